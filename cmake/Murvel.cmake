@@ -1,0 +1,32 @@
+# One static library per source folder: every .cpp in the folder is part of it.
+# murvel_library(<target> <folder> [DEPS <targets...>] [INCLUDE <dir>])
+function(murvel_library target folder)
+  cmake_parse_arguments(ARG "" "INCLUDE" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  if(ARG_INCLUDE)
+    target_include_directories(${target} PUBLIC ${ARG_INCLUDE})
+  endif()
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# One test program per test folder, every .cpp of it, each test registered with ctest.
+# murvel_tests(<name> <folder> DEPS <targets...>)
+function(murvel_tests name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} murvel_test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+    ENVIRONMENT "MURVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# murvel_bench(<name> <sources...> DEPS <targets...>)
+function(murvel_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,225 @@
+// Dynamic values: the JSON-compatible data that flows between the backend, the stores and the screens.
+//
+// `Value` is a small tagged union. Strings are UTF-8 `std::string`s, integers and doubles are kept apart
+// (an integer read from JSON stays an integer), and binary data is `Data`.
+//
+// `Array` and `Dictionary` are *handles* with reference semantics, like the shared collection objects they
+// stand in for: copying a handle shares the storage, `same()` compares identity, `==` compares contents
+// deeply. `copy()` makes a new container with the same elements (elements are shared, not cloned).
+// Dictionaries keep their keys in insertion order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace base {
+
+class Value;
+class Array;
+class Dictionary;
+
+// Immutable-by-default byte buffer; copies share the bytes until one of them is changed.
+class Data {
+public:
+    Data() = default;
+    Data(const void* bytes, std::size_t size);
+    explicit Data(std::string_view bytes);
+    explicit Data(std::vector<std::uint8_t> bytes);
+    static Data fromString(std::string_view text) { return Data(text); }
+
+    const std::uint8_t* bytes() const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    std::string_view view() const;       // the bytes as a string_view
+    std::string toString() const;        // the bytes copied into a std::string
+    std::vector<std::uint8_t> toVector() const;
+
+    void append(const void* bytes, std::size_t size);
+    void append(const Data& other) { append(other.bytes(), other.size()); }
+    Data subdata(std::size_t offset, std::size_t length) const;
+
+    friend bool operator==(const Data& a, const Data& b);
+    std::size_t hash() const;
+
+private:
+    std::shared_ptr<std::string> buffer_;  // null means empty
+};
+
+class Array {
+public:
+    using Storage = std::vector<Value>;
+
+    Array();  // a new, empty array
+    Array(std::initializer_list<Value> items);
+    explicit Array(Storage items);
+
+    std::size_t size() const;
+    bool empty() const;
+    const Value& operator[](std::size_t index) const;  // asserts in range
+    const Value& at(std::size_t index) const;          // asserts in range
+    Value get(std::size_t index) const;                // null when out of range
+    const Value& front() const;
+    const Value& back() const;
+
+    void push_back(Value value);
+    void insert(std::size_t index, Value value);
+    void set(std::size_t index, Value value);
+    void removeAt(std::size_t index);
+    void clear();
+    void reserve(std::size_t n);
+
+    Storage::const_iterator begin() const;
+    Storage::const_iterator end() const;
+    const Storage& items() const;
+    Storage& mutableItems();  // direct access for builders; shared by every handle
+
+    bool contains(const Value& value) const;  // deep equality
+    std::optional<std::size_t> indexOf(const Value& value) const;
+
+    Array copy() const;       // new identity, same elements
+    Array deepCopy() const;   // new identity, containers cloned recursively
+    bool same(const Array& other) const { return impl_ == other.impl_; }
+    friend bool operator==(const Array& a, const Array& b);
+    std::size_t hash() const;
+
+private:
+    std::shared_ptr<Storage> impl_;
+};
+
+class Dictionary {
+public:
+    using Entry = std::pair<std::string, Value>;
+    struct Impl;
+
+    Dictionary();  // a new, empty dictionary
+    Dictionary(std::initializer_list<Entry> entries);
+
+    std::size_t size() const;
+    bool empty() const;
+    bool contains(std::string_view key) const;
+    const Value* find(std::string_view key) const;  // nullptr when absent
+    Value get(std::string_view key) const;          // null Value when absent
+    const Value& operator[](std::string_view key) const;  // a shared null Value when absent
+
+    // Typed look-ups: nothing when absent or of another type.
+    const std::string* getString(std::string_view key) const;
+    std::optional<Dictionary> getDictionary(std::string_view key) const;
+    std::optional<Array> getArray(std::string_view key) const;
+
+    void set(std::string key, Value value);  // replaces in place, or appends a new key at the end
+    bool remove(std::string_view key);
+    void clear();
+    void reserve(std::size_t n);
+
+    // Entries in insertion order.
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
+    const std::vector<Entry>& entries() const;
+    std::vector<std::string> keys() const;
+
+    Dictionary copy() const;
+    Dictionary deepCopy() const;
+    bool same(const Dictionary& other) const { return impl_ == other.impl_; }
+    // Deep equality; key order does not matter.
+    friend bool operator==(const Dictionary& a, const Dictionary& b);
+    std::size_t hash() const;  // independent of key order
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+class Value {
+public:
+    enum class Type { Null, Bool, Int, Double, String, Data, Array, Dictionary };
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : v_(b) {}
+    Value(int i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(long i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(long long i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(unsigned i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(unsigned long i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(unsigned long long i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(double d) : v_(d) {}
+    Value(const char* s) : v_(std::string(s)) {}
+    Value(std::string s) : v_(std::move(s)) {}
+    Value(std::string_view s) : v_(std::string(s)) {}
+    Value(base::Data d) : v_(std::move(d)) {}
+    Value(base::Array a) : v_(std::move(a)) {}
+    Value(base::Dictionary d) : v_(std::move(d)) {}
+
+    Type type() const { return static_cast<Type>(v_.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isInt() const { return type() == Type::Int; }
+    bool isDouble() const { return type() == Type::Double; }
+    bool isNumber() const { return isInt() || isDouble() || isBool(); }
+    bool isString() const { return type() == Type::String; }
+    bool isData() const { return type() == Type::Data; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isDictionary() const { return type() == Type::Dictionary; }
+
+    // Strict access: nullptr when the value is of another type.
+    const bool* getBool() const { return std::get_if<bool>(&v_); }
+    const std::int64_t* getInt() const { return std::get_if<std::int64_t>(&v_); }
+    const double* getDouble() const { return std::get_if<double>(&v_); }
+    const std::string* getString() const { return std::get_if<std::string>(&v_); }
+    const base::Data* getData() const { return std::get_if<base::Data>(&v_); }
+    const base::Array* getArray() const { return std::get_if<base::Array>(&v_); }
+    const base::Dictionary* getDictionary() const { return std::get_if<base::Dictionary>(&v_); }
+
+    // Asserting access for values whose type the caller has checked.
+    const std::string& string() const;
+    const base::Array& array() const;
+    const base::Dictionary& dictionary() const;
+    const base::Data& data() const;
+
+    // Lenient conversions in the manner of a number or text object asked for a scalar:
+    // numbers convert between each other; texts are parsed from their leading characters
+    // ("12abc" -> 12, "3.5" -> 3.5, "yes"/"true"/"1..9" -> true); anything else gives 0 / false / "".
+    bool boolValue() const;
+    std::int64_t intValue() const;
+    double doubleValue() const;
+    // Text of a scalar: strings as they are, integers in decimal, doubles in shortest form, bools "1"/"0".
+    std::string stringValue() const;
+
+    friend bool operator==(const Value& a, const Value& b);  // deep; Int 1 == Double 1.0, Bool true != Int 1
+    std::size_t hash() const;  // consistent with ==
+
+    // Diagnostic text (compact JSON where possible; data as <hex>).
+    std::string description() const;
+
+private:
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, base::Data, base::Array,
+                 base::Dictionary>
+        v_;
+};
+
+// Removes every null entry from a dictionary, recursively through nested dictionaries and arrays
+// (null elements of arrays are removed too). Returns a new tree; the argument is unchanged.
+Dictionary removingNulls(const Dictionary& dictionary);
+Value removingNulls(const Value& value);
+
+}  // namespace base
+
+template <>
+struct std::hash<base::Value> {
+    std::size_t operator()(const base::Value& v) const { return v.hash(); }
+};
+template <>
+struct std::hash<base::Dictionary> {
+    std::size_t operator()(const base::Dictionary& v) const { return v.hash(); }
+};
+template <>
+struct std::hash<base::Array> {
+    std::size_t operator()(const base::Array& v) const { return v.hash(); }
+};
