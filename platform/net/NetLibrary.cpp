@@ -1,1 +1,1 @@
-// Anchor of the net library while its first classes are being written; it holds no code.
+// Keeps the net library non-empty until its first classes land.
