@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Assert.h"
+#include "base/Text.h"
 
 namespace base {
 
@@ -159,13 +160,6 @@ std::optional<Data> decode64(std::string_view text, const DecodeRules& rules) {
     return Data(std::move(out));
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 Data Crypto::sha256(std::string_view bytes) { return digest(EVP_sha256(), bytes); }
@@ -236,7 +230,7 @@ std::optional<Data> Crypto::hexDecode(std::string_view text) {
     std::vector<std::uint8_t> out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
+        const int hi = hexDigitValue(text[i]), lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }
@@ -258,7 +252,7 @@ bool Crypto::isUUID(std::string_view text) {
     if (text.size() != 36) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? text[i] != '-' : hexValue(text[i]) < 0) return false;
+        if (hyphenPlace ? text[i] != '-' : hexDigitValue(text[i]) < 0) return false;
     }
     return true;
 }

@@ -66,6 +66,9 @@ std::string join(const std::vector<std::string>& pieces, std::string_view glue);
 // Replaces every non-overlapping occurrence, left to right. An empty `from` changes nothing.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// The value of a hex digit in either case, or -1.
+int hexDigitValue(char c);
+
 // --- Percent escapes ---
 // A set of ASCII characters that percent-encoding leaves as they are.
 class AsciiSet {

@@ -142,8 +142,8 @@ TEST(CryptoTest, Base64DecodeStrictnessTable) {
         EXPECT_EQ(strict.has_value(), c.strict);
         EXPECT_EQ(lenient.has_value(), c.lenient);
         EXPECT_EQ(ignoring.has_value(), c.ignoring);
-        if (lenient) EXPECT_EQ(lenient->toString(), c.plain);
-        if (ignoring) EXPECT_EQ(ignoring->toString(), c.plain);
+        if (lenient) { EXPECT_EQ(lenient->toString(), c.plain); }
+        if (ignoring) { EXPECT_EQ(ignoring->toString(), c.plain); }
     }
     EXPECT_FALSE(Crypto::base64UrlDecode("+/"));
     EXPECT_FALSE(Crypto::base64UrlDecode("Zm 9v"));
