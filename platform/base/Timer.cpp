@@ -1,6 +1,7 @@
 #include "base/Timer.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/DispatchQueue.h"
 
