@@ -14,7 +14,12 @@ TlsTestServer::TlsTestServer() {
     }
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(1'000'000);
-    server_->set_keep_alive_timeout(30);
+    // An idle kept-alive connection holds its worker for this long, and stop() waits for the workers: keep it
+    // short. Clients that stay busy keep their connection.
+    server_->set_keep_alive_timeout(1);
+    // A loaded machine (sanitizers, parallel tests) must not make handshakes or reads time out.
+    server_->set_read_timeout(60);
+    server_->set_write_timeout(60);
     // Every kept-alive connection holds a worker: leave room for many sessions at once.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
 }
