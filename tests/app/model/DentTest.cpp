@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "base/Json.h"
+#include "support/ManualClockFixture.h"
 
 namespace murvel {
 namespace {
@@ -76,6 +77,7 @@ TEST(Dent, Tags) {
 }
 
 TEST(Dent, AgeString) {
+    support::ManualClockScope scope;
     double now = base::Clock::current().now();
     struct Case {
         double ago;
