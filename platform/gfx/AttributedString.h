@@ -34,19 +34,20 @@ struct TextAttachment {
     Rect bounds;
 };
 
+// Designated initializers read well: TextAttributes{.font = f, .foregroundColor = c}.
 struct TextAttributes {
-    std::optional<Font> font;
-    std::optional<Color> foregroundColor;
-    std::optional<Color> backgroundColor;
-    std::optional<ParagraphStyle> paragraphStyle;
-    std::optional<UnderlineStyle> underlineStyle;
-    std::optional<Color> underlineColor;
-    std::optional<bool> strikethrough;
-    std::optional<Color> strikethroughColor;
-    std::optional<std::string> link;
-    std::optional<double> baselineOffset;
-    std::optional<double> kern;
-    std::shared_ptr<TextAttachment> attachment;
+    std::optional<Font> font{};
+    std::optional<Color> foregroundColor{};
+    std::optional<Color> backgroundColor{};
+    std::optional<ParagraphStyle> paragraphStyle{};
+    std::optional<UnderlineStyle> underlineStyle{};
+    std::optional<Color> underlineColor{};
+    std::optional<bool> strikethrough{};
+    std::optional<Color> strikethroughColor{};
+    std::optional<std::string> link{};
+    std::optional<double> baselineOffset{};
+    std::optional<double> kern{};
+    std::shared_ptr<TextAttachment> attachment{};
 
     bool operator==(const TextAttributes&) const = default;
     bool empty() const { return *this == TextAttributes{}; }

@@ -89,3 +89,9 @@ FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
 }
 
 }  // namespace gfx
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its font patterns for the life of the process behind pointers that the leak checker
+// cannot follow; these are not leaks of ours. (Defined here so that every program that lays out text gets it.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -229,13 +229,17 @@ std::vector<TextLayout::Line> TextLayout::lines() const {
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
         Line l;
         l.utf8Start = static_cast<std::size_t>(line->start_index);
-        l.utf8Length = static_cast<std::size_t>(line->length);
+        l.baseline = points(pango_layout_iter_get_baseline(iter));
+        // A line runs up to the next one, so that it includes its line break, as the platform counts it.
+        bool more = pango_layout_iter_next_line(iter);
+        std::size_t next = more ? static_cast<std::size_t>(pango_layout_iter_get_line_readonly(iter)->start_index)
+                                : s.size();
+        l.utf8Length = std::max(static_cast<std::size_t>(line->length), next - l.utf8Start);
         std::size_t start16 = base::utf16OffsetFromUtf8(s, l.utf8Start);
         l.range = {start16, base::utf16OffsetFromUtf8(s, l.utf8Start + l.utf8Length) - start16};
         l.frame = {points(logical.x) + shift, points(logical.y), points(logical.width), points(logical.height)};
-        l.baseline = points(pango_layout_iter_get_baseline(iter));
         out.push_back(l);
-        if (!pango_layout_iter_next_line(iter)) break;
+        if (!more) break;
     }
     pango_layout_iter_free(iter);
     return out;
