@@ -19,6 +19,12 @@ class ConnectivityManagerTest : public VelloFixture {
 protected:
     void SetUp() override {
         VelloFixture::SetUp();
+        PreferencesManager::setLocalStore({[this](const std::string& key) -> std::optional<bool> {
+                                               auto found = local.find(key);
+                                               if (found == local.end()) return std::nullopt;
+                                               return found->second;
+                                           },
+                                           [this](const std::string& key, bool value) { local[key] = value; }});
         Reachability::setFlagsForHost("a.example", WiFi);
         ConnectivityManager::setEnvironment({[this] { return providerNeedsNetwork; },
                                              [this](const std::string& action, const std::optional<net::URL>&,
@@ -36,6 +42,7 @@ protected:
         manager.reset();
         preferences.reset();
         ConnectivityManager::setEnvironment({});
+        PreferencesManager::setLocalStore({});
         Reachability::setFlagsForHost("a.example", WiFi);
         runUntilIdle();
         VelloFixture::TearDown();
@@ -45,6 +52,7 @@ protected:
         runUntilIdle();
     }
 
+    std::map<std::string, bool> local;
     bool providerNeedsNetwork = false;
     int providerNotifications = 0;
     std::vector<std::string> log;
