@@ -52,7 +52,7 @@ std::uint64_t Base64Helper::hammingDistanceData(std::string_view data1, std::str
 }
 
 bool Base64Helper::validate() {
-    static constexpr std::string_view ascii = "0123456789 !#$%&/()=??>>>-.,_:;'*^";
+    static constexpr std::string_view ascii = "0123456789 !#$%&/()=?" "?>>>-.,_:;'*^";
     struct Vector {
         std::string_view encoded;
         std::string_view plain;
