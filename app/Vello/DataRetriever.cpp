@@ -13,8 +13,13 @@ bool DataRetriever::isInvalidSession(long status, std::string_view responseData)
     return status == 404 && base::isValidUTF8(responseData) && base::toLower(responseData) == "invalid session";
 }
 
-const std::shared_ptr<net::HttpSession>& DataRetriever::downloadSession() {
-    static const std::shared_ptr<net::HttpSession> session = net::HttpSession::make("DataRetriever");
+std::shared_ptr<net::HttpSession> DataRetriever::downloadSession() {
+    // One session for the process; made again only when the process's transport was replaced (tests).
+    static std::mutex lock;
+    static std::shared_ptr<net::HttpSession> session;
+    std::lock_guard guard(lock);
+    if (!session || session->transport() != net::Transport::defaultTransport())
+        session = net::HttpSession::make("DataRetriever");
     return session;
 }
 

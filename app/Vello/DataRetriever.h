@@ -32,7 +32,7 @@ public:
     // True when the status is 404 and the body, lower-cased, is "invalid session".
     static bool isInvalidSession(long status, std::string_view responseData);
     // The download session of the process.
-    static const std::shared_ptr<net::HttpSession>& downloadSession();
+    static std::shared_ptr<net::HttpSession> downloadSession();
 
     void fetch();
     bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,

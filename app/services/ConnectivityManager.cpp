@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/DispatchQueue.h"
+#include "base/UserDefaults.h"
 #include "services/PreferencesManager.h"
 #include "Vello/NoopRetriever.h"
 
@@ -77,6 +78,18 @@ void ConnectivityManager::start(PreferencesManager& preferences) {
     on("UpdatedSession", &ConnectivityManager::backendReplied);
     on("UpdatedCredentials", &ConnectivityManager::backendReplied);
     on("ConnectivityBackendCancelled", &ConnectivityManager::backendCancelled);
+
+    auto& defaults = base::UserDefaults::standard();
+    for (const char* key : {"ActivateContactsProvider", "ActivatePhotosProvider", "ActivateCalendarProvider",
+                            "ActivateLocationProvider"})
+        observers_.push_back(defaults.observe(key, [weak] {
+            if (auto self = weak.lock()) self->changeNetworkWillPreventProvider();
+        }));
+    observers_.push_back(defaults.observe("auxillaryHosts", [weak] {
+        base::DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->setup();
+        });
+    }));
 }
 
 void ConnectivityManager::setup() {

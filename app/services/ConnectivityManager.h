@@ -5,6 +5,9 @@
 // network), "doesBackendRespond" (NO after "ConnectivityBackendUnresponsive", YES after a session answer) and
 // "backendDidCancelRequest" (YES for 60 s after "ConnectivityBackendCancelled"). All start as NO.
 //
+// It follows the preferences (a new list rebuilds the monitor, so a changed "mobiledata" applies), the provider
+// switches in user defaults ("Activate...Provider") and the endpoint list ("auxillaryHosts").
+//
 // Reachability reports arrive on the main queue; the notifications are handled on the posting thread, so
 // observers of the flags move to the main queue themselves.
 #pragma once
@@ -48,9 +51,6 @@ public:
     void setup();
     void setReachabilityForTarget(const net::Reachability* target, std::uint32_t flags);
     void changeNetworkWillPreventProvider();
-    // A provider switch or the endpoint list changed in user defaults.
-    void providerSwitchesChanged() { changeNetworkWillPreventProvider(); }
-    void backendsChanged() { setup(); }
 
     bool canReachVello() const { return canReachVello_.load(); }
     bool canProviderReachVello() const { return canProviderReachVello_.load(); }

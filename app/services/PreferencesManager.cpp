@@ -5,7 +5,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
-#include "base/Once.h"
+#include "base/UserDefaults.h"
 #include "Vello/BackendCommands.h"
 #include "Vello/DataRetriever.h"
 
@@ -19,8 +19,6 @@ constexpr double MaxRetryDelay = 60;
 
 struct Hooks {
     std::mutex lock;
-    PreferencesManager::LocalStore store;
-    std::map<std::string, bool> memory;  // the store until one is installed
     std::function<void(const std::string&)> checkPoint;
 };
 
@@ -30,27 +28,9 @@ Hooks& hooks() {
 }
 
 std::optional<bool> localBool(const std::string& key) {
-    auto& h = hooks();
-    std::unique_lock guard(h.lock);
-    if (h.store.boolForKey) {
-        auto read = h.store.boolForKey;
-        guard.unlock();
-        return read(key);
-    }
-    auto found = h.memory.find(key);
-    return found == h.memory.end() ? std::nullopt : std::optional<bool>(found->second);
-}
-
-void setLocalBool(const std::string& key, bool value) {
-    auto& h = hooks();
-    std::unique_lock guard(h.lock);
-    if (h.store.setBool) {
-        auto write = h.store.setBool;
-        guard.unlock();
-        write(key, value);
-        return;
-    }
-    h.memory[key] = value;
+    auto value = base::UserDefaults::standard().objectForKey(key);
+    if (value.isNull()) return std::nullopt;
+    return value.boolValue();
 }
 
 std::optional<std::int64_t> integerValue(const base::Value* value) {
@@ -96,11 +76,6 @@ PreferenceGroup::PreferenceGroup(const base::Dictionary& firstItem)
 }
 
 // --- Hooks and instances ---
-
-void PreferencesManager::setLocalStore(LocalStore store) {
-    std::lock_guard guard(hooks().lock);
-    hooks().store = std::move(store);
-}
 
 void PreferencesManager::setCheckPointHandler(std::function<void(const std::string&)> handler) {
     std::lock_guard guard(hooks().lock);
@@ -172,10 +147,11 @@ void PreferencesManager::fetch() {
 
 void PreferencesManager::fetchFailed(const JSONVelloRetriever* request) {
     double delay;
+    base::Subscription observation;  // ended after the lock is released: its callback takes the lock
     {
         std::lock_guard guard(lock_);
         if (retriever_.get() != request) return;  // already answered or replaced
-        retrieverObservation_.cancel();
+        observation = std::move(retrieverObservation_);
         retriever_.reset();
         ++generation_;
         delay = std::min(MaxRetryDelay, double(2 << std::min(failures_, 5)));
@@ -204,14 +180,16 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     base::DispatchQueue::main()->async([weak, identity] {
         auto self = weak.lock();
         if (!self) return;
+        base::Subscription observation;
         {
             std::lock_guard guard(self->lock_);
             if (self->retriever_.get() != identity) return;
-            self->retrieverObservation_.cancel();
+            observation = std::move(self->retrieverObservation_);
             self->retriever_.reset();
             ++self->generation_;
             self->failures_ = 0;
         }
+        observation.cancel();
         base::NotificationCenter::defaultCenter().post(ChangedNotification,
                                                        base::NotificationSender(self->shared_from_this()));
         std::function<void(const std::string&)> checkPoint;
@@ -331,7 +309,7 @@ base::Dictionary PreferencesManager::overrideWithLocalSetting(base::Dictionary i
 }
 
 bool PreferencesManager::updateLocalSettingWithKey(const std::string& name, const base::Value& value) {
-    if (name == MobileData) setLocalBool(MobileData, booleanValue(value).value_or(false));
+    if (name == MobileData) base::UserDefaults::standard().setBool(MobileData, booleanValue(value).value_or(false));
     return false;
 }
 

@@ -66,13 +66,6 @@ public:
     static constexpr const char* ChangedNotification = "PreferencesChangedNotification";
     static constexpr const char* ApplicationDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 
-    // Where the local mirror of "mobiledata" lives (user defaults in the application).
-    struct LocalStore {
-        std::function<std::optional<bool>(const std::string& key)> boolForKey;
-        std::function<void(const std::string& key, bool value)> setBool;
-    };
-    // Until the process installs its own, an in-memory store is used.
-    static void setLocalStore(LocalStore store);
     // Called with "preferencesLoaded" on the main queue at every list received (the start-up checkpoints).
     static void setCheckPointHandler(std::function<void(const std::string& name)> handler);
 

@@ -32,18 +32,16 @@ std::uint32_t flagsLocked(Registry& r, const std::string& host) {
 
 // Tells every scheduled monitor of `host` (all hosts when empty) the current flags, on the main queue.
 void announce(const std::string& host) {
-    std::vector<std::shared_ptr<Reachability>> monitors;
+    // Only weak references are taken under the lock: a monitor released meanwhile is destroyed outside it.
+    std::vector<std::weak_ptr<Reachability>> monitors;
     {
         auto& r = registry();
         std::lock_guard guard(r.lock);
-        for (auto& [id, weak] : r.monitors)
-            if (auto monitor = weak.lock(); monitor && (host.empty() || monitor->host() == host))
-                monitors.push_back(monitor);
+        for (auto& [id, weak] : r.monitors) monitors.push_back(weak);
     }
-    for (auto& monitor : monitors) {
-        std::weak_ptr<Reachability> weak = monitor;
-        base::DispatchQueue::main()->async([weak] {
-            if (auto m = weak.lock()) m->schedule();
+    for (auto& weak : monitors) {
+        base::DispatchQueue::main()->async([weak, host] {
+            if (auto m = weak.lock(); m && (host.empty() || m->host() == host)) m->schedule();
         });
     }
 }

@@ -1,6 +1,7 @@
 // Reachability and backend health flags.
 #include <gtest/gtest.h>
 
+#include "base/UserDefaults.h"
 #include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
 #include "services/PreferencesManager.h"
@@ -19,12 +20,7 @@ class ConnectivityManagerTest : public VelloFixture {
 protected:
     void SetUp() override {
         VelloFixture::SetUp();
-        PreferencesManager::setLocalStore({[this](const std::string& key) -> std::optional<bool> {
-                                               auto found = local.find(key);
-                                               if (found == local.end()) return std::nullopt;
-                                               return found->second;
-                                           },
-                                           [this](const std::string& key, bool value) { local[key] = value; }});
+        base::UserDefaults::install(base::UserDefaults::inMemory());
         Reachability::setFlagsForHost("a.example", WiFi);
         ConnectivityManager::setEnvironment({[this] { return providerNeedsNetwork; },
                                              [this](const std::string& action, const std::optional<net::URL>&,
@@ -42,7 +38,7 @@ protected:
         manager.reset();
         preferences.reset();
         ConnectivityManager::setEnvironment({});
-        PreferencesManager::setLocalStore({});
+        base::UserDefaults::install(nullptr);
         Reachability::setFlagsForHost("a.example", WiFi);
         runUntilIdle();
         VelloFixture::TearDown();
@@ -52,7 +48,6 @@ protected:
         runUntilIdle();
     }
 
-    std::map<std::string, bool> local;
     bool providerNeedsNetwork = false;
     int providerNotifications = 0;
     std::vector<std::string> log;
@@ -77,8 +72,8 @@ TEST_F(ConnectivityManagerTest, WiFiCellularAndFlightMode) {
 
     // The last provider that needs the network is switched off.
     providerNeedsNetwork = false;
-    manager->providerSwitchesChanged();
-    manager->providerSwitchesChanged();
+    base::UserDefaults::standard().setBool("ActivateLocationProvider", false);
+    base::UserDefaults::standard().setBool("ActivatePhotosProvider", false);
     EXPECT_FALSE(manager->networkWillPreventProvider());
     EXPECT_EQ(providerNotifications, 2);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Json.h"
+#include "base/UserDefaults.h"
 #include "services/PreferencesManager.h"
 #include "../Vello/VelloFixture.h"
 
@@ -23,13 +24,7 @@ class PreferencesManagerTest : public VelloFixture {
 protected:
     void SetUp() override {
         VelloFixture::SetUp();
-        memory.clear();
-        PreferencesManager::setLocalStore({[this](const std::string& key) -> std::optional<bool> {
-                                               auto found = memory.find(key);
-                                               if (found == memory.end()) return std::nullopt;
-                                               return found->second;
-                                           },
-                                           [this](const std::string& key, bool value) { memory[key] = value; }});
+        base::UserDefaults::install(base::UserDefaults::inMemory());
         PreferencesManager::setCheckPointHandler([this](const std::string& name) { checkPoints.push_back(name); });
         changed = base::NotificationCenter::defaultCenter().addObserver(
             PreferencesManager::ChangedNotification, nullptr, [this](const base::Notification&) { ++notifications; });
@@ -37,7 +32,7 @@ protected:
     void TearDown() override {
         changed.cancel();
         manager.reset();
-        PreferencesManager::setLocalStore({});
+        base::UserDefaults::install(nullptr);
         PreferencesManager::setCheckPointHandler(nullptr);
         VelloFixture::TearDown();
     }
@@ -48,7 +43,6 @@ protected:
     }
     std::size_t gets() const { return fake->requests("GET").size(); }
 
-    std::map<std::string, bool> memory;
     std::shared_ptr<PreferencesManager> manager;
     std::vector<std::string> checkPoints;
     int notifications = 0;
@@ -83,7 +77,7 @@ TEST_F(PreferencesManagerTest, GroupsInOrderOfFirstAppearanceWithoutHiddenItems)
 }
 
 TEST_F(PreferencesManagerTest, LocalMirrorOfMobileDataWins) {
-    memory["mobiledata"] = false;
+    base::UserDefaults::standard().setBool("mobiledata", false);
     load();
     EXPECT_FALSE(manager->booleanForKey("mobiledata"));
     EXPECT_EQ(manager->stringForKey("mobiledata", ""), "false");
@@ -99,7 +93,7 @@ TEST_F(PreferencesManagerTest, UpdatePostsChangedItemsAndReadsTheListBack) {
                                [&](bool ok) { results.push_back(ok); });
     runUntilIdle();
     EXPECT_EQ(results, std::vector<bool>{true});
-    EXPECT_EQ(memory["mobiledata"], false);  // the mirror is written and the item still posted
+    EXPECT_EQ(base::UserDefaults::standard().objectForKey("mobiledata"), base::Value(false));  // the mirror is written and the item still posted
     auto post = fake->requests("POST").at(0);
     auto body = base::Json::parse(post.body.view());
     ASSERT_TRUE(body && body->isArray());

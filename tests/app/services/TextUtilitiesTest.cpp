@@ -62,7 +62,7 @@ TEST(QSStringsTest, LenientDecodingPassesOverPadding) {
     EXPECT_EQ(lenient("QQ==QUJD"), "A\x04\x14$");  // padding inside the text does not end the stream
     EXPECT_EQ(lenient("QUJDR"), "ABC");                // a dangling character is dropped
     EXPECT_EQ(lenient("QUJDR=Q"), std::nullopt);       // "=" that leaves one sextet and no second "="
-    EXPECT_EQ(lenient("QUJDR==Q"), "ABCE");
+    EXPECT_EQ(lenient("QU==JD"), "ABC");
     EXPECT_EQ(lenient("QU-D"), std::nullopt);
     EXPECT_EQ(lenient("QUJ\xC3\xA9"), std::nullopt);
 }
