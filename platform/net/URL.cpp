@@ -2,18 +2,15 @@
 
 #include <charconv>
 
+#include "base/Text.h"
+
 namespace net {
 
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hexValue(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
+bool isHex(char c) { return base::hexDigitValue(c) >= 0; }
 bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool isSubDelim(char c) {
     switch (c) {
@@ -203,7 +200,7 @@ std::optional<URL> URL::resolve(std::string_view reference, const URL& base) {
     } else {
         std::string merged;
         if (base.hasAuthority_ && base.path_.empty()) {
-            merged = "/" + ref.path_;
+            merged.append("/").append(ref.path_);
         } else {
             auto slash = base.path_.rfind('/');
             merged = (slash == std::string::npos ? std::string() : base.path_.substr(0, slash + 1)) + ref.path_;
@@ -305,10 +302,10 @@ URL URL::removingFragment() const {
 std::string URL::hostAndPort() const {
     std::string out;
     if (host_.find(':') != std::string::npos)
-        out = "[" + host_ + "]";
+        out.append("[").append(host_).append("]");
     else
         out = host_;
-    if (port_) out += ":" + std::to_string(*port_);
+    if (port_) out.append(":").append(std::to_string(*port_));
     return out;
 }
 
@@ -319,52 +316,29 @@ std::string URL::absoluteString() const {
         out += "//";
         if (!user_.empty() || password_) {
             out += user_;
-            if (password_) out += ":" + *password_;
+            if (password_) out.append(":").append(*password_);
             out += '@';
         }
         out += hostAndPort();
     }
     out += path_;
-    if (query_) out += "?" + *query_;
-    if (fragment_) out += "#" + *fragment_;
+    if (query_) out.append("?").append(*query_);
+    if (fragment_) out.append("#").append(*fragment_);
     return out;
 }
 
 std::string URL::pathAndQuery() const {
     std::string out = path_.empty() ? std::string("/") : path_;
-    if (query_) out += "?" + *query_;
+    if (query_) out.append("?").append(*query_);
     return out;
 }
 
 std::string URL::percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return base::percentDecodeBytes(text).value_or(std::string(text));
 }
 
 std::string URL::percentEncode(std::string_view text, std::string_view keep) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (isUnreserved(c) || keep.find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            auto b = static_cast<unsigned char>(c);
-            out += '%';
-            out += digits[b >> 4];
-            out += digits[b & 15];
-        }
-    }
-    return out;
+    return base::percentEncode(text, base::AsciiSet::unreserved().plus(keep));
 }
 
 }  // namespace net
