@@ -6,6 +6,7 @@
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
 #include "services/PreferencesManager.h"
+#include "services/ProviderLogger.h"
 #include "Vello/NoopRetriever.h"
 
 namespace murvel {
@@ -112,11 +113,12 @@ void ConnectivityManager::setup() {
 
 void ConnectivityManager::setReachabilityForTarget(const net::Reachability* target, std::uint32_t flags) {
     if (target != reachabilityTarget_.get()) return;  // a report of a monitor replaced meanwhile
-    if (auto log = currentEnvironment().logAction) {
-        char comment[32];
-        std::snprintf(comment, sizeof comment, "flags: %X", flags);
+    char comment[32];
+    std::snprintf(comment, sizeof comment, "flags: %X", flags);
+    if (auto log = currentEnvironment().logAction)
         log("canReachVelloThroughNonCellular", backendURL_, comment);
-    }
+    else
+        ProviderLogger::logAction("canReachVelloThroughNonCellular", "ConnectivityManager", backendURL_, comment);
     const bool reachable = flags & net::Reachability::Reachable;
     if (canReachVello_.exchange(reachable) != reachable) didChange("canReachVello");
     bool providerMayUpload = reachable;

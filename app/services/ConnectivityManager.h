@@ -36,7 +36,7 @@ public:
     struct Environment {
         // Whether an active on-device provider needs the network (the provider manager); NO when unset.
         std::function<bool()> anyEnabledProviderNeedEnabledNetwork;
-        // One provider-log entry: action, URL, comment.
+        // One provider-log entry: action, URL, comment; the provider log when unset.
         std::function<void(const std::string& action, const std::optional<net::URL>& url, const std::string& comment)>
             logAction;
     };

@@ -6,6 +6,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
+#include "services/CheckPointSupervisor.h"
 #include "Vello/BackendCommands.h"
 #include "Vello/DataRetriever.h"
 
@@ -16,16 +17,6 @@ namespace {
 constexpr const char* MobileData = "mobiledata";
 constexpr double FetchTimeout = 120;
 constexpr double MaxRetryDelay = 60;
-
-struct Hooks {
-    std::mutex lock;
-    std::function<void(const std::string&)> checkPoint;
-};
-
-Hooks& hooks() {
-    static Hooks* h = new Hooks();
-    return *h;
-}
 
 std::optional<bool> localBool(const std::string& key) {
     auto value = base::UserDefaults::standard().objectForKey(key);
@@ -76,11 +67,6 @@ PreferenceGroup::PreferenceGroup(const base::Dictionary& firstItem)
 }
 
 // --- Hooks and instances ---
-
-void PreferencesManager::setCheckPointHandler(std::function<void(const std::string&)> handler) {
-    std::lock_guard guard(hooks().lock);
-    hooks().checkPoint = std::move(handler);
-}
 
 PreferencesManager& PreferencesManager::manager() {
     static std::shared_ptr<PreferencesManager> shared = make();
@@ -192,12 +178,7 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
         observation.cancel();
         base::NotificationCenter::defaultCenter().post(ChangedNotification,
                                                        base::NotificationSender(self->shared_from_this()));
-        std::function<void(const std::string&)> checkPoint;
-        {
-            std::lock_guard guard(hooks().lock);
-            checkPoint = hooks().checkPoint;
-        }
-        if (checkPoint) checkPoint("preferencesLoaded");
+        CheckPointSupervisor::getSingletonInstance().setCheckPointReached("preferencesLoaded");
     });
 }
 

@@ -66,8 +66,6 @@ public:
     static constexpr const char* ChangedNotification = "PreferencesChangedNotification";
     static constexpr const char* ApplicationDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 
-    // Called with "preferencesLoaded" on the main queue at every list received (the start-up checkpoints).
-    static void setCheckPointHandler(std::function<void(const std::string& name)> handler);
 
     // The shared instance, made (and fetching) on first use.
     static PreferencesManager& manager();

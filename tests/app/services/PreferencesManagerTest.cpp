@@ -3,6 +3,7 @@
 
 #include "base/Json.h"
 #include "base/UserDefaults.h"
+#include "services/CheckPointSupervisor.h"
 #include "services/PreferencesManager.h"
 #include "../Vello/VelloFixture.h"
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         VelloFixture::SetUp();
         base::UserDefaults::install(base::UserDefaults::inMemory());
-        PreferencesManager::setCheckPointHandler([this](const std::string& name) { checkPoints.push_back(name); });
+        CheckPointSupervisor::getSingletonInstance().reset();
         changed = base::NotificationCenter::defaultCenter().addObserver(
             PreferencesManager::ChangedNotification, nullptr, [this](const base::Notification&) { ++notifications; });
     }
@@ -33,7 +34,7 @@ protected:
         changed.cancel();
         manager.reset();
         base::UserDefaults::install(nullptr);
-        PreferencesManager::setCheckPointHandler(nullptr);
+        CheckPointSupervisor::getSingletonInstance().reset();
         VelloFixture::TearDown();
     }
     void load(const char* list = kList) {
@@ -44,7 +45,7 @@ protected:
     std::size_t gets() const { return fake->requests("GET").size(); }
 
     std::shared_ptr<PreferencesManager> manager;
-    std::vector<std::string> checkPoints;
+    static bool loaded() { return CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"preferencesLoaded"}); }
     int notifications = 0;
     base::ObserverToken changed;
 };
@@ -70,7 +71,7 @@ TEST_F(PreferencesManagerTest, GroupsInOrderOfFirstAppearanceWithoutHiddenItems)
     EXPECT_TRUE(manager->booleanForKey("category-photo", true));
     EXPECT_EQ(manager->rawPreferences().size(), 5u);
 
-    EXPECT_EQ(checkPoints, std::vector<std::string>{"preferencesLoaded"});
+    EXPECT_TRUE(loaded());
     EXPECT_EQ(notifications, 1);
     EXPECT_FALSE(manager->isFetching());
     EXPECT_EQ(sentPath(0), "preferences/session-1234");
@@ -101,7 +102,7 @@ TEST_F(PreferencesManagerTest, UpdatePostsChangedItemsAndReadsTheListBack) {
     EXPECT_EQ(*body->array()[0].getDictionary()->getString("name"), "mobiledata");
     EXPECT_EQ(*body->array()[0].getDictionary()->getString("value"), "false");
     EXPECT_EQ(gets(), 2u);
-    EXPECT_EQ(checkPoints.size(), 2u);
+    EXPECT_EQ(notifications, 2);
 }
 
 TEST_F(PreferencesManagerTest, UnchangedValuesPostAnEmptyListAndFailuresReportNo) {
@@ -120,7 +121,7 @@ TEST_F(PreferencesManagerTest, FailedFetchIsRetriedUntilPreferencesLoaded) {
     fake->respond("GET", "/Vello/preferences/", 500);
     manager = PreferencesManager::make();
     runUntilIdle();
-    EXPECT_TRUE(checkPoints.empty());
+    EXPECT_FALSE(loaded());
     EXPECT_FALSE(manager->isFetching());
     fake->respond("GET", "/Vello/preferences/", 502);
     advance(2);
@@ -130,7 +131,7 @@ TEST_F(PreferencesManagerTest, FailedFetchIsRetriedUntilPreferencesLoaded) {
     EXPECT_EQ(gets(), 2u);  // the delay doubles
     advance(0.1);
     EXPECT_EQ(gets(), 3u);
-    EXPECT_EQ(checkPoints, std::vector<std::string>{"preferencesLoaded"});
+    EXPECT_TRUE(loaded());
     EXPECT_EQ(manager->groups().size(), 2u);
 }
 
