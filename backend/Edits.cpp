@@ -77,9 +77,10 @@ void Edits::upload(Call& c) {
     };
     std::vector<Item> items;
     auto take = [&](const JsonValue& v) {
-        std::string_view content = Json::text(v, "content");
-        auto bytes = ContentCipher::fromBase64(content);
-        if (!v.IsObject() || Json::text(v, "contentType").empty() || !bytes) return false;
+        const JsonValue* content = Json::member(v, "content");
+        if (!content || !content->IsString() || Json::text(v, "contentType").empty()) return false;
+        auto bytes = ContentCipher::fromBase64(std::string_view(content->GetString(), content->GetStringLength()));
+        if (!bytes) return false;
         items.push_back({&v, std::move(*bytes)});
         return true;
     };

@@ -172,7 +172,7 @@ void Queries::query(Call& c) {
     }
     auto offset = rest.size() == 2 ? parseInteger(rest[0]) : std::nullopt;
     auto chunk = rest.size() == 2 ? parseInteger(rest[1]) : std::nullopt;
-    if (!offset || !chunk || *offset < 0 || *chunk < 0 || *chunk > 1000) {
+    if (!offset || !chunk || *offset < 0 || *chunk < 0 || *chunk > 10000) {
         return c.fail(400, "Bad query: expected offset and chunk size");
     }
     auto records = archive_.select(filter);

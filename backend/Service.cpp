@@ -55,7 +55,7 @@ void Service::start(int port) {
     if (!https.is_valid()) throw std::runtime_error("TLS set-up failed");
     https.set_payload_max_length(kMaxBody);
     https.set_keep_alive_max_count(100000);
-    https.set_keep_alive_timeout(30);
+    https.set_keep_alive_timeout(5);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Exchange ex;
         ex.method = req.method;
@@ -76,8 +76,10 @@ void Service::start(int port) {
         res.status = ex.status;
         res.set_content(ex.answer, ex.contentType);
     };
-    https.Get(".*", handler);
-    https.Post(".*", handler);
+    // One handler for every path; the command table does its own routing. "[\\s\\S]" also matches the line
+    // breaks that a decoded path may hold, which "." would not.
+    https.Get(R"([\s\S]*)", handler);
+    https.Post(R"([\s\S]*)", handler);
     https.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("Internal error", "text/plain");
