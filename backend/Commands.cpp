@@ -1,6 +1,8 @@
 #include "Commands.h"
 
 #include "ServiceDefaults.h"
+#include "base/Crypto.h"
+#include "base/Text.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -11,38 +13,6 @@
 namespace backend {
 
 namespace {
-
-bool isUuid(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-    }
-    return true;
-}
-
-std::string newUuid() {
-    std::string b = ContentCipher::hex(ContentCipher::randomBytes(16));
-    for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return b.substr(0, 8) + "-" + b.substr(8, 4) + "-" + b.substr(12, 4) + "-" + b.substr(16, 4) + "-" + b.substr(20);
-}
-
-std::optional<std::string> percentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
 
 constexpr int kPasswordRounds = 20000;
 
@@ -198,7 +168,7 @@ void Commands::download(const std::string& token, Exchange& ex) {
 void Commands::handshake(Call& c) {
     const std::string& step = c.arg(0);
     const std::string& id = c.arg(1);
-    if (!isUuid(id) || c.args.size() != 2) return c.fail(400, "Bad device identity");
+    if (!base::Crypto::isUUID(id) || c.args.size() != 2) return c.fail(400, "Bad device identity");
     if (step == "validate") {
         auto st = archive_.db().prepare("SELECT acknowledged FROM devices WHERE device_id = ?1");
         st.bind(1, id);
@@ -274,7 +244,7 @@ void Commands::credentials(Call& c) {
                 db.prepare("UPDATE accounts SET pin_hash = NULL WHERE account_id = ?1").bind(1, *account).run();
                 return c.ok();
             }
-            auto text = secret->IsString() ? percentDecoded(secret->GetString()) : std::nullopt;
+            auto text = secret->IsString() ? base::percentDecodeBytes(secret->GetString()) : std::nullopt;
             auto digest = text ? ContentCipher::fromBase64(*text) : std::nullopt;
             if (!digest || digest->size() != 32) return c.fail(400, "Bad secret");
             db.prepare("UPDATE accounts SET pin_hash = ?1 WHERE account_id = ?2").bindBlob(1, *digest).bind(2, *account).run();
@@ -336,7 +306,7 @@ std::string Commands::hashPassword(const std::string& password, const std::strin
 }
 
 std::string Commands::createAccount(const std::string& name, const std::string& password) {
-    std::string id = newUuid();
+    std::string id = base::Crypto::uuidV4();
     std::string salt = ContentCipher::randomBytes(16);
     archive_.db().prepare(
         "INSERT INTO accounts(account_id, name, email, salt, password_hash, mixpanel_id) VALUES(?1, ?2, ?2, ?3, ?4, ?5)")

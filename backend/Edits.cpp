@@ -1,6 +1,7 @@
 #include "Edits.h"
 
 #include "Queries.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,24 +10,6 @@
 namespace backend {
 
 namespace {
-
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
 
 std::string categoryForUpload(const std::string& contentType) {
     if (contentType == "application/vcard+json") return "contact";
@@ -57,6 +40,20 @@ const JsonValue* deet(const JsonValue& record, std::string_view key) {
     return nullptr;
 }
 
+// The parts of a comma-separated list; empty parts are dropped.
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        auto comma = list.find(',', pos);
+        std::string part = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        if (!part.empty()) parts.push_back(std::move(part));
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return parts;
+}
+
 }  // namespace
 
 Edits::Edits(Archive& archive, std::function<std::int64_t()> now) : archive_(archive), now_(std::move(now)) {}
@@ -65,7 +62,7 @@ void Edits::upload(Call& c) {
     std::string_view body = c.exchange.body;
     std::optional<JsonDocument> doc;
     if (!body.empty() && body.front() == '%') {
-        if (auto text = percentDecode(body)) doc = Json::parse(*text);
+        if (auto text = base::percentDecodeBytes(body)) doc = Json::parse(*text);
     } else {
         doc = Json::parse(body);
     }
@@ -162,7 +159,7 @@ void Edits::dentsAvailable(Call& c) {
     if (!doc || !doc->IsObject()) return c.fail(400, "Bad availability question");
     const JsonValue* ids = Json::member(*doc, "ids");
     if (!ids || !ids->IsArray()) return c.fail(400, "Bad availability question: no ids");
-    auto contentType = percentDecode(Json::text(*doc, "contentType"));
+    auto contentType = base::percentDecodeBytes(Json::text(*doc, "contentType"));
     if (!contentType) return c.fail(400, "Bad availability question: content type");
     auto known = archive_.externalIds(std::string(Json::text(*doc, "provider")), *contentType);
     JsonDocument answer;
@@ -271,16 +268,10 @@ void Edits::addTagToMany(Call& c) {
     auto filter = Queries::filterArg(c, c.arg(0));
     if (!filter) return;
     std::set<std::int64_t> excluded;
-    std::string list = c.arg(1);
-    std::size_t pos = 0;
-    while (pos <= list.size()) {
-        auto comma = list.find(',', pos);
-        std::string part = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    for (const auto& part : splitList(c.arg(1))) {
         auto id = parseInteger(part);
         if (!id) return c.fail(400, "Bad excluded ids");
         excluded.insert(*id);
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
     }
     const std::string& type = c.arg(2);
     const std::string& value = c.arg(3);
@@ -443,15 +434,7 @@ void Edits::removeTopic(Call& c) {
 
 void Edits::mergeContacts(Call& c) {
     // contact ids joined with "," / id chosen for the name / id chosen for the picture
-    std::vector<std::string> ids;
-    std::string list = c.arg(0);
-    for (std::size_t pos = 0; pos <= list.size();) {
-        auto comma = list.find(',', pos);
-        std::string id = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        if (!id.empty()) ids.push_back(id);
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
-    }
+    std::vector<std::string> ids = splitList(c.arg(0));
     const std::string& keep = c.arg(1);
     const std::string& picture = c.arg(2);
     auto contains = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };

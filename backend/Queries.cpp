@@ -6,6 +6,9 @@
 #include <unicode/timezone.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <tuple>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -749,8 +752,8 @@ void Queries::topics(Call& c) {
     c.json(done(b));
 }
 
-void Queries::statistics(Call& c) {
-    // One row per source kind that holds records: total, last week, today.
+std::map<std::string, std::array<std::int64_t, 3>> Queries::sourceCounts() {
+    // Per source kind: records in total, of the last week, of the last day.
     double now = static_cast<double>(now_());
     std::map<std::string, std::array<std::int64_t, 3>> counts;
     for (const auto& r : archive_.select(Filter())) {
@@ -759,6 +762,12 @@ void Queries::statistics(Call& c) {
         if (r->date > now - 7 * 86400) ++n[1];
         if (r->date > now - 86400) ++n[2];
     }
+    return counts;
+}
+
+void Queries::statistics(Call& c) {
+    // One row per source kind that holds records.
+    auto counts = sourceCounts();
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
@@ -784,14 +793,7 @@ void Queries::statistics(Call& c) {
 }
 
 void Queries::providers(Call& c) {
-    double now = static_cast<double>(now_());
-    std::map<std::string, std::array<std::int64_t, 3>> counts;
-    for (const auto& r : archive_.select(Filter())) {
-        auto& n = counts[r->providerUuid];
-        ++n[0];
-        if (r->date > now - 7 * 86400) ++n[1];
-        if (r->date > now - 86400) ++n[2];
-    }
+    auto counts = sourceCounts();
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();

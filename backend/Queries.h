@@ -7,7 +7,9 @@
 #include "ContentLinks.h"
 #include "Filter.h"
 
+#include <array>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace backend {
@@ -46,6 +48,7 @@ private:
     std::vector<Person> personsFor(const Filter& filter, const std::string& order);
     std::vector<TagEntry> tagsFor(const Filter& filter, const std::string& order);
     std::string imageUrl(const std::string& origin, const std::string& digest);
+    std::map<std::string, std::array<std::int64_t, 3>> sourceCounts();
 
     Archive& archive_;
     ContentLinks& links_;

@@ -1,5 +1,7 @@
 #include "Service.h"
 
+#include "base/Text.h"
+
 #include <httplib.h>
 
 #include <cctype>
@@ -28,20 +30,9 @@ bool Service::splitPath(const std::string& target, std::vector<std::string>& com
         std::size_t slash = path.find('/', i);
         std::string raw = path.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
         if (!raw.empty()) {  // runs of "/" collapse
-            std::string decoded;
-            for (std::size_t k = 0; k < raw.size(); ++k) {
-                if (raw[k] != '%') {
-                    decoded += raw[k];
-                    continue;
-                }
-                if (k + 2 >= raw.size() || !std::isxdigit(static_cast<unsigned char>(raw[k + 1])) ||
-                    !std::isxdigit(static_cast<unsigned char>(raw[k + 2]))) {
-                    return false;
-                }
-                decoded += static_cast<char>(std::stoi(raw.substr(k + 1, 2), nullptr, 16));
-                k += 2;
-            }
-            components.push_back(std::move(decoded));
+            auto decoded = base::percentDecodeBytes(raw);
+            if (!decoded) return false;
+            components.push_back(std::move(*decoded));
         }
         if (slash == std::string::npos) break;
         i = slash + 1;
