@@ -101,6 +101,8 @@ public:
 
     Dictionary();  // a new, empty dictionary
     Dictionary(std::initializer_list<Entry> entries);
+    // Takes the entries as they are; a repeated key keeps its first position and its last value.
+    explicit Dictionary(std::vector<Entry> entries);
 
     std::size_t size() const;
     bool empty() const;

@@ -1,0 +1,360 @@
+#include "net/CurlTransport.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace net {
+
+namespace {
+
+// ---- the extra CA file, loaded once per path -------------------------------------------------------------
+
+struct ExtraCA {
+    std::mutex mutex;
+    std::string path;
+    std::vector<X509*> certificates;  // owned
+
+    void clear() {
+        for (X509* cert : certificates) X509_free(cert);
+        certificates.clear();
+    }
+};
+
+ExtraCA& extraCA() {
+    static ExtraCA* ca = new ExtraCA;  // lives as long as the transport thread may use it
+    return *ca;
+}
+
+std::vector<X509*> readCertificates(const std::string& path) {
+    std::vector<X509*> out;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return out;
+    while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) out.push_back(cert);
+    std::fclose(file);
+    return out;
+}
+
+// Called by libcurl once it has loaded the system store into a new connection's SSL_CTX.
+CURLcode addExtraCertificates(CURL*, void* sslContext, void*) {
+    auto& ca = extraCA();
+    std::lock_guard lock(ca.mutex);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    for (X509* cert : ca.certificates) X509_STORE_add_cert(store, cert);
+    return CURLE_OK;
+}
+
+std::string trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+}  // namespace
+
+// ---- one exchange ------------------------------------------------------------------------------------------
+
+struct CurlTransport::Transfer {
+    TaskId id = 0;
+    Request request;
+    Completion completion;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    Response response;
+    std::string url;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self) {
+        static_cast<Transfer*>(self)->response.body.append(data, size * count);
+        return size * count;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) {
+            // A new status line (after "100 Continue" or a followed redirect): only the last block counts.
+            transfer->response.headers.clear();
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            transfer->response.headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        }
+        return size * count;
+    }
+};
+
+// ---- errors ------------------------------------------------------------------------------------------------
+
+base::Error CurlTransport::errorFor(int curlCode, long osErrno, const std::string& detail) {
+    using E = base::Error;
+    long code = E::Unknown;
+    const char* text = "An unknown network error occurred.";
+    switch (static_cast<CURLcode>(curlCode)) {
+        case CURLE_OPERATION_TIMEDOUT:
+            code = E::TimedOut, text = "The request timed out.";
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            code = E::CannotFindHost, text = "No server with that host name was found.";
+            break;
+        case CURLE_COULDNT_CONNECT:
+            if (osErrno == ENETUNREACH || osErrno == ENETDOWN)
+                code = E::NotConnectedToInternet, text = "The device is not connected to a network.";
+            else
+                code = E::CannotConnectToHost, text = "Could not connect to the server.";
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            code = E::NetworkConnectionLost, text = "The network connection was lost.";
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            code = E::ServerCertificateUntrusted, text = "The server's certificate is not trusted.";
+            break;
+        case CURLE_SSL_CERTPROBLEM:
+            code = E::ClientCertificateRejected, text = "The client certificate was rejected.";
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_USE_SSL_FAILED:
+            code = E::SecureConnectionFailed, text = "A secure connection to the server could not be made.";
+            break;
+        case CURLE_ABORTED_BY_CALLBACK:
+            code = E::Cancelled, text = "The request was cancelled.";
+            break;
+        case CURLE_URL_MALFORMAT:
+            code = E::BadURL, text = "The URL is not valid.";
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            code = E::UnsupportedURL, text = "The URL's scheme is not supported.";
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            code = E::HTTPTooManyRedirects, text = "There were too many redirects.";
+            break;
+        case CURLE_WEIRD_SERVER_REPLY:
+            code = E::BadServerResponse, text = "The server sent an answer that could not be read.";
+            break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            code = E::CannotDecodeContentData, text = "The answer's content could not be decoded.";
+            break;
+        default:
+            break;
+    }
+    std::string description = text;
+    if (!detail.empty()) description += " (" + detail + ")";
+    return E::url(code, std::move(description));
+}
+
+// ---- the transport -----------------------------------------------------------------------------------------
+
+CurlTransport::CurlTransport() {
+    static CurlGlobal global;
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
+    thread_ = std::thread([this] { run(); });
+}
+
+CurlTransport::~CurlTransport() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
+    curl_multi_cleanup(multi_);
+}
+
+void CurlTransport::setExtraCAFile(std::string path) {
+    auto certificates = path.empty() ? std::vector<X509*>() : readCertificates(path);
+    auto& ca = extraCA();
+    std::lock_guard lock(ca.mutex);
+    ca.clear();
+    ca.path = std::move(path);
+    ca.certificates = std::move(certificates);
+}
+
+std::string CurlTransport::extraCAFile() {
+    auto& ca = extraCA();
+    std::lock_guard lock(ca.mutex);
+    return ca.path;
+}
+
+Transport::TaskId CurlTransport::send(Request request, Completion completion) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = nextTaskId();
+    transfer->request = std::move(request);
+    transfer->completion = std::move(completion);
+    TaskId id = transfer->id;
+    {
+        std::lock_guard lock(mutex_);
+        incoming_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
+    return id;
+}
+
+void CurlTransport::cancel(TaskId task) {
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_.push_back(task);
+    }
+    curl_multi_wakeup(multi_);
+}
+
+void CurlTransport::start(std::unique_ptr<Transfer> transfer) {
+    const Request& request = transfer->request;
+    if (request.url.scheme() != "https" && request.url.scheme() != "http") {
+        auto completion = std::move(transfer->completion);
+        completion(Result::failure(request.url.empty() ? errorFor(CURLE_URL_MALFORMAT, 0, "")
+                                                       : errorFor(CURLE_UNSUPPORTED_PROTOCOL, 0, "")));
+        return;
+    }
+    CURL* easy = curl_easy_init();
+    transfer->easy = easy;
+    transfer->url = request.url.removingFragment().absoluteString();
+    Transfer* t = transfer.get();
+
+    curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
+    if (request.timeout > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout * 1000));
+    if (request.followRedirects) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        // Never from https down to plain http.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                         request.url.scheme() == "https" ? "https" : "http,https");
+    }
+    {
+        auto& ca = extraCA();
+        std::lock_guard lock(ca.mutex);
+        if (!ca.certificates.empty()) {
+            // The store made for this connection also gets the extra CA, so it must not come from the shared
+            // cache (nor go into it).
+            curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraCertificates);
+        }
+    }
+
+    // Method and body.
+    const std::string& method = request.method;
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (method == "GET" && request.body.empty()) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                         request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.bytes()));
+        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    // Headers: the request's own, no content type unless it sets one, and no "Expect: 100-continue" wait.
+    for (const auto& [name, value] : request.headers) {
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    }
+    if (!request.headers.contains("Content-Type")) t->headerList = curl_slist_append(t->headerList, "Content-Type:");
+    if (!request.headers.contains("Expect")) t->headerList = curl_slist_append(t->headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
+
+    curl_multi_add_handle(multi_, easy);
+    running_.emplace(t->id, std::move(transfer));
+}
+
+void CurlTransport::finish(Transfer* t, int curlCode) {
+    auto node = running_.extract(t->id);
+    curl_multi_remove_handle(multi_, t->easy);
+    Result result;
+    if (curlCode == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        t->response.status = status;
+        char* effective = nullptr;
+        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &effective);
+        auto url = effective ? URL::parse(effective) : std::nullopt;
+        t->response.url = url ? *url : t->request.url;
+        result.response = std::move(t->response);
+    } else {
+        long osErrno = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
+        result.error = errorFor(curlCode, osErrno, t->errorText);
+    }
+    auto completion = std::move(t->completion);
+    node.mapped().reset();
+    completion(std::move(result));
+}
+
+void CurlTransport::run() {
+    while (true) {
+        std::vector<std::unique_ptr<Transfer>> incoming;
+        std::vector<TaskId> cancelled;
+        bool stopping;
+        {
+            std::lock_guard lock(mutex_);
+            incoming.swap(incoming_);
+            cancelled.swap(cancelled_);
+            stopping = stopping_;
+        }
+        if (stopping) {
+            for (auto& transfer : incoming) running_.emplace(transfer->id, std::move(transfer));
+            for (auto& entry : running_) cancelled.push_back(entry.first);
+        } else {
+            for (auto& transfer : incoming) start(std::move(transfer));
+        }
+        for (TaskId id : cancelled) {
+            auto node = running_.extract(id);
+            if (node.empty()) continue;
+            if (node.mapped()->easy) curl_multi_remove_handle(multi_, node.mapped()->easy);
+            auto completion = std::move(node.mapped()->completion);
+            node.mapped().reset();
+            completion(Result::failure(errorFor(CURLE_ABORTED_BY_CALLBACK, 0, "")));
+        }
+        if (stopping) return;
+
+        int active = 0;
+        curl_multi_perform(multi_, &active);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            if (transfer) finish(transfer, message->data.result);
+        }
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+}
+
+}  // namespace net

@@ -1,0 +1,146 @@
+#include "net/HttpSession.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "net/CurlTransport.h"
+
+namespace net {
+
+struct HttpSession::State {
+    std::shared_ptr<Transport> transport;
+    std::shared_ptr<base::DispatchQueue> queue;
+    mutable std::mutex mutex;
+    bool invalidated = false;
+    std::set<TaskId> running;
+};
+
+namespace {
+// What a task shares between the sender and its completion, which may run before send() returns.
+struct TaskState {
+    bool done = false;
+    Transport::TaskId id = 0;
+};
+}  // namespace
+
+HttpSession::HttpSession(std::string label, std::shared_ptr<Transport> transport) : state_(std::make_shared<State>()) {
+    state_->transport = transport ? std::move(transport) : Transport::defaultTransport();
+    state_->queue = base::DispatchQueue::serial(std::move(label));
+}
+
+HttpSession::~HttpSession() = default;
+
+const std::shared_ptr<base::DispatchQueue>& HttpSession::callbackQueue() const { return state_->queue; }
+const std::shared_ptr<Transport>& HttpSession::transport() const { return state_->transport; }
+
+HttpSession::TaskId HttpSession::start(Request request, Completion completion) {
+    auto task = std::make_shared<TaskState>();
+    if (isInvalidated()) {
+        completion(Result::failure(base::Error::url(base::Error::Cancelled, "The session was invalidated.")));
+        return 0;
+    }
+    std::weak_ptr<State> weakState = state_;
+    TaskId id = state_->transport->send(
+        std::move(request), [weakState, task, completion = std::move(completion)](Result result) {
+            if (auto state = weakState.lock()) {
+                std::lock_guard lock(state->mutex);
+                task->done = true;
+                state->running.erase(task->id);
+            }
+            completion(std::move(result));
+        });
+    std::lock_guard lock(state_->mutex);
+    task->id = id;
+    if (!task->done) state_->running.insert(id);
+    return id;
+}
+
+HttpSession::TaskId HttpSession::dataTask(Request request, Completion completion) {
+    auto queue = state_->queue;
+    return start(std::move(request), [queue, completion = std::move(completion)](Result result) mutable {
+        queue->async([completion = std::move(completion), result = std::move(result)]() mutable {
+            completion(std::move(result));
+        });
+    });
+}
+
+HttpSession::TaskId HttpSession::send(std::string method, const URL& url, HttpHeaders headers, base::Data body,
+                                      Completion completion) {
+    Request request;
+    request.method = std::move(method);
+    request.url = url;
+    request.headers = std::move(headers);
+    request.body = std::move(body);
+    return dataTask(std::move(request), std::move(completion));
+}
+
+HttpSession::TaskId HttpSession::get(const URL& url, HttpHeaders headers, Completion completion) {
+    return send("GET", url, std::move(headers), {}, std::move(completion));
+}
+
+HttpSession::TaskId HttpSession::post(const URL& url, base::Data body, HttpHeaders headers, Completion completion) {
+    return send("POST", url, std::move(headers), std::move(body), std::move(completion));
+}
+
+HttpSession::TaskId HttpSession::put(const URL& url, base::Data body, HttpHeaders headers, Completion completion) {
+    return send("PUT", url, std::move(headers), std::move(body), std::move(completion));
+}
+
+HttpSession::TaskId HttpSession::deleteResource(const URL& url, HttpHeaders headers, Completion completion) {
+    return send("DELETE", url, std::move(headers), {}, std::move(completion));
+}
+
+void HttpSession::cancel(TaskId task) { state_->transport->cancel(task); }
+
+Result HttpSession::sendSynchronously(Request request, double timeout) {
+    if (timeout > 0 && (request.timeout <= 0 || request.timeout > timeout)) request.timeout = timeout;
+
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::optional<Result> result;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    TaskId id = start(std::move(request), [waiter](Result result) {
+        std::lock_guard lock(waiter->mutex);
+        waiter->result = std::move(result);
+        waiter->cv.notify_all();
+    });
+
+    std::unique_lock lock(waiter->mutex);
+    auto ready = [&] { return waiter->result.has_value(); };
+    if (timeout > 0) {
+        // The transport ends the request at its time-out; the margin only guards against a transport that
+        // never answers.
+        auto limit = std::chrono::duration<double>(timeout + 1.0);
+        if (!waiter->cv.wait_for(lock, limit, ready)) {
+            lock.unlock();
+            cancel(id);
+            return Result::failure(base::Error::url(base::Error::TimedOut, "The request timed out."));
+        }
+    } else {
+        waiter->cv.wait(lock, ready);
+    }
+    return std::move(*waiter->result);
+}
+
+void HttpSession::invalidateAndCancel() {
+    std::set<TaskId> running;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->invalidated = true;
+        running.swap(state_->running);
+    }
+    for (TaskId id : running) state_->transport->cancel(id);
+}
+
+bool HttpSession::isInvalidated() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->invalidated;
+}
+
+void HttpSession::setExtraCAFile(std::string path) { CurlTransport::setExtraCAFile(std::move(path)); }
+std::string HttpSession::extraCAFile() { return CurlTransport::extraCAFile(); }
+
+}  // namespace net

@@ -1,0 +1,1 @@
+// Keeps the net library non-empty until its first classes land.

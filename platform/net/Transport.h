@@ -1,0 +1,72 @@
+// The layer under HttpSession that moves requests and answers: the network (libcurl) in the application,
+// a scripted fake in tests.
+//
+// The process has one default transport. HttpSession takes it when a session is made, unless the session is
+// given one. Tests replace the default with `Transport::setDefault(fake)` (and restore it with nullptr).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Error.h"
+#include "base/Value.h"
+#include "net/HttpHeaders.h"
+#include "net/URL.h"
+
+namespace net {
+
+struct Request {
+    std::string method = "GET";
+    URL url;
+    HttpHeaders headers;
+    base::Data body;
+    double timeout = 60;           // seconds for the whole exchange; 0: none
+    bool followRedirects = false;  // redirects are answers unless asked for
+};
+
+struct Response {
+    long status = 0;
+    HttpHeaders headers;  // in the order the server sent them
+    base::Data body;
+    URL url;              // the URL that answered (after redirects, when followed)
+};
+
+// What a request ended with: an answer, an error, or (rarely) both.
+struct Result {
+    std::optional<Response> response;
+    std::optional<base::Error> error;
+
+    bool ok() const { return response.has_value() && !error.has_value(); }
+    long status() const { return response ? response->status : 0; }
+    static Result success(Response response) { return Result{std::move(response), std::nullopt}; }
+    static Result failure(base::Error error) { return Result{std::nullopt, std::move(error)}; }
+};
+
+using Completion = std::function<void(Result)>;
+
+class Transport {
+public:
+    using TaskId = std::uint64_t;
+
+    virtual ~Transport() = default;
+
+    // Starts `request`. `completion` runs exactly once, on a thread of the transport's choosing (a fake may
+    // run it before send returns).
+    virtual TaskId send(Request request, Completion completion) = 0;
+    // Ends a task that has not completed yet: its completion runs with the Cancelled error (-999).
+    // Unknown or finished tasks are ignored.
+    virtual void cancel(TaskId task) = 0;
+
+    static std::shared_ptr<Transport> defaultTransport();
+    static void setDefault(std::shared_ptr<Transport> transport);  // nullptr: the network again
+    // The network transport (one libcurl multi handle on one background thread for the whole process).
+    static std::shared_ptr<Transport> network();
+
+protected:
+    static TaskId nextTaskId();
+};
+
+}  // namespace net

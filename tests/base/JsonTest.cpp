@@ -1,0 +1,210 @@
+#include "base/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+using base::Array;
+using base::Data;
+using base::Dictionary;
+using base::Json;
+using base::JsonError;
+using base::JsonOptions;
+using base::JsonStreamParser;
+using base::Value;
+
+namespace {
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+}  // namespace
+
+TEST(JsonTest, ReadsValidDocuments) {
+    struct Case {
+        std::string text;
+        Value expected;
+        JsonOptions options;
+    };
+    JsonOptions fragments{.allowFragments = true};
+    const Case cases[] = {
+        {R"({"b":1,"a":[true,false,null],"c":{"d":"e"}})",
+         Dictionary{{"b", 1}, {"a", Array{true, false, nullptr}}, {"c", Dictionary{{"d", "e"}}}}, {}},
+        {" [ ] ", Array{}, {}},
+        {"[9223372036854775807,-9223372036854775808]",
+         Array{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}, {}},
+        {"[9223372036854775808]", Array{9223372036854775808.0}, {}},
+        {"[1.5,1e2,-0.0,1E-400]", Array{1.5, 100.0, -0.0, 0.0}, {}},
+        {R"(["\u00e9\ud83d\ude00\n\"\\\/","é"])", Array{"é\xF0\x9F\x98\x80\n\"\\/", "é"}, {}},
+        {R"(["a\u0000b"])", Array{std::string("a\0b", 3)}, {}},
+        {"\"text\"", "text", fragments},
+        {"12", 12, fragments},
+        {nested(512), Value(), {}},  // exactly at the default limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        JsonError error;
+        auto value = Json::parse(c.text, &error, c.options);
+        ASSERT_TRUE(value) << error.message << " at " << error.offset;
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(*value, c.expected);
+        }
+    }
+    auto integer = Json::parse("[3]");
+    EXPECT_TRUE((*integer).array()[0].isInt());
+    auto real = Json::parse("[3.0]");
+    EXPECT_TRUE((*real).array()[0].isDouble());
+}
+
+TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        JsonOptions options;
+    };
+    const Case cases[] = {
+        {"", 0, {}},
+        {"  ", 2, {}},
+        {"\"fragment\"", 0, {}},
+        {"  7", 2, {}},
+        {"[1,]", 3, {}},
+        {"{\"a\" 1}", 5, {}},
+        {"[1] [2]", 4, {}},
+        {"[tru]", 4, {}},
+        {"[\"\xC3\x28\"]", 2, {}},          // bad continuation byte
+        {"[\"\xC0\xAF\"]", 2, {}},          // overlong slash
+        {"[\"\xED\xA0\x80\"]", 2, {}},      // encoded surrogate
+        {"[\"\xF4\x90\x80\x80\"]", 2, {}},  // above U+10FFFF
+        {R"(["\ud800x"])", 2, {}},          // lone high surrogate
+        {R"(["\udc00"])", 9, {}},           // lone low surrogate
+        {R"(["\u12g4"])", 2, {}},
+        {"[\"a\x01\"]", 3, {}},             // raw control character
+        {"[1e999]", 1, {}},
+        {std::string("[1]\0", 4), 3, {}},
+        {nested(513), 512, {}},
+        {nested(4), 3, {.maxDepth = 3}},
+        {"[1,[2", 5, {}},  // truncated is an error for a whole document
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        JsonError error;
+        EXPECT_FALSE(Json::parse(c.text, &error, c.options));
+        EXPECT_FALSE(error.message.empty());
+        EXPECT_EQ(error.offset, c.offset) << error.message;
+    }
+}
+
+TEST(JsonTest, WritesCompactTextThatReadsBack) {
+    Dictionary d{{"z", 1},
+                 {"a", Array{0.1, 1e21, -2.5e-8, 100.0, std::numeric_limits<std::int64_t>::min()}},
+                 {"s", "q\"b\\s/\x01\t\xC3\xA9"},
+                 {"n", nullptr},
+                 {"t", true}};
+    auto text = Json::write(d);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, R"({"z":1,"a":[0.1,1e+21,-2.5e-08,100,-9223372036854775808],"s":"q\"b\\s/\u0001\té","n":null,"t":true})");
+    EXPECT_EQ(Json::parse(*text), Value(d));
+
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::uint64_t bits = random();
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (!std::isfinite(x)) continue;
+        auto back = Json::parse(*Json::write(Array{x}));
+        ASSERT_TRUE(back);
+        double y = back->array()[0].doubleValue();
+        ASSERT_EQ(std::memcmp(&x, &y, sizeof x) == 0 || (x == 0 && y == 0), true) << x;
+    }
+}
+
+TEST(JsonTest, WriteRefusesWhatJsonCannotHold) {
+    const Value cases[] = {
+        Array{std::nan("")},
+        Dictionary{{"x", std::numeric_limits<double>::infinity()}},
+        Array{Data::fromString("bytes")},
+        Array{"\xFF"},
+        Dictionary{{"\xC3", 1}},
+    };
+    for (const Value& v : cases) {
+        std::string error;
+        EXPECT_FALSE(Json::write(v, &error)) << v.description();
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(Value(Array{std::nan(""), "\xFF"}).description(), R"([nan,"\ufffd"])");
+}
+
+namespace {
+
+struct StreamOutcome {
+    int values = 0;
+    int errors = 0;
+    Value value;
+    JsonError error;
+};
+
+StreamOutcome stream(const std::string& text, std::size_t chunk, JsonOptions options = {}) {
+    StreamOutcome outcome;
+    JsonStreamParser parser(
+        options,
+        [&](Value v) {
+            ++outcome.values;
+            outcome.value = std::move(v);
+        },
+        [&](const JsonError& e) {
+            ++outcome.errors;
+            outcome.error = e;
+        });
+    for (std::size_t i = 0; i < text.size(); i += chunk) parser.feed(std::string_view(text).substr(i, chunk));
+    parser.finish();
+    parser.finish();
+    return outcome;
+}
+
+}  // namespace
+
+TEST(JsonTest, StreamParserReportsOneValueOrOneErrorOrNothing) {
+    const std::string page = R"([{"dentId":"a1","deets":[{"type":"tag","value":"é"}]},{"dentId":"a2","n":-1.25}])";
+    for (std::size_t chunk : {std::size_t(1), std::size_t(7), page.size()}) {
+        StreamOutcome ok = stream(page, chunk);
+        EXPECT_EQ(ok.values, 1);
+        EXPECT_EQ(ok.errors, 0);
+        EXPECT_EQ(ok.value, *Json::parse(page));
+    }
+
+    struct Case {
+        std::string text;
+        int values, errors;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {" \n ", 0, 0},
+        {page.substr(0, page.size() - 1), 0, 0},
+        {R"([{"dentId":"a)", 0, 0},
+        {"[\"\\u12", 0, 0},
+        {"[\"\xE2\x82", 0, 0},  // ends inside a UTF-8 sequence
+        {"[1] [2]", 0, 1},
+        {"[1] x", 0, 1},
+        {"[1,]", 0, 1},
+        {"\"fragment\"", 0, 1},
+        {nested(33), 0, 1},
+        {nested(32), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StreamOutcome o = stream(c.text, 1, JsonOptions{.maxDepth = 32});
+        EXPECT_EQ(o.values, c.values);
+        EXPECT_EQ(o.errors, c.errors);
+    }
+}
+
+TEST(JsonTest, StreamParserHandlerMayDestroyTheParser) {
+    std::unique_ptr<JsonStreamParser> parser;
+    parser = std::make_unique<JsonStreamParser>(
+        JsonOptions{}, [&](Value) { parser.reset(); }, [](const JsonError&) {});
+    parser->feed(Data::fromString("{}"));
+    parser->finish();
+    EXPECT_EQ(parser, nullptr);
+}
