@@ -40,6 +40,8 @@ public:
     virtual double time(double now) const = 0;
     // Media time at which the time line reaches `time`, or infinity when it is not heading there.
     virtual double mediaTimeAt(double time) const = 0;
+    // False while the owner holds the time line still (animations on it do not end then).
+    virtual bool isAdvancing() const = 0;
 };
 
 class Animation {

@@ -26,6 +26,7 @@ struct AnimationContext {
     bool repeat = false;
     bool autoreverse = false;
     bool animationsDisabled = false;  // performWithoutAnimation
+    bool timelineOnly = false;        // direct changes do not animate; blocks inside join the time line
     bool collectOnly = false;         // keyframe blocks: changes are only reported to `recorded`
     std::shared_ptr<AnimationTimeSource> timeSource;
     std::shared_ptr<CompletionGroup> group;

@@ -80,7 +80,7 @@ std::shared_ptr<Animation> Layer::actionFor(std::string_view keyPath, const Anim
                                             const AnimatableValue& to) {
     if (Transaction::disableActions() || from == to) return nullptr;
     AnimationContext* context = AnimationContext::current();
-    if (context && context->animationsDisabled) return nullptr;
+    if (context && (context->animationsDisabled || context->timelineOnly)) return nullptr;
     auto animation = BasicAnimation::withKeyPath(std::string(keyPath));
     animation->fromValue = from;
     animation->toValue = to;
@@ -344,7 +344,8 @@ void Layer::processFrame(double now, std::vector<std::function<void()>>& events)
             e.started = true;
             events.push_back([a] { runStart(a); });
         }
-        if (!e.stopped && a->elapsed(now) >= a->activeDuration() - 1e-6) {
+        bool held = a->timeSource && !a->timeSource->isAdvancing();
+        if (!e.stopped && !held && a->elapsed(now) >= a->activeDuration() - 1e-6) {
             e.stopped = true;
             changed = true;
             events.push_back([a] { runStop(a, true); });

@@ -377,9 +377,12 @@ AnimationContext contextFor(double duration, double delay, AnimationOptions opti
     c.autoreverse = options & AnimationOption::Autoreverse;
     c.animationsDisabled = !animationsEnabled;
     // Blocks run inside a driven time line (a property animator, an interactive transition) join it.
-    if (auto outer = AnimationContext::current(); outer && outer->timeSource) {
-        c.timeSource = outer->timeSource;
-        c.recorded = outer->recorded;
+    if (auto outer = AnimationContext::current()) {
+        if (outer->animationsDisabled) c.animationsDisabled = true;
+        if (outer->timeSource) {
+            c.timeSource = outer->timeSource;
+            c.recorded = outer->recorded;
+        }
     }
     return c;
 }
