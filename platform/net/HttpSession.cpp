@@ -10,7 +10,8 @@ namespace net {
 
 struct HttpSession::State {
     std::shared_ptr<Transport> transport;
-    std::shared_ptr<base::DispatchQueue> queue;
+    std::string label;
+    std::shared_ptr<base::DispatchQueue> queue;  // made on first use, under the mutex
     mutable std::mutex mutex;
     bool invalidated = false;
     std::set<TaskId> running;
@@ -26,12 +27,16 @@ struct TaskState {
 
 HttpSession::HttpSession(std::string label, std::shared_ptr<Transport> transport) : state_(std::make_shared<State>()) {
     state_->transport = transport ? std::move(transport) : Transport::defaultTransport();
-    state_->queue = base::DispatchQueue::serial(std::move(label));
+    state_->label = std::move(label);
 }
 
 HttpSession::~HttpSession() = default;
 
-const std::shared_ptr<base::DispatchQueue>& HttpSession::callbackQueue() const { return state_->queue; }
+std::shared_ptr<base::DispatchQueue> HttpSession::callbackQueue() const {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->queue) state_->queue = base::DispatchQueue::serial(state_->label);
+    return state_->queue;
+}
 const std::shared_ptr<Transport>& HttpSession::transport() const { return state_->transport; }
 
 HttpSession::TaskId HttpSession::start(Request request, Completion completion) {
@@ -57,7 +62,7 @@ HttpSession::TaskId HttpSession::start(Request request, Completion completion) {
 }
 
 HttpSession::TaskId HttpSession::dataTask(Request request, Completion completion) {
-    auto queue = state_->queue;
+    auto queue = callbackQueue();
     return start(std::move(request), [queue, completion = std::move(completion)](Result result) mutable {
         queue->async([completion = std::move(completion), result = std::move(result)]() mutable {
             completion(std::move(result));

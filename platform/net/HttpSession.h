@@ -30,7 +30,8 @@ public:
         return std::make_shared<HttpSession>(std::move(label), std::move(transport));
     }
 
-    const std::shared_ptr<base::DispatchQueue>& callbackQueue() const;
+    // Made on first use (a session used only synchronously has none).
+    std::shared_ptr<base::DispatchQueue> callbackQueue() const;
     const std::shared_ptr<Transport>& transport() const;
 
     // Starts `request`; `completion` runs once on the callback queue (with Cancelled when the session was

@@ -69,7 +69,7 @@ public:
 
     friend bool operator==(const URL& a, const URL& b) { return a.absoluteString() == b.absoluteString(); }
 
-    // Percent-decoding of one component; a broken escape is kept as it stands.
+    // Percent-decoding of one component; a text with a broken escape is given back as it stands.
     static std::string percentDecode(std::string_view text);
     // Escapes every byte outside the unreserved characters and `keep` as "%XX" (upper-case hex).
     static std::string percentEncode(std::string_view text, std::string_view keep = {});

@@ -142,7 +142,8 @@ TEST(URLTest, AppendingPathComponentKeepsComponentsAsBuilt) {
 TEST(URLTest, PercentEncodingRoundTrips) {
     EXPECT_EQ(URL::percentEncode("a b/c~\xC3\xA9"), "a%20b%2Fc~%C3%A9");
     EXPECT_EQ(URL::percentEncode("a/b", "/"), "a/b");
-    EXPECT_EQ(URL::percentDecode("a%20b%2fc%zz%4"), "a b/c%zz%4");
+    EXPECT_EQ(URL::percentDecode("a%20b%2fc"), "a b/c");
+    EXPECT_EQ(URL::percentDecode("a%20%zz"), "a%20%zz");
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "Vello/JSONVelloRetriever.h"
+
+#include "base/Json.h"
+#include "services/ErrorReporter.h"
+#include "Vello/RequestHelpers.h"
+
+namespace murvel {
+
+namespace {
+
+// The shape check of "gettopics" answers: the message of the last failure, or nothing.
+std::optional<std::string> topicsShapeError(const base::Value& root) {
+    const auto* topics = root.getArray();
+    if (!topics) return "wrong class for gettopics root result";
+    std::optional<std::string> message;
+    for (std::size_t i = 0; i < topics->size(); ++i) {
+        const auto* topic = (*topics)[i].getDictionary();
+        if (!topic) {
+            message = "wrong class for gettopics array object " + std::to_string(i);
+            continue;
+        }
+        auto filter = topic->getDictionary("queryFilter");
+        if (!filter) {
+            message = "wrong class for gettopics queryFilter object " + std::to_string(i);
+            continue;
+        }
+        const auto* tokens = filter->find("tokens");
+        if (!tokens) continue;
+        if (!tokens->isArray()) {
+            message = "wrong class for gettopics queryFilter/tokens object " + std::to_string(i);
+            continue;
+        }
+        for (std::size_t j = 0; j < tokens->array().size(); ++j) {
+            const auto* token = tokens->array()[j].getDictionary();
+            auto at = std::to_string(i) + ":" + std::to_string(j);
+            if (!token)
+                message = "wrong class for gettopics queryFilter/tokens object " + at;
+            else if (!token->getString("displayValue"))
+                message = "wrong class for gettopics queryFilter/tokens/displayValue object " + at;
+        }
+    }
+    return message;
+}
+
+}  // namespace
+
+JSONVelloRetriever::JSONVelloRetriever(Token t, std::optional<std::string> command,
+                                       std::optional<std::vector<std::string>> query)
+    : VelloRetriever(t), command_(std::move(command)) {
+    if (query) path_ = joined(*query);
+}
+
+JSONVelloRetriever::Ptr JSONVelloRetriever::withQuery(std::vector<std::string> query) {
+    return adopt(std::make_shared<JSONVelloRetriever>(Token{}, std::nullopt, std::move(query)));
+}
+
+JSONVelloRetriever::Ptr JSONVelloRetriever::withCommand(std::string command) {
+    return adopt(std::make_shared<JSONVelloRetriever>(Token{}, std::move(command), std::nullopt));
+}
+
+JSONVelloRetriever::Ptr JSONVelloRetriever::withCommand(std::string command, std::vector<std::string> query) {
+    return adopt(std::make_shared<JSONVelloRetriever>(Token{}, std::move(command), std::move(query)));
+}
+
+std::optional<base::Value> JSONVelloRetriever::response() const {
+    std::lock_guard guard(responseLock_);
+    return response_;
+}
+
+void JSONVelloRetriever::setResponse(std::optional<base::Value> response) {
+    {
+        std::lock_guard guard(responseLock_);
+        response_ = std::move(response);
+    }
+    didChange("response");
+}
+
+void JSONVelloRetriever::fetch() {
+    if (argumentsInvalid_) {
+        failWithoutAnswer();
+        return;
+    }
+    VelloRetriever::fetch();
+}
+
+std::optional<std::string> JSONVelloRetriever::requestPath() {
+    if (!command_) return path_.value_or("");
+    std::vector<std::string> rest;
+    if (path_) rest.push_back(*path_);
+    return sessionPath(*command_, rest);
+}
+
+void JSONVelloRetriever::retrieveData(const base::Data& data, const std::optional<std::string>&) {
+    std::optional<base::Value> value =
+        filterNulls_ ? nonNullJSONObjectWithData(data.view()) : base::Json::parse(data.view());
+    if (value && command_ == "gettopics") {
+        if (auto message = topicsShapeError(*value)) {
+            ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
+                                                 "Backend response format error: " + *message);
+            value.reset();
+        }
+    }
+    setResponse(std::move(value));
+}
+
+bool JSONVelloRetriever::handleError(const std::optional<base::Error>& error,
+                                     const std::optional<net::Response>& response, const net::URL& url,
+                                     const base::Data& data, const char* function, const char* file, int line) {
+    if (errorHandler_ && errorHandler_(response ? response->status : 0, data.toString())) return true;
+    if (VelloRetriever::handleError(error, response, url, data, function, file, line)) return true;
+    setResponse(std::nullopt);
+    return false;
+}
+
+void JSONVelloRetriever::failWithoutAnswer() {
+    if (errorHandler_ && errorHandler_(0, std::string())) return;
+    setResponse(std::nullopt);
+}
+
+void JSONVelloRetriever::requestDisabled() { failWithoutAnswer(); }
+
+}  // namespace murvel

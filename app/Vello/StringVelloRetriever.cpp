@@ -1,0 +1,88 @@
+#include "Vello/StringVelloRetriever.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/Text.h"
+#include "shell/DemoController.h"
+
+namespace murvel {
+
+StringVelloRetriever::StringVelloRetriever(Token t, std::optional<std::string> commandName,
+                                           std::vector<std::string> query)
+    : VelloRetriever(t), commandName_(std::move(commandName)), path_(joined(query)) {}
+
+StringVelloRetriever::Ptr StringVelloRetriever::withQuery(std::vector<std::string> query) {
+    return adopt(std::make_shared<StringVelloRetriever>(Token{}, std::nullopt, std::move(query)));
+}
+
+StringVelloRetriever::Ptr StringVelloRetriever::withCommand(std::string commandName, std::vector<std::string> query) {
+    return adopt(std::make_shared<StringVelloRetriever>(Token{}, std::move(commandName), std::move(query)));
+}
+
+std::optional<std::string> StringVelloRetriever::response() const {
+    std::lock_guard guard(responseLock_);
+    return response_;
+}
+
+void StringVelloRetriever::setResponse(std::optional<std::string> response) {
+    {
+        std::lock_guard guard(responseLock_);
+        response_ = std::move(response);
+    }
+    didChange("response");
+}
+
+std::string StringVelloRetriever::requestPathWithoutSession() const {
+    if (!commandName_) return path_.value_or("");
+    return joinedPath({*commandName_, path_.value_or("")});
+}
+
+std::optional<std::string> StringVelloRetriever::requestPath() {
+    if (!commandName_) return path_.value_or("");
+    return sessionPath(*commandName_, {path_.value_or("")});
+}
+
+bool StringVelloRetriever::isSimulatedInDemoMode(const std::string& commandName) {
+    static constexpr std::array<std::string_view, 8> commands = {
+        "addtagtodent",  "addtagtodents", "mergecontacts", "preferences",
+        "createpinmark", "updatepinmark", "deletepinmark", "removetagfromdent"};
+    return std::find(commands.begin(), commands.end(), commandName) != commands.end();
+}
+
+void StringVelloRetriever::fetch() {
+    if (commandName_ && isSimulatedInDemoMode(*commandName_) && DemoController::getSingletonInstance().isDemoMode()) {
+        setResponse("ok");
+        if (successHandler_) successHandler_("ok");
+        return;
+    }
+    VelloRetriever::fetch();
+}
+
+void StringVelloRetriever::retrieveData(const base::Data& data, const std::optional<std::string>&) {
+    if (!base::isValidUTF8(data.view())) {
+        // Not text: a failure for the caller, not an answer.
+        setResponse(std::nullopt);
+        if (errorHandler_) errorHandler_(200, data);
+        return;
+    }
+    std::string text = data.toString();
+    setResponse(text);
+    if (successHandler_) successHandler_(text);
+}
+
+bool StringVelloRetriever::handleError(const std::optional<base::Error>& error,
+                                       const std::optional<net::Response>& response, const net::URL& url,
+                                       const base::Data& data, const char* function, const char* file, int line) {
+    if (errorHandler_ && errorHandler_(response ? response->status : 0, data)) return true;
+    if (VelloRetriever::handleError(error, response, url, data, function, file, line)) return true;
+    setResponse(std::nullopt);
+    return false;
+}
+
+void StringVelloRetriever::requestDisabled() {
+    if (errorHandler_ && errorHandler_(0, base::Data())) return;
+    setResponse(std::nullopt);
+}
+
+}  // namespace murvel

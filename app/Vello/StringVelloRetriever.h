@@ -1,0 +1,57 @@
+// A request whose answer is text, published as the observable "response" and handed to the success handler.
+// In demo mode the write commands (tags, merges, preferences, pinmarks) are answered "ok" locally.
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "base/Value.h"
+#include "Vello/VelloRetriever.h"
+
+namespace murvel {
+
+class StringVelloRetriever : public VelloRetriever {
+public:
+    using Ptr = std::shared_ptr<StringVelloRetriever>;
+    using SuccessHandler = std::function<void(const std::string& text)>;
+    // HTTP status (0 without a response) and the body; true when the caller handled the failure.
+    using ErrorHandler = std::function<bool(long status, const base::Data& body)>;
+
+    StringVelloRetriever(Token t, std::optional<std::string> commandName, std::vector<std::string> query);
+    static Ptr withQuery(std::vector<std::string> query);
+    static Ptr withCommand(std::string commandName, std::vector<std::string> query);
+
+    std::optional<std::string> response() const;
+    const std::optional<base::Dictionary>& userInfo() const { return userInfo_; }
+    void setUserInfo(std::optional<base::Dictionary> userInfo) { userInfo_ = std::move(userInfo); }
+    void setSuccessHandler(SuccessHandler handler) { successHandler_ = std::move(handler); }
+    void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
+    const std::optional<std::string>& commandName() const { return commandName_; }
+    const std::optional<std::string>& path() const { return path_; }
+
+    std::string requestPathWithoutSession() const;
+    std::optional<std::string> requestPath() override;
+    void fetch() override;
+    void retrieveData(const base::Data& data, const std::optional<std::string>& contentType) override;
+    bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
+                     const net::URL& url, const base::Data& data, const char* function, const char* file,
+                     int line) override;
+
+    // The commands answered locally in demo mode.
+    static bool isSimulatedInDemoMode(const std::string& commandName);
+
+protected:
+    void setResponse(std::optional<std::string> response);
+    void requestDisabled() override;
+
+private:
+    mutable std::mutex responseLock_;
+    std::optional<std::string> response_;
+    std::optional<base::Dictionary> userInfo_;
+    SuccessHandler successHandler_;
+    ErrorHandler errorHandler_;
+    std::optional<std::string> commandName_;
+    std::optional<std::string> path_;
+};
+
+}  // namespace murvel

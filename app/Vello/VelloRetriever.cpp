@@ -1,0 +1,229 @@
+#include "Vello/VelloRetriever.h"
+
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "LoginController.h"
+#include "services/ErrorReporter.h"
+#include "services/VelloLogger.h"
+#include "Vello/BackendURL.h"
+#include "Vello/RequestHelpers.h"
+
+namespace murvel {
+
+namespace {
+
+base::NotificationSender senderOf(const std::shared_ptr<VelloRetriever>& self) {
+    if (!self) return nullptr;
+    return base::NotificationSender(std::shared_ptr<const VelloRetriever>(self));
+}
+
+bool bodyBeginsWith(const net::Response& response, std::string_view prefix) {
+    return response.body.view().substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+VelloRetriever::VelloRetriever(Token) : urlSession_(net::HttpSession::make("VelloRetriever")) {}
+
+VelloRetriever::~VelloRetriever() = default;
+
+void VelloRetriever::registerForNotifications() {
+    if (registered_) return;
+    registered_ = true;
+    std::weak_ptr<VelloRetriever> weak = weak_from_this();
+    auto& center = base::NotificationCenter::defaultCenter();
+    for (const char* name : {"UpdatedCredentials", "UpdatedSession"}) {
+        observerTokens_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification& n) {
+            if (auto self = weak.lock()) self->updatedCredentials(n.name);
+        }));
+    }
+}
+
+std::string VelloRetriever::truncatedTraceData(const base::Data& data) {
+    if (data.size() <= 100) return data.toString();
+    return std::string(data.view().substr(0, 100)) + "... (" + std::to_string(data.size() - 100) +
+           " more characters)";
+}
+
+std::optional<net::URL> VelloRetriever::backendURL() const { return BackendURL::currentURL(); }
+
+std::optional<net::URL> VelloRetriever::requestUrl() {
+    auto path = requestPath();
+    auto base = backendURL();
+    if (!path || !base) return std::nullopt;
+    return base->resolving(*path);
+}
+
+std::string VelloRetriever::headerListFromResponse(const net::Response& response) {
+    std::string list;
+    for (const auto& [name, value] : response.headers) {
+        if (!list.empty()) list += '\n';
+        list += "\t" + name + ": " + value;
+    }
+    return list;
+}
+
+void VelloRetriever::postInvalidSession() {
+    base::NotificationCenter::defaultCenter().post("InvalidSession", senderOf(shared_from_this()));
+}
+
+std::string VelloRetriever::joined(const std::vector<std::string>& components) {
+    std::string path;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i) path += '/';
+        path += components[i];
+    }
+    return path;
+}
+
+std::string VelloRetriever::joinedPath(const std::vector<std::string>& components) {
+    std::string path = joined(components);
+    // Runs of "/" collapse into one and a trailing "/" is dropped, so empty components vanish.
+    std::string collapsed;
+    collapsed.reserve(path.size());
+    for (char c : path)
+        if (!(c == '/' && !collapsed.empty() && collapsed.back() == '/')) collapsed += c;
+    while (collapsed.size() > 1 && collapsed.back() == '/') collapsed.pop_back();
+    if (collapsed == "/") collapsed.clear();
+    return collapsed;
+}
+
+std::optional<std::string> VelloRetriever::sessionPath(const std::string& command,
+                                                       const std::vector<std::string>& rest) {
+    auto sessionId = LoginController::controller().sessionId();
+    if (!sessionId || sessionId->empty()) {
+        postInvalidSession();
+        return std::nullopt;
+    }
+    std::vector<std::string> components;
+    components.reserve(rest.size() + 2);
+    components.push_back(command);
+    // The session id comes from the backend's answer: escaped so that it is always one component.
+    components.push_back(stringByAddingPercentEscapesForNonASCIICharacters(*sessionId));
+    components.insert(components.end(), rest.begin(), rest.end());
+    return joinedPath(components);
+}
+
+void VelloRetriever::fetch() {
+    registerForNotifications();
+    auto path = requestPath();
+    if (!path) return;
+    auto base = backendURL();
+    if (!base) return;
+    auto url = base->resolving(*path);
+    if (!url) return;
+
+    net::Request request;
+    request.url = std::move(*url);
+    request.headers.set("X-Tarvik-Version", "13");
+    if (postBody_) {
+        request.method = "POST";
+        request.body = *postBody_;
+    }
+    didReceiveData_ = false;
+    std::weak_ptr<VelloRetriever> weak = weak_from_this();
+    double sent = base::Clock::current().now();
+    urlSession_->dataTask(request, [weak, request, sent](net::Result result) {
+        handleAnswer(weak, request, sent, std::move(result));
+    });
+}
+
+void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, const net::Request& request,
+                                  double sent, net::Result result) {
+    auto self = weak.lock();
+    base::Data body = result.response ? result.response->body : base::Data();
+    VelloLogger::logResponse(result.response, body, request, request.body, sent, result.error);
+    auto& center = base::NotificationCenter::defaultCenter();
+
+    if (!result.error && result.response) {
+        const auto& response = *result.response;
+        if (response.status == 200) {
+            if (!self) return;
+            self->sessionFailureCount_ = 0;
+            self->timeoutCount_ = 0;
+            self->didReceiveData_ = true;
+            self->retrieveData(body, response.headers.value("Content-Type"));
+            return;
+        }
+        if (response.status == 503 && bodyBeginsWith(response, "Timed out by policy:")) {
+            center.post("ConnectivityBackendCancelled", senderOf(self));
+            return;
+        }
+        if (response.status == 429 && bodyBeginsWith(response, "Cancelled due to overriding request")) return;
+    } else if (result.error && isInternetConnectivityError(&*result.error)) {
+        if (!BackendURL::countConnectionErrorWithURL(request.url)) {
+            if (self) {
+                std::weak_ptr<VelloRetriever> retry = self;
+                base::DispatchQueue::main()->asyncAfter(1.0, [retry] {
+                    // A request disabled meanwhile is not sent again.
+                    if (auto again = retry.lock(); again && !again->isDisabled()) again->reload();
+                });
+            }
+            center.post("ConnectivityBackendUnresponsive", senderOf(self));
+        }
+        // After a switch, the sign-in it starts posts "UpdatedCredentials", which sends the request again.
+        return;
+    }
+    if (self) self->handleError(result.error, result.response, request.url, body, __func__, __FILE__, __LINE__);
+}
+
+bool VelloRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
+                                 const net::URL& url, const base::Data& data, const char* function, const char* file,
+                                 int line) {
+    auto& center = base::NotificationCenter::defaultCenter();
+    if (!error && response && response->status == 404) {
+        if (sessionFailureCount_ <= 5) {
+            ++sessionFailureCount_;
+            postInvalidSession();
+        } else {
+            BackendURL::countConnectionErrorWithURL(url);
+            center.post("ConnectivityBackendUnresponsive", senderOf(shared_from_this()));
+            std::weak_ptr<VelloRetriever> weak = weak_from_this();
+            base::DispatchQueue::main()->asyncAfter(5.0, [weak] {
+                base::NotificationCenter::defaultCenter().post("InvalidSession", senderOf(weak.lock()));
+            });
+        }
+        return true;
+    }
+    if (error && error->domain == base::Error::URLDomain && error->code == base::Error::TimedOut) {
+        ++timeoutCount_;
+        BackendURL::countConnectionErrorWithURL(url);
+        return true;
+    }
+
+    std::optional<base::Array> attachments;
+    if (!data.empty())
+        attachments = base::Array{base::Dictionary{
+            {"data", data}, {"mimeType", "application/octet-stream"}, {"filename", "response.data"}}};
+    const std::string masked = VelloLogger::maskedURLString(url);
+    std::string message;
+    if (!error && response) {
+        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
+                  "\n" + headerListFromResponse(*response);
+    } else if (error && response) {
+        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
+                  ", error " + error->toString() + "\n" + headerListFromResponse(*response);
+    } else if (error) {
+        message = "Failed to retrieve data from " + masked + " with error " + error->toString();
+    } else {
+        message = "Failed to retrieve data from " + masked;
+    }
+    ErrorReporter::reportErrorInFunction(function, file, line, nullptr, std::move(attachments), std::move(message));
+    BackendURL::countConnectionErrorWithURL(url);
+    return false;
+}
+
+void VelloRetriever::updatedCredentials(const std::string& notificationName) {
+    if (notificationName == "UpdatedCredentials" && postBody_) {
+        if (!disabled_.exchange(true)) requestDisabled();
+        return;
+    }
+    if (disabled_) return;
+    if (notificationName == "UpdatedCredentials") {
+        reload();
+        return;
+    }
+    if (!didReceiveData_ && timeoutCount_ == 0) reload();
+}
+
+}  // namespace murvel

@@ -1,0 +1,101 @@
+// The root of the backend request objects. A request object serves one exchange: its caller makes it,
+// configures it (body, handlers, observers of "response" or "items"), keeps it and calls fetch(). The object
+// turns its request path into a request against the current endpoint, sends it on an HTTP session of its
+// own, sorts the answer (success, cancelled by the backend, superseded, connectivity failure, error), counts
+// failures against the endpoint, and sends itself again when the session changes.
+//
+// Answers, handlers and observer calls run on the session's serial callback queue; the 1-s retry and the
+// delayed "InvalidSession" run on the main queue. The completion holds the object weakly: an object released
+// before its answer never hears of it.
+//
+// Subclasses give the path (requestPath) and the meaning of a 200 answer (retrieveData). Objects are made
+// through the subclasses' factories, which register them for the session notifications.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Error.h"
+#include "base/KeyValueObservable.h"
+#include "base/NotificationCenter.h"
+#include "net/HttpSession.h"
+
+namespace murvel {
+
+class VelloRetriever : public base::KeyValueObservable, public std::enable_shared_from_this<VelloRetriever> {
+protected:
+    struct Token {};  // only the factories of the family make request objects
+
+public:
+    explicit VelloRetriever(Token);
+    virtual ~VelloRetriever();
+
+    // The bytes as text; beyond 100 bytes the first 100 and "... (%d more characters)".
+    static std::string truncatedTraceData(const base::Data& data);
+
+    virtual void fetch();
+    virtual void reload() { fetch(); }
+    // The path below the backend base URL; nothing when no request can be made.
+    virtual std::optional<std::string> requestPath() = 0;
+    // The body of a 200 answer and its "Content-Type".
+    virtual void retrieveData(const base::Data& data, const std::optional<std::string>& contentType) = 0;
+    virtual std::optional<net::URL> backendURL() const;
+    // True when the failure is handled (nothing reported), false when it was reported.
+    virtual bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
+                             const net::URL& url, const base::Data& data, const char* function, const char* file,
+                             int line);
+    // "UpdatedCredentials" and "UpdatedSession".
+    virtual void updatedCredentials(const std::string& notificationName);
+
+    bool isGET() const { return !postBody_.has_value(); }
+    std::optional<net::URL> requestUrl();
+    static std::string headerListFromResponse(const net::Response& response);
+
+    bool didReceiveData() const { return didReceiveData_.load(); }
+    bool isDisabled() const { return disabled_.load(); }
+    void setDisabled(bool disabled) { disabled_.store(disabled); }
+    std::int64_t sessionFailureCount() const { return sessionFailureCount_.load(); }
+    std::int64_t timeoutCount() const { return timeoutCount_.load(); }
+    const std::optional<base::Data>& postBody() const { return postBody_; }
+    void setPostBody(std::optional<base::Data> body) { postBody_ = std::move(body); }
+    const std::shared_ptr<net::HttpSession>& urlSession() const { return urlSession_; }
+
+protected:
+    // Registers for the session notifications; the factories call it once the object is owned.
+    void registerForNotifications();
+    template <class T>
+    static std::shared_ptr<T> adopt(std::shared_ptr<T> retriever) {
+        retriever->registerForNotifications();
+        return retriever;
+    }
+    // A request with a body that the changed credentials disabled for good: tell the caller it failed.
+    virtual void requestDisabled() {}
+    // Posts "InvalidSession" with this object as sender.
+    void postInvalidSession();
+    // command, session id and parameters joined as path components: runs of "/" collapse, a trailing "/"
+    // is dropped. Nothing (and "InvalidSession" posted) when there is no session id.
+    std::optional<std::string> sessionPath(const std::string& command, const std::vector<std::string>& rest);
+    static std::string joinedPath(const std::vector<std::string>& components);
+    // The components joined with "/", as they are.
+    static std::string joined(const std::vector<std::string>& components);
+
+    std::vector<base::ObserverToken> observerTokens_;
+
+private:
+    static void handleAnswer(const std::weak_ptr<VelloRetriever>& weak, const net::Request& request, double sent,
+                             net::Result result);
+
+    std::atomic<bool> didReceiveData_{false};
+    std::atomic<bool> disabled_{false};
+    std::shared_ptr<net::HttpSession> urlSession_;
+    std::atomic<std::int64_t> sessionFailureCount_{0};
+    std::atomic<std::int64_t> timeoutCount_{0};
+    std::optional<base::Data> postBody_;
+    bool registered_ = false;
+};
+
+}  // namespace murvel

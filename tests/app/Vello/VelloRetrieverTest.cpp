@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/NoopRetriever.h"
+#include "Vello/PeopleVelloRetriever.h"
+#include "Vello/SigninVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+#include "Vello/TopicsVelloRetriever.h"
+#include "VelloFixture.h"
+
+namespace murvel {
+namespace {
+
+using support::FakeTransport;
+using Strings = std::vector<std::string>;
+
+class VelloRetrieverTest : public VelloFixture {};
+
+TEST_F(VelloRetrieverTest, RequestForm) {
+    fake->setFallback(FakeTransport::answer(200, "[]"));
+    JSONVelloRetriever::withCommand("gettagindex", {"a%2Fb", "", "7"})->fetch();
+    JSONVelloRetriever::withCommand("getproviders")->fetch();
+    JSONVelloRetriever::withQuery({"version", "13"})->fetch();
+    LoginController::controller().setSessionId("odd/id");
+    StringVelloRetriever::withCommand("messages", {})->fetch();
+    TopicsVelloRetriever::withDataOffset(5, 10, "Saved topics")->fetch();
+    PeopleVelloRetriever::withDataOffset(0, 40, 2, nullptr)->fetch();
+    auto post = StringVelloRetriever::withQuery({"credentials"});
+    post->setPostBody(base::Data("{}"));
+    post->fetch();
+
+    EXPECT_EQ(sentPath(0), "gettagindex/session-1234/a%2Fb/7");  // an empty parameter vanishes
+    EXPECT_EQ(sentPath(1), "getproviders/session-1234");
+    EXPECT_EQ(sentPath(2), "version/13");
+    EXPECT_EQ(sentPath(3), "messages/odd%2Fid");
+    EXPECT_EQ(sentPath(4), "gettopics/odd%2Fid/Saved%20topics/5/10");
+    EXPECT_EQ(sentPath(5), "query/odd%2Fid/who/list/" + DentFilter::emptyFilterURLRepresentation() + "/0/40/count");
+    auto journal = fake->journal();
+    EXPECT_EQ(journal[0].request.method, "GET");
+    EXPECT_EQ(journal[0].request.headers.value("X-Tarvik-Version"), "13");
+    EXPECT_EQ(journal[6].request.method, "POST");
+    EXPECT_EQ(journal[6].request.body.toString(), "{}");
+    EXPECT_EQ(journal[6].request.headers.value("Content-Type"), std::nullopt);
+
+    EXPECT_EQ(NoopRetriever::make()->backendURL()->absoluteString(), Base);
+}
+
+TEST_F(VelloRetrieverTest, DotComponentsStayParameters) {
+    fake->setFallback(FakeTransport::answer(200, "ok"));
+    StringVelloRetriever::withCommand("getcommontags", {"%2E%2E", "..."})->fetch();
+    EXPECT_EQ(sentPath(0), "getcommontags/session-1234/%2E%2E/...");
+}
+
+TEST_F(VelloRetrieverTest, WithoutSessionNothingIsSentUntilTheSessionArrives) {
+    LoginController::controller().setSessionId(std::nullopt);
+    auto request = JSONVelloRetriever::withCommand("getpinmarks");
+    request->fetch();
+    runUntilIdle();
+    EXPECT_EQ(sent(), 0u);
+    EXPECT_EQ(posted, Strings{"InvalidSession"});
+
+    fake->respond("GET", "/Vello/getpinmarks/new-session", 200, "[1]");
+    LoginController::controller().setSessionId("new-session");
+    post("UpdatedSession");
+    runUntilIdle();
+    EXPECT_EQ(sent(), 1u);
+    EXPECT_EQ(request->response(), base::Value(base::Array{1}));
+}
+
+TEST_F(VelloRetrieverTest, StatusSorting) {
+    struct Case {
+        long status;
+        const char* body;
+        Strings notices;
+        bool reported;
+    };
+    const Case cases[] = {
+        {503, "Timed out by policy: query took too long", {"ConnectivityBackendCancelled"}, false},
+        {503, "Service unavailable", {}, true},
+        {429, "Cancelled due to overriding request 17", {}, false},
+        {429, "Too many requests", {}, true},
+        {500, "boom", {}, true},
+    };
+    for (const auto& c : cases) {
+        posted.clear();
+        reports.clear();
+        auto request = StringVelloRetriever::withCommand("querycount", {"f"});
+        int observed = 0;
+        auto subscription = request->observe("response", [&] { ++observed; });
+        fake->enqueue(FakeTransport::answer(c.status, c.body));
+        request->fetch();
+        runUntilIdle();
+        EXPECT_EQ(posted, c.notices) << c.status << " " << c.body;
+        ASSERT_EQ(reports.size(), c.reported ? 1u : 0u) << c.status << " " << c.body;
+        EXPECT_EQ(observed, c.reported ? 1 : 0);  // a reported failure publishes a nil answer
+        if (c.reported) {
+            EXPECT_EQ(reports[0].message.rfind("Failed to retrieve data from " + std::string(Base) +
+                                                   "querycount/********1234/f with status " + std::to_string(c.status),
+                                               0),
+                      0u)
+                << reports[0].message;
+            ASSERT_TRUE(reports[0].datas);
+            EXPECT_EQ(reports[0].datas->front().dictionary().get("filename"), base::Value("response.data"));
+        }
+    }
+    EXPECT_EQ(endpointFailures(), 3);  // each reported failure counts once
+}
+
+TEST_F(VelloRetrieverTest, SeventhNotFoundInARowAlsoCountsAgainstTheEndpoint) {
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    fake->respond("GET", "/Vello/getproviders", 404, "", {}, true);
+    for (int i = 0; i < 6; ++i) {
+        request->fetch();
+        runUntilIdle();
+    }
+    EXPECT_EQ(posted, Strings(6, "InvalidSession"));
+    EXPECT_EQ(endpointFailures(), 0);
+    EXPECT_EQ(request->sessionFailureCount(), 6);
+
+    posted.clear();
+    request->fetch();
+    runUntilIdle();
+    EXPECT_EQ(posted, Strings{"ConnectivityBackendUnresponsive"});
+    EXPECT_EQ(endpointFailures(), 1);
+    advance(4.9);
+    EXPECT_EQ(posted.size(), 1u);
+    advance(0.1);
+    EXPECT_EQ(posted, (Strings{"ConnectivityBackendUnresponsive", "InvalidSession"}));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(request->response());
+}
+
+TEST_F(VelloRetrieverTest, OkAnswerResetsTheNotFoundCount) {
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    for (int i = 0; i < 6; ++i) fake->enqueue(FakeTransport::answer(404));
+    fake->enqueue(FakeTransport::answer(200, "{}"));
+    fake->enqueue(FakeTransport::answer(404));
+    for (int i = 0; i < 8; ++i) {
+        request->fetch();
+        runUntilIdle();
+    }
+    EXPECT_EQ(posted, Strings(7, "InvalidSession"));
+    EXPECT_EQ(request->sessionFailureCount(), 1);
+    EXPECT_EQ(endpointFailures(), 0);
+}
+
+TEST_F(VelloRetrieverTest, ConnectivityErrorRetriesAfterOneSecond) {
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    fake->fail("GET", "/Vello/getproviders", base::Error::NotConnectedToInternet);
+    fake->respond("GET", "/Vello/getproviders", 200, "[]");
+    request->fetch();
+    runUntilIdle();
+    EXPECT_EQ(posted, Strings{"ConnectivityBackendUnresponsive"});
+    EXPECT_EQ(endpointFailures(), 1);
+    EXPECT_EQ(sent(), 1u);
+    advance(0.9);
+    EXPECT_EQ(sent(), 1u);
+    advance(0.1);
+    runUntilIdle();
+    EXPECT_EQ(sent(), 2u);
+    EXPECT_EQ(request->response(), base::Value(base::Array()));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(VelloRetrieverTest, FourthCountedFailureSwitchesEndpointAndCredentialsResend) {
+    BackendURL::load("https://a.example:8443/Vello/|https://b.example:8443/Vello/");
+    LoginController::controller().setLoginHandler([](int) { post("UpdatedCredentials"); });
+    fake->setResponder([](const net::Request& r) -> std::optional<net::Result> {
+        if (r.url.host() == "a.example") return FakeTransport::error(base::Error::CannotConnectToHost);
+        return FakeTransport::answer(200, "[]");
+    });
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    request->fetch();
+    runUntilIdle();
+    for (int i = 0; i < 2; ++i) {
+        advance(1);
+        runUntilIdle();
+    }
+    EXPECT_EQ(sent(), 3u);
+    EXPECT_EQ(posted, Strings(3, "ConnectivityBackendUnresponsive"));
+
+    // The fourth failure switches: no retry and no notice; the sign-in's "UpdatedCredentials" sends again,
+    // now against the second endpoint.
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<int>{2});
+    EXPECT_EQ(BackendURL::currentURL()->host(), "b.example");
+    EXPECT_EQ(posted.size(), 3u);
+    auto journal = fake->journal();
+    ASSERT_EQ(journal.size(), 5u);
+    EXPECT_EQ(journal[4].request.url.host(), "b.example");
+    EXPECT_EQ(request->response(), base::Value(base::Array()));
+}
+
+TEST_F(VelloRetrieverTest, SessionNotificationsResendAndDisable) {
+    fake->setFallback(FakeTransport::answer(200, "{}"));
+    auto get = JSONVelloRetriever::withCommand("getproviders");
+    auto body = JSONVelloRetriever::withQuery({"credentials"});
+    body->setPostBody(base::Data("{}"));
+    std::vector<long> bodyFailures;
+    body->setErrorHandler([&](long status, const std::string&) {
+        bodyFailures.push_back(status);
+        return true;
+    });
+    get->fetch();
+    body->fetch();
+    runUntilIdle();
+    ASSERT_EQ(sent(), 2u);
+
+    post("UpdatedSession");  // both have their answer
+    runUntilIdle();
+    EXPECT_EQ(sent(), 2u);
+
+    post("UpdatedCredentials");  // the GET goes again, the POST is disabled and its caller hears of it
+    runUntilIdle();
+    EXPECT_EQ(sent(), 3u);
+    EXPECT_EQ(fake->lastRequest().method, "GET");
+    EXPECT_TRUE(body->isDisabled());
+    EXPECT_EQ(bodyFailures, std::vector<long>{0});
+
+    post("UpdatedCredentials");
+    runUntilIdle();
+    post("UpdatedSession");
+    runUntilIdle();
+    EXPECT_EQ(sent(), 4u);  // only the GET, which has its answer again by the time of "UpdatedSession"
+    EXPECT_EQ(bodyFailures.size(), 1u);
+}
+
+TEST_F(VelloRetrieverTest, UpdatedSessionSkipsRequestsWithACountedTimeout) {
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    EXPECT_TRUE(request->handleError(base::Error::url(base::Error::TimedOut), std::nullopt,
+                                     *net::URL::parse(std::string(Base) + "getproviders/x"), {}, "", "", 0));
+    EXPECT_EQ(request->timeoutCount(), 1);
+    EXPECT_EQ(endpointFailures(), 1);
+    post("UpdatedSession");
+    runUntilIdle();
+    EXPECT_EQ(sent(), 0u);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(VelloRetrieverTest, SigninIsNeverResentByTheNotifications) {
+    fake->setFallback(FakeTransport::answer(200, "[]"));
+    auto signin = SigninVelloRetriever::withQuery({"signin", "u"});
+    post("UpdatedCredentials");
+    post("UpdatedSession");
+    runUntilIdle();
+    EXPECT_EQ(sent(), 0u);
+}
+
+TEST_F(VelloRetrieverTest, ReleasedBeforeTheAnswer) {
+    fake->setDelivery(FakeTransport::Delivery::Manual);
+    fake->enqueue(FakeTransport::answer(503, "Timed out by policy: x"));
+    fake->enqueue(FakeTransport::error(base::Error::NetworkConnectionLost));
+    fake->enqueue(FakeTransport::answer(500, "x"));
+    for (int i = 0; i < 3; ++i) JSONVelloRetriever::withCommand("getproviders")->fetch();
+    fake->deliverAll();
+    runUntilIdle();
+    advance(2);
+    EXPECT_EQ(posted, (Strings{"ConnectivityBackendCancelled", "ConnectivityBackendUnresponsive"}));
+    EXPECT_EQ(endpointFailures(), 1);  // the connection error still counts
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(sent(), 3u);  // and nothing is sent again
+}
+
+TEST_F(VelloRetrieverTest, JsonAnswers) {
+    auto nulls = JSONVelloRetriever::withCommand("preferences");
+    nulls->setFilterNulls(true);
+    auto plain = JSONVelloRetriever::withCommand("getproviders");
+    auto garbage = JSONVelloRetriever::withCommand("getstatistics");
+    fake->respond("GET", "/Vello/preferences", 200, "[1, null]");
+    fake->respond("GET", "/Vello/getproviders", 200, "[1, null]");
+    fake->respond("GET", "/Vello/getstatistics", 200, "<html>");
+    nulls->fetch();
+    plain->fetch();
+    garbage->fetch();
+    runUntilIdle();
+    EXPECT_EQ(nulls->response(), base::Value(base::Array{1}));
+    EXPECT_EQ(plain->response(), base::Value(base::Array{1, nullptr}));
+    EXPECT_FALSE(garbage->response());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(VelloRetrieverTest, TopicsShapeIsChecked) {
+    struct Case {
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"a": 1})", "wrong class for gettopics root result"},
+        {R"([{"queryFilter": {"tokens": [{"displayValue": "x"}]}}, {"queryFilter": {"tokens": [{"name": "t"}]}}])",
+         "wrong class for gettopics queryFilter/tokens/displayValue object 1:0"},
+        {R"([{"queryFilter": 3}, 7])", "wrong class for gettopics array object 1"},
+        {"[]", nullptr},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        auto topics = TopicsVelloRetriever::withDataOffset(0, 10, "saved");
+        fake->enqueue(FakeTransport::answer(200, c.body));
+        topics->fetch();
+        runUntilIdle();
+        if (!c.message) {
+            EXPECT_TRUE(reports.empty());
+            EXPECT_TRUE(topics->response());
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1u) << c.body;
+        EXPECT_EQ(reports[0].message, std::string("Backend response format error: ") + c.message);
+        EXPECT_FALSE(topics->response());
+    }
+}
+
+TEST_F(VelloRetrieverTest, ErrorHandlerTakesTheFailure) {
+    auto request = JSONVelloRetriever::withCommand("dentsavailable", {"x"});
+    std::vector<std::pair<long, std::string>> seen;
+    request->setErrorHandler([&](long status, const std::string& body) {
+        seen.emplace_back(status, body);
+        return status == 409;
+    });
+    fake->enqueue(FakeTransport::answer(409, "stop"));
+    fake->enqueue(FakeTransport::answer(404));
+    request->fetch();
+    runUntilIdle();
+    request->fetch();
+    runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::pair<long, std::string>>{{409, "stop"}, {404, ""}}));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(posted, Strings{"InvalidSession"});  // the unhandled 404 follows the common rule
+    EXPECT_EQ(endpointFailures(), 0);
+}
+
+TEST_F(VelloRetrieverTest, TextAnswersAndDemoMode) {
+    std::vector<std::string> successes;
+    auto text = StringVelloRetriever::withCommand("querycount", {"f"});
+    text->setSuccessHandler([&](const std::string& s) { successes.push_back(s); });
+    fake->respond("GET", "/Vello/querycount", 200, "42");
+    text->fetch();
+    runUntilIdle();
+    EXPECT_EQ(text->response(), "42");
+
+    DemoController::getSingletonInstance().setDemoMode(true);
+    for (const char* command : {"addtagtodent", "addtagtodents", "mergecontacts", "preferences", "createpinmark",
+                                "updatepinmark", "deletepinmark", "removetagfromdent"}) {
+        auto write = StringVelloRetriever::withCommand(command, {"1"});
+        write->setSuccessHandler([&](const std::string& s) { successes.push_back(s); });
+        write->fetch();
+        EXPECT_EQ(write->response(), "ok") << command;  // before fetch returns
+    }
+    EXPECT_EQ(sent(), 1u);
+    fake->respond("GET", "/Vello/querycount", 200, "7");
+    StringVelloRetriever::withCommand("querycount", {"f"})->fetch();
+    EXPECT_EQ(sent(), 2u);
+    EXPECT_EQ(successes.size(), 9u);
+    EXPECT_EQ(successes.back(), "ok");
+}
+
+}  // namespace
+}  // namespace murvel

@@ -1,1 +1,0 @@
-// Keeps the test-support library non-empty until its first helpers land.
