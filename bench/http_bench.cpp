@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,7 @@ bool fetch(net::HttpSession& session, const net::Request& request) {
     session.dataTask(request, [&](net::Result result) {
         std::lock_guard lock(mutex);
         ok = result.ok() && result.response->status == 200;
+        if (!ok) std::fprintf(stderr, "%s (status %ld)\n", result.error ? result.error->toString().c_str() : "", result.status());
         done = true;
         cv.notify_one();
     });

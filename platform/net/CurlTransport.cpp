@@ -71,6 +71,7 @@ struct CurlTransport::Transfer {
     curl_slist* headerList = nullptr;
     Response response;
     std::string url;
+    bool retried = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -294,7 +295,31 @@ void CurlTransport::start(std::unique_ptr<Transfer> transfer) {
     running_.emplace(t->id, std::move(transfer));
 }
 
+// A kept-alive connection that the server closed while idle can fail the next request on it before the server
+// saw anything of it. Such a request is sent once more on a new connection: always when sending failed, and
+// for methods that may be repeated when the answer was missing.
+bool CurlTransport::retryOnNewConnection(Transfer* t, int curlCode) {
+    if (t->retried) return false;
+    long newConnections = 0, headerBytes = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &newConnections);
+    curl_easy_getinfo(t->easy, CURLINFO_HEADER_SIZE, &headerBytes);
+    if (newConnections != 0 || headerBytes != 0) return false;
+    const std::string& method = t->request.method;
+    bool repeatable = method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
+                      method == "OPTIONS";
+    if (curlCode != CURLE_SEND_ERROR && !(repeatable && (curlCode == CURLE_RECV_ERROR || curlCode == CURLE_GOT_NOTHING)))
+        return false;
+    t->retried = true;
+    t->response = Response{};
+    t->errorText[0] = 0;
+    curl_multi_remove_handle(multi_, t->easy);
+    curl_easy_setopt(t->easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_multi_add_handle(multi_, t->easy);
+    return true;
+}
+
 void CurlTransport::finish(Transfer* t, int curlCode) {
+    if (curlCode != CURLE_OK && retryOnNewConnection(t, curlCode)) return;
     auto node = running_.extract(t->id);
     curl_multi_remove_handle(multi_, t->easy);
     Result result;

@@ -1,6 +1,7 @@
 // The network transport: one libcurl multi handle served by one background thread.
 //
-// Connections are kept alive and reused across every session of the process. TLS peers are always verified
+// Connections are kept alive and reused across every session of the process; a request that fails because the
+// server had closed its idle connection is sent again on a new one (see retryOnNewConnection). TLS peers are always verified
 // against the system's trust store, plus the CA certificates of the extra CA file when one is set (the local
 // backend's CA). Paths go out exactly as built (no dot-segment removal); redirects are followed only when the
 // request asks; no cookies, cache or stored credentials. libcurl failures become base::Error values of the URL
@@ -42,6 +43,7 @@ private:
     void run();
     void start(std::unique_ptr<Transfer> transfer);
     void finish(Transfer* transfer, int curlCode);
+    bool retryOnNewConnection(Transfer* transfer, int curlCode);
 
     void* multi_ = nullptr;
     std::mutex mutex_;

@@ -200,7 +200,7 @@ std::optional<URL> URL::resolve(std::string_view reference, const URL& base) {
     } else {
         std::string merged;
         if (base.hasAuthority_ && base.path_.empty()) {
-            merged = "/" + ref.path_;
+            merged.append("/").append(ref.path_);
         } else {
             auto slash = base.path_.rfind('/');
             merged = (slash == std::string::npos ? std::string() : base.path_.substr(0, slash + 1)) + ref.path_;
@@ -302,10 +302,10 @@ URL URL::removingFragment() const {
 std::string URL::hostAndPort() const {
     std::string out;
     if (host_.find(':') != std::string::npos)
-        out = "[" + host_ + "]";
+        out.append("[").append(host_).append("]");
     else
         out = host_;
-    if (port_) out += ":" + std::to_string(*port_);
+    if (port_) out.append(":").append(std::to_string(*port_));
     return out;
 }
 
@@ -316,20 +316,20 @@ std::string URL::absoluteString() const {
         out += "//";
         if (!user_.empty() || password_) {
             out += user_;
-            if (password_) out += ":" + *password_;
+            if (password_) out.append(":").append(*password_);
             out += '@';
         }
         out += hostAndPort();
     }
     out += path_;
-    if (query_) out += "?" + *query_;
-    if (fragment_) out += "#" + *fragment_;
+    if (query_) out.append("?").append(*query_);
+    if (fragment_) out.append("#").append(*fragment_);
     return out;
 }
 
 std::string URL::pathAndQuery() const {
     std::string out = path_.empty() ? std::string("/") : path_;
-    if (query_) out += "?" + *query_;
+    if (query_) out.append("?").append(*query_);
     return out;
 }
 

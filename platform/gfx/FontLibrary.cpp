@@ -1,0 +1,97 @@
+#include "gfx/FontLibrary.h"
+
+#include "gfx/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace gfx {
+
+namespace {
+constexpr const char* kOpenSansFolder = "/usr/share/fonts/truetype/open-sans";
+
+std::mutex& metricsMutex() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
+FontLibrary& FontLibrary::shared() {
+    static FontLibrary* library = new FontLibrary();  // lives for the whole process
+    return *library;
+}
+
+FontLibrary::FontLibrary() {
+    FcConfig* config = FcConfigCreate();
+    std::filesystem::path file = std::filesystem::path(MURVEL_RESOURCES_DIR) / "fonts" / "fonts.conf";
+    loadedConfiguration_ = FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue);
+    if (!loadedConfiguration_) {
+        FcConfigDestroy(config);
+        config = FcConfigCreate();
+        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(kOpenSansFolder));
+    }
+    FcConfigBuildFonts(config);
+
+    fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
+    FcConfigDestroy(config);  // the font map holds its own reference
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72);
+
+    context_ = pango_font_map_create_context(fontMap_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context_, 72);
+    pango_context_set_round_glyph_positions(context_, FALSE);
+    PangoLanguage* language = pango_language_from_string("en");
+    pango_context_set_language(context_, language);
+}
+
+FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
+    std::lock_guard lock(metricsMutex());
+    static std::map<std::pair<std::string, double>, Metrics> cache;
+    auto key = std::make_pair(font.name(), font.pointSize());
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+    Metrics m;
+    PangoFontDescription* description = font.newPangoDescription();
+    PangoFontMetrics* pm = pango_context_get_metrics(context_, description, nullptr);
+    m.ascender = pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE);
+    m.descender = -pango_font_metrics_get_descent(pm) / double(PANGO_SCALE);
+    double height = pango_font_metrics_get_height(pm) / double(PANGO_SCALE);
+    m.lineHeight = std::max(height, m.ascender - m.descender);
+    m.leading = m.lineHeight - (m.ascender - m.descender);
+    pango_font_metrics_unref(pm);
+
+    PangoFont* loaded = pango_font_map_load_font(fontMap_, context_, description);
+    if (loaded) {
+        cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(loaded));
+        if (scaled) {
+            cairo_text_extents_t e;
+            cairo_scaled_font_text_extents(scaled, "H", &e);
+            m.capHeight = -e.y_bearing;
+            cairo_scaled_font_text_extents(scaled, "x", &e);
+            m.xHeight = -e.y_bearing;
+        }
+        g_object_unref(loaded);
+    }
+    pango_font_description_free(description);
+    cache.emplace(key, m);
+    return m;
+}
+
+}  // namespace gfx
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its font patterns for the life of the process behind pointers that the leak checker
+// cannot follow; these are not leaks of ours. (Defined here so that every program that lays out text gets it.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -1,0 +1,213 @@
+#include "gfx/Image.h"
+
+#include "gfx/Context.h"
+#include "gfx/ImageCodec.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace gfx {
+
+namespace {
+
+std::mutex& namedMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::filesystem::path& resourceDirectory() {
+    static std::filesystem::path dir = std::filesystem::path(MURVEL_RESOURCES_DIR) / "images";
+    return dir;
+}
+
+std::map<std::string, std::shared_ptr<Image>, std::less<>>& namedCache() {
+    static std::map<std::string, std::shared_ptr<Image>, std::less<>> cache;
+    return cache;
+}
+
+bool swapsSides(ImageOrientation o) {
+    return o == ImageOrientation::leftMirrored || o == ImageOrientation::right ||
+           o == ImageOrientation::rightMirrored || o == ImageOrientation::left;
+}
+
+double sanitizedScale(double scale) { return scale > 0 && std::isfinite(scale) ? scale : 1; }
+
+}  // namespace
+
+Image::Image(cairo_surface_t* surface, double scale, ImageOrientation orientation)
+    : surface_(cairo_surface_reference(surface)), scale_(sanitizedScale(scale)), orientation_(orientation) {}
+
+Image::~Image() { cairo_surface_destroy(surface_); }
+
+std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double scale) {
+    cairo_surface_t* s = ImageCodec::createSurface(pixelWidth, pixelHeight);
+    if (!s) return nullptr;
+    auto image = std::make_shared<Image>(s, scale);
+    cairo_surface_destroy(s);
+    return image;
+}
+
+std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, double scale) {
+    cairo_surface_t* s = nullptr;
+    ImageOrientation orientation = ImageOrientation::up;
+    switch (ImageCodec::sniff(bytes)) {
+    case ImageCodec::Format::jpeg:
+        s = ImageCodec::decodeJpeg(bytes);
+        orientation = ImageCodec::jpegOrientation(bytes);
+        break;
+    case ImageCodec::Format::png: s = ImageCodec::decodePng(bytes); break;
+    case ImageCodec::Format::gif: s = ImageCodec::decodeGif(bytes); break;
+    case ImageCodec::Format::unknown: break;
+    }
+    if (!s) return nullptr;
+    auto image = std::make_shared<Image>(s, scale, orientation);
+    cairo_surface_destroy(s);
+    return image;
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stem = path.stem().string();
+    double scale = 1;
+    if (stem.size() > 3 && stem[stem.size() - 3] == '@' && stem.back() == 'x' &&
+        (stem[stem.size() - 2] == '2' || stem[stem.size() - 2] == '3'))
+        scale = stem[stem.size() - 2] - '0';
+    return decode(bytes, scale);
+}
+
+void Image::setResourceDirectory(const std::filesystem::path& directory) {
+    std::lock_guard lock(namedMutex());
+    resourceDirectory() = directory;
+    namedCache().clear();
+}
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
+    // Names are ours, but keep them inside the folder all the same.
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos)
+        return nullptr;
+    std::lock_guard lock(namedMutex());
+    auto& cache = namedCache();
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    std::string base(name);
+    if (base.size() > 4 && base.ends_with(".png")) base.resize(base.size() - 4);
+    std::shared_ptr<Image> image;
+    for (const char* suffix : {"@3x.png", "@2x.png", ".png"}) {
+        std::filesystem::path file = resourceDirectory() / (base + suffix);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        if ((image = fromFile(file))) break;
+    }
+    if (image) cache.emplace(std::string(name), image);
+    return image;
+}
+
+int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
+int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+
+Size Image::size() const {
+    Size stored{pixelWidth() / scale_, pixelHeight() / scale_};
+    return swapsSides(orientation_) ? Size{stored.height, stored.width} : stored;
+}
+
+AffineTransform Image::orientationTransform() const {
+    double w = pixelWidth() / scale_, h = pixelHeight() / scale_;
+    switch (orientation_) {
+    case ImageOrientation::up: return {};
+    case ImageOrientation::upMirrored: return {-1, 0, 0, 1, w, 0};
+    case ImageOrientation::down: return {-1, 0, 0, -1, w, h};
+    case ImageOrientation::downMirrored: return {1, 0, 0, -1, 0, h};
+    case ImageOrientation::leftMirrored: return {0, 1, 1, 0, 0, 0};
+    case ImageOrientation::right: return {0, 1, -1, 0, h, 0};
+    case ImageOrientation::rightMirrored: return {0, -1, -1, 0, h, w};
+    case ImageOrientation::left: return {0, -1, 1, 0, 0, w};
+    }
+    return {};
+}
+
+std::shared_ptr<Image> Image::withOrientation(ImageOrientation orientation) const {
+    return std::make_shared<Image>(surface_, scale_, orientation);
+}
+
+std::shared_ptr<Image> Image::withScale(double scale) const {
+    return std::make_shared<Image>(surface_, scale, orientation_);
+}
+
+namespace {
+// Draws `image` upright into a new pixel surface of the given size.
+cairo_surface_t* renderUpright(const Image& image, int width, int height) {
+    cairo_surface_t* out = ImageCodec::createSurface(width, height);
+    if (!out) return nullptr;
+    cairo_t* cr = cairo_create(out);
+    {
+        Context context(cr);
+        context.setBlendMode(BlendMode::copy);
+        context.drawImage(image, Rect{0, 0, static_cast<double>(width), static_cast<double>(height)});
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    return out;
+}
+}  // namespace
+
+std::shared_ptr<Image> Image::normalized() const {
+    if (orientation_ == ImageOrientation::up) return std::make_shared<Image>(surface_, scale_);
+    bool swap = swapsSides(orientation_);
+    cairo_surface_t* s = renderUpright(*this, swap ? pixelHeight() : pixelWidth(), swap ? pixelWidth() : pixelHeight());
+    if (!s) return nullptr;
+    auto image = std::make_shared<Image>(s, scale_);
+    cairo_surface_destroy(s);
+    return image;
+}
+
+std::shared_ptr<Image> Image::thumbnail(int maxPixels) const {
+    if (maxPixels <= 0) return nullptr;
+    bool swap = swapsSides(orientation_);
+    double w = swap ? pixelHeight() : pixelWidth(), h = swap ? pixelWidth() : pixelHeight();
+    double factor = std::min(1.0, maxPixels / std::max(w, h));
+    int tw = std::max(1, static_cast<int>(std::lround(w * factor)));
+    int th = std::max(1, static_cast<int>(std::lround(h * factor)));
+    cairo_surface_t* s = renderUpright(*this, tw, th);
+    if (!s) return nullptr;
+    auto image = std::make_shared<Image>(s, 1);
+    cairo_surface_destroy(s);
+    return image;
+}
+
+std::optional<std::vector<std::uint8_t>> Image::jpegData(double quality) const {
+    auto upright = normalized();
+    if (!upright) return std::nullopt;
+    return ImageCodec::encodeJpeg(upright->surface(), quality);
+}
+
+std::optional<std::vector<std::uint8_t>> Image::pngData() const {
+    auto upright = normalized();
+    if (!upright) return std::nullopt;
+    return ImageCodec::encodePng(upright->surface());
+}
+
+bool Image::writePng(const std::filesystem::path& path) const {
+    auto bytes = pngData();
+    if (!bytes) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    return static_cast<bool>(out);
+}
+
+Color Image::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clear();
+    cairo_surface_flush(surface_);
+    const std::uint8_t* row = cairo_image_surface_get_data(surface_) + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_);
+    std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+    double a = (p >> 24) / 255.0;
+    if (a == 0) return Color::clear();
+    auto channel = [a](std::uint32_t v) { return std::min(1.0, (v & 0xFF) / 255.0 / a); };
+    return {channel(p >> 16), channel(p >> 8), channel(p), a};
+}
+
+}  // namespace gfx

@@ -1,0 +1,89 @@
+// An immutable bitmap image: premultiplied ARGB32 pixels in a cairo image surface, a scale (pixels per point)
+// and an orientation (the eight EXIF orientations) that says how the stored pixels are turned for display.
+#pragma once
+
+#include "gfx/Color.h"
+#include "gfx/Geometry.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace gfx {
+
+// The stored pixels and how to turn them upright; the numbers are the EXIF orientation values.
+enum class ImageOrientation {
+    up = 1,
+    upMirrored = 2,
+    down = 3,
+    downMirrored = 4,
+    leftMirrored = 5,
+    right = 6,
+    rightMirrored = 7,
+    left = 8,
+};
+
+class Image {
+public:
+    // Largest side and pixel count accepted from a decoder or asked of a bitmap (decoding bounds memory use).
+    static constexpr int kMaxSide = 16384;
+    static constexpr std::int64_t kMaxPixels = 50'000'000;
+
+    // Takes a new reference to an ARGB32 image surface.
+    Image(cairo_surface_t* surface, double scale = 1, ImageOrientation orientation = ImageOrientation::up);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // A transparent image of the given pixel size; nullptr when it is empty or beyond the bounds.
+    static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 1);
+    // Decodes JPEG (with its EXIF orientation), PNG or the first frame of a GIF; nullptr for anything else.
+    static std::shared_ptr<Image> decode(std::span<const std::uint8_t> bytes, double scale = 1);
+    // Reads and decodes a file; a name ending in "@2x" or "@3x" before the extension sets the scale.
+    static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
+    // An image of the application's resources (images/<name>.png, preferring @3x, then @2x, then 1x);
+    // cached by name. nullptr when there is none.
+    static std::shared_ptr<Image> imageNamed(std::string_view name);
+    // Where imageNamed looks (default: the "images" folder of the resources).
+    static void setResourceDirectory(const std::filesystem::path& directory);
+
+    // Size in points, as displayed (orientation applied).
+    Size size() const;
+    double scale() const { return scale_; }
+    ImageOrientation orientation() const { return orientation_; }
+    // The stored pixels, before orientation.
+    int pixelWidth() const;
+    int pixelHeight() const;
+    cairo_surface_t* surface() const { return surface_; }
+
+    // Maps the stored image (in points, origin top left) onto the displayed one.
+    AffineTransform orientationTransform() const;
+
+    std::shared_ptr<Image> withOrientation(ImageOrientation orientation) const;
+    std::shared_ptr<Image> withScale(double scale) const;
+    // The same picture with its pixels turned upright (orientation up).
+    std::shared_ptr<Image> normalized() const;
+    // Upright copy whose larger side is at most `maxPixels` pixels, at scale 1; never enlarges.
+    std::shared_ptr<Image> thumbnail(int maxPixels) const;
+
+    // Encoded upright pixels; quality 0..1. JPEG has no alpha: transparent parts come out black.
+    std::optional<std::vector<std::uint8_t>> jpegData(double quality) const;
+    std::optional<std::vector<std::uint8_t>> pngData() const;
+    bool writePng(const std::filesystem::path& path) const;
+
+    // The colour of a stored pixel (not premultiplied); clear outside the image.
+    Color pixelAt(int x, int y) const;
+
+private:
+    cairo_surface_t* surface_;
+    double scale_;
+    ImageOrientation orientation_;
+};
+
+}  // namespace gfx

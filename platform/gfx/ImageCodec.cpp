@@ -1,0 +1,309 @@
+#include "gfx/ImageCodec.h"
+
+#include <gif_lib.h>
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace gfx {
+
+namespace {
+
+bool sizeAllowed(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide &&
+           width * height <= Image::kMaxPixels;
+}
+
+// ARGB32 in memory on a little-endian machine is B, G, R, A.
+void premultiplyBGRA(std::uint8_t* p, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, p += 4) {
+        unsigned a = p[3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * a + 127) / 255);
+    }
+}
+
+void unpremultiplyBGRA(std::uint8_t* p, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, p += 4) {
+        unsigned a = p[3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c) p[c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (p[c] * 255 + a / 2) / a));
+    }
+}
+
+// Copies a surface's rows into a tightly packed BGRA buffer.
+std::vector<std::uint8_t> packedPixels(cairo_surface_t* surface, int& width, int& height) {
+    cairo_surface_flush(surface);
+    width = cairo_image_surface_get_width(surface);
+    height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const std::uint8_t* data = cairo_image_surface_get_data(surface);
+    std::vector<std::uint8_t> out(static_cast<size_t>(width) * height * 4);
+    if (!data) return {};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.data() + static_cast<size_t>(y) * width * 4, data + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(width) * 4);
+    return out;
+}
+
+std::uint16_t read16(const std::uint8_t* p, bool little) {
+    return little ? static_cast<std::uint16_t>(p[0] | p[1] << 8) : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+std::uint32_t read32(const std::uint8_t* p, bool little) {
+    return little ? (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24)
+                  : (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]));
+}
+
+// The orientation tag of the first IFD in a TIFF block.
+ImageOrientation tiffOrientation(std::span<const std::uint8_t> tiff) {
+    if (tiff.size() < 8) return ImageOrientation::up;
+    bool little;
+    if (tiff[0] == 'I' && tiff[1] == 'I') little = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M') little = false;
+    else return ImageOrientation::up;
+    std::uint32_t ifd = read32(tiff.data() + 4, little);
+    if (ifd > tiff.size() - 2) return ImageOrientation::up;
+    std::uint16_t entries = read16(tiff.data() + ifd, little);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        size_t at = ifd + 2 + static_cast<size_t>(i) * 12;
+        if (at + 12 > tiff.size()) break;
+        if (read16(tiff.data() + at, little) != 0x0112) continue;
+        std::uint16_t value = read16(tiff.data() + at + 8, little);
+        if (value >= 1 && value <= 8) return static_cast<ImageOrientation>(value);
+        break;
+    }
+    return ImageOrientation::up;
+}
+
+}  // namespace
+
+cairo_surface_t* ImageCodec::createSurface(int width, int height) {
+    if (!sizeAllowed(width, height)) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+
+ImageCodec::Format ImageCodec::sniff(std::span<const std::uint8_t> b) {
+    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Format::jpeg;
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return Format::png;
+    if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
+        return Format::gif;
+    return Format::unknown;
+}
+
+// ---- JPEG ----
+
+cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > 0x7fffffffu) return nullptr;
+    std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+    if (!tj) return nullptr;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    auto* data = const_cast<unsigned char*>(bytes.data());
+    auto size = static_cast<unsigned long>(bytes.size());
+    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) return nullptr;
+    cairo_surface_t* surface = createSurface(width, height);
+    if (!surface) return nullptr;
+    int stride = cairo_image_surface_get_stride(surface);
+    // Bounded scans keep a hostile progressive file from taking forever; a warning (truncated data) still
+    // gives the part that was read, as browsers show it.
+    int rc = tjDecompress2(tj.get(), data, size, cairo_image_surface_get_data(surface), width, stride, height,
+                           TJPF_BGRA, TJFLAG_LIMITSCANS);
+    if (rc != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+ImageOrientation ImageCodec::jpegOrientation(std::span<const std::uint8_t> b) {
+    size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (b[at] != 0xFF) return ImageOrientation::up;
+        std::uint8_t marker = b[at + 1];
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) break;  // image data: no more headers
+        size_t length = read16(&b[at + 2], false);
+        if (length < 2 || at + 2 + length > b.size()) break;
+        if (marker == 0xE1 && length >= 8 && std::memcmp(&b[at + 4], "Exif\0\0", 6) == 0)
+            return tiffOrientation(b.subspan(at + 10, length - 8));
+        at += 2 + length;
+    }
+    return ImageOrientation::up;
+}
+
+std::optional<std::vector<std::uint8_t>> ImageCodec::encodeJpeg(cairo_surface_t* surface, double quality) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+    cairo_surface_flush(surface);
+    std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
+    if (!tj) return std::nullopt;
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    int q = std::clamp(static_cast<int>(std::lround((std::isnan(quality) ? 0.0 : quality) * 100)), 1, 100);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    // Premultiplied pixels are the picture composited over black.
+    int rc = tjCompress2(tj.get(), cairo_image_surface_get_data(surface), width, stride, height, TJPF_BGRA, &out,
+                         &outSize, TJSAMP_420, q, 0);
+    if (rc != 0) {
+        tjFree(out);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(out, out + outSize);
+    tjFree(out);
+    return bytes;
+}
+
+// ---- PNG ----
+
+cairo_surface_t* ImageCodec::decodePng(std::span<const std::uint8_t> bytes) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+    if (!sizeAllowed(image.width, image.height)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    cairo_surface_t* surface = createSurface(static_cast<int>(image.width), static_cast<int>(image.height));
+    if (!surface) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    int stride = cairo_image_surface_get_stride(surface);
+    std::uint8_t* data = cairo_image_surface_get_data(surface);
+    if (!png_image_finish_read(&image, nullptr, data, stride, nullptr)) {
+        png_image_free(&image);
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    for (png_uint_32 y = 0; y < image.height; ++y) premultiplyBGRA(data + static_cast<size_t>(y) * stride, image.width);
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+std::optional<std::vector<std::uint8_t>> ImageCodec::encodePng(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels = packedPixels(surface, width, height);
+    if (pixels.empty()) return std::nullopt;
+    unpremultiplyBGRA(pixels.data(), static_cast<size_t>(width) * height);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return std::nullopt;
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+// ---- GIF ----
+
+namespace {
+
+struct GifSource {
+    std::span<const std::uint8_t> bytes;
+    size_t at = 0;
+};
+
+int readGif(GifFileType* gif, GifByteType* buffer, int length) {
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    size_t n = std::min(static_cast<size_t>(std::max(length, 0)), source->bytes.size() - source->at);
+    std::memcpy(buffer, source->bytes.data() + source->at, n);
+    source->at += n;
+    return static_cast<int>(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+}  // namespace
+
+cairo_surface_t* ImageCodec::decodeGif(std::span<const std::uint8_t> bytes) {
+    GifSource source{bytes};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, readGif, &error));
+    if (!gif) return nullptr;
+    if (!sizeAllowed(gif->SWidth, gif->SHeight)) return nullptr;
+    int transparent = -1;
+    GifRecordType record;
+    do {
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return nullptr;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* extension = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &extension) == GIF_ERROR) return nullptr;
+            while (extension) {
+                if (code == GRAPHICS_EXT_FUNC_CODE && extension[0] >= 4 && (extension[1] & 1)) transparent = extension[4];
+                if (DGifGetExtensionNext(gif.get(), &extension) == GIF_ERROR) return nullptr;
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return nullptr;
+        const GifImageDesc& desc = gif->Image;
+        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        if (!map || !sizeAllowed(desc.Width, desc.Height) || desc.Left < 0 || desc.Top < 0) return nullptr;
+        int width = gif->SWidth, height = gif->SHeight;
+        std::vector<GifByteType> line(static_cast<size_t>(desc.Width));
+        cairo_surface_t* surface = createSurface(width, height);
+        if (!surface) return nullptr;
+        std::uint8_t* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        auto putLine = [&](int row) {
+            int y = desc.Top + row;
+            if (y >= height) return;
+            auto* pixels = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int i = 0; i < desc.Width; ++i) {
+                int x = desc.Left + i;
+                int index = line[static_cast<size_t>(i)];
+                if (x >= width || index == transparent || index >= map->ColorCount) continue;
+                const GifColorType& c = map->Colors[index];
+                pixels[x] = 0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+            }
+        };
+        static const int offsets[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+        bool ok = true;
+        if (desc.Interlace) {
+            for (int pass = 0; pass < 4 && ok; ++pass)
+                for (int row = offsets[pass]; row < desc.Height && ok; row += steps[pass]) {
+                    ok = DGifGetLine(gif.get(), line.data(), desc.Width) != GIF_ERROR;
+                    if (ok) putLine(row);
+                }
+        } else {
+            for (int row = 0; row < desc.Height && ok; ++row) {
+                ok = DGifGetLine(gif.get(), line.data(), desc.Width) != GIF_ERROR;
+                if (ok) putLine(row);
+            }
+        }
+        // A frame cut short keeps the rows read so far, as with a truncated JPEG.
+        cairo_surface_mark_dirty(surface);
+        return surface;
+    } while (record != TERMINATE_RECORD_TYPE);
+    return nullptr;
+}
+
+}  // namespace gfx

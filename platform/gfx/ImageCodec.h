@@ -1,0 +1,36 @@
+// Decoders and encoders between file formats and premultiplied ARGB32 cairo surfaces. Every decoder checks the
+// declared size against Image::kMaxSide / kMaxPixels before allocating, and returns nullptr on any error.
+#pragma once
+
+#include "gfx/Image.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace gfx {
+
+class ImageCodec {
+public:
+    enum class Format { unknown, jpeg, png, gif };
+    static Format sniff(std::span<const std::uint8_t> bytes);
+
+    // New surfaces owned by the caller, or nullptr.
+    static cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> bytes);
+    static cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes);
+    static cairo_surface_t* decodeGif(std::span<const std::uint8_t> bytes);  // first frame
+
+    // The orientation in a JPEG's EXIF block; up when there is none or it is unreadable.
+    static ImageOrientation jpegOrientation(std::span<const std::uint8_t> bytes);
+
+    static std::optional<std::vector<std::uint8_t>> encodeJpeg(cairo_surface_t* surface, double quality);
+    static std::optional<std::vector<std::uint8_t>> encodePng(cairo_surface_t* surface);
+
+    // An ARGB32 surface of that size, or nullptr when the size is empty or beyond the bounds.
+    static cairo_surface_t* createSurface(int width, int height);
+};
+
+}  // namespace gfx

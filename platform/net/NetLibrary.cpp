@@ -1,1 +1,0 @@
-// Keeps the net library non-empty until its first classes land.

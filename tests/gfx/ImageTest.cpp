@@ -1,0 +1,225 @@
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "gfx/ImageCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace gfx;
+
+namespace {
+
+// A `w` x `h` image, grey everywhere except a red pixel at stored (0, 0).
+std::shared_ptr<Image> markedImage(int w, int h, double scale = 1) {
+    BitmapContext context(Size{w / scale, h / scale}, scale);
+    context.setFillColor(Color::gray());
+    context.fillRect(Rect{0, 0, w / scale, h / scale});
+    context.setFillColor(Color(1, 0, 0));
+    context.fillRect(Rect{0, 0, 1 / scale, 1 / scale});
+    return context.makeImage();
+}
+
+bool isRed(const Color& c) { return c.red > 0.9 && c.green < 0.1 && c.blue < 0.1 && c.alpha > 0.9; }
+
+std::vector<std::uint8_t> gifBytes(int width, int height, bool interlace) {
+    std::vector<std::uint8_t> out;
+    auto write = [](GifFileType* gif, const GifByteType* bytes, int length) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+        v->insert(v->end(), bytes, bytes + length);
+        return length;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, write, &error);
+    GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifPutScreenDesc(gif, width, height, 2, 0, map);
+    // Graphic control: index 0 is transparent.
+    GifByteType control[4] = {1, 0, 0, 0};
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+    EGifPutImageDesc(gif, 0, 0, width, height, interlace, nullptr);
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    // Rows in file order; interlaced files store rows 0,8,.. then 4,.. then 2,6,.. then odd rows.
+    std::vector<int> order;
+    if (interlace) {
+        for (int pass : {0, 1, 2, 3}) {
+            static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+            for (int y = start[pass]; y < height; y += step[pass]) order.push_back(y);
+        }
+    } else {
+        for (int y = 0; y < height; ++y) order.push_back(y);
+    }
+    for (int y : order) {
+        for (int x = 0; x < width; ++x) line[static_cast<size_t>(x)] = static_cast<GifPixelType>(y == 0 && x == 0 ? 0 : 1 + y % 3);
+        EGifPutLine(gif, line.data(), width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+}  // namespace
+
+TEST(ImageTest, OrientationsTurnThePixelsUpright) {
+    auto stored = markedImage(3, 2);
+    ASSERT_TRUE(stored);
+    struct Case {
+        ImageOrientation orientation;
+        Size size;
+        int x, y;  // where the stored top-left pixel is shown
+    };
+    const Case cases[] = {
+        {ImageOrientation::up, {3, 2}, 0, 0},           {ImageOrientation::upMirrored, {3, 2}, 2, 0},
+        {ImageOrientation::down, {3, 2}, 2, 1},         {ImageOrientation::downMirrored, {3, 2}, 0, 1},
+        {ImageOrientation::leftMirrored, {2, 3}, 0, 0}, {ImageOrientation::right, {2, 3}, 1, 0},
+        {ImageOrientation::rightMirrored, {2, 3}, 1, 2}, {ImageOrientation::left, {2, 3}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.orientation));
+        auto oriented = stored->withOrientation(c.orientation);
+        EXPECT_EQ(oriented->size(), c.size);
+        auto upright = oriented->normalized();
+        ASSERT_TRUE(upright);
+        EXPECT_EQ(upright->orientation(), ImageOrientation::up);
+        EXPECT_EQ(upright->size(), c.size);
+        for (int y = 0; y < c.size.height; ++y)
+            for (int x = 0; x < c.size.width; ++x)
+                EXPECT_EQ(isRed(upright->pixelAt(x, y)), x == c.x && y == c.y) << x << "," << y;
+    }
+}
+
+TEST(ImageTest, PngRoundTripKeepsPixelsAndAlpha) {
+    BitmapContext context(Size{4, 3}, 1);
+    context.setFillColor(Color(0.2, 0.4, 0.6, 0.5));
+    context.fillRect(Rect{0, 0, 2, 3});
+    context.setFillColor(Color(1, 1, 0, 1));
+    context.fillRect(Rect{2, 0, 1, 3});
+    auto png = context.makeImage()->pngData();
+    ASSERT_TRUE(png);
+    auto decoded = Image::decode(*png, 2);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 4);
+    EXPECT_EQ(decoded->size(), (Size{2, 1.5}));
+    Color half = decoded->pixelAt(0, 0);
+    EXPECT_NEAR(half.alpha, 0.5, 0.01);
+    EXPECT_NEAR(half.red, 0.2, 0.02);
+    EXPECT_NEAR(half.blue, 0.6, 0.02);
+    EXPECT_EQ(decoded->pixelAt(2, 1), Color(1, 1, 0, 1));
+    EXPECT_EQ(decoded->pixelAt(3, 1), Color::clear());
+}
+
+TEST(ImageTest, JpegQualityAndExifOrientation) {
+    BitmapContext context(Size{64, 32}, 1);
+    context.drawLinearGradient(Gradient{{Color(1, 0, 0), Color(0, 0, 1)}, {}}, Point{0, 0}, Point{64, 32});
+    auto image = context.makeImage();
+    auto low = image->jpegData(0.1), high = image->jpegData(1.0);
+    ASSERT_TRUE(low && high);
+    EXPECT_LT(low->size(), high->size());
+    auto decoded = Image::decode(*high);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), (Size{64, 32}));
+    EXPECT_NEAR(decoded->pixelAt(1, 1).red, 1, 0.1);
+    EXPECT_NEAR(decoded->pixelAt(62, 30).blue, 1, 0.1);
+
+    // An EXIF block (big-endian TIFF, one IFD entry: orientation 6) right after the start marker.
+    const std::uint8_t exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                                 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> rotated(high->begin(), high->begin() + 2);
+    rotated.insert(rotated.end(), std::begin(exif), std::end(exif));
+    rotated.insert(rotated.end(), high->begin() + 2, high->end());
+    EXPECT_EQ(ImageCodec::jpegOrientation(rotated), ImageOrientation::right);
+    auto turned = Image::decode(rotated);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->size(), (Size{32, 64}));
+    // Encoding writes the upright pixels.
+    auto again = Image::decode(*turned->jpegData(0.9));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->orientation(), ImageOrientation::up);
+    EXPECT_EQ(again->size(), (Size{32, 64}));
+}
+
+TEST(ImageTest, GifFirstFrameWithTransparency) {
+    for (bool interlace : {false, true}) {
+        SCOPED_TRACE(interlace);
+        auto bytes = gifBytes(5, 11, interlace);
+        auto image = Image::decode(bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), (Size{5, 11}));
+        EXPECT_EQ(image->pixelAt(0, 0), Color::clear());
+        EXPECT_EQ(image->pixelAt(1, 0), Color(1, 0, 0));
+        EXPECT_EQ(image->pixelAt(0, 1), Color(0, 1, 0));
+        EXPECT_EQ(image->pixelAt(4, 10), Color(0, 1, 0));  // row 10: 1 + 10 % 3 = 2
+        EXPECT_EQ(image->pixelAt(3, 5), Color(0, 0, 1));
+    }
+}
+
+TEST(ImageTest, BadInputGivesNullNeverACrash) {
+    auto png = markedImage(8, 8)->pngData().value();
+    auto jpeg = markedImage(32, 32)->jpegData(0.8).value();
+    auto gif = gifBytes(6, 6, false);
+    // A GIF screen of 60000 x 60000 pixels.
+    std::vector<std::uint8_t> hugeGif = gif;
+    hugeGif[6] = hugeGif[8] = 0x60;
+    hugeGif[7] = hugeGif[9] = 0xEA;
+    std::vector<std::vector<std::uint8_t>> inputs = {
+        {},
+        {0xFF, 0xD8, 0xFF},
+        {'G', 'I', 'F', '8', '9', 'a'},
+        std::vector<std::uint8_t>(png.begin(), png.begin() + 20),
+        std::vector<std::uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size()) - 20),
+        std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 40),
+        std::vector<std::uint8_t>(gif.begin(), gif.begin() + 20),
+        hugeGif,
+        std::vector<std::uint8_t>(100, 0x42),
+    };
+    for (size_t i = 0; i < inputs.size(); ++i) EXPECT_FALSE(Image::decode(inputs[i])) << "input " << i;
+    // A damaged byte in the middle of every format: some decode, none crash.
+    for (auto* bytes : {&png, &jpeg, &gif})
+        for (size_t at = 8; at < bytes->size(); at += 7) {
+            auto copy = *bytes;
+            copy[at] ^= 0x5A;
+            Image::decode(copy);
+        }
+    EXPECT_FALSE(Image::create(Image::kMaxSide + 1, 1));
+    EXPECT_FALSE(Image::create(10000, 10000));
+    EXPECT_FALSE(BitmapContext(Size{0, 10}).makeImage());
+}
+
+TEST(ImageTest, ThumbnailBoundsTheLargestSide) {
+    auto image = markedImage(40, 10, 2)->withOrientation(ImageOrientation::right);
+    auto thumb = image->thumbnail(8);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->scale(), 1);
+    EXPECT_EQ(thumb->pixelWidth(), 2);
+    EXPECT_EQ(thumb->pixelHeight(), 8);
+    // Never enlarged.
+    EXPECT_EQ(image->thumbnail(1000)->pixelHeight(), 40);
+    EXPECT_FALSE(image->thumbnail(0));
+}
+
+TEST(ImageTest, ImageNamedPrefersTheLargestScale) {
+    auto dir = std::filesystem::temp_directory_path() / ("gfx-images-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    markedImage(4, 4)->writePng(dir / "dot.png");
+    markedImage(8, 8)->writePng(dir / "dot@2x.png");
+    markedImage(2, 2)->writePng(dir / "plain.png");
+    std::ofstream(dir / "broken.png") << "not a png";
+    Image::setResourceDirectory(dir);
+
+    auto dot = Image::imageNamed("dot");
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->scale(), 2);
+    EXPECT_EQ(dot->size(), (Size{4, 4}));
+    EXPECT_EQ(Image::imageNamed("dot"), dot);  // cached
+    EXPECT_EQ(Image::imageNamed("plain.png")->scale(), 1);
+    EXPECT_FALSE(Image::imageNamed("missing"));
+    EXPECT_FALSE(Image::imageNamed("broken"));
+    EXPECT_FALSE(Image::imageNamed("../etc/passwd"));
+
+    Image::setResourceDirectory(std::filesystem::path(MURVEL_RESOURCES_DIR) / "images");
+    std::filesystem::remove_all(dir);
+}

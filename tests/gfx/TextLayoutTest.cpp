@@ -1,0 +1,141 @@
+#include "gfx/Context.h"
+#include "gfx/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace gfx;
+
+namespace {
+const Font kFont("ProximaNova-Regular", 16);
+const char* kSentence = "The quick brown fox jumps over the lazy dog again and again";
+}  // namespace
+
+TEST(TextLayoutTest, OneLineAndWrapped) {
+    Size one = TextLayout::measure(kSentence, kFont);
+    EXPECT_NEAR(one.height, kFont.lineHeight(), 0.5);
+    EXPECT_GT(one.width, 300);
+
+    TextLayout wrapped(kSentence, kFont);
+    wrapped.setWidth(120);
+    EXPECT_GT(wrapped.lineCount(), 3);
+    EXPECT_FALSE(wrapped.isTruncated());
+    EXPECT_LE(wrapped.size().width, 120);
+    EXPECT_NEAR(wrapped.size().height, wrapped.lineCount() * kFont.lineHeight(), 1);
+
+    // Lines cover the text in order, without gaps.
+    auto lines = wrapped.lines();
+    std::size_t next = 0;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.range.location, next);
+        next = line.range.end();
+        EXPECT_GT(line.baseline, line.frame.minY());
+    }
+    EXPECT_EQ(next, std::string(kSentence).size());
+    EXPECT_EQ(TextLayout::measure("a\nb", kFont).height, 2 * TextLayout::measure("a", kFont).height);
+    EXPECT_GT(TextLayout::measure("", kFont).height, 0);  // an empty text is one line high
+}
+
+TEST(TextLayoutTest, TruncationAndLineLimits) {
+    struct Case {
+        LineBreakMode mode;
+        bool ellipsis;
+    };
+    for (Case c : {Case{LineBreakMode::truncateTail, true}, Case{LineBreakMode::truncateMiddle, true},
+                   Case{LineBreakMode::truncateHead, true}, Case{LineBreakMode::wordWrap, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        TextLayout layout(kSentence, kFont);
+        layout.setWidth(150);
+        layout.setLineBreakMode(c.mode);
+        layout.setMaxLines(c.ellipsis ? 1 : 2);
+        EXPECT_TRUE(layout.isTruncated());
+        EXPECT_EQ(layout.lineCount(), c.ellipsis ? 1 : 2);
+        EXPECT_LE(layout.size().width, 150);
+        EXPECT_NEAR(layout.size().height, layout.lineCount() * kFont.lineHeight(), 1);
+    }
+    TextLayout twoLines(kSentence, kFont);
+    twoLines.setWidth(150);
+    twoLines.setLineBreakMode(LineBreakMode::truncateTail);
+    twoLines.setMaxLines(2);
+    EXPECT_EQ(twoLines.lineCount(), 2);
+    EXPECT_TRUE(twoLines.isTruncated());
+
+    TextLayout fits("short", kFont);
+    fits.setWidth(150);
+    fits.setMaxLines(1);
+    EXPECT_FALSE(fits.isTruncated());
+}
+
+TEST(TextLayoutTest, LineRangesInUtf16AndUtf8) {
+    // Two-unit emoji on the first line, a line break, then more text.
+    TextLayout layout("\xF0\x9F\x98\x80 ab\ncd", kFont);
+    auto lines = layout.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].range, (TextRange{0, 6}));  // includes the line break
+    EXPECT_EQ(lines[0].utf8Length, 8u);
+    EXPECT_EQ(lines[1].range, (TextRange{6, 2}));
+    EXPECT_EQ(lines[1].utf8Start, 8u);
+}
+
+TEST(TextLayoutTest, ShrinkToFit) {
+    Font big("ProximaNova-Bold", 40);
+    double width = TextLayout::measure("Fits exactly", big).width;
+    EXPECT_EQ(TextLayout::fittingFontSize("Fits exactly", big, Size{width + 1, 0}, 1, 10), 40);
+    double half = TextLayout::fittingFontSize("Fits exactly", big, Size{width / 2, 0}, 1, 10);
+    EXPECT_NEAR(half, 20, 0.6);
+    EXPECT_LE(TextLayout::measure("Fits exactly", big.withSize(half)).width, width / 2);
+    EXPECT_EQ(TextLayout::fittingFontSize("Fits exactly", big, Size{5, 0}, 1, 10), 10);  // never below the minimum
+    // With more lines allowed it can stay larger.
+    EXPECT_GT(TextLayout::fittingFontSize("Fits exactly", big, Size{width / 2, 200}, 2, 10), half);
+}
+
+TEST(TextLayoutTest, AttributesChangeLayoutAndHitTesting) {
+    AttributedString text("Visit ", TextAttributes{.font = kFont});
+    text.append("our site", TextAttributes{.font = Font("ProximaNova-Bold", 16), .link = "https://example.org"});
+    TextLayout layout(text);
+    EXPECT_GT(layout.size().width, TextLayout::measure("Visit our site", kFont).width);
+    double y = layout.firstBaseline() - 4;
+    EXPECT_EQ(layout.linkAt(Point{2, y}), std::nullopt);
+    EXPECT_EQ(layout.linkAt(Point{layout.size().width - 3, y}), "https://example.org");
+    EXPECT_EQ(layout.characterIndexAt(Point{1, y}), 0u);
+    EXPECT_EQ(layout.characterIndexAt(Point{layout.size().width + 50, y}), std::nullopt);
+
+    // Kerning spaces the letters apart (between letters, not after the last).
+    AttributedString spaced("abc", TextAttributes{.font = kFont, .kern = 5});
+    EXPECT_NEAR(TextLayout(spaced).size().width, TextLayout::measure("abc", kFont).width + 10, 0.5);
+
+    AttributedString withImage("x", TextAttributes{.font = kFont});
+    withImage.append(AttributedString::withAttachment(Image::create(30, 10), Rect{0, 0, 30, 10}));
+    EXPECT_NEAR(TextLayout(withImage).size().width, TextLayout::measure("x", kFont).width + 30, 0.5);
+
+    ParagraphStyle style;
+    style.alignment = TextAlignment::center;
+    style.headIndent = 10;
+    style.firstLineHeadIndent = 10;
+    AttributedString centered("hi", TextAttributes{.font = kFont, .paragraphStyle = style});
+    TextLayout centeredLayout(centered);
+    centeredLayout.setWidth(200);
+    auto line = centeredLayout.lines().at(0);
+    EXPECT_NEAR(line.frame.midX(), 10 + 190 / 2.0, 1);
+}
+
+TEST(TextLayoutTest, DrawsWithTheRunColours) {
+    AttributedString text("II", TextAttributes{.font = Font("ProximaNova-Bold", 30), .foregroundColor = Color(1, 0, 0)});
+    text.addAttributes(TextAttributes{.foregroundColor = Color(0, 0, 1)}, {1, 1});
+    TextLayout layout(text);
+    BitmapContext context(layout.size(), 2);
+    layout.draw(context, Point{});
+    auto image = context.makeImage();
+    // Sample the middle of each stem.
+    auto lines = layout.lines();
+    double y = (layout.firstBaseline() - 10) * 2;
+    bool sawRed = false, sawBlue = false;
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+        Color c = image->pixelAt(x, static_cast<int>(y));
+        if (c.alpha > 0.9 && c.red > 0.9 && c.blue < 0.1) sawRed = true;
+        if (c.alpha > 0.9 && c.blue > 0.9 && c.red < 0.1) {
+            sawBlue = true;
+            EXPECT_TRUE(sawRed);  // blue comes after red
+        }
+    }
+    EXPECT_TRUE(sawRed && sawBlue);
+}
