@@ -70,7 +70,7 @@ std::vector<DentPtr> QueryVelloRetriever::dentsFromArray(const base::Array& arra
     dents.reserve(array.size());
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (const auto* object = array[i].getDictionary())
-            dents.push_back(Dent::withDictionary(*object));
+            dents.push_back(Dent::withAnswerObject(*object));
         else
             std::fprintf(stderr, "ERROR: Dent is NULL at idx %ld.\n", static_cast<long>(i));
     }

@@ -30,26 +30,27 @@ const ByteSet& unreservedSet() {
     return set;
 }
 
-void appendEscaped(std::string& out, unsigned char byte) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    out += '%';
-    out += hex[byte >> 4];
-    out += hex[byte & 0x0F];
-}
-
 std::string escape(std::string_view text, const ByteSet& allowed) {
+    // One pass into a buffer large enough for the worst case, then cut to size: filters escape about a third
+    // of their bytes, and this is on the path of every filtered request.
+    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size() + text.size() / 2);
+    out.resize(text.size() * 3);
+    char* o = out.data();
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        if (allowed[byte])
-            out += c;
-        else
-            appendEscaped(out, byte);
+        if (allowed[byte]) {
+            *o++ = c;
+        } else {
+            o[0] = '%';
+            o[1] = hex[byte >> 4];
+            o[2] = hex[byte & 0x0F];
+            o += 3;
+        }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
-
 
 }  // namespace
 
@@ -89,11 +90,11 @@ base::Dictionary nonNullDictionary(const base::Dictionary& dictionary) {
 }
 
 base::Dictionary nonNullObjectsAndKeys(const base::Dictionary& dictionary) {
-    base::Dictionary result;
-    result.reserve(dictionary.size());
-    for (const auto& [key, value] : dictionary)
-        if (!value.isNull()) result.set(key, value);
-    return result;
+    std::vector<base::Dictionary::Entry> entries;
+    entries.reserve(dictionary.size());
+    for (const auto& entry : dictionary)
+        if (!entry.second.isNull()) entries.push_back(entry);
+    return base::Dictionary(std::move(entries));
 }
 
 std::optional<base::Value> nonNullJSONObjectWithData(std::string_view data, bool allowFragments,

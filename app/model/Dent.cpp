@@ -73,6 +73,14 @@ std::optional<Coordinate> coordinateIn(const base::Value& location) {
 
 Dent::Dent(const base::Dictionary& dictionary) : values_(nonNullObjectsAndKeys(dictionary)) {}
 
+std::shared_ptr<Dent> Dent::withAnswerObject(const base::Dictionary& object) {
+    bool hasNull = std::any_of(object.begin(), object.end(), [](const auto& entry) { return entry.second.isNull(); });
+    if (hasNull) return withDictionary(object);
+    auto dent = std::make_shared<Dent>(base::Dictionary());
+    dent->values_ = object;
+    return dent;
+}
+
 void Dent::setValues(base::Dictionary values) {
     values_ = std::move(values);
     didChange("values");
@@ -111,8 +119,10 @@ std::string Dent::description() const {
         when = buffer;
     }
     auto id = dentId();
-    return "<" + std::string(address) + "> ID:" + (id.isNull() ? "(null)" : id.stringValue()) + " (" + when +
-           " - " + dentContentType().value_or("(null)") + ")";
+    std::string text = "<";
+    text.append(address).append("> ID:").append(id.isNull() ? "(null)" : id.stringValue());
+    text.append(" (").append(when).append(" - ").append(dentContentType().value_or("(null)")).append(")");
+    return text;
 }
 
 std::optional<double> Dent::timestamp() const { return secondsOf(values_.get("date")); }

@@ -27,6 +27,9 @@ public:
     static std::shared_ptr<Dent> withDictionary(const base::Dictionary& dictionary) {
         return std::make_shared<Dent>(dictionary);
     }
+    // The same for an object that nothing else holds or changes (an element of a parsed answer): it is kept
+    // as it is when its top level has no null, instead of being copied.
+    static std::shared_ptr<Dent> withAnswerObject(const base::Dictionary& object);
 
     const base::Dictionary& values() const { return values_; }
     void setValues(base::Dictionary values);

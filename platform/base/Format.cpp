@@ -47,9 +47,13 @@ std::string pad(std::string text, const Spec& spec) {
 }
 
 std::string printfSpec(const Spec& spec, const char* length, char conversion) {
-    std::string f = "%" + spec.flags;
+    std::string f(1, '%');
+    f += spec.flags;
     if (spec.width >= 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+        f += '.';
+        f += std::to_string(spec.precision);
+    }
     f += length;
     f += conversion;
     return f;
@@ -248,7 +252,7 @@ std::string formatArgs(std::string_view format, const std::vector<FormatArg>& ar
             case 'X':
             case 'o':
             case 'O':
-                if (spec.conversion == 'U' || spec.conversion == 'O') spec.length = "l";
+                if (spec.conversion == 'U' || spec.conversion == 'O') spec.length.assign(1, 'l');
                 if (spec.conversion == 'U') spec.conversion = 'u';
                 if (spec.conversion == 'O') spec.conversion = 'o';
                 if (const FormatArg* a = argument()) out += renderUnsigned(*a, spec);

@@ -32,7 +32,8 @@ TimeZone TimeZone::utc() { return TimeZone(std::string("UTC")); }
 TimeZone TimeZone::current() {
     std::lock_guard lock(gMutex);
     if (gOverride) return *gOverride;
-    return TimeZone(hostZoneName());
+    static const std::string host = hostZoneName();  // read once, as the system's zone is kept for the process
+    return TimeZone(host);
 }
 
 void TimeZone::setCurrent(std::optional<TimeZone> zone) {

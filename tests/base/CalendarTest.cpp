@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ManualClockFixture.h"
+
 using namespace base;
 
 namespace {
@@ -12,6 +14,19 @@ TimeZone zone(const char* name) {
 }
 const Date kMay1 = Date(1714552215.25);  // 2024-05-01T08:30:15.250Z, a Wednesday
 }  // namespace
+
+TEST(DateTest, NowFollowsTheProcessClock) {
+    {
+        support::ManualClockScope clock(1714552215.25);
+        EXPECT_EQ(Date::now(), kMay1);
+        EXPECT_EQ(kMay1.addingTimeInterval(60).timeIntervalSinceNow(), 60.0);
+        clock.advance(5);
+        EXPECT_EQ(Date::now(), kMay1 + 5);
+    }
+    EXPECT_LT(kMay1, Date::now());
+    EXPECT_EQ(Date(10) - Date(4), 6.0);
+    EXPECT_LT(Date::distantPast(), Date(0));
+}
 
 TEST(TimeZoneTest, OffsetsAcrossDaylightSaving) {
     const TimeZone stockholm = zone("Europe/Stockholm");

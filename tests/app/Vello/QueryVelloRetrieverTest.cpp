@@ -88,12 +88,13 @@ TEST_F(QueryVelloRetrieverTest, StartOffset) {
 
 TEST_F(QueryVelloRetrieverTest, ElementsThatAreNotRecordsAreSkipped) {
     auto query = QueryVelloRetriever::withQuery({"F"}, 3, std::nullopt);
-    fake->enqueue(FakeTransport::answer(200, R"([{"dentId": 1}, 7, null, {"dentId": 2}])"));
+    fake->enqueue(FakeTransport::answer(200, R"([{"dentId": 1}, 7, null, {"dentId": 2, "title": null}])"));
     testing::internal::CaptureStderr();
     query->fetch();
     runUntilIdle();
     auto log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ids(query->items()), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_FALSE(query->items()->back()->values().contains("title"));
     EXPECT_NE(log.find("ERROR: Dent is NULL at idx 1."), std::string::npos);
     EXPECT_NE(log.find("ERROR: Dent is NULL at idx 2."), std::string::npos);
     EXPECT_FALSE(query->moreIsPossible());  // four elements for a chunk of three
