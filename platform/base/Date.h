@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <string>
 
 #include "base/Clock.h"
 
@@ -26,6 +27,9 @@ public:
     constexpr double operator-(Date other) const { return timeIntervalSince(other); }
 
     constexpr auto operator<=>(const Date&) const = default;
+
+    // "2024-05-01 08:30:15 +0000" (UTC, whole seconds), the text "%@" shows for a date.
+    std::string description() const;
 
 private:
     double seconds_ = 0;

@@ -26,6 +26,8 @@ TEST(DateTest, NowFollowsTheProcessClock) {
     EXPECT_LT(kMay1, Date::now());
     EXPECT_EQ(Date(10) - Date(4), 6.0);
     EXPECT_LT(Date::distantPast(), Date(0));
+    EXPECT_EQ(kMay1.description(), "2024-05-01 08:30:15 +0000");
+    EXPECT_EQ(Date(-1).description(), "1969-12-31 23:59:59 +0000");
 }
 
 TEST(TimeZoneTest, OffsetsAcrossDaylightSaving) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/DateIntervalFormatter.h"
 
 using namespace base;
@@ -109,4 +111,21 @@ TEST(DateIntervalFormatterTest, StylesAndTemplates) {
     month.setTimeZone(TimeZone::utc());
     month.setDateTemplate("yyyyMMM");
     EXPECT_EQ(month.string(Date(1704067200), Date(1704067200 + 70 * 86400)), "Jan" + kDash + "Mar 2024");
+}
+
+// One formatter shared by several threads (as the log's timestamp formatter is) gives every thread its text.
+TEST(DateFormatterTest, SharedAcrossThreads) {
+    const DateFormatter json(kJsonFormat, Locale::posix(), TimeZone::utc());
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const Date d(1714552215.25 + t * 86400 + i);
+                if (json.date(json.string(d)) != d) ++wrong[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/Date.h"
+
 using base::format;
 using base::formatArgs;
 using base::FormatArg;
@@ -60,6 +62,7 @@ TEST(FormatTest, ObjectsAndValues) {
     EXPECT_EQ(format("%@", static_cast<const char*>(nullptr)), "(null)");
     EXPECT_EQ(format("%@ %@ %@", base::Value("text"), base::Value(12), base::Value(true)), "text 12 1");
     EXPECT_EQ(format("%@ %d", base::Value(), base::Value(4.0)), "(null) 4");
+    EXPECT_EQ(format("from %@", base::Date(0)), "from 1970-01-01 00:00:00 +0000");
 }
 
 // A mismatch between the format and its arguments never crashes and never reads past the arguments.
