@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
-#include <unicode/datefmt.h>
-#include <unicode/unistr.h>
 
 #include "base/Clock.h"
+#include "base/DateFormatter.h"
 #include "base/Json.h"
 #include "Vello/RequestHelpers.h"
 
@@ -44,21 +42,8 @@ std::string format(const char* fmt, double number) {
 }
 
 std::string mediumDate(double seconds) {
-    static std::once_flag once;
-    static std::unique_ptr<icu::DateFormat> formatter;
-    static std::mutex lock;
-    std::call_once(once, [] {
-        formatter.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
-    });
-    if (!formatter) return {};
-    icu::UnicodeString text;
-    {
-        std::lock_guard guard(lock);
-        formatter->format(seconds * 1000.0, text);
-    }
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    static const base::DateFormatter formatter(base::DateStyle::Medium, base::DateStyle::None);
+    return formatter.string(base::Date(seconds));
 }
 
 std::optional<Coordinate> coordinateIn(const base::Value& location) {

@@ -226,6 +226,20 @@ TEST_F(VelloRetrieverTest, SessionNotificationsResendAndDisable) {
     EXPECT_EQ(bodyFailures.size(), 1u);
 }
 
+TEST_F(VelloRetrieverTest, RetryDoesNotSendADisabledRequest) {
+    fake->fail("POST", "/Vello/credentials", base::Error::NetworkConnectionLost);
+    auto body = StringVelloRetriever::withQuery({"credentials"});
+    body->setPostBody(base::Data("{}"));
+    int failures = 0;
+    body->setErrorHandler([&](long, const base::Data&) { return ++failures, true; });
+    body->fetch();
+    runUntilIdle();
+    post("UpdatedCredentials");
+    advance(2);
+    EXPECT_EQ(sent(), 1u);
+    EXPECT_EQ(failures, 1);
+}
+
 TEST_F(VelloRetrieverTest, UpdatedSessionSkipsRequestsWithACountedTimeout) {
     auto request = JSONVelloRetriever::withCommand("getproviders");
     EXPECT_TRUE(request->handleError(base::Error::url(base::Error::TimedOut), std::nullopt,
@@ -351,6 +365,16 @@ TEST_F(VelloRetrieverTest, TextAnswersAndDemoMode) {
     EXPECT_EQ(sent(), 2u);
     EXPECT_EQ(successes.size(), 9u);
     EXPECT_EQ(successes.back(), "ok");
+
+    // Bytes that are not text are a failure for the caller, not an answer.
+    auto binary = StringVelloRetriever::withCommand("storage", {});
+    std::vector<long> failures;
+    binary->setErrorHandler([&](long status, const base::Data&) { return failures.push_back(status), true; });
+    fake->enqueue(FakeTransport::answer(200, "\xff\xfe"));
+    binary->fetch();
+    runUntilIdle();
+    EXPECT_FALSE(binary->response());
+    EXPECT_EQ(failures, std::vector<long>{200});
 }
 
 }  // namespace
