@@ -36,24 +36,40 @@ FontLibrary::FontLibrary() {
         FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(kOpenSansFolder));
     }
     FcConfigBuildFonts(config);
+    config_ = config;  // kept for the whole process
+}
 
-    fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
-    FcConfigDestroy(config);  // the font map holds its own reference
-    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72);
+struct FontLibrary::ThreadObjects {
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    ~ThreadObjects() {
+        if (context) g_object_unref(context);
+        if (fontMap) g_object_unref(fontMap);
+    }
+};
 
-    context_ = pango_font_map_create_context(fontMap_);
+FontLibrary::ThreadObjects& FontLibrary::threadObjects() {
+    thread_local ThreadObjects objects;
+    if (objects.context) return objects;
+    objects.fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(objects.fontMap), config_);
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(objects.fontMap), 72);
+
+    objects.context = pango_font_map_create_context(objects.fontMap);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context_, options);
+    pango_cairo_context_set_font_options(objects.context, options);
     cairo_font_options_destroy(options);
-    pango_cairo_context_set_resolution(context_, 72);
-    pango_context_set_round_glyph_positions(context_, FALSE);
-    PangoLanguage* language = pango_language_from_string("en");
-    pango_context_set_language(context_, language);
+    pango_cairo_context_set_resolution(objects.context, 72);
+    pango_context_set_round_glyph_positions(objects.context, FALSE);
+    pango_context_set_language(objects.context, pango_language_from_string("en"));
+    return objects;
 }
+
+PangoFontMap* FontLibrary::fontMap() { return threadObjects().fontMap; }
+PangoContext* FontLibrary::context() { return threadObjects().context; }
 
 FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
     std::lock_guard lock(metricsMutex());
@@ -63,7 +79,7 @@ FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
 
     Metrics m;
     PangoFontDescription* description = font.newPangoDescription();
-    PangoFontMetrics* pm = pango_context_get_metrics(context_, description, nullptr);
+    PangoFontMetrics* pm = pango_context_get_metrics(context(), description, nullptr);
     m.ascender = pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE);
     m.descender = -pango_font_metrics_get_descent(pm) / double(PANGO_SCALE);
     double height = pango_font_metrics_get_height(pm) / double(PANGO_SCALE);
@@ -71,7 +87,7 @@ FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
     m.leading = m.lineHeight - (m.ascender - m.descender);
     pango_font_metrics_unref(pm);
 
-    PangoFont* loaded = pango_font_map_load_font(fontMap_, context_, description);
+    PangoFont* loaded = pango_font_map_load_font(fontMap(), context(), description);
     if (loaded) {
         cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(loaded));
         if (scaled) {

@@ -5,6 +5,8 @@
 #include "gfx/Color.h"
 #include "gfx/Geometry.h"
 
+#include "base/Value.h"
+
 #include <cairo.h>
 
 #include <cstdint>
@@ -45,6 +47,9 @@ public:
     static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 1);
     // Decodes JPEG (with its EXIF orientation), PNG or the first frame of a GIF; nullptr for anything else.
     static std::shared_ptr<Image> decode(std::span<const std::uint8_t> bytes, double scale = 1);
+    static std::shared_ptr<Image> decode(const base::Data& data, double scale = 1) {
+        return decode(std::span<const std::uint8_t>(data.bytes(), data.size()), scale);
+    }
     // Reads and decodes a file; a name ending in "@2x" or "@3x" before the extension sets the scale.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
     // An image of the application's resources (images/<name>.png, preferring @3x, then @2x, then 1x);

@@ -56,11 +56,12 @@ void renderAttachment(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpoin
 }
 
 PangoContext* layoutContext() {
-    static PangoContext* context = [] {
-        PangoContext* c = FontLibrary::shared().context();
-        pango_cairo_context_set_shape_renderer(c, renderAttachment, nullptr, nullptr);
-        return c;
-    }();
+    PangoContext* context = FontLibrary::shared().context();
+    thread_local PangoContext* prepared = nullptr;
+    if (prepared != context) {
+        pango_cairo_context_set_shape_renderer(context, renderAttachment, nullptr, nullptr);
+        prepared = context;
+    }
     return context;
 }
 
@@ -271,6 +272,13 @@ std::optional<std::size_t> TextLayout::characterIndexAt(Point p) const {
     pango_layout_index_to_line_x(layout_, index, FALSE, &line, &x);
     if (line >= visibleLines()) return std::nullopt;
     return base::utf16OffsetFromUtf8(text_.string(), static_cast<std::size_t>(index));
+}
+
+Rect TextLayout::caretRect(std::size_t index) const {
+    auto byte = static_cast<int>(base::utf8OffsetFromUtf16(text_.string(), std::min(index, text_.length())));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout_, byte, &strong, nullptr);
+    return {points(strong.x) + indentShift(), points(strong.y), 0, points(strong.height)};
 }
 
 std::optional<std::string> TextLayout::linkAt(Point p) const {

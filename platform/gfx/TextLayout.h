@@ -60,6 +60,9 @@ public:
 
     // The UTF-16 index of the character at a point relative to the top left, if the point is on text.
     std::optional<std::size_t> characterIndexAt(Point p) const;
+    // The insertion caret before the character at a UTF-16 index (clamped to the text), relative to the top
+    // left: a zero-width rectangle one line high.
+    Rect caretRect(std::size_t index) const;
     // The link attribute of the character at that point.
     std::optional<std::string> linkAt(Point p) const;
 

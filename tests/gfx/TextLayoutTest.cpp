@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace gfx;
 
 namespace {
@@ -138,4 +140,26 @@ TEST(TextLayoutTest, DrawsWithTheRunColours) {
         }
     }
     EXPECT_TRUE(sawRed && sawBlue);
+}
+
+TEST(TextLayoutTest, CaretsAndThreads) {
+    TextLayout layout("ab\ncd", kFont);
+    Rect start = layout.caretRect(0), afterB = layout.caretRect(2), secondLine = layout.caretRect(3);
+    EXPECT_EQ(start.x(), 0);
+    EXPECT_NEAR(start.height(), kFont.lineHeight(), 0.5);
+    EXPECT_NEAR(afterB.x(), TextLayout::measure("ab", kFont).width, 0.01);
+    EXPECT_EQ(secondLine.x(), 0);
+    EXPECT_NEAR(secondLine.y(), start.maxY(), 0.5);
+    EXPECT_EQ(layout.caretRect(99), layout.caretRect(5));
+
+    // Layouts on other threads use their own font objects and measure the same.
+    double here = TextLayout::measure(kSentence, kFont, 200).height;
+    std::vector<double> there(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < there.size(); ++i)
+        threads.emplace_back([&there, i] {
+            for (int n = 0; n < 20; ++n) there[i] = TextLayout::measure(kSentence, kFont, 200).height;
+        });
+    for (auto& t : threads) t.join();
+    for (double h : there) EXPECT_EQ(h, here);
 }
