@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+// The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
+// AddressSanitizer would take that for an overflow.
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -14,28 +19,45 @@ namespace {
 
 // ------------------------------------------------------------------------------------------------ reading
 
-// A bounded input stream for rapidjson::Reader: reads as NUL at the end and never past it.
-class InputStream {
-public:
-    using Ch = char;
-    explicit InputStream(std::string_view text) : begin_(text.data()), cur_(text.data()), end_(text.data() + text.size()) {}
+// Length of the valid UTF-8 sequence that starts at s[i] (a lead byte >= 0x80), or 0 when it is invalid:
+// overlong forms, surrogates and code points above U+10FFFF are refused.
+std::size_t utf8SequenceLength(const char* s, std::size_t size, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || c > 0xF4 || i + n > size) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    unsigned char c1 = byte(i + 1);
+    if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
+    if (c == 0xED && c1 >= 0xA0) return 0;  // surrogate
+    if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
+    if (c == 0xF4 && c1 >= 0x90) return 0;  // above U+10FFFF
+    return n;
+}
 
-    Ch Peek() const { return cur_ != end_ ? *cur_ : '\0'; }
-    Ch Take() { return cur_ != end_ ? *cur_++ : '\0'; }
-    std::size_t Tell() const { return static_cast<std::size_t>(cur_ - begin_); }
-    bool atEnd() const { return cur_ == end_; }
-
-    // Output side, unused by the reader in this mode.
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    std::size_t PutEnd(Ch*) { return 0; }
-
-private:
-    const char* begin_;
-    const char* cur_;
-    const char* end_;
-};
+// Position of the first byte that does not start valid UTF-8, or `size` when all of it is valid.
+std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {  // eight ASCII bytes at a time
+            std::uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = utf8SequenceLength(s, size, i);
+        if (n == 0) return i;
+        i += n;
+    }
+    return size;
+}
 
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
 
@@ -43,7 +65,7 @@ constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion w
 // ends; the container is then made in one go with its exact size.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
-    Builder(const InputStream& stream, std::size_t maxDepth) : stream_(stream), maxDepth_(maxDepth) {
+    Builder(const rapidjson::StringStream& stream, std::size_t maxDepth) : stream_(stream), maxDepth_(maxDepth) {
         values_.reserve(64);
         keys_.reserve(32);
     }
@@ -52,11 +74,11 @@ public:
     bool Bool(bool b) { return push(Value(b)); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return push(number(text, length)); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        if (!checkSurrogates(text, length)) return false;
+        if (!validText(text, length)) return false;
         return push(Value(std::string(text, length)));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
-        if (!checkSurrogates(text, length)) return false;
+        if (!validText(text, length)) return false;
         keys_.emplace_back(text, length);
         return true;
     }
@@ -107,23 +129,54 @@ private:
         return false;
     }
 
-    // The reader decodes \uD800-\uDFFF escapes that are not a proper pair into UTF-8 of a surrogate
-    // (0xED 0xA0..0xBF ...), which is not UTF-8. Raw input bytes of that form were already refused.
-    bool checkSurrogates(const char* text, std::size_t length) {
-        const char* p = text;
-        const char* end = text + length;
-        while ((p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<std::size_t>(end - p))))) {
-            if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0)
-                return fail("Invalid \\u escape: unpaired UTF-16 surrogate.", stream_.Tell());
-            ++p;
+    // Strings arrive decoded. Invalid UTF-8 is either raw in the input (found again there for its offset) or
+    // made by \u escapes of unpaired surrogates, which the reader decodes without complaint.
+    bool validText(const char* text, std::size_t length) {
+        if (firstInvalidUtf8(text, length) == length) return true;
+        std::size_t begin, end;
+        rawString(begin, end);
+        std::size_t raw = begin + firstInvalidUtf8(stream_.head_ + begin, end - begin);
+        if (raw < end) return fail("Invalid encoding in string.", raw);
+        return fail("Invalid \\u escape: unpaired UTF-16 surrogate.", begin == 0 ? 0 : begin - 1);
+    }
+
+    // The raw bytes of the string just read, between its quotes. The reader scans a string on a copy of the
+    // stream, so the stream may still stand at the opening quote; otherwise it stands after the closing one.
+    void rawString(std::size_t& begin, std::size_t& end) const {
+        const char* head = stream_.head_;
+        std::size_t at = stream_.Tell();
+        if (head[at] == '"') {
+            begin = at + 1;
+            end = begin;
+            while (head[end] != '"' && head[end] != '\0') end += head[end] == '\\' && head[end + 1] ? 2 : 1;
+            return;
         }
-        return true;
+        end = at - 1;
+        begin = end;
+        while (begin > 0 && !(head[begin - 1] == '"' && !escaped(begin - 1))) --begin;
+    }
+
+    bool escaped(std::size_t quote) const {
+        std::size_t slashes = 0;
+        while (quote > slashes && stream_.head_[quote - slashes - 1] == '\\') ++slashes;
+        return slashes % 2 == 1;
+    }
+
+    // Where the number just read starts (see rawString about the stream's position).
+    std::size_t numberStart(const char* text, std::size_t length) const {
+        std::size_t at = stream_.Tell(), i = 0;
+        while (i < length && stream_.head_[at + i] == text[i]) ++i;  // stops at the text's closing NUL
+        return i == length ? at : at - length;
     }
 
     Value number(const char* text, std::size_t length) {
         const char* end = text + length;
-        bool integral = std::memchr(text, '.', length) == nullptr && std::memchr(text, 'e', length) == nullptr &&
-                        std::memchr(text, 'E', length) == nullptr;
+        bool integral = true;
+        for (const char* p = text; p != end; ++p)
+            if (*p == '.' || *p == 'e' || *p == 'E') {
+                integral = false;
+                break;
+            }
         if (integral) {
             std::int64_t i = 0;
             auto r = std::from_chars(text, end, i);
@@ -135,13 +188,13 @@ private:
             // Underflow reads as zero; overflow is an error, like the reader's own number handling.
             const char* e = std::find_if(text, end, [](char c) { return c == 'e' || c == 'E'; });
             if (e + 1 < end && e[1] == '-') return Value(text[0] == '-' ? -0.0 : 0.0);
-            fail("Number too big to be stored in double.", stream_.Tell() - length);
+            fail("Number too big to be stored in double.", numberStart(text, length));
             return Value();
         }
         return Value(d);
     }
 
-    const InputStream& stream_;
+    const rapidjson::StringStream& stream_;
     std::size_t maxDepth_;
     std::size_t depth_ = 0;
     bool failed_ = false;
@@ -152,6 +205,7 @@ private:
 
 enum class Outcome { Complete, Failed, Incomplete };
 
+// `text` must be followed by a NUL byte (a std::string's is): the reader stops there.
 Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& result, JsonError& error) {
     std::size_t start = 0;
     while (start < text.size() &&
@@ -166,20 +220,20 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
         return Outcome::Failed;
     }
 
-    InputStream stream(text);
+    rapidjson::StringStream stream(text.data());
     Builder builder(stream, std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
+    rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
+    bool atEnd = stream.Tell() == text.size();
     if (parsed.IsError()) {
         if (builder.error()) {
             error = *builder.error();
             return Outcome::Failed;
         }
         error = JsonError{rapidjson::GetParseError_En(parsed.Code()), parsed.Offset()};
-        return stream.atEnd() ? Outcome::Incomplete : Outcome::Failed;
+        return atEnd ? Outcome::Incomplete : Outcome::Failed;
     }
-    if (!stream.atEnd()) {  // the reader stops at a NUL byte as if the input ended there
+    if (!atEnd) {  // the reader stops at a NUL byte as if the input ended there
         error = JsonError{"Unexpected NUL byte.", stream.Tell()};
         return Outcome::Failed;
     }
@@ -264,22 +318,6 @@ private:
         return true;
     }
 
-    // Length of the valid UTF-8 sequence at s[i], or 0.
-    static std::size_t utf8Length(std::string_view s, std::size_t i) {
-        auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-        unsigned char c = byte(i);
-        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (n == 0 || c > 0xF4 || i + n > s.size()) return 0;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        unsigned char c1 = byte(i + 1);
-        if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
-        if (c == 0xED && c1 >= 0xA0) return 0;  // surrogate
-        if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
-        if (c == 0xF4 && c1 >= 0x90) return 0;  // above U+10FFFF
-        return n;
-    }
-
     bool writeString(std::string_view s) {
         static const char hex[] = "0123456789abcdef";
         out_ += '"';
@@ -292,7 +330,7 @@ private:
                 continue;
             }
             if (c >= 0x80) {
-                std::size_t n = utf8Length(s, i);
+                std::size_t n = utf8SequenceLength(s.data(), s.size(), i);
                 if (n > 0) {
                     i += n;
                     continue;
@@ -337,6 +375,14 @@ private:
 }  // namespace
 
 std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonOptions& options) {
+    return parse(std::string(text), error, options);
+}
+
+std::optional<Value> Json::parse(const char* text, JsonError* error, const JsonOptions& options) {
+    return parse(std::string(text), error, options);
+}
+
+std::optional<Value> Json::parse(const std::string& text, JsonError* error, const JsonOptions& options) {
     Value result;
     JsonError failure;
     if (parseDocument(text, options, result, failure) == Outcome::Complete) return result;

@@ -34,8 +34,11 @@ struct JsonOptions {
 class Json {
 public:
     // The value of a whole document (only whitespace may follow it), or nothing with `error` filled in.
+    static std::optional<Value> parse(const std::string& text, JsonError* error = nullptr,
+                                      const JsonOptions& options = {});
     static std::optional<Value> parse(std::string_view text, JsonError* error = nullptr,
                                       const JsonOptions& options = {});
+    static std::optional<Value> parse(const char* text, JsonError* error = nullptr, const JsonOptions& options = {});
     static std::optional<Value> parse(const Data& data, JsonError* error = nullptr,
                                       const JsonOptions& options = {}) {
         return parse(data.view(), error, options);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 #include "base/Assert.h"
 #include "base/Json.h"
@@ -529,6 +530,10 @@ std::size_t Value::hash() const {
 }
 
 std::string Value::description() const { return Json::describe(*this); }
+
+std::ostream& operator<<(std::ostream& out, const Value& value) { return out << value.description(); }
+std::ostream& operator<<(std::ostream& out, const Array& value) { return out << Value(value).description(); }
+std::ostream& operator<<(std::ostream& out, const Dictionary& value) { return out << Value(value).description(); }
 
 // ---------------------------------------------------------------------------------------------- null removal
 

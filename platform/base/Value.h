@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -205,6 +206,11 @@ private:
                  base::Dictionary>
         v_;
 };
+
+// Writes description() (test failure messages, logs).
+std::ostream& operator<<(std::ostream& out, const Value& value);
+std::ostream& operator<<(std::ostream& out, const Array& value);
+std::ostream& operator<<(std::ostream& out, const Dictionary& value);
 
 // Removes every null entry from a dictionary, recursively through nested dictionaries and arrays
 // (null elements of arrays are removed too). Returns a new tree; the argument is unchanged.

@@ -43,7 +43,7 @@ std::shared_ptr<Image> ImageEffects::applyBlur(const Image& image, double radius
     cairo_surface_flush(surface);
     std::uint8_t* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
-    if (radius > 0) BoxBlur::blur(data, width, height, stride, 4, radius * upright->scale() / 2);
+    if (radius > 0) BoxBlur::blur(data, width, height, stride, 4, radius * upright->scale());
     saturate(data, width, height, stride, saturation);
     cairo_surface_mark_dirty(surface);
     if (tint && tint->alpha > 0) {

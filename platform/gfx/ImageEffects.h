@@ -11,7 +11,7 @@ namespace gfx {
 
 class ImageEffects {
 public:
-    // Blurs `image` by `radius` points (about twice the Gaussian sigma), multiplies its saturation by
+    // Blurs `image` by `radius` points (the Gaussian's standard deviation, as image filters take it), multiplies its saturation by
     // `saturation` (1 keeps it, 0 is grey, above 1 is more vivid), then lays `tint` over it with the tint's
     // alpha. The result is upright at the image's scale; nullptr only when the image cannot be copied.
     static std::shared_ptr<Image> applyBlur(const Image& image, double radius, std::optional<Color> tint = std::nullopt,

@@ -77,8 +77,10 @@ TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
         {"[\"\xC0\xAF\"]", 2, {}},          // overlong slash
         {"[\"\xED\xA0\x80\"]", 2, {}},      // encoded surrogate
         {"[\"\xF4\x90\x80\x80\"]", 2, {}},  // above U+10FFFF
+        {"[\"a\\\"b\xFF\"]", 6, {}},         // after an escaped quote
+        {"{\"k\xFF\":1}", 3, {}},              // in a key
         {R"(["\ud800x"])", 2, {}},          // lone high surrogate
-        {R"(["\udc00"])", 9, {}},           // lone low surrogate
+        {R"(["\udc00"])", 1, {}},           // lone low surrogate
         {R"(["\u12g4"])", 2, {}},
         {"[\"a\x01\"]", 3, {}},             // raw control character
         {"[1e999]", 1, {}},

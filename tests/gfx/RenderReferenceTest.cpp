@@ -54,7 +54,7 @@ std::shared_ptr<Image> renderScene() {
     context.setLineDash(0, {4, 3});
     context.arc(Point{130, 35}, 20, 0, 2 * std::numbers::pi, true);
     context.strokePath();
-    auto blurred = ImageEffects::applyBlur(*checkerboard(), 4, Color::white().withAlpha(0.3), 1.5);
+    auto blurred = ImageEffects::applyBlur(*checkerboard(), 2, Color::white().withAlpha(0.3), 1.5);
     context.drawImage(*blurred, Rect{112, 66, 28, 28});
     return context.makeImage();
 }

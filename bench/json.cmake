@@ -1,0 +1,5 @@
+murvel_bench(json_bench ${CMAKE_CURRENT_SOURCE_DIR}/json_bench.cpp DEPS murvel_base)
+find_package(RapidJSON QUIET)
+if(RapidJSON_INCLUDE_DIRS)
+  target_include_directories(json_bench PRIVATE ${RapidJSON_INCLUDE_DIRS})
+endif()

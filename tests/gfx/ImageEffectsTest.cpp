@@ -1,0 +1,58 @@
+#include "gfx/BoxBlur.h"
+#include "gfx/Context.h"
+#include "gfx/ImageEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+using namespace gfx;
+
+TEST(ImageEffectsTest, BoxBlurApproximatesAGaussian) {
+    // A bright square blurs into soft edges whose width matches sigma; the sum of the pixels is kept.
+    const int n = 61;
+    std::vector<std::uint8_t> big(n * n, 0);
+    for (int y = 25; y < 36; ++y)
+        for (int x = 25; x < 36; ++x) big[static_cast<size_t>(y) * n + x] = 255;
+    long before = std::accumulate(big.begin(), big.end(), 0L);
+    BoxBlur::blur(big.data(), n, n, n, 1, 3);
+    long after = std::accumulate(big.begin(), big.end(), 0L);
+    EXPECT_NEAR(static_cast<double>(after), static_cast<double>(before), before * 0.02);
+    EXPECT_LT(big[30 * n + 30], 255);
+    EXPECT_GT(big[30 * n + 30], 200);
+    // About half way down at the square's edge, almost nothing three sigma beyond it.
+    EXPECT_NEAR(big[30 * n + 35], 128, 40);
+    EXPECT_LT(big[30 * n + 45], 10);
+    // Symmetric.
+    EXPECT_EQ(big[30 * n + 20], big[30 * n + 40]);
+    EXPECT_EQ(big[20 * n + 30], big[40 * n + 30]);
+    // A sigma under half a pixel leaves the pixels alone.
+    std::vector<std::uint8_t> copy = big;
+    BoxBlur::blur(copy.data(), n, n, n, 1, 0.2);
+    EXPECT_EQ(copy, big);
+}
+
+TEST(ImageEffectsTest, SaturationAndTint) {
+    BitmapContext context(Size{20, 10}, 1);
+    context.setFillColor(Color(1, 0.2, 0));
+    context.fillRect(Rect{0, 0, 10, 10});  // the right half stays transparent
+    auto image = context.makeImage();
+
+    auto grey = ImageEffects::applyBlur(*image, 0, std::nullopt, 0);
+    Color g = grey->pixelAt(2, 2);
+    EXPECT_NEAR(g.red, g.green, 0.01);
+    EXPECT_NEAR(g.green, g.blue, 0.01);
+    EXPECT_NEAR(g.red, 0.2126 + 0.7152 * 0.2, 0.02);
+
+    auto tinted = ImageEffects::applyBlur(*image, 0, Color(0, 0, 1, 0.5), 1);
+    Color t = tinted->pixelAt(2, 2);
+    EXPECT_NEAR(t.red, 0.5, 0.02);
+    EXPECT_NEAR(t.blue, 0.5, 0.02);
+    EXPECT_EQ(tinted->pixelAt(15, 5), Color::clear());  // no tint where the image is clear
+
+    auto blurred = ImageEffects::applyBlur(*image->withScale(2), 1, std::nullopt, 1);
+    EXPECT_EQ(blurred->scale(), 2);
+    EXPECT_GT(blurred->pixelAt(11, 5).alpha, 0.1);  // spread over the edge
+    EXPECT_LT(blurred->pixelAt(9, 5).alpha, 0.9);
+}

@@ -1,0 +1,28 @@
+#include "support/TempAppFolder.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "base/AppPaths.h"
+#include "base/Files.h"
+#include "base/Settings.h"
+
+namespace support {
+
+TempAppFolderScope::TempAppFolderScope() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "murvel-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary app folder");
+    root_ = pattern;
+    base::AppPaths::setRoot(root_);
+    defaults_ = base::UserDefaults::inMemory();
+    base::UserDefaults::install(defaults_);
+}
+
+TempAppFolderScope::~TempAppFolderScope() {
+    base::UserDefaults::install(nullptr);
+    base::AppPaths::setRoot(std::nullopt);
+    base::Settings::reload();
+    base::Files::removeTree(root_);
+}
+
+}  // namespace support
