@@ -1,10 +1,55 @@
 #include "LoginController.h"
 
+#include <cstdio>
+#include <utility>
+
+#include "base/Bundle.h"
+#include "base/Crypto.h"
+#include "base/DispatchQueue.h"
+#include "base/UserDefaults.h"
+#include "device/Device.h"
+#include "device/Keychain.h"
+#include "services/CheckPointSupervisor.h"
+#include "services/CredentialsHelper.h"
+#include "services/ErrorReporter.h"
+#include "shell/DemoController.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/SigninVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+
 namespace murvel {
+
+namespace {
+
+void reportKeychainFailure(const std::string& message) {
+    ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt, message);
+}
+
+// Element 1 of a sign-in answer: a text as it is, a whole number as its decimal digits.
+std::optional<std::string> sessionText(const base::Value& value) {
+    if (const auto* text = value.getString()) return text->empty() ? std::nullopt : std::optional<std::string>(*text);
+    if (const auto* whole = value.getInt()) return std::to_string(*whole);
+    if (const auto* real = value.getDouble(); real && *real == static_cast<double>(static_cast<long long>(*real)))
+        return std::to_string(static_cast<long long>(*real));
+    return std::nullopt;
+}
+
+}  // namespace
 
 LoginController& LoginController::controller() {
     static LoginController* shared = new LoginController();  // lives for the whole process
     return *shared;
+}
+
+void LoginController::launch() {
+    if (launched_.exchange(true)) return;
+    currentLoginState_ = NoAnswerYet;
+    onboarded_ = base::UserDefaults::standard().boolForKey("HasOnboarded");
+    auto& center = base::NotificationCenter::defaultCenter();
+    std::lock_guard guard(lock_);
+    observers_.push_back(
+        center.addObserver(ApplicationDidBecomeActive, nullptr, [this](const base::Notification&) { loginOnActivation(); }));
+    observers_.push_back(center.addObserver("InvalidSession", nullptr, [this](const base::Notification&) { refreshSession(); }));
 }
 
 std::optional<std::string> LoginController::sessionId() const {
@@ -17,14 +62,24 @@ void LoginController::setSessionId(std::optional<std::string> sessionId) {
     sessionId_ = std::move(sessionId);
 }
 
-void LoginController::loginWithReason(int reason) {
-    std::function<void(int)> handler;
-    {
-        std::lock_guard guard(lock_);
-        requestedReasons_.push_back(reason);
-        handler = loginHandler_;
-    }
-    if (handler) handler(reason);
+std::optional<std::string> LoginController::mixpanelId() const {
+    std::lock_guard guard(lock_);
+    return mixpanelIdentity_;
+}
+
+void LoginController::registerMixpanelId(std::optional<std::string> identity) {
+    std::lock_guard guard(lock_);
+    mixpanelIdentity_ = std::move(identity);
+}
+
+bool LoginController::isSignInPending() const {
+    std::lock_guard guard(lock_);
+    return signinRetriever_ != nullptr;
+}
+
+bool LoginController::isValidatePending() const {
+    std::lock_guard guard(lock_);
+    return registerValidateRetriever_ != nullptr;
 }
 
 std::vector<int> LoginController::requestedLoginReasons() const {
@@ -37,11 +92,422 @@ void LoginController::setLoginHandler(std::function<void(int reason)> handler) {
     loginHandler_ = std::move(handler);
 }
 
+void LoginController::post(const char* name, base::Dictionary userInfo) {
+    base::NotificationCenter::defaultCenter().post(name, static_cast<const void*>(this), std::move(userInfo));
+}
+
+void LoginController::later(double seconds, std::function<void()> task) {
+    unsigned generation = generation_.load();
+    auto run = [this, generation, task = std::move(task)] {
+        if (generation_.load() == generation) task();
+    };
+    if (seconds <= 0)
+        base::DispatchQueue::main()->async(std::move(run));
+    else
+        base::DispatchQueue::main()->asyncAfter(seconds, std::move(run));
+}
+
+// --- Identity and credentials ---
+
+std::optional<std::string> LoginController::deviceIdentity() {
+    auto& defaults = base::UserDefaults::standard();
+    if (auto regenerated = defaults.stringForKey("RegeneratedDeviceId")) {
+        if (base::Crypto::isUUID(*regenerated)) return *regenerated;
+        // A damaged stored identity would keep the installation from ever signing in: make a new one.
+        std::string fresh = base::Crypto::uuidV4();
+        defaults.setString("RegeneratedDeviceId", fresh);
+        return fresh;
+    }
+    return device::Device::identifierForVendor();
+}
+
+std::optional<base::Dictionary> LoginController::credentials() const {
+    base::Dictionary item;
+    if (CredentialsHelper::retrieveCredentialsForItem(&item) != device::Keychain::Success) return std::nullopt;
+    const auto* userid = item.getString(device::Keychain::Account);
+    if (!userid) {
+        std::printf("[LoginController]:Get credential failure. (keychainInformation = nil)\n");
+        return std::nullopt;
+    }
+    base::Dictionary credentials{{"userid", *userid}};
+    if (const auto* name = item.getString(device::Keychain::Description)) credentials.set("name", *name);
+    if (const auto* email = item.getString(device::Keychain::Comment)) credentials.set("email", *email);
+    if (const auto* data = item.find(device::Keychain::Data); data && data->isData() && !data->data().empty())
+        credentials.set("accountid", data->data().toString());
+    if (item[device::Keychain::Accessible] != base::Value(device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly)) {
+        base::Dictionary query = item.copy();
+        query.set(device::Keychain::Class, device::Keychain::ClassInternetPassword);
+        device::Keychain::shared().update(
+            query, base::Dictionary{{device::Keychain::Accessible, device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
+    }
+    return credentials;
+}
+
+std::optional<std::string> LoginController::userUuid() const {
+    auto c = credentials();
+    if (!c) return std::nullopt;
+    if (const auto* account = c->getString("accountid")) return *account;
+    if (const auto* user = c->getString("userid")) return *user;
+    return std::nullopt;
+}
+
+std::optional<std::string> LoginController::username() const {
+    auto c = credentials();
+    if (!c) return std::nullopt;
+    const auto* name = c->getString("name");
+    return name ? std::optional<std::string>(*name) : std::nullopt;
+}
+
+// --- Signing in ---
+
+void LoginController::loginWithReason(int reason) {
+    std::function<void(int)> hook;
+    {
+        std::lock_guard guard(lock_);
+        requestedReasons_.push_back(reason);
+        hook = loginHandler_;
+    }
+    if (hook) hook(reason);
+    if (!launched_) return;
+
+    auto current = credentials();
+    auto identity = deviceIdentity();
+    if (!identity) {
+        later(1.0, [this] { loginWithReason(1); });
+        return;
+    }
+    if (current && current->getString("userid")) {
+        signIn(reason, *current);
+        return;
+    }
+    startHandshake(*identity);
+}
+
+void LoginController::signIn(int reason, const base::Dictionary& credentials) {
+    const std::string* account = credentials.getString("accountid");
+    const std::string& id = account ? *account : *credentials.getString("userid");
+    const auto& bundle = base::Bundle::main();
+    std::vector<std::string> path = {"signin", stringByAddingPercentEscapesForNonASCIICharacters(id),
+                                     stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("CFBundleName")),
+                                     stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("MurvelVersion")),
+                                     stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("CFBundleVersion"))};
+    std::shared_ptr<SigninVelloRetriever> request;
+    base::Subscription replaced;
+    {
+        std::lock_guard guard(lock_);
+        if (signinRetriever_ && reason != 2) return;
+        replaced = std::move(signinObservation_);  // the replaced request finishes unobserved
+        if (reason == 2) sessionId_.reset();
+        request = SigninVelloRetriever::withQuery(std::move(path));
+        std::weak_ptr<SigninVelloRetriever> weak = request;
+        signinObservation_ = request->observe("response", [this, weak, reason] {
+            if (auto r = weak.lock()) handleSigninAnswer(r, reason);
+        });
+        request->setErrorHandler([this, weak](long status, const std::string& body) {
+            auto r = weak.lock();
+            return r ? handleSigninError(r, status, body) : false;
+        });
+        signinRetriever_ = request;
+    }
+    replaced.cancel();
+    request->fetch();
+}
+
+bool LoginController::dropSignin(const std::shared_ptr<SigninVelloRetriever>& request) {
+    base::Subscription dropped;
+    {
+        std::lock_guard guard(lock_);
+        if (!signinRetriever_ || (request && signinRetriever_ != request)) return false;
+        signinRetriever_.reset();
+        dropped = std::move(signinObservation_);
+    }
+    dropped.cancel();
+    return true;
+}
+
+void LoginController::retrySigninLater(double seconds, bool onlyWithoutSession) {
+    later(seconds, [this, onlyWithoutSession] {
+        if (onlyWithoutSession && sessionId()) return;
+        loginWithReason(1);
+    });
+}
+
+void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, int reason) {
+    bool usable = false;
+    bool accountAttached = false;
+    {
+        std::lock_guard guard(lock_);
+        if (signinRetriever_ != request) return;  // replaced or dropped meanwhile
+        auto answer = request->response();
+        const base::Array* elements = answer ? answer->getArray() : nullptr;
+        std::optional<std::string> session = elements && elements->size() >= 2 ? sessionText((*elements)[1]) : std::nullopt;
+        if (!session) {
+            sessionId_.reset();
+        } else {
+            usable = true;
+            if (elements->size() >= 4) {
+                const auto* marker = (*elements)[3].getString();
+                accountAttached = marker && !marker->empty();
+                currentLoginState_ = accountAttached ? AccountAttached : NoAccountAttached;
+            } else {
+                currentLoginState_ = SignInFailed;
+            }
+            sessionId_ = std::move(session);
+            if (elements->size() >= 6)
+                if (const auto* identity = (*elements)[5].getString()) mixpanelIdentity_ = *identity;
+        }
+    }
+    dropSignin(request);
+    if (!usable) {
+        // No usable answer: no session notification; try again in 5 s unless a session arrived meanwhile.
+        retrySigninLater(5.0, true);
+        return;
+    }
+    if (accountAttached) later(0, [] { CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginDone"); });
+    post(reason == 0 ? "UpdatedSession" : "UpdatedCredentials");
+}
+
+bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status,
+                                        const std::string& body) {
+    {
+        std::lock_guard guard(lock_);
+        if (signinRetriever_ != request) return status == 404;
+    }
+    currentLoginState_ = SignInFailed;
+    if (status == 404) {
+        if (body == "no such account") {
+            if (DemoController::getSingletonInstance().isDemoMode()) {
+                dropSignin(request);
+            } else {
+                removeCredentials();
+            }
+        } else {
+            later(2.0, [this, request] {
+                dropSignin(request);
+                loginWithReason(1);
+            });
+        }
+        return true;
+    }
+    if (status == 0) {
+        // No answer at all (a time-out or a refused peer): the request ends without publishing one, so the
+        // sign-in is dropped here and tried again later.
+        dropSignin(request);
+        retrySigninLater(5.0, true);
+    }
+    return false;
+}
+
+void LoginController::refreshSession() {
+    if (isSignInPending()) return;
+    auto current = credentials();
+    if (current && current->getString("userid")) loginWithReason(0);
+}
+
+// --- Handshake ---
+
+void LoginController::startHandshake(const std::string& identity) {
+    std::shared_ptr<StringVelloRetriever> request;
+    {
+        std::lock_guard guard(lock_);
+        if (registerValidateRetriever_) return;
+        request = StringVelloRetriever::withQuery(
+            {"handshake", "validate", stringByAddingPercentEscapesForNonASCIICharacters(identity)});
+        request->setUserInfo(base::Dictionary{{"userid", identity}});
+        std::weak_ptr<StringVelloRetriever> weak = request;
+        validateObservation_ = request->observe("response", [this, weak] {
+            if (auto r = weak.lock()) handleValidateAnswer(r, r->response());
+        });
+        request->setErrorHandler([this, weak](long status, const base::Data&) {
+            if (auto r = weak.lock()) handleValidateAnswer(r, std::nullopt);
+            return status == 404;  // other failures are reported by the request
+        });
+        registerValidateRetriever_ = request;
+    }
+    request->fetch();
+}
+
+void LoginController::handleValidateAnswer(const std::shared_ptr<StringVelloRetriever>& request,
+                                           std::optional<std::string> answer) {
+    base::Subscription dropped;
+    std::string userid;
+    {
+        std::lock_guard guard(lock_);
+        if (registerValidateRetriever_ != request) return;
+        registerValidateRetriever_.reset();
+        dropped = std::move(validateObservation_);
+        const auto* id = request->userInfo() ? request->userInfo()->getString("userid") : nullptr;
+        userid = id ? *id : std::string();
+    }
+    dropped.cancel();
+    later(0, [this, answer, userid] { handleValidate(answer, userid); });
+}
+
+void LoginController::handleValidate(const std::optional<std::string>& answer, const std::string& userid) {
+    if (answer == "OK" || answer == "OK-UNREGISTERED") {
+        bool acknowledge = answer == "OK";
+        CredentialsHelper::updateOrAddCredentialsWithUserid(
+            userid,
+            [&] {
+                if (acknowledge)
+                    acknowledgeRegistrationForUserid(userid);
+                else
+                    loginWithReason(1);
+            },
+            reportKeychainFailure);
+        return;
+    }
+    if (answer == "UNREGISTERED" || answer == "COLLISION") {
+        {
+            std::lock_guard guard(lock_);
+            existingCredentialsUserid_ = userid;
+        }
+        post("ExistingCredentials", base::Dictionary{{"proceed", "proceedWithExistingCredentials"},
+                                                     {"abort", "abortExistingCredentials"}});
+        return;
+    }
+    post("FailedCredentials");
+}
+
+void LoginController::proceedWithExistingCredentials() {
+    std::optional<std::string> userid;
+    {
+        std::lock_guard guard(lock_);
+        userid = std::exchange(existingCredentialsUserid_, std::nullopt);
+    }
+    if (userid) handleValidate("OK-UNREGISTERED", *userid);
+}
+
+void LoginController::abortExistingCredentials() {
+    {
+        std::lock_guard guard(lock_);
+        existingCredentialsUserid_.reset();
+    }
+    removeCredentials();
+}
+
+void LoginController::acknowledgeRegistrationForUserid(const std::string& userid) {
+    std::shared_ptr<StringVelloRetriever> request;
+    base::Subscription replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::move(acknowledgeObservation_);
+        request = StringVelloRetriever::withQuery(
+            {"handshake", "acknowledge", stringByAddingPercentEscapesForNonASCIICharacters(userid)});
+        request->setUserInfo(base::Dictionary{{"userid", userid}});
+        std::weak_ptr<StringVelloRetriever> weak = request;
+        acknowledgeObservation_ = request->observe("response", [this, weak] {
+            if (auto r = weak.lock()) handleAcknowledgeAnswer(r);
+        });
+        request->setErrorHandler([this, weak](long status, const base::Data&) {
+            if (auto r = weak.lock()) handleAcknowledgeAnswer(r);
+            return status == 404;
+        });
+        registerAcknowledgeRetriever_ = request;
+    }
+    replaced.cancel();
+    request->fetch();
+}
+
+void LoginController::handleAcknowledgeAnswer(const std::shared_ptr<StringVelloRetriever>& request) {
+    base::Subscription dropped;
+    {
+        std::lock_guard guard(lock_);
+        if (registerAcknowledgeRetriever_ != request) return;
+        registerAcknowledgeRetriever_.reset();
+        dropped = std::move(acknowledgeObservation_);
+    }
+    dropped.cancel();
+    later(0, [this] { loginWithReason(1); });
+}
+
+// --- Account changes ---
+
+void LoginController::loginWithRegisteredId(const base::Data& accountId, const std::string& name,
+                                            const std::optional<std::string>& email) {
+    later(0, [this, accountId, name, email] {
+        CredentialsHelper::updateOrAddCredentialsWithUuid(accountId, name, email, [this] { loginWithReason(1); },
+                                                          reportKeychainFailure);
+    });
+}
+
+void LoginController::loginAsUnregistered() {
+    later(0, [this] {
+        CredentialsHelper::setUnregisteredCredentials([this] { loginWithReason(1); }, reportKeychainFailure);
+    });
+}
+
+void LoginController::removeCredentials() {
+    later(0, [this] {
+        CredentialsHelper::retrieveCredentials(
+            [this](const CredentialsHelper::Item& item) {
+                CredentialsHelper::deleteCredentialsForItem(
+                    item, [this](std::optional<std::string>) { credentialsRemoved(); }, reportKeychainFailure);
+            },
+            [this] { credentialsRemoved(); },  // no item: already removed
+            reportKeychainFailure);
+    });
+}
+
+void LoginController::credentialsRemoved() {
+    setSessionId(std::nullopt);
+    dropSignin(nullptr);
+    post("UpdatedCredentials");
+    later(0, [this] { loginWithReason(1); });
+}
+
+void LoginController::setLoggedOut() {
+    removeCredentials();
+    currentLoginState_ = NoAccountAttached;
+}
+
+void LoginController::setOnboarded(bool onboarded) {
+    onboarded_ = onboarded;
+    base::UserDefaults::standard().setBool("HasOnboarded", onboarded);
+    post("UpdatedCredentials");
+}
+
+void LoginController::reportEvent(const std::string& event) {
+    auto request = StringVelloRetriever::withCommand("reportevent", {stringByAddingPercentEscapesForNonASCIICharacters(event)});
+    std::weak_ptr<StringVelloRetriever> weak = request;
+    request->setSuccessHandler([this, weak](const std::string&) {
+        std::lock_guard guard(lock_);
+        if (reportEventRetriever_ == weak.lock()) reportEventRetriever_.reset();
+    });
+    {
+        std::lock_guard guard(lock_);
+        reportEventRetriever_ = request;
+    }
+    request->fetch();
+}
+
+void LoginController::disableAllLocalProviders() { post("ResetProviders"); }
+
 void LoginController::reset() {
-    std::lock_guard guard(lock_);
-    sessionId_.reset();
-    requestedReasons_.clear();
-    loginHandler_ = nullptr;
+    std::vector<base::ObserverToken> observers;
+    base::Subscription a, b, c;
+    {
+        std::lock_guard guard(lock_);
+        ++generation_;
+        launched_ = false;
+        observers = std::move(observers_);
+        observers_.clear();
+        a = std::move(signinObservation_);
+        b = std::move(validateObservation_);
+        c = std::move(acknowledgeObservation_);
+        signinRetriever_.reset();
+        registerValidateRetriever_.reset();
+        registerAcknowledgeRetriever_.reset();
+        reportEventRetriever_.reset();
+        sessionId_.reset();
+        mixpanelIdentity_.reset();
+        requestedReasons_.clear();
+        loginHandler_ = nullptr;
+        existingCredentialsUserid_.reset();
+        currentLoginState_ = NoAnswerYet;
+        onboarded_ = false;
+        settingUp_ = false;
+    }
 }
 
 }  // namespace murvel

@@ -1,39 +1,140 @@
-// The owner of the session id and of sign-in.
+// Who this installation is to the backend: the device identity, the keychain credentials, the session id,
+// the login state and the analytics id.
 //
-// Only the part that the request objects use exists so far: the session id that every session request
-// carries, and the sign-in request that an endpoint switch makes. The handshake, the sign-in exchange and
-// the session notifications come with the sign-in itself; until then the session id is set by whoever
-// signs in (tests), and a requested sign-in is only recorded.
+// A new installation registers with the two-step handshake ("validate" with the device identity, then
+// "acknowledge"), then signs in with the account id, or the device user id while no account is attached.
+// Each sign-in answer sets the session id and the login state and posts "UpdatedSession" (reason 0) or
+// "UpdatedCredentials" (reasons 1 and 2), by which every request object learns of the new session.
+//
+// The controller exists from first use (request objects read the session id from it); it signs in only
+// once the application has launched it (launch()): from then on it follows the application's activation
+// and "InvalidSession". Sign-in answers are handled on the HTTP callback queue under the controller's lock;
+// timers, retries, keychain writes and handshake decisions run on the main queue.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/NotificationCenter.h"
+#include "base/Subscription.h"
+#include "base/Value.h"
+
 namespace murvel {
+
+class SigninVelloRetriever;
+class StringVelloRetriever;
 
 class LoginController {
 public:
+    // Login states.
+    enum State : int { NoAnswerYet = 0, SignInFailed = 1, AccountAttached = 2, NoAccountAttached = 3 };
+    static constexpr const char* ApplicationDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+
     static LoginController& controller();
+
+    // Start at launch: reads "HasOnboarded", follows activation and "InvalidSession". Nothing is sent until
+    // the first activation.
+    void launch();
+    bool isLaunched() const { return launched_.load(); }
 
     // The current session id; nothing before the first usable sign-in answer and after it was cleared.
     std::optional<std::string> sessionId() const;
     void setSessionId(std::optional<std::string> sessionId);
 
-    // Signs in again. Reasons: 0 activation or invalid session, 1 retry or changed credentials,
-    // 2 endpoint switch.
+    // Signs in (or starts the handshake). Reasons: 0 activation or invalid session, 1 retry or changed
+    // credentials, 2 endpoint switch.
     void loginWithReason(int reason);
-    // The reasons of the sign-ins requested so far (oldest first) and a hook that sees each request.
+    void loginOnActivation() { loginWithReason(0); }
+    void refreshSession();
+
+    // The device identity: "RegeneratedDeviceId" when set, else the device's identifier for this vendor.
+    static std::optional<std::string> deviceIdentity();
+    // {"userid", "name", "email", "accountid"} from the keychain item; nothing without a device user id.
+    std::optional<base::Dictionary> credentials() const;
+    std::optional<std::string> userUuid() const;
+    std::optional<std::string> username() const;
+
+    int getLoginControllerState() const { return currentLoginState_.load(); }
+    int currentLoginState() const { return currentLoginState_.load(); }
+    void setCurrentLoginState(int state) { currentLoginState_.store(state); }
+    void updateCurrentLoginState(int state) { currentLoginState_.store(state); }
+
+    void loginWithRegisteredId(const base::Data& accountId, const std::string& name,
+                               const std::optional<std::string>& email);
+    void loginAsUnregistered();
+    void removeCredentials();
+    void setLoggedOut();
+
+    std::optional<std::string> mixpanelId() const;
+    void registerMixpanelId(std::optional<std::string> identity);
+    void setOnboarded(bool onboarded);
+    bool hasOnboarded() const { return onboarded_.load(); }
+    void reportEvent(const std::string& event);
+    void reportEventOnboarded() { reportEvent("onboarded"); }
+    void reportEventVisited() { reportEvent("visited"); }
+    void disableAllLocalProviders();
+    bool isSettingUp() const { return settingUp_.load(); }
+    void setSettingUp(bool settingUp) { settingUp_.store(settingUp); }
+
+    // The two answers to "ExistingCredentials" (the backend knows this identity already, or another device
+    // uses it): keep the identity and sign in without acknowledging it, or forget the credentials. The
+    // notification's user information names them under "proceed" and "abort".
+    void proceedWithExistingCredentials();
+    void abortExistingCredentials();
+
+    // Whether a sign-in or a "validate" step is waiting for its answer.
+    bool isSignInPending() const;
+    bool isValidatePending() const;
+
+    // The reasons of the sign-ins asked for so far (oldest first), and a hook that sees each one (tests).
     std::vector<int> requestedLoginReasons() const;
     void setLoginHandler(std::function<void(int reason)> handler);
-    void reset();  // forgets the session id, the requests and the hook
+    // Back to the state of a process that has not launched the controller (tests).
+    void reset();
 
 private:
     LoginController() = default;
-    mutable std::mutex lock_;
+
+    void signIn(int reason, const base::Dictionary& credentials);
+    void startHandshake(const std::string& identity);
+    void handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, int reason);
+    bool handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status, const std::string& body);
+    void handleValidateAnswer(const std::shared_ptr<StringVelloRetriever>& request, std::optional<std::string> answer);
+    void handleValidate(const std::optional<std::string>& answer, const std::string& userid);
+    void acknowledgeRegistrationForUserid(const std::string& userid);
+    void handleAcknowledgeAnswer(const std::shared_ptr<StringVelloRetriever>& request);
+    // Drops the pending sign-in if it is `request` (any pending one when null); true when it dropped one.
+    bool dropSignin(const std::shared_ptr<SigninVelloRetriever>& request);
+    void retrySigninLater(double seconds, bool onlyWithoutSession);
+    void credentialsRemoved();
+    void post(const char* name, base::Dictionary userInfo = base::Dictionary());
+    // Runs `task` on the main queue after `seconds` unless the controller was reset meanwhile.
+    void later(double seconds, std::function<void()> task);
+
+    mutable std::recursive_mutex lock_;
+    std::atomic<bool> launched_{false};
+    std::atomic<bool> settingUp_{false};
+    std::atomic<bool> onboarded_{false};
+    std::atomic<int> currentLoginState_{NoAnswerYet};
+    std::atomic<unsigned> generation_{0};
+
+    std::shared_ptr<SigninVelloRetriever> signinRetriever_;
+    base::Subscription signinObservation_;
+    std::shared_ptr<StringVelloRetriever> registerValidateRetriever_;
+    base::Subscription validateObservation_;
+    std::shared_ptr<StringVelloRetriever> registerAcknowledgeRetriever_;
+    base::Subscription acknowledgeObservation_;
+    std::shared_ptr<StringVelloRetriever> reportEventRetriever_;
     std::optional<std::string> sessionId_;
+    std::optional<std::string> mixpanelIdentity_;
+    std::optional<std::string> existingCredentialsUserid_;
+    std::vector<base::ObserverToken> observers_;
+
     std::vector<int> requestedReasons_;
     std::function<void(int)> loginHandler_;
 };

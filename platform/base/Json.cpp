@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
@@ -61,13 +62,16 @@ std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
 
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
 
-// Builds Values straight from the reader's events. Finished values wait on a stack until their container
-// ends; the container is then made in one go with its exact size.
+// Builds Values straight from the reader's events. Finished array elements and object members wait on two
+// stacks until their container ends; the container is then made in one go with its exact size.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
-    Builder(const rapidjson::StringStream& stream, std::size_t maxDepth) : stream_(stream), maxDepth_(maxDepth) {
+    // `stream` reads a private copy of `original`, which it changes as it decodes strings in place.
+    Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t maxDepth)
+        : stream_(stream), original_(original), maxDepth_(maxDepth) {
         values_.reserve(64);
-        keys_.reserve(32);
+        members_.reserve(64);
+        inObject_.reserve(32);
     }
 
     bool Null() { return push(Value()); }
@@ -79,49 +83,48 @@ public:
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        keys_.emplace_back(text, length);
+        members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(text, length), std::forward_as_tuple());
         return true;
     }
-    bool StartObject() { return enter(); }
-    bool StartArray() { return enter(); }
+    bool StartObject() { return enter(true); }
+    bool StartArray() { return enter(false); }
 
     bool EndObject(rapidjson::SizeType count) {
-        --depth_;
-        std::size_t firstKey = keys_.size() - count, firstValue = values_.size() - count;
-        std::vector<Dictionary::Entry> entries;
-        entries.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            entries.emplace_back(std::move(keys_[firstKey + i]), std::move(values_[firstValue + i]));
-        keys_.resize(firstKey);
-        values_.resize(firstValue);
-        values_.emplace_back(Dictionary(std::move(entries)));
-        return true;
+        inObject_.pop_back();
+        auto first = members_.end() - static_cast<std::ptrdiff_t>(count);
+        std::vector<Dictionary::Entry> entries(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+        members_.erase(first, members_.end());
+        return push(Dictionary(std::move(entries)));
     }
 
     bool EndArray(rapidjson::SizeType count) {
-        --depth_;
-        std::size_t first = values_.size() - count;
-        Array::Storage items(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(first)),
-                             std::make_move_iterator(values_.end()));
-        values_.resize(first);
-        values_.emplace_back(Array(std::move(items)));
-        return true;
+        inObject_.pop_back();
+        auto first = values_.end() - static_cast<std::ptrdiff_t>(count);
+        Array::Storage items(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+        values_.erase(first, values_.end());
+        return push(Array(std::move(items)));
     }
 
     Value takeRoot() { return std::move(values_.back()); }
     const std::optional<JsonError>& error() const { return error_; }
 
 private:
-    bool push(Value v) {
+    bool push(Value&& v) {
         if (failed_) return false;
-        values_.push_back(std::move(v));
+        if (!inObject_.empty() && inObject_.back())
+            members_.back().second = std::move(v);
+        else
+            values_.push_back(std::move(v));
         return true;
     }
 
-    bool enter() {
-        if (++depth_ > maxDepth_) return fail("Nesting too deep.", stream_.Tell() - 1);
+    bool enter(bool object) {
+        if (inObject_.size() >= maxDepth_) return fail("Nesting too deep.", position() - 1);
+        inObject_.push_back(object);
         return true;
     }
+
+    std::size_t position() const { return static_cast<std::size_t>(stream_.src_ - stream_.head_); }
 
     bool fail(const char* message, std::size_t offset) {
         error_ = JsonError{message, offset};
@@ -135,7 +138,7 @@ private:
         if (firstInvalidUtf8(text, length) == length) return true;
         std::size_t begin, end;
         rawString(begin, end);
-        std::size_t raw = begin + firstInvalidUtf8(stream_.head_ + begin, end - begin);
+        std::size_t raw = begin + firstInvalidUtf8(original_ + begin, end - begin);
         if (raw < end) return fail("Invalid encoding in string.", raw);
         return fail("Invalid \\u escape: unpaired UTF-16 surrogate.", begin == 0 ? 0 : begin - 1);
     }
@@ -143,8 +146,8 @@ private:
     // The raw bytes of the string just read, between its quotes. The reader scans a string on a copy of the
     // stream, so the stream may still stand at the opening quote; otherwise it stands after the closing one.
     void rawString(std::size_t& begin, std::size_t& end) const {
-        const char* head = stream_.head_;
-        std::size_t at = stream_.Tell();
+        const char* head = original_;
+        std::size_t at = position();
         if (head[at] == '"') {
             begin = at + 1;
             end = begin;
@@ -158,14 +161,14 @@ private:
 
     bool escaped(std::size_t quote) const {
         std::size_t slashes = 0;
-        while (quote > slashes && stream_.head_[quote - slashes - 1] == '\\') ++slashes;
+        while (quote > slashes && original_[quote - slashes - 1] == '\\') ++slashes;
         return slashes % 2 == 1;
     }
 
     // Where the number just read starts (see rawString about the stream's position).
     std::size_t numberStart(const char* text, std::size_t length) const {
-        std::size_t at = stream_.Tell(), i = 0;
-        while (i < length && stream_.head_[at + i] == text[i]) ++i;  // stops at the text's closing NUL
+        std::size_t at = position(), i = 0;
+        while (i < length && original_[at + i] == text[i]) ++i;  // stops at the text's closing NUL
         return i == length ? at : at - length;
     }
 
@@ -194,18 +197,19 @@ private:
         return Value(d);
     }
 
-    const rapidjson::StringStream& stream_;
+    const rapidjson::InsituStringStream& stream_;
+    const char* original_;
     std::size_t maxDepth_;
-    std::size_t depth_ = 0;
     bool failed_ = false;
     std::optional<JsonError> error_;
-    std::vector<Value> values_;
-    std::vector<std::string> keys_;
+    std::vector<Value> values_;               // elements of the open arrays, and the root
+    std::vector<Dictionary::Entry> members_;  // members of the open objects
+    std::vector<bool> inObject_;              // the open containers, innermost last
+
 };
 
 enum class Outcome { Complete, Failed, Incomplete };
 
-// `text` must be followed by a NUL byte (a std::string's is): the reader stops there.
 Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& result, JsonError& error) {
     std::size_t start = 0;
     while (start < text.size() &&
@@ -220,10 +224,15 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
         return Outcome::Failed;
     }
 
-    rapidjson::StringStream stream(text.data());
-    Builder builder(stream, std::min(options.maxDepth, kDepthCeiling));
+    // The reader decodes strings in place in a private copy; the original stays for locating errors.
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    std::memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = '\0';  // the reader stops at a NUL byte
+    rapidjson::InsituStringStream stream(copy.get());
+    Builder builder(stream, text.data(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
-    rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
     bool atEnd = stream.Tell() == text.size();
     if (parsed.IsError()) {
         if (builder.error()) {
@@ -374,15 +383,15 @@ private:
 
 }  // namespace
 
-std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonOptions& options) {
-    return parse(std::string(text), error, options);
+std::optional<Value> Json::parse(const std::string& text, JsonError* error, const JsonOptions& options) {
+    return parse(std::string_view(text), error, options);
 }
 
 std::optional<Value> Json::parse(const char* text, JsonError* error, const JsonOptions& options) {
-    return parse(std::string(text), error, options);
+    return parse(std::string_view(text), error, options);
 }
 
-std::optional<Value> Json::parse(const std::string& text, JsonError* error, const JsonOptions& options) {
+std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonOptions& options) {
     Value result;
     JsonError failure;
     if (parseDocument(text, options, result, failure) == Outcome::Complete) return result;

@@ -1,5 +1,6 @@
 #include "base/Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -241,15 +242,40 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary() {
     for (const Entry& e : entries) impl_->set(e.first, e.second);
 }
 
+namespace {
+
+// Length and three of its bytes: keys with different fingerprints differ, so few full comparisons remain.
+std::uint64_t fingerprint(const std::string& key) {
+    if (key.empty()) return 0;
+    auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
+    return key.size() | byte(0) << 32 | byte(key.size() / 2) << 40 | byte(key.size() - 1) << 48;
+}
+
+bool hasRepeatedKeys(const std::vector<Dictionary::Entry>& entries) {
+    constexpr std::size_t kSmall = 16;
+    if (entries.size() > kSmall) return false;  // the index finds them (see below)
+    std::uint64_t prints[kSmall];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        prints[i] = fingerprint(entries[i].first);
+        for (std::size_t j = 0; j < i; ++j)
+            if (prints[j] == prints[i] && entries[j].first == entries[i].first) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Dictionary::Dictionary(std::vector<Entry> entries) : Dictionary() {
     impl_->entries = std::move(entries);
-    impl_->rebuildIndex();
-    // Fold repeated keys (rare: only hand-made or hostile input has them).
     auto& list = impl_->entries;
-    bool repeated = false;
-    for (std::size_t i = 0; i < list.size() && !repeated; ++i)
-        if (static_cast<std::size_t>(impl_->position(list[i].first)) != i) repeated = true;
+    bool repeated = hasRepeatedKeys(list);
+    if (!repeated && list.size() > Impl::kIndexThreshold) {
+        impl_->rebuildIndex();
+        for (std::size_t i = 0; i < list.size() && !repeated; ++i)
+            if (static_cast<std::size_t>(impl_->position(list[i].first)) != i) repeated = true;
+    }
     if (!repeated) return;
+    // Fold repeated keys (rare: only hand-made or hostile input has them).
     std::vector<Entry> all = std::move(list);
     list.clear();
     impl_->slots.clear();

@@ -1,0 +1,153 @@
+// The application's entry point.
+//
+// Until the application shell exists, the program runs headless:
+//   murvel --headless [--backend BASE_URLS] [--ca-file FILE]
+// It signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
+// first 40 records of the empty filter, prints a short summary and exits 0; any failure ends it with a
+// non-zero status and the reason.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
+#include "base/Settings.h"
+#include "device/MailComposer.h"
+#include "LoginController.h"
+#include "model/DentFilter.h"
+#include "net/HttpSession.h"
+#include "services/ErrorReporter.h"
+#include "services/VelloLogger.h"
+#include "Vello/BackendURL.h"
+#include "Vello/QueryVelloRetriever.h"
+
+namespace {
+
+constexpr double StepTimeout = 60;  // seconds for the sign-in, and again for the first page
+
+struct Options {
+    bool headless = false;
+    std::optional<std::string> backend;
+    std::optional<std::string> caFile;
+};
+
+int usage(const char* message) {
+    std::fprintf(stderr, "murvel: %s\nusage: murvel --headless [--backend BASE_URLS] [--ca-file FILE]\n", message);
+    return 2;
+}
+
+const char* stateText(int state) {
+    switch (state) {
+        case murvel::LoginController::AccountAttached: return "signed in, account attached";
+        case murvel::LoginController::NoAccountAttached: return "signed in, no account attached";
+        case murvel::LoginController::SignInFailed: return "sign-in failed";
+        default: return "no sign-in answer";
+    }
+}
+
+// Runs the main loop until `done` holds or the time-out passes; false on time-out.
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    auto timedOut = std::make_shared<bool>(false);
+    base::DispatchQueue::main()->asyncAfter(seconds, [timedOut] { *timedOut = true; });
+    base::RunLoop::main().runUntil([&] { return done() || *timedOut; }, seconds + 5);
+    return done();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--headless")) {
+            options.headless = true;
+        } else if (!std::strcmp(argv[i], "--backend") && i + 1 < argc) {
+            options.backend = argv[++i];
+        } else if (!std::strcmp(argv[i], "--ca-file") && i + 1 < argc) {
+            options.caFile = argv[++i];
+        } else {
+            return usage((std::string("unknown argument ") + argv[i]).c_str());
+        }
+    }
+    if (!options.headless) return usage("only the headless start exists in this build");
+
+    using namespace murvel;
+    base::RunLoop::main().attachToCurrentThread();
+    auto& settings = base::Settings::shared();
+    net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
+    BackendURL::load(options.backend.value_or(settings.string("backendURLs")));
+    if (!BackendURL::currentURL()) return usage("no backend URL configured");
+
+    std::optional<std::string> failure;
+    bool signedIn = false;
+    auto& center = base::NotificationCenter::defaultCenter();
+    std::vector<base::ObserverToken> observers;
+    // What the application delegate and the shell will do: present report mails, answer the handshake.
+    observers.push_back(center.addObserver(ErrorReporter::PresentErrorViewController, nullptr, [](const base::Notification& n) {
+        if (auto composer = n.senderAs<device::MailComposer>())
+            if (auto path = composer->present()) std::fprintf(stderr, "Error report written to %s\n", path->c_str());
+    }));
+    observers.push_back(center.addObserver("ExistingCredentials", nullptr, [](const base::Notification&) {
+        if (!LoginController::controller().isSettingUp())
+            base::DispatchQueue::main()->async([] { LoginController::controller().proceedWithExistingCredentials(); });
+    }));
+    observers.push_back(center.addObserver("FailedCredentials", nullptr, [&](const base::Notification&) {
+        base::DispatchQueue::main()->async([&] { failure = failure.value_or("Registration failed"); });
+    }));
+    for (const char* name : {"UpdatedSession", "UpdatedCredentials"}) {
+        observers.push_back(center.addObserver(name, nullptr, [&](const base::Notification&) {
+            base::DispatchQueue::main()->async([&] {
+                if (LoginController::controller().sessionId()) signedIn = true;
+            });
+        }));
+    }
+    ErrorReporter::setObserver([&](const ErrorReporter::Report& report) {
+        std::string message = report.message;
+        base::DispatchQueue::main()->async([&, message] { failure = failure.value_or(message); });
+    });
+
+    auto& login = LoginController::controller();
+    login.launch();
+    center.post(LoginController::ApplicationDidBecomeActive);
+    if (!waitFor([&] { return signedIn || failure.has_value(); }, StepTimeout) || failure) {
+        std::fprintf(stderr, "murvel: sign-in failed: %s\n", failure.value_or("no answer in time").c_str());
+        return 1;
+    }
+
+    auto query = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, 40, std::nullopt, 0);
+    bool paged = false;
+    auto subscription = query->observe("items", [&] {
+        base::DispatchQueue::main()->async([&] { paged = true; });
+    });
+    query->fetch();
+    if (!waitFor([&] { return paged || failure.has_value(); }, StepTimeout) || failure || !query->items()) {
+        std::fprintf(stderr, "murvel: the first page failed: %s\n", failure.value_or("no records").c_str());
+        return 1;
+    }
+
+    std::map<std::string, int> byCategory;
+    for (const auto& dent : *query->items()) {
+        const auto* category = dent->values().getString("category");
+        ++byCategory[category ? *category : "document"];
+    }
+    std::printf("Login state: %d (%s)\n", login.getLoginControllerState(), stateText(login.getLoginControllerState()));
+    std::printf("Session: %s\n", VelloLogger::maskedId(*login.sessionId()).c_str());
+    std::printf("Records: %zu", query->items()->size());
+    const char* separator = " (";
+    for (const auto& [category, count] : byCategory) {
+        std::printf("%s%s %d", separator, category.c_str(), count);
+        separator = ", ";
+    }
+    std::printf("%s\n", byCategory.empty() ? "" : ")");
+    std::printf("Request log: %s\n", (VelloLogger::logger().logsURL() / VelloLogger::logger().file().fileNameForDate(
+                                                                            base::Clock::current().now())).c_str());
+    base::RunLoop::main().runUntilIdle();  // the last log lines
+    std::fflush(stdout);
+    return 0;
+}

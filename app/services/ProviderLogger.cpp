@@ -1,0 +1,53 @@
+#include "services/ProviderLogger.h"
+
+#include <sstream>
+#include <thread>
+
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "base/Format.h"
+#include "services/VelloLogger.h"
+
+namespace murvel {
+
+namespace {
+
+std::string threadDescription() {
+    std::ostringstream text;
+    text << "<Thread " << std::this_thread::get_id() << ">{name = ";
+    text << (base::DispatchQueue::isMainThread() ? "main" : "(null)") << "}";
+    return text.str();
+}
+
+}  // namespace
+
+ProviderLogger& ProviderLogger::logger() {
+    static ProviderLogger* shared = [] {
+        auto* made = new ProviderLogger();  // lives for the whole process
+        base::DispatchQueue::global()->async([made] { made->purgeOldLogs(); });
+        return made;
+    }();
+    return *shared;
+}
+
+ProviderLogger::ProviderLogger(std::optional<std::filesystem::path> caches)
+    : file_("providerlogs", "providerlog-", std::move(caches)) {}
+
+void ProviderLogger::logAction(const std::string& action, const std::string& className,
+                               const std::optional<net::URL>& url, const std::string& comment) {
+    logger().writeAction(action, className, url, comment);
+}
+
+std::optional<base::Dictionary> ProviderLogger::currentLog() { return logger().readCurrentLog(); }
+
+void ProviderLogger::writeAction(const std::string& action, const std::string& className,
+                                 const std::optional<net::URL>& url, const std::string& comment) const {
+    std::vector<std::string> lines;
+    lines.push_back(base::format("%@: %@ %@", DailyLogFile::timestamp(base::Clock::current().now()), className, action));
+    lines.push_back("\t" + comment);
+    if (url) lines.push_back("\t" + VelloLogger::maskedURLString(*url));
+    lines.push_back("\t\t" + threadDescription());
+    file_.appendLog(lines);
+}
+
+}  // namespace murvel
