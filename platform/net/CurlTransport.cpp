@@ -5,7 +5,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 namespace net {
@@ -72,7 +74,14 @@ struct CurlTransport::Transfer {
     Response response;
     std::string url;
     bool retried = false;
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t uploaded = 0;
     char errorText[CURL_ERROR_SIZE] = {};
+
+    // True when nothing moved for longer than the request's time-out.
+    bool idleTooLong(std::chrono::steady_clock::time_point now) const {
+        return request.timeout > 0 && now - lastActivity > std::chrono::duration<double>(request.timeout);
+    }
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -80,12 +89,15 @@ struct CurlTransport::Transfer {
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
-        static_cast<Transfer*>(self)->response.body.append(data, size * count);
+        auto* transfer = static_cast<Transfer*>(self);
+        transfer->lastActivity = std::chrono::steady_clock::now();
+        transfer->response.body.append(data, size * count);
         return size * count;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self) {
         auto* transfer = static_cast<Transfer*>(self);
+        transfer->lastActivity = std::chrono::steady_clock::now();
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
             // A new status line (after "100 Continue" or a followed redirect): only the last block counts.
@@ -94,6 +106,15 @@ struct CurlTransport::Transfer {
             transfer->response.headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
         }
         return size * count;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadedNow) {
+        auto* transfer = static_cast<Transfer*>(self);
+        if (uploadedNow != transfer->uploaded) {
+            transfer->uploaded = uploadedNow;
+            transfer->lastActivity = std::chrono::steady_clock::now();
+        }
+        return 0;
     }
 };
 
@@ -250,7 +271,9 @@ void CurlTransport::start(std::unique_ptr<Transfer> transfer) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
-    if (request.timeout > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout * 1000));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t);
     if (request.followRedirects) {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
@@ -310,6 +333,7 @@ bool CurlTransport::retryOnNewConnection(Transfer* t, int curlCode) {
     if (curlCode != CURLE_SEND_ERROR && !(repeatable && (curlCode == CURLE_RECV_ERROR || curlCode == CURLE_GOT_NOTHING)))
         return false;
     t->retried = true;
+    t->lastActivity = std::chrono::steady_clock::now();
     t->response = Response{};
     t->errorText[0] = 0;
     curl_multi_remove_handle(multi_, t->easy);
@@ -378,7 +402,22 @@ void CurlTransport::run() {
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             if (transfer) finish(transfer, message->data.result);
         }
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        // Time-outs: a request fails when nothing moved (connecting, sending, receiving) for its time-out.
+        auto now = std::chrono::steady_clock::now();
+        std::vector<Transfer*> expired;
+        auto wait = std::chrono::duration<double>(1.0);
+        for (auto& [id, transfer] : running_) {
+            if (transfer->idleTooLong(now)) {
+                expired.push_back(transfer.get());
+            } else if (transfer->request.timeout > 0) {
+                auto left = transfer->lastActivity + std::chrono::duration<double>(transfer->request.timeout) - now;
+                wait = std::min(wait, std::chrono::duration<double>(left));
+            }
+        }
+        for (Transfer* transfer : expired) finish(transfer, CURLE_OPERATION_TIMEDOUT);
+        if (!expired.empty()) continue;
+        int waitMs = static_cast<int>(wait.count() * 1000) + 1;
+        curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
     }
 }
 

@@ -99,34 +99,21 @@ HttpSession::TaskId HttpSession::deleteResource(const URL& url, HttpHeaders head
 void HttpSession::cancel(TaskId task) { state_->transport->cancel(task); }
 
 Result HttpSession::sendSynchronously(Request request, double timeout) {
-    if (timeout > 0 && (request.timeout <= 0 || request.timeout > timeout)) request.timeout = timeout;
-
+    if (timeout > 0) request.timeout = timeout;
     struct Waiter {
         std::mutex mutex;
         std::condition_variable cv;
         std::optional<Result> result;
     };
     auto waiter = std::make_shared<Waiter>();
-    TaskId id = start(std::move(request), [waiter](Result result) {
+    start(std::move(request), [waiter](Result result) {
         std::lock_guard lock(waiter->mutex);
         waiter->result = std::move(result);
         waiter->cv.notify_all();
     });
-
+    // The transport ends the request at its time-out, so this wait ends too.
     std::unique_lock lock(waiter->mutex);
-    auto ready = [&] { return waiter->result.has_value(); };
-    if (timeout > 0) {
-        // The transport ends the request at its time-out; the margin only guards against a transport that
-        // never answers.
-        auto limit = std::chrono::duration<double>(timeout + 1.0);
-        if (!waiter->cv.wait_for(lock, limit, ready)) {
-            lock.unlock();
-            cancel(id);
-            return Result::failure(base::Error::url(base::Error::TimedOut, "The request timed out."));
-        }
-    } else {
-        waiter->cv.wait(lock, ready);
-    }
+    waiter->cv.wait(lock, [&] { return waiter->result.has_value(); });
     return std::move(*waiter->result);
 }
 

@@ -44,10 +44,9 @@ public:
     TaskId deleteResource(const URL& url, HttpHeaders headers, Completion completion);
     void cancel(TaskId task);
 
-    // Sends `request` and waits for its end, at most `timeout` seconds (which also bounds the request's own
-    // time-out); then the request is cancelled and the result is the TimedOut error. Does not use the callback
-    // queue, so it may be called from any queue, the session's own included, but not from the transport's
-    // thread.
+    // Sends `request` with `timeout` as its time-out (seconds without progress; 0 keeps the request's own) and
+    // waits for its end. Does not use the callback queue, so it may be called from any queue, the session's
+    // own included, but not from the transport's thread.
     Result sendSynchronously(Request request, double timeout);
 
     // Cancels every running task (their completions run with Cancelled); later tasks complete with Cancelled

@@ -23,7 +23,9 @@ struct Request {
     URL url;
     HttpHeaders headers;
     base::Data body;
-    double timeout = 60;           // seconds for the whole exchange; 0: none
+    // Seconds without progress (connecting, sending or receiving) after which the request fails with TimedOut
+    // (-1001); 0: none. A slow but moving transfer is not cut off.
+    double timeout = 60;
     bool followRedirects = false;  // redirects are answers unless asked for
 };
 

@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "net/CurlTransport.h"
+#include "support/TestHttpClient.h"
 #include "support/TlsTestServer.h"
 
 namespace net {
@@ -231,6 +232,17 @@ TEST_F(HttpSessionTest, CompletionRunsAfterTheSessionIsReleased) {
     auto future = done.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_TRUE(future.get().ok());
+}
+
+// The synchronous client that integration tests use against the stand-in backend.
+TEST_F(HttpSessionTest, TestHttpClientTalksToTheServer) {
+    support::TestHttpClient client(server.baseURL(), server.certificates().caFile);
+    auto posted = client.post("/echo", "hello", {{"X-Tarvik-Version", "13"}});
+    ASSERT_TRUE(posted.ok());
+    EXPECT_EQ(posted.status(), 201);
+    EXPECT_EQ(support::TestHttpClient::bodyText(posted), "echo:hello");
+    EXPECT_EQ(posted.response->headers.value("X-Got-Version"), "13");
+    EXPECT_EQ(support::TestHttpClient::bodyText(client.get("/a/%2E%2E/b")), "/a/%2E%2E/b");
 }
 
 TEST(CurlTransportErrors, MapToURLDomainCodes) {
