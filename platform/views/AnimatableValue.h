@@ -1,0 +1,34 @@
+// The values that layer animations carry and interpolate: numbers, points, sizes, rectangles, colours and
+// transforms.
+#pragma once
+
+#include <variant>
+
+#include "gfx/Color.h"
+#include "gfx/Geometry.h"
+
+namespace views {
+
+using AnimatableValue =
+    std::variant<std::monostate, double, gfx::Point, gfx::Size, gfx::Rect, gfx::Color, gfx::Transform3D>;
+
+// The value `t` of the way from `from` to `to` (t may leave 0..1, as springs overshoot). Values of different
+// kinds do not interpolate: the result is `to` once t >= 0.5, `from` before. Transforms interpolate through
+// their translation, scale, rotation and the remaining matrix entries, so a rotation turns instead of shrinking.
+AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& to, double t);
+// from + by, component by component (transforms: concatenated).
+AnimatableValue addValues(const AnimatableValue& a, const AnimatableValue& b);
+bool isNone(const AnimatableValue& v);
+
+}  // namespace views
+
+namespace views {
+
+// A 2D transform split into translation, rotation (radians), scale and shear; recompose() gives it back.
+struct TransformParts {
+    double tx = 0, ty = 0, angle = 0, sx = 1, sy = 1, shear = 0;
+    static TransformParts of(const gfx::AffineTransform& t);
+    gfx::AffineTransform recompose() const;
+};
+
+}  // namespace views

@@ -1,0 +1,10 @@
+#include "views/Screen.h"
+
+namespace views {
+
+Screen& Screen::main() {
+    static Screen screen;
+    return screen;
+}
+
+}  // namespace views

@@ -1,0 +1,39 @@
+// Scenes by storyboard name and identifier: the application registers a factory per scene (and the segues
+// leaving it); `Storyboard("Main").instantiate("id")` makes the controller, records where it came from and
+// calls its awakeFromNib.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "views/StoryboardSegue.h"
+
+namespace views {
+
+class ViewController;
+
+class Storyboard {
+public:
+    using Factory = std::function<std::shared_ptr<ViewController>()>;
+
+    explicit Storyboard(std::string name) : name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
+
+    // Null for an unknown identifier.
+    std::shared_ptr<ViewController> instantiate(const std::string& identifier) const;
+    std::shared_ptr<ViewController> instantiateInitial() const;
+
+    static void registerScene(const std::string& storyboard, const std::string& identifier, Factory factory);
+    static void setInitialScene(const std::string& storyboard, const std::string& identifier);
+    static void registerSegue(const std::string& storyboard, const std::string& sourceScene, SegueDefinition segue);
+    static std::vector<SegueDefinition> seguesFrom(const std::string& storyboard, const std::string& scene);
+    static bool hasScene(const std::string& storyboard, const std::string& identifier);
+    static void clearRegistry();
+
+private:
+    std::string name_;
+};
+
+}  // namespace views

@@ -1,0 +1,515 @@
+#include "views/View.h"
+
+#include <algorithm>
+#include <map>
+
+#include "views/AnimationContext.h"
+#include "views/CompletionGroup.h"
+#include "views/GestureRecognizer.h"
+#include "views/KeyframeAnimation.h"
+#include "views/ViewController.h"
+#include "views/Window.h"
+
+namespace views {
+
+namespace {
+bool animationsEnabled = true;
+thread_local bool baseDrawCalled = false;
+}  // namespace
+
+View::View(std::shared_ptr<Layer> layer) : layer_(layer ? std::move(layer) : Layer::create()) { layer_->view_ = this; }
+
+View::View(const gfx::Rect& frame, std::shared_ptr<Layer> layer) : View(std::move(layer)) {
+    layer_->setFrame(frame);
+}
+
+View::~View() {
+    for (auto& s : subviews_) s->superview_.reset();
+    layer_->view_ = nullptr;
+}
+
+void View::setFrame(const gfx::Rect& frame) {
+    gfx::Size old = bounds().size;
+    layer_->setFrame(frame);
+    if (old != bounds().size) resizeSubviews(old);
+}
+
+void View::setBounds(const gfx::Rect& b) {
+    gfx::Size old = bounds().size;
+    layer_->setBounds(b);
+    if (old != bounds().size) resizeSubviews(old);
+}
+
+void View::resizeSubviews(gfx::Size old) {
+    setNeedsLayout();
+    if (!autoresizesSubviews_) return;
+    gfx::Size now = bounds().size;
+    double dw = now.width - old.width, dh = now.height - old.height;
+    for (auto& sub : subviews_) {
+        unsigned m = sub->autoresizingMask_;
+        if (m == Autoresizing::None) continue;
+        gfx::Rect f = sub->frame();
+        // Share the change among the flexible parts in proportion to their sizes.
+        auto distribute = [](double delta, double lead, double size, double trail, bool fl, bool fs, bool ft,
+                             double& outLead, double& outSize) {
+            double total = (fl ? lead : 0) + (fs ? size : 0) + (ft ? trail : 0);
+            int count = fl + fs + ft;
+            outLead = lead;
+            outSize = size;
+            if (count == 0) return;
+            auto share = [&](bool flex, double part) {
+                if (!flex) return 0.0;
+                return total > 0 ? delta * part / total : delta / count;
+            };
+            outLead = lead + share(fl, lead);
+            outSize = size + share(fs, size);
+        };
+        double x, w, y, h;
+        distribute(dw, f.minX(), f.width(), old.width - f.maxX(), m & Autoresizing::FlexibleLeftMargin,
+                   m & Autoresizing::FlexibleWidth, m & Autoresizing::FlexibleRightMargin, x, w);
+        distribute(dh, f.minY(), f.height(), old.height - f.maxY(), m & Autoresizing::FlexibleTopMargin,
+                   m & Autoresizing::FlexibleHeight, m & Autoresizing::FlexibleBottomMargin, y, h);
+        sub->setFrame({x, y, w, h});
+    }
+}
+
+void View::setBackgroundColor(std::optional<gfx::Color> color) {
+    backgroundColor_ = color;
+    layer_->setBackgroundColor(color.value_or(gfx::Color::clear()));
+}
+
+void View::setContentMode(ContentMode mode) {
+    contentMode_ = mode;
+    static const char* gravities[] = {"resize", "resizeAspect", "resizeAspectFill", "resize",      "center",
+                                      "top",    "bottom",       "left",             "right",       "topLeft",
+                                      "topRight", "bottomLeft", "bottomRight"};
+    layer_->setContentsGravity(gravities[static_cast<int>(mode)]);
+}
+
+gfx::Color View::tintColor() const {
+    for (const View* v = this; v; v = v->superview_.lock().get()) {
+        if (v->tintColor_) return *v->tintColor_;
+    }
+    return gfx::Color::fromRGB255(0, 122, 255);
+}
+
+void View::setTintColor(std::optional<gfx::Color> color) {
+    tintColor_ = color;
+    propagateTintChange();
+}
+
+void View::propagateTintChange() {
+    tintColorDidChange();
+    for (auto& s : subviews_) {
+        if (!s->tintColor_) s->propagateTintChange();
+    }
+}
+
+void View::setMaskView(std::shared_ptr<View> mask) {
+    maskView_ = std::move(mask);
+    layer_->setMask(maskView_ ? maskView_->layer_ : nullptr);
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (tag_ == tag) return shared_from_this();
+    for (auto& s : subviews_) {
+        if (auto found = s->viewWithTag(tag)) return found;
+    }
+    return nullptr;
+}
+
+// Hierarchy.
+
+Window* View::window() const {
+    const View* v = this;
+    while (auto s = v->superview_.lock()) v = s.get();
+    return v == this ? nullptr : v->window();
+}
+
+void View::notifyWindowChange(Window* oldWindow, Window* newWindow, bool after) {
+    if (oldWindow == newWindow) return;
+    if (after) {
+        didMoveToWindow();
+    } else {
+        willMoveToWindow(newWindow);
+    }
+    for (auto& s : subviews_) s->notifyWindowChange(oldWindow, newWindow, after);
+}
+
+void View::attach(const std::shared_ptr<View>& view, size_t index) {
+    if (!view || view.get() == this || isDescendantOf(view.get())) return;
+    Window* oldWindow = view->window();
+    Window* newWindow = window();
+    auto keep = view;
+    if (view->superview_.lock().get() != this) view->willMoveToSuperview(this);
+    view->notifyWindowChange(oldWindow, newWindow, false);
+    if (auto old = view->superview()) {
+        auto& list = old->subviews_;
+        auto it = std::find(list.begin(), list.end(), view);
+        if (it != list.end()) {
+            size_t oldIndex = static_cast<size_t>(it - list.begin());
+            if (old.get() == this && oldIndex < index) --index;
+            if (old.get() != this) old->willRemoveSubview(view.get());
+            list.erase(it);
+        }
+    }
+    view->superview_ = weak_from_this();
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    // Sublayers of a view: its subviews' layers in subview order, above any stand-alone sublayers they follow.
+    const Layer* after = index > 0 ? subviews_[index - 1]->layer_.get() : nullptr;
+    if (after) {
+        layer_->insertSublayerAbove(view->layer_, after);
+    } else if (index + 1 < subviews_.size()) {
+        layer_->insertSublayerBelow(view->layer_, subviews_[index + 1]->layer_.get());
+    } else {
+        layer_->addSublayer(view->layer_);
+    }
+    view->didMoveToSuperview();
+    view->notifyWindowChange(oldWindow, newWindow, true);
+    didAddSubview(view.get());
+    setNeedsLayout();
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) { attach(view, subviews_.size()); }
+
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index) { attach(view, index); }
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
+    attach(view, it == subviews_.end() ? 0 : static_cast<size_t>(it - subviews_.begin()));
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
+    attach(view, it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1);
+}
+
+void View::bringSubviewToFront(const View* view) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
+    if (it == subviews_.end()) return;
+    auto keep = *it;
+    subviews_.erase(it);
+    subviews_.push_back(keep);
+    keep->layer_->removeFromSuperlayer();
+    layer_->addSublayer(keep->layer_);
+}
+
+void View::sendSubviewToBack(const View* view) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
+    if (it == subviews_.end()) return;
+    auto keep = *it;
+    subviews_.erase(it);
+    subviews_.insert(subviews_.begin(), keep);
+    layer_->insertSublayer(keep->layer_, 0);
+}
+
+void View::exchangeSubviews(size_t a, size_t b) {
+    if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
+    std::swap(subviews_[a], subviews_[b]);
+    auto& la = subviews_[a]->layer_;
+    auto& lb = subviews_[b]->layer_;
+    auto& sub = layer_->sublayers_;
+    auto ia = std::find(sub.begin(), sub.end(), la), ib = std::find(sub.begin(), sub.end(), lb);
+    if (ia != sub.end() && ib != sub.end()) std::iter_swap(ia, ib);
+}
+
+void View::removeFromSuperview() {
+    auto parent = superview();
+    if (!parent) return;
+    auto keep = shared_from_this();
+    Window* oldWindow = window();
+    willMoveToSuperview(nullptr);
+    notifyWindowChange(oldWindow, nullptr, false);
+    parent->willRemoveSubview(this);
+    auto& list = parent->subviews_;
+    list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    superview_.reset();
+    layer_->removeFromSuperlayer();
+    didMoveToSuperview();
+    notifyWindowChange(oldWindow, nullptr, true);
+    parent->setNeedsLayout();
+    if (Responder::currentFirstResponder()) {
+        if (auto* v = Responder::currentFirstResponder()->asView(); v && v->isDescendantOf(this)) {
+            v->resignFirstResponder();
+        }
+    }
+}
+
+bool View::isDescendantOf(const View* view) const {
+    for (const View* v = this; v; v = v->superview_.lock().get()) {
+        if (v == view) return true;
+    }
+    return false;
+}
+
+// Layout.
+
+void View::setNeedsLayout() { needsLayout_ = true; }
+
+void View::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        if (controller_) controller_->viewWillLayoutSubviews();
+        layoutSubviews();
+        if (controller_) controller_->viewDidLayoutSubviews();
+    }
+    auto subs = subviews_;
+    for (auto& s : subs) s->layoutIfNeeded();
+}
+
+void View::layoutSubviews() {}
+
+gfx::Size View::sizeThatFits(gfx::Size) const {
+    gfx::Size intrinsic = intrinsicContentSize();
+    gfx::Size current = bounds().size;
+    return {intrinsic.width >= 0 ? intrinsic.width : current.width,
+            intrinsic.height >= 0 ? intrinsic.height : current.height};
+}
+
+void View::sizeToFit() {
+    gfx::Size fit = sizeThatFits(bounds().size);
+    gfx::Rect f = frame();
+    setFrame({f.origin, fit});
+}
+
+// Hit testing.
+
+bool View::pointInside(gfx::Point point, const Event*) const { return bounds().contains(point); }
+
+std::shared_ptr<View> View::hitTest(gfx::Point point, const Event* event) {
+    if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
+    if (layer_->blocksInteraction(currentMediaTime())) return nullptr;
+    if (!pointInside(point, event)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        auto& sub = *it;
+        gfx::Point local = sub->layer_->pointFromSuperlayer(point);
+        if (auto hit = sub->hitTest(local, event)) return hit;
+    }
+    return shared_from_this();
+}
+
+// Conversions.
+
+gfx::Point View::convertPointTo(gfx::Point p, const View* to) const {
+    return layer_->convertPointTo(p, to ? to->layer_.get() : nullptr);
+}
+
+gfx::Point View::convertPointFrom(gfx::Point p, const View* from) const {
+    return layer_->convertPointFrom(p, from ? from->layer_.get() : nullptr);
+}
+
+gfx::Rect View::convertRectTo(const gfx::Rect& r, const View* to) const {
+    return layer_->convertRectTo(r, to ? to->layer_.get() : nullptr);
+}
+
+gfx::Rect View::convertRectFrom(const gfx::Rect& r, const View* from) const {
+    return layer_->convertRectFrom(r, from ? from->layer_.get() : nullptr);
+}
+
+// Drawing.
+
+void View::drawRect(gfx::Context&, const gfx::Rect&) { baseDrawCalled = true; }
+
+void View::drawLayerContent(gfx::Context& context) {
+    if (!drawsContent_ || drawing_) return;
+    drawing_ = true;
+    baseDrawCalled = false;
+    drawRect(context, bounds());
+    if (baseDrawCalled) drawsContent_ = false;
+    drawing_ = false;
+}
+
+// Gestures.
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer) return;
+    if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer.get());
+    recognizers_.push_back(recognizer);
+    recognizer->setView(weak_from_this());
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& r) { return r.get() == recognizer; });
+    if (it == recognizers_.end()) return;
+    auto keep = *it;
+    recognizers_.erase(it);
+    keep->setView({});
+}
+
+Responder* View::nextResponder() const {
+    if (controller_) return controller_;
+    if (auto s = superview_.lock()) return s.get();
+    return nullptr;
+}
+
+// Animation blocks.
+
+namespace {
+
+TimingFunction curveFor(AnimationOptions options) {
+    switch ((options >> 16) & 0xF) {
+        case 1: return TimingFunction::easeIn();
+        case 2: return TimingFunction::easeOut();
+        case 3: return TimingFunction::linear();
+        case 7: return TimingFunction(0.17, 0.59, 0.4, 0.77);  // the keyboard's curve
+        default: return TimingFunction::easeInEaseOut();
+    }
+}
+
+void runBlock(AnimationContext& context, const std::function<void()>& animations,
+              std::function<void(bool)> completion) {
+    context.group = std::make_shared<CompletionGroup>(std::move(completion));
+    {
+        AnimationContext::Scope scope(context);
+        if (animations) animations();
+    }
+    context.group->close();
+}
+
+AnimationContext contextFor(double duration, double delay, AnimationOptions options) {
+    AnimationContext c;
+    c.duration = duration;
+    c.delay = delay;
+    c.curve = curveFor(options);
+    c.allowUserInteraction = options & AnimationOption::AllowUserInteraction;
+    c.repeat = options & AnimationOption::Repeat;
+    c.autoreverse = options & AnimationOption::Autoreverse;
+    c.animationsDisabled = !animationsEnabled;
+    // Blocks run inside a driven time line (a property animator, an interactive transition) join it.
+    if (auto outer = AnimationContext::current()) {
+        if (outer->animationsDisabled) c.animationsDisabled = true;
+        if (outer->timeSource) {
+            c.timeSource = outer->timeSource;
+            c.recorded = outer->recorded;
+        }
+    }
+    return c;
+}
+
+struct KeyframeCollector {
+    struct Track {
+        Layer* layer;
+        std::weak_ptr<Layer> weak;
+        std::string keyPath;
+        AnimatableValue initial;
+        std::vector<std::tuple<double, double, AnimatableValue>> frames;  // start, duration, value
+    };
+    std::vector<Track> tracks;
+    double start = 0, length = 1;
+};
+KeyframeCollector* activeKeyframes = nullptr;
+
+}  // namespace
+
+void View::animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
+                   std::function<void(bool)> completion) {
+    AnimationContext context = contextFor(duration, delay, options);
+    runBlock(context, animations, std::move(completion));
+}
+
+void View::animate(double duration, const std::function<void()>& animations, std::function<void(bool)> completion) {
+    animate(duration, 0, AnimationOption::None, animations, std::move(completion));
+}
+
+void View::animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
+                             AnimationOptions options, const std::function<void()>& animations,
+                             std::function<void(bool)> completion) {
+    AnimationContext context = contextFor(duration, delay, options);
+    context.spring = SpringTiming::forDuration(duration, dampingRatio, initialVelocity);
+    runBlock(context, animations, std::move(completion));
+}
+
+void View::animateKeyframes(double duration, double delay, AnimationOptions options,
+                            const std::function<void()>& animations, std::function<void(bool)> completion) {
+    KeyframeCollector collector;
+    KeyframeCollector* outer = activeKeyframes;
+    activeKeyframes = &collector;
+    {
+        // Changes outside any keyframe span the whole run.
+        AnimationContext collect;
+        collect.collectOnly = true;
+        collect.recorded = [&](Layer& layer, std::string_view key, const AnimatableValue& from,
+                               const AnimatableValue& to) {
+            auto it = std::find_if(collector.tracks.begin(), collector.tracks.end(),
+                                   [&](auto& t) { return t.layer == &layer && t.keyPath == key; });
+            if (it == collector.tracks.end()) {
+                collector.tracks.push_back({&layer, layer.weak_from_this(), std::string(key), from, {}});
+                it = collector.tracks.end() - 1;
+            }
+            it->frames.emplace_back(collector.start, collector.length, to);
+        };
+        AnimationContext::Scope scope(collect);
+        if (animations) animations();
+    }
+    activeKeyframes = outer;
+    AnimationContext context = contextFor(duration, delay, options);
+    context.group = std::make_shared<CompletionGroup>(std::move(completion));
+    if (!context.animationsDisabled && duration > 0) {
+        for (auto& track : collector.tracks) {
+            auto layer = track.weak.lock();
+            if (!layer) continue;
+            auto anim = KeyframeAnimation::withKeyPath(track.keyPath);
+            std::stable_sort(track.frames.begin(), track.frames.end(),
+                             [](auto& a, auto& b) { return std::get<0>(a) < std::get<0>(b); });
+            AnimatableValue current = track.initial;
+            anim->values.push_back(current);
+            anim->keyTimes.push_back(0);
+            for (auto& [start, length, value] : track.frames) {
+                if (start > anim->keyTimes.back()) {
+                    anim->values.push_back(current);
+                    anim->keyTimes.push_back(start);
+                }
+                current = value;
+                anim->values.push_back(value);
+                anim->keyTimes.push_back(std::min(1.0, start + length));
+            }
+            if (anim->keyTimes.back() < 1) {
+                anim->values.push_back(current);
+                anim->keyTimes.push_back(1);
+            }
+            anim->duration = duration;
+            anim->beginTime = context.timeSource ? delay : currentMediaTime() + delay;
+            anim->timeSource = context.timeSource;
+            anim->timingFunction = context.curve;
+            anim->fillMode = FillMode::Backwards;
+            anim->allowsUserInteraction = context.allowUserInteraction;
+            if (context.repeat) anim->repeatCount = Animation::infinity;
+            anim->autoreverses = context.autoreverse;
+            context.group->add();
+            anim->stopHandlers.push_back([g = context.group](bool finished) { g->done(finished); });
+            layer->addAnimation(anim, track.keyPath);
+        }
+    }
+    context.group->close();
+}
+
+void View::addKeyframe(double relativeStart, double relativeDuration, const std::function<void()>& changes) {
+    if (!activeKeyframes) {
+        if (changes) changes();
+        return;
+    }
+    double s = activeKeyframes->start, l = activeKeyframes->length;
+    activeKeyframes->start = relativeStart;
+    activeKeyframes->length = relativeDuration;
+    if (changes) changes();
+    activeKeyframes->start = s;
+    activeKeyframes->length = l;
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes) {
+    AnimationContext context;
+    context.animationsDisabled = true;
+    AnimationContext::Scope scope(context);
+    if (changes) changes();
+}
+
+void View::transition(const std::shared_ptr<View>&, double duration, AnimationOptions options,
+                      const std::function<void()>& animations, std::function<void(bool)> completion) {
+    animate(duration, 0, options, animations, std::move(completion));
+}
+
+bool View::areAnimationsEnabled() { return animationsEnabled; }
+void View::setAnimationsEnabled(bool enabled) { animationsEnabled = enabled; }
+
+}  // namespace views

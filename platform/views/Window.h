@@ -1,0 +1,48 @@
+// The root of a view tree on screen. It shows its root view controller's view, is made key to receive
+// keyboard input, and turns touches into gesture-recognizer input and responder calls: a touch goes to the
+// view that the hit test finds where it began, and to the recognizers of that view and its ancestors.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "views/View.h"
+
+namespace views {
+
+class ViewController;
+
+class Window : public View {
+public:
+    explicit Window(const gfx::Rect& frame);
+    Window();
+    ~Window() override;
+    static std::shared_ptr<Window> create(const gfx::Rect& frame);
+
+    const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    void makeKeyAndVisible();
+    void makeKey();
+    bool isKeyWindow() const;
+    double windowLevel() const { return level_; }
+    void setWindowLevel(double level) { level_ = level; }
+
+    Window* window() const override { return const_cast<Window*>(this); }
+    Responder* nextResponder() const override;
+
+    // Touch input: the touches whose phase changed (all in one phase), at media time `timestamp`.
+    void sendTouches(TouchPhase phase, const TouchSet& touches, double timestamp);
+    // Fingers on the window now.
+    const TouchSet& activeTouches() const { return active_; }
+
+private:
+    void deliverToViews(TouchPhase phase, const TouchSet& touches, const Event& event);
+
+    std::shared_ptr<ViewController> root_;
+    double level_ = 0;
+    TouchSet active_;
+    std::vector<std::shared_ptr<GestureRecognizer>> sequence_;
+    std::vector<std::weak_ptr<Touch>> cancelledForView_;
+};
+
+}  // namespace views
