@@ -2,6 +2,7 @@
 // the pages against the backend's own count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +13,9 @@
 #include "SampleArchive.h"
 #include "Service.h"
 #include "services/ErrorReporter.h"
+#include "services/PreferencesManager.h"
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/QueryVelloRetriever.h"
@@ -145,6 +149,35 @@ TEST_F(ArchivePagingTest, PeriodFilter) {
         EXPECT_LE(*record->timestamp(), to);
     }
     expectWholeFilter(DentFilter::withConjunctFilters({DentFilter::withCategories({"media"}), period}), 20);
+}
+
+}  // namespace
+}  // namespace murvel
+
+namespace murvel {
+namespace {
+
+// The same signed-in archive serves the preferences: they load, a change is posted, and a fresh load sees it.
+TEST_F(ArchivePagingTest, PreferencesLoadAndChange) {
+    std::atomic<int> loads{0};
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        PreferencesManager::ChangedNotification, nullptr, [&](const base::Notification&) { ++loads; });
+    auto preferences = PreferencesManager::make();
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return loads > 0; }, 60));
+    ASSERT_FALSE(preferences->groups().empty());
+    const auto before = preferences->stringForKey("startview");
+    ASSERT_TRUE(before.has_value());
+    const std::string wanted = *before == "feed" ? "timeline" : "feed";
+
+    std::optional<bool> updated;
+    preferences->updatePreferences({{"startview", wanted}}, [&](bool success) { updated = success; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return updated.has_value(); }, 60));
+    EXPECT_TRUE(*updated);
+
+    const int seen = loads;
+    auto reloaded = PreferencesManager::make();
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return loads > seen && !reloaded->groups().empty(); }, 60));
+    EXPECT_EQ(reloaded->stringForKey("startview"), wanted);
 }
 
 }  // namespace
