@@ -45,6 +45,7 @@ void Service::start(int port) {
     auto& https = server_->https;
     if (!https.is_valid()) throw std::runtime_error("TLS set-up failed");
     https.set_payload_max_length(kMaxBody);
+    https.set_tcp_nodelay(true);
     https.set_keep_alive_max_count(100000);
     https.set_keep_alive_timeout(5);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
