@@ -13,6 +13,7 @@
 // and the retries run on the main queue. Readers may call from any thread.
 #pragma once
 
+#include "views/AppNotification.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,7 +65,7 @@ private:
 class PreferencesManager : public base::KeyValueObservable, public std::enable_shared_from_this<PreferencesManager> {
 public:
     static constexpr const char* ChangedNotification = "PreferencesChangedNotification";
-    static constexpr const char* ApplicationDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
 
 
     // The shared instance, made (and fetching) on first use.
