@@ -317,6 +317,7 @@ void View::drawLayerContent(gfx::Context& context) {
     baseDrawCalled = false;
     drawRect(context, bounds());
     if (baseDrawCalled) drawsContent_ = false;
+    drawsContentKnown_ = true;
     drawing_ = false;
 }
 
