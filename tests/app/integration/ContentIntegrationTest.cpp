@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "gfx/Image.h"
+#include "ChangeOf.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "SampleArchive.h"
@@ -22,22 +23,6 @@
 
 namespace murvel {
 namespace {
-
-// Runs `action` and waits (in real time: answers come from the HTTP callback queues) for `key` of `request`.
-template <class R, class Action>
-bool changeOf(const std::shared_ptr<R>& request, const char* key, Action action) {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool seen = false;
-    auto subscription = request->observe(key, [&] {
-        std::lock_guard guard(lock);
-        seen = true;
-        changed.notify_all();
-    });
-    action();
-    std::unique_lock guard(lock);
-    return changed.wait_for(guard, std::chrono::seconds(60), [&] { return seen; });
-}
 
 class ContentIntegrationTest : public ::testing::Test {
 protected:
