@@ -1,0 +1,30 @@
+// Microsoft: client id from the build's settings; the scope is every selected service's scope list joined
+// with spaces (the class scope from "clientidsandscopes" only when no services are given), and the posted
+// code carries the selected provider-type ids.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/Bundle.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "services/OAuthSignInController.h"
+
+namespace murvel {
+
+class MicrosoftController : public OAuthSignInController {
+public:
+    using OAuthSignInController::OAuthSignInController;
+
+    // `services`: provider-type id text -> list of scope texts (or nothing). Starts the sign-in at once.
+    static std::shared_ptr<MicrosoftController> withServices(const std::optional<base::Dictionary>& services,
+                                                             Completion completion);
+
+    static void setScope(std::string scope);
+    static std::string scope();
+    static Service service(const std::optional<base::Dictionary>& services);
+};
+
+}  // namespace murvel
