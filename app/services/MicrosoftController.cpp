@@ -1,28 +1,11 @@
 #include "services/MicrosoftController.h"
 
+#include "base/Bundle.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "LoginController.h"
 
 namespace murvel {
-
-namespace {
-
-std::mutex scopeLock;
-std::string& classScope() {
-    static std::string scope;
-    return scope;
-}
-
-}  // namespace
-
-void MicrosoftController::setScope(std::string scope) {
-    std::lock_guard guard(scopeLock);
-    classScope() = std::move(scope);
-}
-
-std::string MicrosoftController::scope() {
-    std::lock_guard guard(scopeLock);
-    return classScope();
-}
 
 OAuthSignInController::Service MicrosoftController::service(const std::optional<base::Dictionary>& services) {
     std::string bundle = base::Bundle::main().bundleIdentifier();

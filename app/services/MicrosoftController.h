@@ -4,26 +4,21 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <string>
+#include <optional>
 
-#include "base/Bundle.h"
-#include "base/Settings.h"
-#include "base/Text.h"
 #include "services/OAuthSignInController.h"
 
 namespace murvel {
 
-class MicrosoftController : public OAuthSignInController {
+class MicrosoftController : public OAuthService<MicrosoftController> {
 public:
-    using OAuthSignInController::OAuthSignInController;
+    using OAuthService::OAuthService;
 
     // `services`: provider-type id text -> list of scope texts (or nothing). Starts the sign-in at once.
+    // Microsoft starts with its services instead of `withCompletion`.
     static std::shared_ptr<MicrosoftController> withServices(const std::optional<base::Dictionary>& services,
                                                              Completion completion);
 
-    static void setScope(std::string scope);
-    static std::string scope();
     static Service service(const std::optional<base::Dictionary>& services);
 };
 

@@ -73,4 +73,42 @@ private:
     std::shared_ptr<VelloPoster> poster_;
 };
 
+// What the services share: the factory that starts a sign-in, and the class-wide scope and application id
+// that "clientidsandscopes" sets. `Derived::service()` describes the service with the current settings.
+template <class Derived>
+class OAuthService : public OAuthSignInController {
+public:
+    using OAuthSignInController::OAuthSignInController;
+
+    // Starts the sign-in at once.
+    static std::shared_ptr<Derived> withCompletion(Completion completion) {
+        auto controller = std::make_shared<Derived>(Derived::service(), std::move(completion));
+        controller->start();
+        return controller;
+    }
+    static void setScope(std::string scope) { store(&Setting::scope, std::move(scope)); }
+    static std::string scope() { return read(&Setting::scope); }
+    static void setApplicationId(std::string id) { store(&Setting::applicationId, std::move(id)); }
+    static std::string applicationId() { return read(&Setting::applicationId); }
+
+private:
+    struct Setting {
+        std::mutex lock;
+        std::string scope;
+        std::string applicationId;
+    };
+    static Setting& setting() {
+        static Setting shared;
+        return shared;
+    }
+    static void store(std::string Setting::*field, std::string value) {
+        std::lock_guard guard(setting().lock);
+        setting().*field = std::move(value);
+    }
+    static std::string read(std::string Setting::*field) {
+        std::lock_guard guard(setting().lock);
+        return setting().*field;
+    }
+};
+
 }  // namespace murvel
