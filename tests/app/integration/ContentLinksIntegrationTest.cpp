@@ -1,4 +1,4 @@
-// A "cid:" picture of a sample mail is served from the local backend: the protocol asks for the part's
+// A "cid:" picture of a mail is served from the local backend: the protocol asks for the part's
 // stored object, which is downloaded over TLS and decrypted with the key of its digest.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "ContentCipher.h"
 #include "LoginController.h"
 #include "net/HttpSession.h"
-#include "SampleArchive.h"
 #include "Service.h"
 #include "services/CIDURLProtocol.h"
 #include "services/ErrorReporter.h"
@@ -40,25 +39,26 @@ TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     auto dataDir = folder.root() / "backend";
     std::filesystem::create_directories(dataDir);
     backend::Service service(dataDir.string());
-    backend::SampleArchive::fill(service.commands());
     service.start(0);
     net::HttpSession::setExtraCAFile(service.caFile());
     BackendURL::load(service.baseUrl());
     std::vector<std::string> reports;
     ErrorReporter::setObserver([&](const ErrorReporter::Report& r) { reports.push_back(r.message); });
 
-    // The picture the archive holds for one mail.
-    auto row = service.commands().archive().db().prepare(
-        "SELECT dent_id, content_id FROM subcontent WHERE content_type = 'image/jpeg' ORDER BY dent_id LIMIT 1");
-    ASSERT_TRUE(row.step());
-    std::int64_t dentId = row.integer(0);
-    std::string contentId = row.text(1);
+    // A picture part of one mail, stored (encrypted) by the backend as the sample archive stores its parts.
+    const std::int64_t dentId = 4242;
+    const std::string contentId = "img-1@murvel.local";
+    const std::string picture = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(3000, 'p') + "\xFF\xD9";
+    auto& archive = service.commands().archive();
+    archive.addSubContent(dentId, contentId, archive.storeContent(picture, "image/jpeg"), "image/jpeg");
 
     auto& login = LoginController::controller();
     login.reset();
     std::atomic<int> notes{0};
-    auto token = base::NotificationCenter::defaultCenter().addObserver(
-        "UpdatedSession", nullptr, [&](const base::Notification&) { ++notes; });
+    std::vector<base::ObserverToken> tokens;
+    for (const char* name : {"UpdatedSession", "UpdatedCredentials"})
+        tokens.push_back(base::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [&](const base::Notification&) { ++notes; }));
     login.launch();
     base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
     base::RunLoop::main().runUntil([&] { return (notes > 0 && login.sessionId()) || !reports.empty(); }, 30);
@@ -86,8 +86,7 @@ TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
 
     EXPECT_TRUE(client->failure.empty()) << client->failure;
     EXPECT_EQ(client->mimeType, "image/jpeg");
-    ASSERT_GT(client->bytes.size(), 2u);
-    EXPECT_EQ(client->bytes.substr(0, 2), "\xFF\xD8");  // a JPEG picture
+    EXPECT_EQ(client->bytes, picture);
     EXPECT_TRUE(reports.empty());
 
     CIDURLProtocol::setContentFetcher(nullptr);
