@@ -9,6 +9,7 @@
 #include "services/CodeTimer.h"
 #include "services/MurvelVersionLoader.h"
 #include "services/PersistentDataCacheManager.h"
+#include "services/QSFileManager.h"
 
 namespace murvel {
 namespace {
@@ -100,6 +101,24 @@ TEST_F(VersionAndCacheTest, EntriesAreKeptPerUserUnderSafeNames) {
     EXPECT_TRUE(base::Files::fileExists(cache.urlByAddingAccountName("bert", "13", "a/b")));
     base::Files::createDirectories(cache.urlByAddingAccountName("bert", "13", "folder"));
     EXPECT_FALSE(lookup("folder"));
+}
+
+}  // namespace
+}  // namespace murvel
+
+namespace murvel {
+namespace {
+
+TEST(QSFileManagerTest, FilesInDocumentsAndTheOfflineFolder) {
+    support::TempAppFolderScope folder;
+    base::Files::createDirectories(base::AppPaths::documents());
+    EXPECT_TRUE(QSFileManager::writeDocumentsFile("a.txt", base::Data("hello")));
+    EXPECT_EQ(QSFileManager::readDocumentsFile("a.txt")->toString(), "hello");
+    EXPECT_EQ(QSFileManager::fileSize(QSFileManager::documentsFilePathForFile("a.txt")), 5u);
+    EXPECT_EQ(QSFileManager::fileSize(QSFileManager::documentsFilePathForFile("missing")), 0u);
+    // The offline folder is not made here: writing fails while it is missing.
+    EXPECT_FALSE(QSFileManager::writeOfflineContentFile("b.bin", base::Data("x")));
+    EXPECT_FALSE(base::Files::fileExists(QSFileManager::offlineContentFilePathForFile("b.bin")));
 }
 
 }  // namespace
