@@ -8,6 +8,11 @@ IndexCellData::IndexCellData(std::optional<base::Dictionary> data, std::optional
                              bool placeholder)
     : data_(std::move(data)), isPlaceholder_(placeholder), partition_(std::move(partition)) {}
 
+std::optional<std::string> IndexCellData::partitionOf(const base::Dictionary& entry) {
+    const auto* text = entry.getString("partition");
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 std::optional<std::string> IndexCellData::text(std::string_view key) const {
     if (!data_) return std::nullopt;
     const auto* value = data_->getString(key);

@@ -52,6 +52,8 @@ public:
 
 protected:
     IndexCellData(std::optional<base::Dictionary> data, std::optional<std::string> partition, bool placeholder);
+    // The entry's "partition" text.
+    static std::optional<std::string> partitionOf(const base::Dictionary& entry);
     base::Value entry(std::string_view key) const { return data_ ? data_->get(key) : base::Value(); }
     std::optional<std::string> text(std::string_view key) const;
     // "tagsView" or "peopleView".

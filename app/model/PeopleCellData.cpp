@@ -14,8 +14,7 @@ std::shared_ptr<PeopleCellData> PeopleCellData::PeopleCellDataPlaceholder(std::s
 }
 
 std::shared_ptr<PeopleCellData> PeopleCellData::PeopleCellDataWithData(base::Dictionary personData) {
-    std::optional<std::string> partition;
-    if (const auto* text = personData.getString("partition")) partition = *text;
+    auto partition = partitionOf(personData);
     return std::make_shared<PeopleCellData>(Private{}, std::move(personData), std::move(partition), false);
 }
 

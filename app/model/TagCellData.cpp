@@ -7,8 +7,7 @@ std::shared_ptr<TagCellData> TagCellData::TagCellDataPlaceholder(std::string par
 }
 
 std::shared_ptr<TagCellData> TagCellData::TagCellDataWithData(base::Dictionary tagData) {
-    std::optional<std::string> partition;
-    if (const auto* text = tagData.getString("partition")) partition = *text;
+    auto partition = partitionOf(tagData);
     return std::make_shared<TagCellData>(Private{}, std::move(tagData), std::move(partition), false);
 }
 

@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "base/DispatchQueue.h"
-#include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
 #include "model/DentBlockEnumerator.h"
+#include "views/Renderer.h"
 #include "views/View.h"
 
 namespace murvel {
@@ -41,10 +41,7 @@ std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
         snapshot = snapshotter();
     }
     if (snapshot) return snapshot(view);
-    gfx::BitmapContext context(view.bounds().size);
-    if (!context.isValid()) return nullptr;
-    view.drawLayerContent(context);
-    return context.makeImage();
+    return views::Renderer::snapshot(view);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ public:
     // How a record becomes its share item (the record's content code sets it; by default a provider that
     // holds the record).
     static void setShareItemMaker(ShareItemMaker maker);
-    // How a source view becomes a picture (by default its own drawing at its bounds' size).
+    // How a source view becomes a picture (by default the view's whole hierarchy drawn at its bounds' size).
     static void setSnapshotter(Snapshotter snapshotter);
 
     const std::shared_ptr<base::Array>& sharedItems() const { return sharedItems_; }

@@ -1,4 +1,5 @@
 #include "model/DentBlockEnumerator.h"
+#include "model/DentEnumerator.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,28 @@ TEST_F(DentBlockEnumeratorTest, CountThenWalkFromTheCountBlockKeepsTheEnumerator
     EXPECT_EQ(ids, range(1, 15));
     EXPECT_TRUE(done);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(DentBlockEnumeratorTest, TheOneByOneEnumeratorWalksBothWays) {
+    FakeArchive archive(*fake, 12);
+    auto enumerator = DentEnumerator::withDentFilter(nullptr);
+    std::vector<std::int64_t> seen;  // 0 for nothing
+    auto record = [&](DentPtr d) { seen.push_back(d ? d->dentId().intValue() : 0); };
+    enumerator->previousObject(record);
+    for (int i = 0; i < 3; ++i) {
+        enumerator->nextObject(record);
+        runUntilIdle();
+    }
+    EXPECT_EQ(enumerator->currentIndex(), 2);
+    enumerator->previousObject(record);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3, 2}));
+    seen.clear();
+    for (int i = 0; i < 12; ++i) {
+        enumerator->nextObject(record);
+        runUntilIdle();
+    }
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0}));
+    EXPECT_EQ(queryOffsets(), (std::vector<std::string>{"0/10", "10/10"}));
 }
 
 }  // namespace
