@@ -10,6 +10,7 @@ void ScrollDelegateRelay::scrollViewWillBeginDragging(ScrollView& s) {
     if (auto d = target_()) d->scrollViewWillBeginDragging(s);
 }
 void ScrollDelegateRelay::scrollViewWillEndDragging(ScrollView& s, gfx::Point velocity, gfx::Point& target) {
+    if (adjustTarget_) adjustTarget_(velocity, target);
     if (auto d = target_()) d->scrollViewWillEndDragging(s, velocity, target);
 }
 void ScrollDelegateRelay::scrollViewDidEndDragging(ScrollView& s, bool willDecelerate) {

@@ -11,8 +11,11 @@ namespace views {
 
 class ScrollDelegateRelay : public ScrollViewDelegate {
 public:
-    ScrollDelegateRelay(std::function<void()> didScroll, std::function<std::shared_ptr<ScrollViewDelegate>()> target)
-        : didScroll_(std::move(didScroll)), target_(std::move(target)) {}
+    using TargetAdjuster = std::function<void(gfx::Point velocity, gfx::Point& targetContentOffset)>;
+    // `adjustTarget`, when given, chooses where a glide ends before the delegate is asked.
+    ScrollDelegateRelay(std::function<void()> didScroll, std::function<std::shared_ptr<ScrollViewDelegate>()> target,
+                        TargetAdjuster adjustTarget = nullptr)
+        : didScroll_(std::move(didScroll)), target_(std::move(target)), adjustTarget_(std::move(adjustTarget)) {}
 
     void scrollViewDidScroll(ScrollView& s) override;
     void scrollViewWillBeginDragging(ScrollView& s) override;
@@ -27,6 +30,7 @@ public:
 private:
     std::function<void()> didScroll_;
     std::function<std::shared_ptr<ScrollViewDelegate>()> target_;
+    TargetAdjuster adjustTarget_;
 };
 
 }  // namespace views
