@@ -75,22 +75,17 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
     auto oldLayout = layout_;
     CollectionViewLayout* from = oldLayout.get();
     CollectionViewLayout* to = layout.get();
-    auto shownViews = [this] {
-        std::vector<std::shared_ptr<CollectionReusableView>> views;
-        for (auto& [p, s] : visible_) views.push_back(s.view);
-        for (auto& [k, s] : supplementaryShown_) views.push_back(s.view);
-        return views;
-    };
-    for (auto& v : shownViews()) v->willTransitionFromLayout(from, to);
+    // The views on screen now hear of the transition's start and end.
+    std::vector<std::shared_ptr<CollectionReusableView>> shown;
+    for (auto& [p, s] : visible_) shown.push_back(s.view);
+    for (auto& [k, s] : supplementaryShown_) shown.push_back(s.view);
+    for (auto& v : shown) v->willTransitionFromLayout(from, to);
     if (oldLayout->collectionView_ == this) oldLayout->collectionView_ = nullptr;
     layout_ = std::move(layout);
     layout_->collectionView_ = this;
     layoutPrepared_ = false;
-    std::weak_ptr<CollectionView> weak = std::static_pointer_cast<CollectionView>(shared_from_this());
-    auto finish = [weak, shownViews, oldLayout, from, to, completion = std::move(completion)](bool finished) {
-        if (auto self = weak.lock()) {
-            for (auto& v : shownViews()) v->didTransitionFromLayout(from, to);
-        }
+    auto finish = [shown, oldLayout, from, to, completion = std::move(completion)](bool finished) {
+        for (auto& v : shown) v->didTransitionFromLayout(from, to);
         if (completion) completion(finished);
     };
     auto changes = [this] {
