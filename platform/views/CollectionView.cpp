@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "views/ScrollDelegateRelay.h"
-#include "views/TapGestureRecognizer.h"
 
 namespace views {
 
@@ -15,31 +13,14 @@ namespace {
 
 constexpr double updateDuration = 0.3;
 
-class SelectionTapDelegate : public GestureRecognizerDelegate {
-public:
-    bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
-};
-
 std::string supplementaryKey(const std::string& kind, const std::string& identifier) { return kind + '\n' + identifier; }
 
 }  // namespace
 
 CollectionView::CollectionView(const gfx::Rect& frame, std::shared_ptr<CollectionViewLayout> layout)
-    : ScrollView(frame), layout_(std::move(layout)) {
+    : ListView(frame, "item"), layout_(std::move(layout)) {
     if (!layout_) throw std::invalid_argument("a collection view needs a layout");
     layout_->collectionView_ = this;
-    relay_ = std::make_shared<ScrollDelegateRelay>(
-        [this] { layoutVisibleContent(); },
-        [this]() -> std::shared_ptr<ScrollViewDelegate> { return delegate.lock(); },
-        [this](gfx::Point velocity, gfx::Point& target) {
-            ensureLayout();
-            target = layout_->targetContentOffsetForProposedContentOffset(target, velocity);
-        });
-    ScrollView::delegate = relay_;
-    tap_ = std::make_shared<TapGestureRecognizer>();
-    tap_->setCancelsTouchesInView(false);
-    tapDelegate_ = std::make_shared<SelectionTapDelegate>();
-    tap_->delegate = tapDelegate_;
 }
 
 std::shared_ptr<CollectionView> CollectionView::create(const gfx::Rect& frame, std::shared_ptr<CollectionViewLayout> layout) {
@@ -52,15 +33,9 @@ CollectionView::~CollectionView() {
     if (layout_ && layout_->collectionView_ == this) layout_->collectionView_ = nullptr;
 }
 
-void CollectionView::didMoveToSuperview() {
-    ScrollView::didMoveToSuperview();
-    if (tap_->view()) return;
-    std::weak_ptr<CollectionView> weak = std::static_pointer_cast<CollectionView>(shared_from_this());
-    tap_->addTarget([weak](GestureRecognizer& g) {
-        auto self = weak.lock();
-        if (self && g.state() == GestureState::Recognized) self->handleTap();
-    });
-    addGestureRecognizer(tap_);
+void CollectionView::adjustScrollTarget(gfx::Point velocity, gfx::Point& target) {
+    ensureLayout();
+    target = layout_->targetContentOffsetForProposedContentOffset(target, velocity);
 }
 
 // Layout.
@@ -90,9 +65,7 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
     };
     auto changes = [this] {
         ensureLayout();
-        gfx::Point target = layout_->targetContentOffsetForProposedContentOffset(contentOffset());
-        gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();
-        setContentOffset({std::clamp(target.x, lo.x, hi.x), std::clamp(target.y, lo.y, hi.y)});
+        setContentOffset(clampedOffset(layout_->targetContentOffsetForProposedContentOffset(contentOffset())));
         layoutVisibleContent();
     };
     if (animated && View::areAnimationsEnabled()) {
@@ -110,28 +83,14 @@ void CollectionView::layoutInvalidated(CollectionViewLayout* layout) {
     setNeedsLayout();
 }
 
-void CollectionView::loadCounts() {
-    counts_.clear();
-    if (auto ds = dataSource.lock()) {
-        int sections = std::max(0, ds->numberOfSectionsInCollectionView(*this));
-        for (int s = 0; s < sections; ++s) counts_.push_back(std::max(0, ds->numberOfItemsInSection(*this, s)));
-    }
-    countsLoaded_ = true;
+int CollectionView::sectionCountFromDataSource() {
+    auto ds = dataSource.lock();
+    return ds ? ds->numberOfSectionsInCollectionView(*this) : 0;
 }
 
-void CollectionView::ensureCounts() {
-    if (!countsLoaded_) loadCounts();
-}
-
-int CollectionView::numberOfSections() {
-    ensureCounts();
-    return static_cast<int>(counts_.size());
-}
-
-int CollectionView::numberOfItemsInSection(int section) {
-    ensureCounts();
-    if (section < 0 || section >= static_cast<int>(counts_.size())) return 0;
-    return counts_[static_cast<size_t>(section)];
+int CollectionView::rowCountFromDataSource(int section) {
+    auto ds = dataSource.lock();
+    return ds ? ds->numberOfItemsInSection(*this, section) : 0;
 }
 
 void CollectionView::ensureLayout() {
@@ -140,12 +99,6 @@ void CollectionView::ensureLayout() {
     layoutPrepared_ = true;
     layout_->prepareLayout();
     setContentSize(layout_->collectionViewContentSize());
-}
-
-void CollectionView::checkItem(IndexPath p) {
-    if (p.section < 0 || p.section >= numberOfSections() || p.row < 0 || p.row >= numberOfItemsInSection(p.section)) {
-        throw std::out_of_range("item " + p.description() + " does not exist in the collection view");
-    }
 }
 
 std::shared_ptr<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(IndexPath p) {
@@ -277,8 +230,8 @@ void CollectionView::layoutVisibleContent() {
         if (!a || !a->frame.intersects(rect)) continue;
         if (a->representedElementCategory == CollectionElementCategory::Cell) {
             IndexPath p = a->indexPath;
-            if (p.section >= 0 && p.section < static_cast<int>(counts_.size()) && p.row >= 0 &&
-                p.row < counts_[static_cast<size_t>(p.section)]) {
+            if (p.section >= 0 && p.section < static_cast<int>(counts().size()) && p.row >= 0 &&
+                p.row < counts()[static_cast<size_t>(p.section)]) {
                 cells[p] = a;
             }
         } else if (a->representedElementCategory == CollectionElementCategory::SupplementaryView) {
@@ -321,7 +274,7 @@ void CollectionView::layoutVisibleContent() {
         shown.view = cell;
         View::performWithoutAnimation([&] {
             apply(*cell, a, shown.attributes);
-            cell->setSelected(selected_.count(p) != 0);
+            cell->setSelected(isRowSelected(p));
             cell->setHighlighted(false);
             insertSubview(cell, 0);
             cell->layoutIfNeeded();
@@ -397,73 +350,17 @@ std::vector<std::shared_ptr<CollectionReusableView>> CollectionView::visibleSupp
 
 // Data changes.
 
-void CollectionView::reloadData() {
+void CollectionView::forgetContent() {
     auto cells = std::move(visible_);
     visible_.clear();
     for (auto& [p, s] : cells) recycleCell(p, s.view);
     auto views = std::move(supplementaryShown_);
     supplementaryShown_.clear();
     for (auto& [k, s] : views) recycleSupplementary(k, s.view);
-    selected_.clear();
-    countsLoaded_ = false;
     layoutPrepared_ = false;
-    layoutPending_ = true;
-    setNeedsLayout();
 }
 
-void CollectionView::change(const std::function<void(BatchUpdate&)>& record) {
-    if (updateDepth_ > 0) {
-        if (!update_) update_.emplace("item");
-        record(*update_);
-        return;
-    }
-    BatchUpdate update("item");
-    record(update);
-    applyUpdate(update, nullptr);
-}
-
-void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
-    ++updateDepth_;
-    if (completion) completions_.push_back(std::move(completion));
-    try {
-        if (updates) updates();
-    } catch (...) {
-        updateDepth_ = 0;
-        update_.reset();
-        completions_.clear();
-        throw;
-    }
-    if (--updateDepth_ > 0) return;
-    BatchUpdate update = update_ ? std::move(*update_) : BatchUpdate("item");
-    update_.reset();
-    auto completions = std::move(completions_);
-    completions_.clear();
-    std::function<void(bool)> done;
-    if (!completions.empty()) {
-        done = [completions](bool finished) {
-            for (auto& c : completions) c(finished);
-        };
-    }
-    applyUpdate(update, std::move(done));
-}
-
-void CollectionView::applyUpdate(BatchUpdate& update, std::function<void(bool)> completion) {
-    if (!countsLoaded_) {
-        // Nothing was shown yet: the data source's present state is all there is.
-        reloadData();
-        layoutVisibleContent();
-        if (completion) completion(true);
-        return;
-    }
-    std::vector<int> before = counts_;
-    loadCounts();
-    try {
-        update.resolve(before, counts_);
-    } catch (...) {
-        // Start over from what the data source says now, then report the fault.
-        reloadData();
-        throw;
-    }
+void CollectionView::followUpdate(const BatchUpdate& update) {
     std::map<IndexPath, Shown<CollectionViewCell>> moved;
     for (auto& [p, s] : visible_) {
         auto np = update.newIndexPath(p);
@@ -484,19 +381,7 @@ void CollectionView::applyUpdate(BatchUpdate& update, std::function<void(bool)> 
         }
     }
     supplementaryShown_ = std::move(kept);
-    std::set<IndexPath> selected;
-    for (IndexPath p : selected_) {
-        auto np = update.newIndexPath(p);
-        if (np && !update.isReloaded(p)) selected.insert(*np);
-    }
-    selected_ = std::move(selected);
     layoutPrepared_ = false;
-    if (View::areAnimationsEnabled()) {
-        View::animate(updateDuration, [this] { layoutVisibleContent(); }, std::move(completion));
-    } else {
-        layoutVisibleContent();
-        if (completion) completion(true);
-    }
 }
 
 void CollectionView::insertSections(const std::vector<int>& s) {
@@ -527,7 +412,7 @@ void CollectionView::moveItemAtIndexPath(IndexPath from, IndexPath to) {
 // Scrolling and selection.
 
 void CollectionView::scrollToItemAtIndexPath(IndexPath p, unsigned position, bool animated) {
-    checkItem(p);
+    checkRow(p);
     ensureLayout();
     auto a = layout_->layoutAttributesForItemAtIndexPath(p);
     if (!a) return;
@@ -549,54 +434,41 @@ void CollectionView::scrollToItemAtIndexPath(IndexPath p, unsigned position, boo
     if (position & P::Left) o.x = f.minX() - in.left;
     if (position & P::CenteredHorizontally) o.x = f.midX() - (size.width + in.left - in.right) / 2;
     if (position & P::Right) o.x = f.maxX() - size.width + in.right;
-    gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();
-    setContentOffset({std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)}, animated);
+    setContentOffset(clampedOffset(o), animated);
 }
 
 void CollectionView::selectItemAtIndexPath(std::optional<IndexPath> p, bool animated, unsigned position) {
-    if (!p || !allowsMultipleSelection) {
-        for (IndexPath old : indexPathsForSelectedItems()) {
-            if (!p || old != *p) deselectItemAtIndexPath(old, animated);
-        }
-    }
-    if (!p) return;
-    checkItem(*p);
-    selected_.insert(*p);
-    if (auto it = visible_.find(*p); it != visible_.end()) it->second.view->setSelected(true);
-    if (position != CollectionViewScrollPosition::None) scrollToItemAtIndexPath(*p, position, animated);
+    selectRow(p, animated);
+    if (p && position != CollectionViewScrollPosition::None) scrollToItemAtIndexPath(*p, position, animated);
 }
 
-void CollectionView::deselectItemAtIndexPath(IndexPath p, bool) {
-    selected_.erase(p);
-    if (auto it = visible_.find(p); it != visible_.end()) it->second.view->setSelected(false);
+void CollectionView::showSelected(IndexPath p, bool selected, bool) {
+    if (auto it = visible_.find(p); it != visible_.end()) it->second.view->setSelected(selected);
 }
 
-void CollectionView::handleTap() {
-    if (!allowsSelection) return;
-    auto p = indexPathForItemAtPoint(tap_->locationInView(this));
-    if (!p) return;
-    auto keep = shared_from_this();
-    auto d = delegate.lock();
-    if (d && !d->shouldHighlightItemAtIndexPath(*this, *p)) return;
-    if (auto cell = cellForItemAtIndexPath(*p)) {
+void CollectionView::flashHighlight(IndexPath p) {
+    if (auto cell = cellForItemAtIndexPath(p)) {
         cell->setHighlighted(true);
         cell->setHighlighted(false);
     }
-    if (allowsMultipleSelection && selected_.count(*p)) {
-        deselectItemAtIndexPath(*p, false);
-        if (d) d->didDeselectItemAtIndexPath(*this, *p);
-        return;
-    }
-    if (d && !d->shouldSelectItemAtIndexPath(*this, *p)) return;
-    if (!allowsMultipleSelection) {
-        for (IndexPath old : indexPathsForSelectedItems()) {
-            if (old == *p) continue;
-            deselectItemAtIndexPath(old, false);
-            if (d) d->didDeselectItemAtIndexPath(*this, old);
-        }
-    }
-    selectItemAtIndexPath(*p, false, CollectionViewScrollPosition::None);
-    if (d) d->didSelectItemAtIndexPath(*this, *p);
+}
+
+bool CollectionView::shouldHighlight(IndexPath p) {
+    auto d = delegate.lock();
+    return !d || d->shouldHighlightItemAtIndexPath(*this, p);
+}
+
+bool CollectionView::shouldSelect(IndexPath p) {
+    auto d = delegate.lock();
+    return !d || d->shouldSelectItemAtIndexPath(*this, p);
+}
+
+void CollectionView::didSelect(IndexPath p) {
+    if (auto d = delegate.lock()) d->didSelectItemAtIndexPath(*this, p);
+}
+
+void CollectionView::didDeselect(IndexPath p) {
+    if (auto d = delegate.lock()) d->didDeselectItemAtIndexPath(*this, p);
 }
 
 }  // namespace views

@@ -16,24 +16,19 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "views/BatchUpdate.h"
 #include "views/CollectionViewCell.h"
 #include "views/CollectionViewLayout.h"
 #include "views/IndexPath.h"
+#include "views/ListView.h"
 #include "views/ReusePool.h"
-#include "views/ScrollView.h"
 
 namespace views {
 
 class CollectionView;
-class GestureRecognizerDelegate;
-class ScrollDelegateRelay;
-class TapGestureRecognizer;
 
 // Where an item ends up when scrolled to; one vertical and one horizontal choice may be combined.
 namespace CollectionViewScrollPosition {
@@ -74,7 +69,7 @@ public:
     virtual void didDeselectItemAtIndexPath(CollectionView&, IndexPath) {}
 };
 
-class CollectionView : public ScrollView {
+class CollectionView : public ListView {
 public:
     static const std::string elementKindSectionHeader;
     static const std::string elementKindSectionFooter;
@@ -85,8 +80,6 @@ public:
 
     std::weak_ptr<CollectionViewDataSource> dataSource;
     std::weak_ptr<CollectionViewDelegate> delegate;
-    bool allowsSelection = true;
-    bool allowsMultipleSelection = false;
 
     const std::shared_ptr<CollectionViewLayout>& collectionViewLayout() const { return layout_; }
     void setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout);
@@ -113,13 +106,9 @@ public:
     // How many cells the registered factories have made (the rest were reused).
     size_t cellsCreated() const { return cells_.created(); }
 
-    // Data.
-    void reloadData();
-    int numberOfSections();
-    int numberOfItemsInSection(int section);
+    int numberOfItemsInSection(int section) { return rowCount(section); }
 
     // Changes (see above).
-    void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool finished)> completion = nullptr);
     void insertSections(const std::vector<int>& sections);
     void deleteSections(const std::vector<int>& sections);
     void reloadSections(const std::vector<int>& sections);
@@ -149,12 +138,27 @@ public:
     void scrollToItemAtIndexPath(IndexPath indexPath, unsigned position, bool animated);
 
     // Selection (the delegate is not told of changes made through these).
-    std::vector<IndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
+    std::vector<IndexPath> indexPathsForSelectedItems() const { return {selectedRows().begin(), selectedRows().end()}; }
     void selectItemAtIndexPath(std::optional<IndexPath> indexPath, bool animated, unsigned position);
-    void deselectItemAtIndexPath(IndexPath indexPath, bool animated);
+    void deselectItemAtIndexPath(IndexPath indexPath, bool animated) { deselectRow(indexPath, animated); }
 
     void layoutSubviews() override;
-    void didMoveToSuperview() override;
+
+protected:
+    int sectionCountFromDataSource() override;
+    int rowCountFromDataSource(int section) override;
+    std::shared_ptr<ScrollViewDelegate> scrollDelegate() const override { return delegate.lock(); }
+    void adjustScrollTarget(gfx::Point velocity, gfx::Point& target) override;
+    void layoutVisibleContent() override;
+    void forgetContent() override;
+    void followUpdate(const BatchUpdate& update) override;
+    std::optional<IndexPath> rowAtPoint(gfx::Point point) override { return indexPathForItemAtPoint(point); }
+    void showSelected(IndexPath row, bool selected, bool animated) override;
+    void flashHighlight(IndexPath row) override;
+    bool shouldHighlight(IndexPath row) override;
+    bool shouldSelect(IndexPath row) override;
+    void didSelect(IndexPath row) override;
+    void didDeselect(IndexPath row) override;
 
 private:
     friend class CollectionViewLayout;
@@ -166,41 +170,23 @@ private:
     };
 
     void layoutInvalidated(CollectionViewLayout* layout);
-    void ensureCounts();
-    void loadCounts();
     void ensureLayout();
-    void layoutVisibleContent();
     void layoutIfPending();
-    void boundsMoved();
     void apply(CollectionReusableView& view, const std::shared_ptr<CollectionViewLayoutAttributes>& attributes,
                std::shared_ptr<CollectionViewLayoutAttributes>& applied);
     void recycleCell(IndexPath p, const std::shared_ptr<CollectionViewCell>& cell);
     void recycleSupplementary(const SupplementaryKey& key, const std::shared_ptr<CollectionReusableView>& view);
-    void change(const std::function<void(BatchUpdate&)>& record);
-    void applyUpdate(BatchUpdate& update, std::function<void(bool)> completion);
-    void handleTap();
-    void checkItem(IndexPath p);
 
     std::shared_ptr<CollectionViewLayout> layout_;
-    std::shared_ptr<ScrollDelegateRelay> relay_;
-    std::shared_ptr<TapGestureRecognizer> tap_;
-    std::shared_ptr<GestureRecognizerDelegate> tapDelegate_;
     ReusePool<CollectionViewCell> cells_;
     ReusePool<CollectionReusableView> supplementaries_;
 
-    bool countsLoaded_ = false;
-    std::vector<int> counts_;
     bool layoutPrepared_ = false;
-    bool layoutPending_ = true;
     gfx::Rect laidOutBounds_ = gfx::Rect::null();
     bool laying_ = false;
 
     std::map<IndexPath, Shown<CollectionViewCell>> visible_;
     std::map<SupplementaryKey, Shown<CollectionReusableView>> supplementaryShown_;
-    std::set<IndexPath> selected_;
-    int updateDepth_ = 0;
-    std::optional<BatchUpdate> update_;
-    std::vector<std::function<void(bool)>> completions_;
 };
 
 }  // namespace views

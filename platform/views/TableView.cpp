@@ -4,21 +4,12 @@
 #include <stdexcept>
 
 #include "views/Label.h"
-#include "views/ScrollDelegateRelay.h"
-#include "views/TapGestureRecognizer.h"
 
 namespace views {
 
 namespace {
 
 constexpr double titledSectionHeight = 28;
-constexpr double updateDuration = 0.3;
-
-// The table's own tap (selection) never keeps other recognizers from seeing the same touches.
-class SelectionTapDelegate : public GestureRecognizerDelegate {
-public:
-    bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
-};
 
 std::shared_ptr<View> titleView(const std::string& title, double width, double height) {
     auto view = std::make_shared<View>(gfx::Rect{0, 0, width, height});
@@ -33,16 +24,9 @@ std::shared_ptr<View> titleView(const std::string& title, double width, double h
 
 }  // namespace
 
-TableView::TableView(const gfx::Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+TableView::TableView(const gfx::Rect& frame, TableViewStyle style) : ListView(frame, "row"), style_(style) {
     setBackgroundColor(style == TableViewStyle::Plain ? gfx::Color::white() : gfx::Color(0.94, 0.94, 0.96, 1));
     alwaysBounceVertical = true;
-    relay_ = std::make_shared<ScrollDelegateRelay>([this] { layoutVisibleContent(); },
-                                                   [this]() -> std::shared_ptr<ScrollViewDelegate> { return delegate.lock(); });
-    ScrollView::delegate = relay_;
-    tap_ = std::make_shared<TapGestureRecognizer>();
-    tap_->setCancelsTouchesInView(false);
-    tapDelegate_ = std::make_shared<SelectionTapDelegate>();
-    tap_->delegate = tapDelegate_;
 }
 
 std::shared_ptr<TableView> TableView::create(const gfx::Rect& frame, TableViewStyle style) {
@@ -52,17 +36,6 @@ std::shared_ptr<TableView> TableView::create(const gfx::Rect& frame, TableViewSt
 }
 
 TableView::~TableView() = default;
-
-void TableView::didMoveToSuperview() {
-    ScrollView::didMoveToSuperview();
-    if (tap_->view()) return;
-    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
-    tap_->addTarget([weak](GestureRecognizer& g) {
-        auto self = weak.lock();
-        if (self && g.state() == GestureState::Recognized) self->handleTap();
-    });
-    addGestureRecognizer(tap_);
-}
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view) {
     if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
@@ -108,31 +81,15 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 
 // Counts and geometry.
 
-void TableView::loadCounts() {
-    counts_.clear();
-    if (auto ds = dataSource.lock()) {
-        int sections = std::max(0, ds->numberOfSectionsInTableView(*this));
-        for (int s = 0; s < sections; ++s) counts_.push_back(std::max(0, ds->numberOfRowsInSection(*this, s)));
-    }
-    countsLoaded_ = true;
+int TableView::sectionCountFromDataSource() {
+    auto ds = dataSource.lock();
+    return ds ? ds->numberOfSectionsInTableView(*this) : 0;
 }
 
-void TableView::ensureCounts() {
-    if (!countsLoaded_) loadCounts();
+int TableView::rowCountFromDataSource(int section) {
+    auto ds = dataSource.lock();
+    return ds ? ds->numberOfRowsInSection(*this, section) : 0;
 }
-
-int TableView::numberOfSections() {
-    ensureCounts();
-    return static_cast<int>(counts_.size());
-}
-
-int TableView::numberOfRowsInSection(int section) {
-    ensureCounts();
-    if (section < 0 || section >= static_cast<int>(counts_.size())) return 0;
-    return counts_[static_cast<size_t>(section)];
-}
-
-bool TableView::automaticHeights() const { return rowHeight < 0; }
 
 double TableView::rowHeightFor(IndexPath p) {
     auto d = delegate.lock();
@@ -158,8 +115,9 @@ void TableView::ensureGeometry() {
         tableHeaderView_->setFrame({0, 0, width, tableHeaderView_->frame().height()});
         y = tableHeaderView_->frame().height();
     }
-    sections_.assign(counts_.size(), Section());
-    for (size_t s = 0; s < counts_.size(); ++s) {
+    const std::vector<int>& counts = this->counts();
+    sections_.assign(counts.size(), Section());
+    for (size_t s = 0; s < counts.size(); ++s) {
         int section = static_cast<int>(s);
         Section& sec = sections_[s];
         sec.top = y;
@@ -175,8 +133,8 @@ void TableView::ensureGeometry() {
                                                sectionFooterHeight,
                                                ds && ds->titleForFooterInSection(*this, section).has_value());
         y += sec.headerHeight;
-        sec.rowTops.reserve(static_cast<size_t>(counts_[s]) + 1);
-        for (int r = 0; r < counts_[s]; ++r) {
+        sec.rowTops.reserve(static_cast<size_t>(counts[s]) + 1);
+        for (int r = 0; r < counts[s]; ++r) {
             sec.rowTops.push_back(y);
             y += std::max(0.0, rowHeightFor({section, r}));
         }
@@ -187,14 +145,7 @@ void TableView::ensureGeometry() {
         tableFooterView_->setFrame({0, y, width, tableFooterView_->frame().height()});
         y += tableFooterView_->frame().height();
     }
-    contentHeight_ = y;
     setContentSize({width, y});
-}
-
-void TableView::checkRow(IndexPath p) {
-    if (p.section < 0 || p.section >= numberOfSections() || p.row < 0 || p.row >= numberOfRowsInSection(p.section)) {
-        throw std::out_of_range("row " + p.description() + " does not exist in the table");
-    }
 }
 
 gfx::Rect TableView::rectForSection(int section) {
@@ -342,12 +293,12 @@ void TableView::layoutVisibleContent() {
             visible_[p] = cell;
             View::performWithoutAnimation([&] {
                 cell->setFrame(rect);
-                cell->setSelected(selected_.count(p) != 0);
+                cell->setSelected(isRowSelected(p));
                 cell->setHighlighted(false);
                 insertSubview(cell, 0);
             });
             if (auto d = delegate.lock()) d->willDisplayCell(*this, *cell, p);
-            bool automatic = automaticHeights();
+            bool automatic = rowHeight < 0;
             if (auto d = delegate.lock()) {
                 if (auto h = d->heightForRowAtIndexPath(*this, p)) automatic = *h < 0;
             }
@@ -452,77 +403,19 @@ std::shared_ptr<View> TableView::footerViewForSection(int section) {
 
 // Data changes.
 
-void TableView::reloadData() {
-    auto cells = visible_;
+void TableView::forgetContent() {
+    auto cells = std::move(visible_);
     visible_.clear();
     for (auto& [p, c] : cells) recycle(p, c);
     for (auto* views : {&headers_, &footers_}) {
         for (auto& [s, v] : *views) v->removeFromSuperview();
         views->clear();
     }
-    selected_.clear();
     measuredHeights_.clear();
-    countsLoaded_ = false;
     geometryValid_ = false;
-    layoutPending_ = true;
-    setNeedsLayout();
 }
 
-BatchUpdate& TableView::pendingUpdate() {
-    if (!update_) update_.emplace("row");
-    return *update_;
-}
-
-void TableView::beginUpdates() { ++updateDepth_; }
-
-void TableView::endUpdates() {
-    if (updateDepth_ == 0) return;
-    if (--updateDepth_ > 0) return;
-    std::optional<BatchUpdate> update = std::move(update_);
-    update_.reset();
-    auto completions = std::move(completions_);
-    completions_.clear();
-    std::function<void(bool)> done;
-    if (!completions.empty()) {
-        done = [completions](bool finished) {
-            for (auto& c : completions) c(finished);
-        };
-    }
-    BatchUpdate empty;
-    applyUpdate(update ? *update : empty, true, std::move(done));
-}
-
-void TableView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
-    beginUpdates();
-    if (completion) completions_.push_back(std::move(completion));
-    try {
-        if (updates) updates();
-    } catch (...) {
-        updateDepth_ = 0;
-        update_.reset();
-        completions_.clear();
-        throw;
-    }
-    endUpdates();
-}
-
-void TableView::applyUpdate(BatchUpdate& update, bool animated, std::function<void(bool)> completion) {
-    if (!countsLoaded_) {
-        // Nothing was shown yet: the data source's present state is all there is.
-        reloadData();
-        layoutVisibleContent();
-        if (completion) completion(true);
-        return;
-    }
-    std::vector<int> before = counts_;
-    loadCounts();
-    try {
-        update.resolve(before, counts_);
-    } catch (...) {
-        // Start over from what the data source says now, then report the fault.
-        reloadData();
-        throw;
-    }
+void TableView::followUpdate(const BatchUpdate& update) {
     std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
     for (auto& [p, cell] : visible_) {
         auto np = update.newIndexPath(p);
@@ -533,12 +426,6 @@ void TableView::applyUpdate(BatchUpdate& update, bool animated, std::function<vo
         }
     }
     visible_ = std::move(moved);
-    std::set<IndexPath> selected;
-    for (IndexPath p : selected_) {
-        auto np = update.newIndexPath(p);
-        if (np && !update.isReloaded(p)) selected.insert(*np);
-    }
-    selected_ = std::move(selected);
     std::map<IndexPath, double> heights;
     for (auto& [p, h] : measuredHeights_) {
         auto np = update.newIndexPath(p);
@@ -558,47 +445,31 @@ void TableView::applyUpdate(BatchUpdate& update, bool animated, std::function<vo
         *views = std::move(kept);
     }
     geometryValid_ = false;
-    if (animated && View::areAnimationsEnabled()) {
-        View::animate(updateDuration, [this] { layoutVisibleContent(); }, std::move(completion));
-    } else {
-        layoutVisibleContent();
-        if (completion) completion(true);
-    }
-}
-
-void TableView::change(const std::function<void(BatchUpdate&)>& record, TableViewRowAnimation animation) {
-    if (updateDepth_ > 0) {
-        record(pendingUpdate());
-        return;
-    }
-    BatchUpdate update("row");
-    record(update);
-    applyUpdate(update, animation != TableViewRowAnimation::None, nullptr);
 }
 
 void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
-    change([&](BatchUpdate& u) { u.insertSections(sections); }, animation);
+    change([&](BatchUpdate& u) { u.insertSections(sections); }, animation != TableViewRowAnimation::None);
 }
 void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
-    change([&](BatchUpdate& u) { u.deleteSections(sections); }, animation);
+    change([&](BatchUpdate& u) { u.deleteSections(sections); }, animation != TableViewRowAnimation::None);
 }
 void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
-    change([&](BatchUpdate& u) { u.reloadSections(sections); }, animation);
+    change([&](BatchUpdate& u) { u.reloadSections(sections); }, animation != TableViewRowAnimation::None);
 }
 void TableView::moveSection(int section, int newSection) {
-    change([&](BatchUpdate& u) { u.moveSection(section, newSection); }, TableViewRowAnimation::Automatic);
+    change([&](BatchUpdate& u) { u.moveSection(section, newSection); });
 }
 void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
-    change([&](BatchUpdate& u) { u.insertItems(paths); }, animation);
+    change([&](BatchUpdate& u) { u.insertItems(paths); }, animation != TableViewRowAnimation::None);
 }
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
-    change([&](BatchUpdate& u) { u.deleteItems(paths); }, animation);
+    change([&](BatchUpdate& u) { u.deleteItems(paths); }, animation != TableViewRowAnimation::None);
 }
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
-    change([&](BatchUpdate& u) { u.reloadItems(paths); }, animation);
+    change([&](BatchUpdate& u) { u.reloadItems(paths); }, animation != TableViewRowAnimation::None);
 }
 void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to) {
-    change([&](BatchUpdate& u) { u.moveItem(from, to); }, TableViewRowAnimation::Automatic);
+    change([&](BatchUpdate& u) { u.moveItem(from, to); });
 }
 
 // Scrolling and selection.
@@ -628,60 +499,41 @@ void TableView::scrollToRowAtIndexPath(IndexPath p, TableViewScrollPosition posi
         case TableViewScrollPosition::Bottom: y = rect.maxY() - height + inset.bottom; break;
         case TableViewScrollPosition::None: break;
     }
-    y = std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);
-    setContentOffset({contentOffset().x, y}, animated);
+    setContentOffset(clampedOffset({contentOffset().x, y}), animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
-    if (selected_.empty()) return std::nullopt;
-    return *selected_.begin();
+    if (selectedRows().empty()) return std::nullopt;
+    return *selectedRows().begin();
 }
-
-std::vector<IndexPath> TableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
 
 void TableView::selectRowAtIndexPath(std::optional<IndexPath> p, bool animated, TableViewScrollPosition position) {
-    if (!p || !allowsMultipleSelection) {
-        for (IndexPath old : indexPathsForSelectedRows()) {
-            if (!p || old != *p) deselectRowAtIndexPath(old, animated);
-        }
-    }
-    if (!p) return;
-    checkRow(*p);
-    selected_.insert(*p);
-    if (auto it = visible_.find(*p); it != visible_.end()) it->second->setSelected(true, animated);
-    if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*p, position, animated);
+    selectRow(p, animated);
+    if (p && position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*p, position, animated);
 }
 
-void TableView::deselectRowAtIndexPath(IndexPath p, bool animated) {
-    selected_.erase(p);
-    if (auto it = visible_.find(p); it != visible_.end()) it->second->setSelected(false, animated);
+void TableView::showSelected(IndexPath p, bool selected, bool animated) {
+    if (auto it = visible_.find(p); it != visible_.end()) it->second->setSelected(selected, animated);
 }
 
-void TableView::handleTap() {
-    if (!allowsSelection) return;
-    auto p = indexPathForRowAtPoint(tap_->locationInView(this));
-    if (!p) return;
-    auto keep = std::static_pointer_cast<TableView>(shared_from_this());
-    auto d = delegate.lock();
-    if (d && !d->shouldHighlightRowAtIndexPath(*this, *p)) return;
-    if (auto cell = cellForRowAtIndexPath(*p)) {
+void TableView::flashHighlight(IndexPath p) {
+    if (auto cell = cellForRowAtIndexPath(p)) {
         cell->setHighlighted(true);
         cell->setHighlighted(false);
     }
-    if (allowsMultipleSelection && selected_.count(*p)) {
-        deselectRowAtIndexPath(*p, false);
-        if (d) d->didDeselectRowAtIndexPath(*this, *p);
-        return;
-    }
-    if (!allowsMultipleSelection) {
-        for (IndexPath old : indexPathsForSelectedRows()) {
-            if (old == *p) continue;
-            deselectRowAtIndexPath(old, false);
-            if (d) d->didDeselectRowAtIndexPath(*this, old);
-        }
-    }
-    selectRowAtIndexPath(*p, false, TableViewScrollPosition::None);
-    if (d) d->didSelectRowAtIndexPath(*this, *p);
+}
+
+bool TableView::shouldHighlight(IndexPath p) {
+    auto d = delegate.lock();
+    return !d || d->shouldHighlightRowAtIndexPath(*this, p);
+}
+
+void TableView::didSelect(IndexPath p) {
+    if (auto d = delegate.lock()) d->didSelectRowAtIndexPath(*this, p);
+}
+
+void TableView::didDeselect(IndexPath p) {
+    if (auto d = delegate.lock()) d->didDeselectRowAtIndexPath(*this, p);
 }
 
 }  // namespace views

@@ -19,22 +19,17 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "views/BatchUpdate.h"
 #include "views/IndexPath.h"
+#include "views/ListView.h"
 #include "views/ReusePool.h"
-#include "views/ScrollView.h"
 #include "views/TableViewCell.h"
 
 namespace views {
 
-class ScrollDelegateRelay;
 class TableView;
-class GestureRecognizerDelegate;
-class TapGestureRecognizer;
 
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
@@ -66,7 +61,7 @@ public:
     virtual void didDeselectRowAtIndexPath(TableView&, IndexPath) {}
 };
 
-class TableView : public ScrollView {
+class TableView : public ListView {
 public:
     static constexpr double automaticDimension = -1;
 
@@ -82,8 +77,6 @@ public:
     double estimatedRowHeight = 44;
     double sectionHeaderHeight = 0;  // 28 is used for a section with a title
     double sectionFooterHeight = 0;
-    bool allowsSelection = true;
-    bool allowsMultipleSelection = false;
     std::shared_ptr<View> tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(std::shared_ptr<View> view);
     std::shared_ptr<View> tableFooterView() const { return tableFooterView_; }
@@ -102,15 +95,11 @@ public:
     // How many cells the registered factories have made (the rest were reused).
     size_t cellsCreated() const { return pool_.created(); }
 
-    // Data.
-    void reloadData();
-    int numberOfSections();
-    int numberOfRowsInSection(int section);
+    int numberOfRowsInSection(int section) { return rowCount(section); }
 
     // Changes (see above). Animations other than None move the kept rows over 0.3 s.
-    void beginUpdates();
-    void endUpdates();
-    void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool finished)> completion = nullptr);
+    void beginUpdates() { beginBatch(); }
+    void endUpdates() { endBatch(); }
     void insertSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
     void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
     void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
@@ -142,12 +131,25 @@ public:
 
     // Selection (the delegate is not told of changes made through these).
     std::optional<IndexPath> indexPathForSelectedRow() const;
-    std::vector<IndexPath> indexPathsForSelectedRows() const;
+    std::vector<IndexPath> indexPathsForSelectedRows() const { return {selectedRows().begin(), selectedRows().end()}; }
     void selectRowAtIndexPath(std::optional<IndexPath> indexPath, bool animated, TableViewScrollPosition position);
-    void deselectRowAtIndexPath(IndexPath indexPath, bool animated);
+    void deselectRowAtIndexPath(IndexPath indexPath, bool animated) { deselectRow(indexPath, animated); }
 
     void layoutSubviews() override;
-    void didMoveToSuperview() override;
+
+protected:
+    int sectionCountFromDataSource() override;
+    int rowCountFromDataSource(int section) override;
+    std::shared_ptr<ScrollViewDelegate> scrollDelegate() const override { return delegate.lock(); }
+    void layoutVisibleContent() override;
+    void forgetContent() override;
+    void followUpdate(const BatchUpdate& update) override;
+    std::optional<IndexPath> rowAtPoint(gfx::Point point) override { return indexPathForRowAtPoint(point); }
+    void showSelected(IndexPath row, bool selected, bool animated) override;
+    void flashHighlight(IndexPath row) override;
+    bool shouldHighlight(IndexPath row) override;
+    void didSelect(IndexPath row) override;
+    void didDeselect(IndexPath row) override;
 
 private:
     struct Section {
@@ -157,48 +159,26 @@ private:
         std::vector<double> rowTops;  // one more than rows: the last is where the footer starts
         double bottom() const { return rowTops.back() + footerHeight; }
     };
-    void ensureCounts();
-    void loadCounts();
     void ensureGeometry();
     double rowHeightFor(IndexPath p);
-    bool automaticHeights() const;
-    // Makes and places the cells, headers and footers of the visible rect, reusing what left it.
-    void layoutVisibleContent();
     void layoutIfPending();
     gfx::Rect pinnedHeaderRect(int section) const;
     gfx::Rect pinnedFooterRect(int section) const;
     std::shared_ptr<View> makeSupplementary(int section, bool header);
     void recycle(IndexPath p, const std::shared_ptr<TableViewCell>& cell);
-    void applyUpdate(BatchUpdate& update, bool animated, std::function<void(bool)> completion);
-    BatchUpdate& pendingUpdate();
-    // Records one change: into the open batch, else applied at once.
-    void change(const std::function<void(BatchUpdate&)>& record, TableViewRowAnimation animation);
-    void handleTap();
-    void checkRow(IndexPath p);
 
     TableViewStyle style_;
-    std::shared_ptr<ScrollDelegateRelay> relay_;
-    std::shared_ptr<TapGestureRecognizer> tap_;
-    std::shared_ptr<GestureRecognizerDelegate> tapDelegate_;
     ReusePool<TableViewCell> pool_;
     std::shared_ptr<View> tableHeaderView_, tableFooterView_;
 
-    bool countsLoaded_ = false;
-    std::vector<int> counts_;
     bool geometryValid_ = false;
     std::vector<Section> sections_;
     std::map<IndexPath, double> measuredHeights_;
-    double contentHeight_ = 0;
 
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headers_, footers_;
-    std::set<IndexPath> selected_;
-    bool layoutPending_ = true;
     gfx::Rect laidOutBounds_ = gfx::Rect::null();
     bool laying_ = false;
-    int updateDepth_ = 0;
-    std::optional<BatchUpdate> update_;
-    std::vector<std::function<void(bool)>> completions_;
 };
 
 }  // namespace views
