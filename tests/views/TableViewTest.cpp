@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ViewsFixture.h"
+#include "views/Label.h"
 #include "views/TableView.h"
 #include "views/Window.h"
 
@@ -234,6 +235,27 @@ TEST_F(TableViewTest, PlainHeadersPinToTheTopUntilTheirSectionScrollsAway) {
     EXPECT_EQ(grouped->headerViewForSection(0)->frame().y(), 0);
 }
 
+TEST_F(TableViewTest, SectionTitlesMakeHeaders) {
+    struct Titled : Rows {
+        std::optional<std::string> titleForHeaderInSection(TableView&, int s) override {
+            if (s == 1) return std::nullopt;
+            return "Section " + std::to_string(s);
+        }
+    };
+    auto data = std::make_shared<Titled>();
+    data->sections = {Rows::names("a", 2), Rows::names("b", 2), Rows::names("c", 2)};
+    table->dataSource = data;
+    table->delegate = data;
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 28);
+    EXPECT_EQ(table->rectForHeaderInSection(1).height(), 0);
+    EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}).y(), 28 + 88 + 88 + 28);
+    auto header = table->headerViewForSection(2);
+    ASSERT_TRUE(header);
+    ASSERT_EQ(header->subviews().size(), 1u);
+    EXPECT_EQ(std::static_pointer_cast<Label>(header->subviews()[0])->text(), "Section 2");
+    EXPECT_FALSE(table->headerViewForSection(1));
+}
+
 TEST_F(TableViewTest, GeometryAndIndexPathAtPoint) {
     rows->sections = {Rows::names("a", 3), Rows::names("b", 2)};
     rows->heights = {10, 20, 30};
@@ -321,6 +343,16 @@ TEST_F(TableViewTest, TappingSelectsARow) {
     EXPECT_EQ(rows->deselected, (std::vector<IndexPath>{{0, 2}}));
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isSelected());
     EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 0}}));
+
+    // A drag scrolls the rows under the finger, and the glide after it keeps the cells coming.
+    driver.drag({100, 400}, {100, 100}, 0.1);
+    double afterDrag = table->contentOffset().y;
+    EXPECT_GT(afterDrag, 250);
+    expectConsistent();
+    stepFrames(60);
+    EXPECT_GT(table->contentOffset().y, afterDrag);
+    expectConsistent();
+    table->setContentOffset({0, 0});
 
     // The selection follows its row through changes.
     rows->sections[0].insert(rows->sections[0].begin(), "top");
