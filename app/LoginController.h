@@ -12,6 +12,7 @@
 // timers, retries, keychain writes and handshake decisions run on the main queue.
 #pragma once
 
+#include "views/AppNotification.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -33,7 +34,7 @@ class LoginController {
 public:
     // Login states.
     enum State : int { NoAnswerYet = 0, SignInFailed = 1, AccountAttached = 2, NoAccountAttached = 3 };
-    static constexpr const char* ApplicationDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
 
     static LoginController& controller();
 

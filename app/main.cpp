@@ -3,8 +3,8 @@
 // Until the application shell exists, the program runs headless:
 //   murvel --headless [--backend BASE_URLS] [--ca-file FILE]
 // It signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
-// first 40 records of the empty filter, prints a short summary and exits 0; any failure ends it with a
-// non-zero status and the reason.
+// first 40 records of the empty filter, loads the preferences, prints a short summary with the preference
+// groups and exits 0; any failure ends it with a non-zero status and the reason.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,7 +23,10 @@
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "net/HttpSession.h"
+#include "net/Reachability.h"
+#include "services/ConnectivityManager.h"
 #include "services/ErrorReporter.h"
+#include "services/PreferencesManager.h"
 #include "services/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/QueryVelloRetriever.h"
@@ -145,6 +148,42 @@ int main(int argc, char** argv) {
         separator = ", ";
     }
     std::printf("%s\n", byCategory.empty() ? "" : ")");
+    // The person's preferences, as the settings screen groups them.
+    bool preferencesLoaded = false;
+    observers.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr,
+                                           [&](const base::Notification&) { preferencesLoaded = true; }));
+    auto& preferences = PreferencesManager::manager();
+    if (!waitFor([&] { return preferencesLoaded || failure.has_value(); }, StepTimeout) || failure) {
+        std::fprintf(stderr, "murvel: the preferences failed: %s\n", failure.value_or("no answer in time").c_str());
+        return 1;
+    }
+    const auto groups = preferences.groups();
+    std::printf("Preferences: %zu groups\n", groups.size());
+    for (const auto& group : groups) {
+        std::printf("  %s (%lld):", group.groupName().c_str(), static_cast<long long>(group.groupId()));
+        separator = " ";
+        for (const auto& item : group.preferences()) {
+            auto value = item.value();
+            std::printf("%s%s=%s", separator, item.name().c_str(),
+                        value ? PreferencesManager::textValue(*value).c_str() : "");
+            separator = ", ";
+        }
+        std::printf("\n");
+    }
+    // Reachability of the backend host: exchanges decide it; while it is unreachable, "version" is asked.
+    net::Reachability::setProbe([](const std::string&, std::function<void(bool)> done) {
+        static const auto session = net::HttpSession::make("Reachability probe");
+        auto base = BackendURL::currentURL();
+        auto url = base ? base->resolving("version") : std::nullopt;
+        if (!url) return done(false);
+        net::Request request;
+        request.url = *url;
+        request.timeout = 10;
+        session->dataTask(request, [done](net::Result result) { done(result.response.has_value()); });
+    });
+    auto& connectivity = ConnectivityManager::manager();
+    base::RunLoop::main().runUntilIdle();
+    std::printf("Backend reachable: %s\n", connectivity.canReachVello() ? "yes" : "no");
     std::printf("Request log: %s\n", (VelloLogger::logger().logsURL() / VelloLogger::logger().file().fileNameForDate(
                                                                             base::Clock::current().now())).c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines

@@ -3,6 +3,7 @@
 // (nothing after a failure). requestMore() asks for the next chunk while a full chunk came back last time.
 #pragma once
 
+#include "views/AppNotification.h"
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -18,7 +19,7 @@ public:
     using Items = std::shared_ptr<const std::vector<DentPtr>>;  // null: no items (not yet, or failed)
 
     // The application's became-active notification, which reloads from the start offset.
-    static constexpr const char* ApplicationDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
 
     QueryVelloRetriever(Token t, std::string commandName, std::vector<std::string> queryComponents,
                         std::uint64_t chunksize, std::optional<std::string> sortorder, std::int64_t startOffset);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "net/CurlTransport.h"
+#include "net/Reachability.h"
 
 namespace net {
 
@@ -46,8 +47,10 @@ HttpSession::TaskId HttpSession::start(Request request, Completion completion) {
         return 0;
     }
     std::weak_ptr<State> weakState = state_;
+    std::string host = request.url.host();
     TaskId id = state_->transport->send(
-        std::move(request), [weakState, task, completion = std::move(completion)](Result result) {
+        std::move(request), [weakState, task, host, completion = std::move(completion)](Result result) {
+            Reachability::noteExchange(host, result);
             if (auto state = weakState.lock()) {
                 std::lock_guard lock(state->mutex);
                 task->done = true;

@@ -10,6 +10,7 @@
 
 #include "base/Value.h"
 #include "gfx/Geometry.h"
+#include "views/AppNotification.h"
 #include "views/Responder.h"
 
 namespace views {
@@ -18,23 +19,6 @@ class Window;
 
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
 enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
-
-// Notification names and user-info keys, as the platform spells them.
-namespace AppNotification {
-inline constexpr const char* DidBecomeActive = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* WillResignActive = "UIApplicationWillResignActiveNotification";
-inline constexpr const char* DidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* WillEnterForeground = "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char* WillTerminate = "UIApplicationWillTerminateNotification";
-inline constexpr const char* KeyboardWillShow = "UIKeyboardWillShowNotification";
-inline constexpr const char* KeyboardDidShow = "UIKeyboardDidShowNotification";
-inline constexpr const char* KeyboardWillHide = "UIKeyboardWillHideNotification";
-inline constexpr const char* KeyboardDidHide = "UIKeyboardDidHideNotification";
-inline constexpr const char* KeyboardFrameBeginKey = "UIKeyboardFrameBeginUserInfoKey";
-inline constexpr const char* KeyboardFrameEndKey = "UIKeyboardFrameEndUserInfoKey";
-inline constexpr const char* KeyboardAnimationDurationKey = "UIKeyboardAnimationDurationUserInfoKey";
-inline constexpr const char* KeyboardAnimationCurveKey = "UIKeyboardAnimationCurveUserInfoKey";
-}  // namespace AppNotification
 
 class Application : public Responder {
 public:

@@ -111,7 +111,9 @@ void ScrollView::glide(gfx::Point target, double duration, bool deceleration) {
     link_ = DisplayLink::create([weak, from, target, start, duration, deceleration](DisplayLink& link) {
         auto self = weak.lock();
         if (!self) return;
+        // Frame times are large numbers: a frame that lands on the end within rounding ends the glide.
         double t = std::clamp((link.timestamp() - start) / duration, 0.0, 1.0);
+        if (t > 1 - 1e-6) t = 1;
         // Gliding slows down steadily (ease-out); an animated offset change eases in and out.
         double p = deceleration ? 1 - std::pow(1 - t, 3) : t * t * (3 - 2 * t);
         self->setContentOffset(from + (target - from) * p);

@@ -130,6 +130,7 @@ void View::notifyWindowChange(Window* oldWindow, Window* newWindow, bool after) 
     if (oldWindow == newWindow) return;
     if (after) {
         didMoveToWindow();
+        if (controller_) controller_->viewWindowChanged(newWindow != nullptr);
     } else {
         willMoveToWindow(newWindow);
     }

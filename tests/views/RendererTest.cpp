@@ -80,7 +80,9 @@ std::shared_ptr<View> demoScene() {
 TEST_F(RendererTest, DemoSceneMatchesTheReferencePicture) {
     auto scene = demoScene();
     auto reference = sourceDir() / "tests/views/data/demo_scene.png";
-    if (std::getenv("MURVEL_UPDATE_REFERENCES")) ASSERT_TRUE(Renderer::renderToPNG(*scene, reference, 2));
+    if (std::getenv("MURVEL_UPDATE_REFERENCES")) {
+        ASSERT_TRUE(Renderer::renderToPNG(*scene, reference, 2));
+    }
     auto result = Renderer::compareWithReference(*scene, reference, 2, 8);
     EXPECT_TRUE(result.sameSize) << result.description();
     EXPECT_LT(result.differingFraction, 0.002) << result.description();

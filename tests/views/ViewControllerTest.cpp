@@ -232,10 +232,19 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     Storyboard::registerScene("Main", "source", [] { return std::make_shared<Source>("source"); });
     Storyboard::registerScene("Main", "detail", [] { return std::make_shared<Screen>("detail"); });
     Storyboard::registerScene("Main", "embedded", [] { return std::make_shared<Screen>("embedded"); });
-    Storyboard::registerSegue("Main", "source", {.identifier = "showDetail", .kind = SegueKind::Present,
-                                                 .destination = "detail", .animated = false});
-    Storyboard::registerSegue("Main", "source", {.identifier = "embed", .kind = SegueKind::Embed, .destination = "embedded"});
-    Storyboard::registerSegue("Main", "detail", {.identifier = "back", .kind = SegueKind::Unwind, .unwindAction = "unwindToSource:"});
+    auto segue = [](std::string identifier, SegueKind kind, std::string destination, std::string unwindAction = {}) {
+        SegueDefinition d;
+        d.identifier = std::move(identifier);
+        d.kind = kind;
+        d.destination = std::move(destination);
+        d.unwindAction = std::move(unwindAction);
+        return d;
+    };
+    auto showDetail = segue("showDetail", SegueKind::Present, "detail");
+    showDetail.animated = false;
+    Storyboard::registerSegue("Main", "source", showDetail);
+    Storyboard::registerSegue("Main", "source", segue("embed", SegueKind::Embed, "embedded"));
+    Storyboard::registerSegue("Main", "detail", segue("back", SegueKind::Unwind, "", "unwindToSource:"));
     EXPECT_EQ(Storyboard("Main").instantiate("missing"), nullptr);
 
     auto source = std::static_pointer_cast<Source>(Storyboard("Main").instantiate("source"));

@@ -1,0 +1,83 @@
+#include "Vello/DataRetriever.h"
+
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "services/ErrorReporter.h"
+#include "services/VelloLogger.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/VelloRetriever.h"
+
+namespace murvel {
+
+bool DataRetriever::isInvalidSession(long status, std::string_view responseData) {
+    return status == 404 && base::isValidUTF8(responseData) && base::toLower(responseData) == "invalid session";
+}
+
+std::shared_ptr<net::HttpSession> DataRetriever::downloadSession() {
+    // One session for the process; made again only when the process's transport was replaced (tests).
+    static std::mutex lock;
+    static std::shared_ptr<net::HttpSession> session;
+    std::lock_guard guard(lock);
+    if (!session || session->transport() != net::Transport::defaultTransport())
+        session = net::HttpSession::make("DataRetriever");
+    return session;
+}
+
+std::string DataRetriever::headerListFromResponse(const net::Response& response) {
+    return VelloRetriever::headerListFromResponse(response);
+}
+
+std::optional<base::Data> DataRetriever::response() const {
+    std::lock_guard guard(lock_);
+    return response_;
+}
+
+void DataRetriever::fetch() {
+    net::Request request;
+    request.url = url_;
+    const double sent = base::Clock::current().now();
+    auto self = shared_from_this();  // the task holds the download until its answer has been handled
+    downloadSession()->dataTask(request, [self, request, sent](net::Result result) {
+        base::Data body = result.response ? result.response->body : base::Data();
+        VelloLogger::logResponse(result.response, body, request, base::Data(), sent, result.error);
+        if (!result.error && result.response && result.response->status == 200) {
+            {
+                std::lock_guard guard(self->lock_);
+                self->response_ = std::move(body);
+            }
+            self->didChange("response");
+            return;
+        }
+        if (result.error && isInternetConnectivityError(&*result.error)) {
+            if (self->errorHandler_) self->errorHandler_(0);
+            return;
+        }
+        self->handleError(result.error, result.response, self->url_, body, __func__, __FILE__, __LINE__);
+    });
+}
+
+bool DataRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
+                                const net::URL& url, const base::Data& data, const char* function, const char* file,
+                                int line) {
+    std::optional<base::Array> attachments;
+    if (!data.empty())
+        attachments = base::Array{base::Dictionary{
+            {"data", data}, {"mimeType", "application/octet-stream"}, {"filename", "response.data"}}};
+    if (errorHandler_ && errorHandler_(response ? response->status : 0)) return true;
+    const std::string masked = VelloLogger::maskedURLString(url);
+    std::string message;
+    if (error && !response)
+        message = "Failed to retrieve data from " + masked + " with error " + error->toString();
+    else if (error)
+        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
+                  ", error " + error->toString() + "\n" + headerListFromResponse(*response);
+    else if (response)
+        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
+                  "\n" + headerListFromResponse(*response);
+    else
+        message = "Failed to retrieve data from " + masked;
+    ErrorReporter::reportErrorInFunction(function, file, line, nullptr, std::move(attachments), std::move(message));
+    return false;
+}
+
+}  // namespace murvel

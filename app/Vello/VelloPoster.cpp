@@ -1,0 +1,97 @@
+#include "Vello/VelloPoster.h"
+
+#include "base/Clock.h"
+#include "base/NotificationCenter.h"
+#include "services/ErrorReporter.h"
+#include "services/VelloLogger.h"
+#include "Vello/BackendURL.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/VelloRetriever.h"
+
+namespace murvel {
+
+VelloPoster::VelloPoster(std::vector<std::string> query, base::Data content)
+    : urlSession_(net::HttpSession::make("VelloPoster")),
+      queryComponents_(std::move(query)),
+      content_(std::move(content)) {}
+
+std::optional<net::URL> VelloPoster::backendURL() const { return BackendURL::currentURL(); }
+
+std::optional<net::URL> VelloPoster::postURL() const {
+    auto base = backendURL();
+    if (!base) return std::nullopt;
+    std::string path;
+    for (const auto& component : queryComponents_) {
+        if (!path.empty()) path += '/';
+        path += stringByAddingPercentEscapesForNonASCIICharacters(component);
+    }
+    return base->resolving(path);
+}
+
+std::string VelloPoster::headerListFromResponse(const net::Response& response) {
+    return VelloRetriever::headerListFromResponse(response);
+}
+
+void VelloPoster::postWithCompletion(Completion completion) {
+    auto url = postURL();
+    if (!url) {
+        if (completion) completion(false, std::nullopt);
+        return;
+    }
+    net::Request request;
+    request.method = "POST";
+    request.url = std::move(*url);
+    request.headers.set("X-Tarvik-Version", "13");
+    request.headers.set("Content-Type", "application/json");
+    request.body = content_;
+    const double sent = base::Clock::current().now();
+    // The task holds the poster until its answer has been handled.
+    auto self = shared_from_this();
+    urlSession_->dataTask(request, [self, request, sent, completion = std::move(completion)](net::Result result) {
+        base::Data body = result.response ? result.response->body : base::Data();
+        VelloLogger::logResponse(result.response, body, request, request.body, sent, result.error);
+        if (!result.error && result.response && result.response->status == 200) {
+            self->sessionFailureCount_ = 0;
+            if (completion) completion(true, body);
+            return;
+        }
+        if (!(result.error && isInternetConnectivityError(&*result.error)))
+            self->handleError(result.error, result.response, body, request.url, __func__, __FILE__, __LINE__);
+        if (completion) completion(false, std::nullopt);
+    });
+}
+
+void VelloPoster::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
+                              const base::Data& data, const net::URL& url, const char* function, const char* file,
+                              int line) {
+    if (!error && response && response->status == 404 && sessionFailureCount_ <= 5) {
+        ++sessionFailureCount_;
+        base::NotificationCenter::defaultCenter().post(
+            "InvalidSession", base::NotificationSender(std::shared_ptr<const VelloPoster>(shared_from_this())));
+        return;
+    }
+    std::optional<base::Array> attachments;
+    if (!data.empty()) {
+        std::string type = "application/octet-stream";
+        if (response)
+            if (auto contentType = response->headers.value("Content-Type")) type = *contentType;
+        attachments = base::Array{
+            base::Dictionary{{"data", data}, {"contentType", type}, {"filename", "response.data"}}};
+    }
+    const std::string masked = VelloLogger::maskedURLString(url);
+    std::string message;
+    if (!error && response)
+        message = "HTTP POST to " + masked + " failed with status " + std::to_string(response->status) + "\n" +
+                  headerListFromResponse(*response);
+    else if (error && response)
+        message = "HTTP POST to " + masked + " failed with status " + std::to_string(response->status) +
+                  ", error " + error->toString() + "\n" + headerListFromResponse(*response);
+    else if (error)
+        message = "HTTP POST to " + masked + " failed with error " + error->toString();
+    else
+        message = "HTTP POST to " + masked + " failed";
+    ErrorReporter::reportErrorInFunction(function, file, line, nullptr, std::move(attachments), std::move(message));
+    BackendURL::countConnectionErrorWithURL(url);
+}
+
+}  // namespace murvel

@@ -1,0 +1,55 @@
+// Posts one JSON document to a fixed backend address (the base URL and the given path components, no session
+// id) and reports the outcome to a completion: the "credentials" command travels this way. The body is never
+// logged or attached to a report: it carries passwords, codes and tokens.
+//
+// The completion runs exactly once, on the session's callback queue: with true and the answer bytes on a
+// 200, with false and nothing on any failure (a connectivity failure too, which is neither reported nor
+// counted against the endpoint). A 404 posts "InvalidSession" up to six times in a row; later 404s are
+// reported.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Error.h"
+#include "base/Value.h"
+#include "net/HttpSession.h"
+
+namespace murvel {
+
+class VelloPoster : public std::enable_shared_from_this<VelloPoster> {
+public:
+    using Completion = std::function<void(bool success, const std::optional<base::Data>& answer)>;
+
+    // `query`: path components, escaped here one by one; `content`: the JSON body.
+    VelloPoster(std::vector<std::string> query, base::Data content);
+    static std::shared_ptr<VelloPoster> make(std::vector<std::string> query, base::Data content) {
+        return std::make_shared<VelloPoster>(std::move(query), std::move(content));
+    }
+
+    void postWithCompletion(Completion completion);
+    std::optional<net::URL> backendURL() const;
+    // The URL the post goes to; nothing without an endpoint.
+    std::optional<net::URL> postURL() const;
+    void handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
+                     const base::Data& data, const net::URL& url, const char* function, const char* file, int line);
+    static std::string headerListFromResponse(const net::Response& response);
+
+    const std::shared_ptr<net::HttpSession>& urlSession() const { return urlSession_; }
+    const std::vector<std::string>& queryComponents() const { return queryComponents_; }
+    const base::Data& content() const { return content_; }
+    std::int64_t sessionFailureCount() const { return sessionFailureCount_.load(); }
+
+private:
+    std::shared_ptr<net::HttpSession> urlSession_;
+    std::vector<std::string> queryComponents_;
+    base::Data content_;
+    std::atomic<std::int64_t> sessionFailureCount_{0};
+};
+
+}  // namespace murvel

@@ -1,0 +1,104 @@
+#include "services/Base64Helper.h"
+
+#include <bit>
+#include <cstdio>
+#include <string>
+
+#include "base/Crypto.h"
+
+namespace murvel {
+
+namespace {
+
+bool isSkipped(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+bool isAlphabet(unsigned char c, int variant) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return variant == Base64Helper::UrlSafe ? (c == '-' || c == '_') : (c == '+' || c == '/');
+}
+
+}  // namespace
+
+std::optional<base::Data> Base64Helper::decodeBase64String(std::string_view text, int variant) {
+    // Checks the text against the variant's table, then hands the sextets, in the standard alphabet, to the
+    // platform's lenient decoder (which skips nothing more and fails on a dangling sextet).
+    std::string sextets;
+    sextets.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (isSkipped(c)) continue;
+        if (c == '=') {
+            bool last = i + 1 == text.size();
+            bool lastPair = i + 2 == text.size() && text[i + 1] == '=';
+            if (!last && !lastPair) return std::nullopt;
+            break;
+        }
+        if (!isAlphabet(c, variant)) return std::nullopt;
+        sextets += variant == UrlSafe ? (c == '-' ? '+' : c == '_' ? '/' : char(c)) : char(c);
+    }
+    return base::Crypto::base64DecodeLenient(sextets);
+}
+
+unsigned Base64Helper::hammingDistanceByte(std::uint8_t byte1, std::uint8_t byte2) {
+    return static_cast<unsigned>(std::popcount(static_cast<unsigned>(byte1 ^ byte2)));
+}
+
+std::uint64_t Base64Helper::hammingDistanceData(std::string_view data1, std::string_view data2) {
+    std::size_t common = std::min(data1.size(), data2.size());
+    std::uint64_t distance = 8 * static_cast<std::uint64_t>(std::max(data1.size(), data2.size()) - common);
+    for (std::size_t i = 0; i < common; ++i)
+        distance += hammingDistanceByte(static_cast<std::uint8_t>(data1[i]), static_cast<std::uint8_t>(data2[i]));
+    return distance;
+}
+
+bool Base64Helper::validate() {
+    static constexpr std::string_view ascii = "0123456789 !#$%&/()=?" "?>>>-.,_:;'*^";
+    struct Vector {
+        std::string_view encoded;
+        std::string_view plain;
+    };
+    static constexpr Vector standard[] = {
+        {"TWFuIGlzIGRpc3Rpbmd1aXNoZWQsIG5vdCBvbmx5IGJ5IGhpcyByZWFzb24sIGJ1dCBieSB0aGlzIHNpbmd1bGFyIHBhc3Npb24gZnJv"
+         "bSBvdGhlciBhbmltYWxzLCB3aGljaCBpcyBhIGx1c3Qgb2YgdGhlIG1pbmQsIHRoYXQgYnkgYSBwZXJzZXZlcmFuY2Ugb2YgZGVsaWdo"
+         "dCBpbiB0aGUgY29udGludWVkIGFuZCBpbmRlZmF0aWdhYmxlIGdlbmVyYXRpb24gb2Yga25vd2xlZGdlLCBleGNlZWRzIHRoZSBzaG9y"
+         "dCB2ZWhlbWVuY2Ugb2YgYW55IGNhcm5hbCBwbGVhc3VyZS4=",
+         "Man is distinguished, not only by his reason, but by this singular passion from other animals, which is a "
+         "lust of the mind, that by a perseverance of delight in the continued and indefatigable generation of "
+         "knowledge, exceeds the short vehemence of any carnal pleasure."},
+        {"YW55IGNhcm5hbCBwbGVhcw==", "any carnal pleas"},
+        {"YW55IGNhcm5hbCBwbGVhcw", "any carnal pleas"},
+        {"YW55IGNhcm5hbCBwbGVhc3U=", "any carnal pleasu"},
+        {"YW55IGNhcm5hbCBwbGVhc3U", "any carnal pleasu"},
+        {"YW55IGNhcm5hbCBwbGVhc3Vy", "any carnal pleasur"},
+        {"YW55IGNhcm5hbCBwbGVhc3VyZQ==", "any carnal pleasure"},
+        {"YW55IGNhcm5hbCBwbGVhc3VyZQ", "any carnal pleasure"},
+        {"YW55IGNhcm5hbCBwbGVhc3VyZS4=", "any carnal pleasure."},
+        {"YW55IGNhcm5hbCBwbGVhc3VyZS4", "any carnal pleasure."},
+        {"VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIGEgbGF6eSBkb2cu", "The quick brown fox jumps over a lazy dog."},
+        {"VEhFIFFVSUNLIEJST1dOIEZPWCBKVU1QUyBPVkVSIEEgTEFaWSBET0cu", "THE QUICK BROWN FOX JUMPS OVER A LAZY DOG."},
+        {"MDEyMzQ1Njc4OSAhIyQlJi8oKT0/Pz4+Pi0uLF86OycqXg==", ascii},
+    };
+    for (std::size_t i = 0; i < std::size(standard); ++i) {
+        auto decoded = decodeBase64String(standard[i].encoded, Standard);
+        if (!decoded || decoded->view() != standard[i].plain) {
+            std::fprintf(stderr, "[Base64Helper]: Failed validation test 0:%d\n", static_cast<int>(i));
+            return false;
+        }
+    }
+    auto urlSafe = decodeBase64String("MDEyMzQ1Njc4OSAhIyQlJi8oKT0_Pz4-Pi0uLF86OycqXg", UrlSafe);
+    if (!urlSafe || urlSafe->view() != ascii) {
+        std::fprintf(stderr, "[Base64Helper]: Failed validation test 1:%d\n", 0);
+        return false;
+    }
+    static constexpr std::string_view invalid[] = {"YW55IGNhcm5hbCBwbGVhcw===", "YW55IGNhcm5h-CBwbGVhcw",
+                                                   "YW55IGNhcm5h-CBwbGV_cw===", "YW55IGNhcm5h-CBwbGV_c"};
+    for (std::size_t i = 0; i < std::size(invalid); ++i) {
+        if (decodeBase64String(invalid[i], Standard)) {
+            std::fprintf(stderr, "[Base64Helper]: Failed validation test 2:%d\n", static_cast<int>(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace murvel

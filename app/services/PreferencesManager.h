@@ -1,0 +1,132 @@
+// The person's settings, which live on the backend: fetched with "preferences", held in memory as groups of
+// visible items for the settings screen and as name -> item tables for everybody else, changed by posting the
+// edited items back (the list is then read back). Every list received posts "PreferencesChangedNotification"
+// and reaches the start-up checkpoint "preferencesLoaded".
+//
+// "mobiledata" has a local mirror (the user-defaults bool "mobiledata") that wins over the backend's value.
+//
+// A failed fetch is not left standing: it is retried with a growing delay (2 s doubling up to 60 s), and at
+// once on activation and on new credentials, so that start-up always reaches "preferencesLoaded" once the
+// backend answers. A fetch that gets no answer at all is abandoned after 120 s and retried the same way.
+//
+// Answers are applied on the HTTP callback queue under the manager's lock; the notification, the checkpoint
+// and the retries run on the main queue. Readers may call from any thread.
+#pragma once
+
+#include "views/AppNotification.h"
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/KeyValueObservable.h"
+#include "base/Locale.h"
+#include "base/NotificationCenter.h"
+#include "base/Subscription.h"
+#include "base/Value.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+
+namespace murvel {
+
+class PreferenceItem {
+public:
+    explicit PreferenceItem(base::Dictionary values) : values_(std::move(values)) {}
+    const base::Dictionary& values() const { return values_; }
+    std::string name() const;
+    std::optional<base::Value> value() const;
+    std::optional<std::string> type() const;
+    std::optional<std::string> displayName() const;
+    friend bool operator==(const PreferenceItem& a, const PreferenceItem& b) { return a.name() == b.name(); }
+
+private:
+    base::Dictionary values_;
+};
+
+class PreferenceGroup {
+public:
+    // Group id and name from the first item of the group.
+    explicit PreferenceGroup(const base::Dictionary& firstItem);
+    void addPreference(PreferenceItem item) { preferences_.push_back(std::move(item)); }
+    std::int64_t groupId() const { return groupId_; }
+    const std::string& groupName() const { return groupName_; }
+    const std::vector<PreferenceItem>& preferences() const { return preferences_; }
+    friend bool operator==(const PreferenceGroup& a, const PreferenceGroup& b) { return a.groupId_ == b.groupId_; }
+
+private:
+    std::int64_t groupId_ = 0;
+    std::string groupName_;
+    std::vector<PreferenceItem> preferences_;
+};
+
+class PreferencesManager : public base::KeyValueObservable, public std::enable_shared_from_this<PreferencesManager> {
+public:
+    static constexpr const char* ChangedNotification = "PreferencesChangedNotification";
+    static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
+
+
+    // The shared instance, made (and fetching) on first use.
+    static PreferencesManager& manager();
+    // A separate instance that fetches at once and follows activation and new credentials (tests).
+    static std::shared_ptr<PreferencesManager> make();
+    ~PreferencesManager();
+
+    void fetch();
+    // name -> new value text. Posts the visible items whose value changes (possibly none), then reads the
+    // list back. The completion runs once: YES on success, NO on failure, not at all for an invalid session
+    // (the request is sent again on the new session and completes then).
+    void updatePreferences(const std::map<std::string, std::string>& changes,
+                           std::function<void(bool success)> completion = nullptr);
+
+    // Visible items only.
+    std::optional<base::Value> preferenceValueForKey(const std::string& name) const;
+    std::optional<std::string> stringForKey(const std::string& name) const;
+    bool booleanForKey(const std::string& name) const;
+    // Hidden items included.
+    std::string stringForKey(const std::string& name, const std::string& defaultValue) const;
+    bool booleanForKey(const std::string& name, bool defaultValue) const;
+    base::Locale localeForKey(const std::string& name) const;
+
+    base::Dictionary overrideWithLocalSetting(base::Dictionary item) const;
+    bool updateLocalSettingWithKey(const std::string& name, const base::Value& value);
+
+    base::Dictionary rawPreferencesFromResponse(const base::Value& response) const;
+    std::vector<PreferenceGroup> preferenceGroupsFromJSON(const base::Value& response) const;
+    static std::map<std::string, PreferenceItem> preferencesFromGroups(const std::vector<PreferenceGroup>& groups);
+
+    std::vector<PreferenceGroup> groups() const;
+    std::map<std::string, PreferenceItem> preferences() const;
+    base::Dictionary rawPreferences() const;
+    bool isFetching() const;
+
+    // The truth value of a preference value: numbers non-zero; texts beginning (after white space) with
+    // Y, y, T, t or a digit 1-9 (after an optional sign and zeros); nothing for other kinds.
+    static std::optional<bool> booleanValue(const base::Value& value);
+    // A preference value as text (numbers in decimal, booleans "true"/"false").
+    static std::string textValue(const base::Value& value);
+
+private:
+    PreferencesManager() = default;
+    void start();
+    void applyResponse(const JSONVelloRetriever::Ptr& request);
+    void fetchFailed(const JSONVelloRetriever* request);
+    void finishUpdate(const StringVelloRetriever* request);
+    const PreferenceItem* visibleItem(const std::string& name) const;
+
+    mutable std::recursive_mutex lock_;
+    std::vector<PreferenceGroup> groups_;
+    std::map<std::string, PreferenceItem> preferences_;
+    base::Dictionary rawPreferences_;
+    JSONVelloRetriever::Ptr retriever_;
+    base::Subscription retrieverObservation_;
+    StringVelloRetriever::Ptr updater_;
+    base::Subscription updaterObservation_;
+    int failures_ = 0;
+    unsigned generation_ = 0;
+    std::vector<base::ObserverToken> observers_;
+};
+
+}  // namespace murvel

@@ -1,0 +1,221 @@
+#include "Archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace backend {
+
+namespace {
+
+std::string readOrCreateSecret(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string secret((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (secret.size() == 32) return secret;
+    secret = ContentCipher::randomBytes(32);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + path);
+    bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot write " + path);
+    return secret;
+}
+
+std::string ensureFolder(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    ::chmod(dir.c_str(), 0700);
+    return dir;
+}
+
+}  // namespace
+
+Archive::Archive(const std::string& dataDir)
+    : dataDir_(ensureFolder(dataDir)),
+      db_(dataDir + "/archive.sqlite"),
+      cipher_(readOrCreateSecret(dataDir + "/content.key")) {
+    createSchema();
+    load();
+}
+
+void Archive::createSchema() {
+    db_.exec(R"SQL(
+CREATE TABLE IF NOT EXISTS records(
+  dent_id INTEGER PRIMARY KEY, json TEXT NOT NULL, body_text TEXT NOT NULL DEFAULT '',
+  provider TEXT NOT NULL DEFAULT '', content_type TEXT NOT NULL DEFAULT '',
+  external_id TEXT NOT NULL DEFAULT '', originator TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS records_external ON records(provider, content_type, external_id);
+CREATE TABLE IF NOT EXISTS content(
+  digest TEXT PRIMARY KEY, content_type TEXT NOT NULL, size INTEGER NOT NULL, data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS subcontent(
+  dent_id INTEGER NOT NULL, content_id TEXT NOT NULL, digest TEXT NOT NULL, content_type TEXT NOT NULL,
+  PRIMARY KEY(dent_id, content_id));
+CREATE TABLE IF NOT EXISTS persons(
+  id TEXT PRIMARY KEY, full_name TEXT NOT NULL, display_name TEXT NOT NULL, image_digest TEXT,
+  phones TEXT NOT NULL DEFAULT '[]', emails TEXT NOT NULL DEFAULT '[]', merged_into TEXT);
+CREATE TABLE IF NOT EXISTS pinmarks(
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL, stream_type TEXT NOT NULL, arguments TEXT NOT NULL,
+  provider_types TEXT NOT NULL DEFAULT '[]');
+CREATE TABLE IF NOT EXISTS topics(
+  uuid TEXT PRIMARY KEY, category TEXT NOT NULL, topic_type TEXT NOT NULL, display_name TEXT NOT NULL,
+  filter TEXT NOT NULL, image_digest TEXT, state TEXT NOT NULL DEFAULT 'new', position INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS provider_types(
+  id INTEGER PRIMARY KEY, uuid TEXT UNIQUE NOT NULL, credential_type INTEGER NOT NULL, json TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS providers(
+  id INTEGER PRIMARY KEY, provider_type_uuid TEXT NOT NULL, credential_type INTEGER NOT NULL,
+  display_name TEXT NOT NULL, device_uuid TEXT, failed INTEGER NOT NULL DEFAULT 0, parameters TEXT);
+CREATE TABLE IF NOT EXISTS preferences(
+  name TEXT PRIMARY KEY, value TEXT NOT NULL, type TEXT NOT NULL, display_name TEXT NOT NULL,
+  group_id INTEGER NOT NULL, group_name TEXT NOT NULL, hidden INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS messages(
+  message_id INTEGER PRIMARY KEY, message_type TEXT NOT NULL, created INTEGER NOT NULL, read_at INTEGER,
+  parameters TEXT NOT NULL DEFAULT '{}', username TEXT);
+CREATE TABLE IF NOT EXISTS devices(
+  device_id TEXT PRIMARY KEY, acknowledged INTEGER NOT NULL DEFAULT 0, account_id TEXT, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS accounts(
+  account_id TEXT PRIMARY KEY, name TEXT UNIQUE NOT NULL, email TEXT, salt BLOB NOT NULL, password_hash BLOB NOT NULL,
+  pin_hash BLOB, mixpanel_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions(session_id TEXT PRIMARY KEY, user_id TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS push_tokens(device_uuid TEXT PRIMARY KEY, token_hash TEXT NOT NULL);
+)SQL");
+}
+
+RecordPtr Archive::makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText) const {
+    auto r = Record::fromJson(dentId, json, bodyText);
+    if (!r) return nullptr;
+    return std::make_shared<const Record>(std::move(*r));
+}
+
+void Archive::load() {
+    auto st = db_.prepare("SELECT dent_id, json, body_text FROM records ORDER BY dent_id");
+    std::unique_lock lock(mutex_);
+    while (st.step()) {
+        if (auto r = makeRecord(st.integer(0), st.text(1), st.text(2))) records_[r->dentId] = r;
+    }
+}
+
+std::int64_t Archive::addRecord(NewRecord nr) {
+    std::lock_guard writer(writeMutex_);
+    auto& a = nr.dictionary.GetAllocator();
+    if (nr.content) {
+        std::string digest = storeContent(*nr.content, nr.contentType);
+        Json::set(nr.dictionary, "digest", Json::string(digest, a), a);
+        if (nr.imageDigestFromContent) Json::set(nr.dictionary, "imageDigest", Json::string(digest, a), a);
+    }
+    std::int64_t dentId = 0;
+    if (!nr.externalId.empty()) {
+        auto st = db_.prepare("SELECT dent_id FROM records WHERE provider = ?1 AND content_type = ?2 AND external_id = ?3");
+        st.bind(1, nr.provider).bind(2, nr.contentType).bind(3, nr.externalId);
+        if (st.step()) dentId = st.integer(0);
+    }
+    if (dentId == 0) {
+        auto st = db_.prepare("SELECT COALESCE(MAX(dent_id), 1000) + 1 FROM records");
+        st.step();
+        dentId = st.integer(0);
+    }
+    Json::set(nr.dictionary, "dentId", JsonValue(static_cast<int64_t>(dentId)), a);
+    Json::set(nr.dictionary, "id", JsonValue(static_cast<int64_t>(dentId)), a);
+    std::string json = Json::write(nr.dictionary);
+    auto st = db_.prepare(
+        "INSERT OR REPLACE INTO records(dent_id, json, body_text, provider, content_type, external_id, originator) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    st.bind(1, dentId).bind(2, json).bind(3, nr.bodyText).bind(4, nr.provider).bind(5, nr.contentType);
+    st.bind(6, nr.externalId).bind(7, nr.originator).run();
+    auto r = makeRecord(dentId, json, nr.bodyText);
+    std::unique_lock lock(mutex_);
+    if (r) records_[dentId] = r;
+    return dentId;
+}
+
+bool Archive::updateRecord(std::int64_t dentId, const std::function<void(JsonDocument&)>& change) {
+    std::lock_guard writer(writeMutex_);
+    auto st = db_.prepare("SELECT json, body_text FROM records WHERE dent_id = ?1");
+    st.bind(1, dentId);
+    if (!st.step()) return false;
+    auto doc = Json::parse(st.text(0));
+    std::string body = st.text(1);
+    if (!doc || !doc->IsObject()) return false;
+    change(*doc);
+    std::string json = Json::write(*doc);
+    db_.prepare("UPDATE records SET json = ?1 WHERE dent_id = ?2").bind(1, json).bind(2, dentId).run();
+    auto r = makeRecord(dentId, json, body);
+    std::unique_lock lock(mutex_);
+    if (r) records_[dentId] = r;
+    return true;
+}
+
+RecordPtr Archive::record(std::int64_t dentId) const {
+    std::shared_lock lock(mutex_);
+    auto it = records_.find(dentId);
+    return it == records_.end() ? nullptr : it->second;
+}
+
+std::vector<RecordPtr> Archive::select(const Filter& filter) const {
+    std::vector<RecordPtr> out;
+    std::shared_lock lock(mutex_);
+    for (const auto& [id, r] : records_) {
+        if (filter.matches(*r)) out.push_back(r);
+    }
+    return out;
+}
+
+std::size_t Archive::recordCount() const {
+    std::shared_lock lock(mutex_);
+    return records_.size();
+}
+
+std::set<std::string> Archive::externalIds(const std::string& provider, const std::string& contentType) {
+    std::set<std::string> out;
+    auto st = db_.prepare("SELECT external_id FROM records WHERE provider = ?1 AND content_type = ?2");
+    st.bind(1, provider).bind(2, contentType);
+    while (st.step()) out.insert(st.text(0));
+    return out;
+}
+
+std::string Archive::storeContent(const std::string& plain, const std::string& contentType) {
+    std::string digest = cipher_.digestFor(plain);
+    auto encrypted = ContentCipher::encrypt(plain, digest);
+    if (!encrypted) throw std::runtime_error("encryption failed");
+    auto st = db_.prepare("INSERT OR IGNORE INTO content(digest, content_type, size, data) VALUES(?1, ?2, ?3, ?4)");
+    st.bind(1, digest).bind(2, contentType).bind(3, static_cast<std::int64_t>(plain.size())).bindBlob(4, *encrypted);
+    st.run();
+    return digest;
+}
+
+std::optional<std::string> Archive::encryptedContent(const std::string& digest) {
+    auto st = db_.prepare("SELECT data FROM content WHERE digest = ?1");
+    st.bind(1, digest);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
+std::optional<std::string> Archive::plainContent(const std::string& digest) {
+    auto data = encryptedContent(digest);
+    if (!data) return std::nullopt;
+    return ContentCipher::decrypt(*data, digest);
+}
+
+void Archive::addSubContent(std::int64_t dentId, const std::string& contentId, const std::string& digest,
+                            const std::string& contentType) {
+    auto st = db_.prepare(
+        "INSERT OR REPLACE INTO subcontent(dent_id, content_id, digest, content_type) VALUES(?1, ?2, ?3, ?4)");
+    st.bind(1, dentId).bind(2, contentId).bind(3, digest).bind(4, contentType).run();
+}
+
+std::optional<Archive::SubContent> Archive::subContent(std::int64_t dentId, const std::string& contentId) {
+    auto st = db_.prepare("SELECT digest, content_type FROM subcontent WHERE dent_id = ?1 AND content_id = ?2");
+    st.bind(1, dentId).bind(2, contentId);
+    if (!st.step()) return std::nullopt;
+    return SubContent{st.text(0), st.text(1)};
+}
+
+std::int64_t Archive::storageUsed() {
+    auto st = db_.prepare("SELECT COALESCE(SUM(size), 0) FROM content");
+    st.step();
+    return st.integer(0);
+}
+
+}  // namespace backend

@@ -1,0 +1,83 @@
+// The person's archive: a SQLite database in the data folder, with the records also held in memory for
+// evaluation. Every statement binds its parameters; no input is ever spliced into SQL.
+#pragma once
+
+#include "ContentCipher.h"
+#include "Filter.h"
+#include "Json.h"
+#include "Record.h"
+#include "Sqlite.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+class Archive {
+public:
+    explicit Archive(const std::string& dataDir);
+
+    struct NewRecord {
+        JsonDocument dictionary;             // the record dictionary without "dentId", "id" and "digest"
+        std::optional<std::string> content;  // stored encrypted; its digest goes into the dictionary
+        std::string contentType;             // type of the stored content
+        std::string bodyText;                // searchable text of the content
+        std::string provider;                // provider type uuid of an upload
+        std::string externalId;              // the uploader's own id of the record
+        std::string originator;
+        bool imageDigestFromContent = false;  // the content is the record's picture
+    };
+
+    // Adds a record; an upload with the same provider and external id replaces the earlier one (same
+    // record number). Answers the record number.
+    std::int64_t addRecord(NewRecord record);
+    // Changes a record's dictionary; false when there is no such record.
+    bool updateRecord(std::int64_t dentId, const std::function<void(JsonDocument&)>& change);
+    RecordPtr record(std::int64_t dentId) const;
+    std::vector<RecordPtr> select(const Filter& filter) const;  // in record-number order
+    std::size_t recordCount() const;
+    // External ids already held for a provider and content type.
+    std::set<std::string> externalIds(const std::string& provider, const std::string& contentType);
+
+    // Content objects: stored encrypted under their digest.
+    std::string storeContent(const std::string& plain, const std::string& contentType);
+    std::optional<std::string> encryptedContent(const std::string& digest);
+    std::optional<std::string> plainContent(const std::string& digest);
+    void addSubContent(std::int64_t dentId, const std::string& contentId, const std::string& digest,
+                       const std::string& contentType);
+    struct SubContent {
+        std::string digest, contentType;
+    };
+    std::optional<SubContent> subContent(std::int64_t dentId, const std::string& contentId);
+    std::int64_t storageUsed();
+
+    // Runs many changes as one transaction (the seed uses it).
+    template <typename F>
+    void batch(F&& f) {
+        db_.transaction(std::forward<F>(f));
+    }
+
+    Sqlite& db() { return db_; }
+    const ContentCipher& cipher() const { return cipher_; }
+    const std::string& dataDir() const { return dataDir_; }
+
+private:
+    void createSchema();
+    void load();
+    RecordPtr makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText) const;
+
+    std::string dataDir_;
+    Sqlite db_;
+    ContentCipher cipher_;
+    mutable std::shared_mutex mutex_;            // guards records_
+    std::map<std::int64_t, RecordPtr> records_;  // by record number
+    std::mutex writeMutex_;                      // one writer of records at a time
+};
+
+}  // namespace backend

@@ -1,0 +1,560 @@
+#include "Commands.h"
+
+#include "ServiceDefaults.h"
+#include "base/Crypto.h"
+#include "base/Text.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <ctime>
+#include <iostream>
+
+namespace backend {
+
+namespace {
+
+constexpr int kPasswordRounds = 20000;
+
+}  // namespace
+
+Commands::Commands(Archive& archive, std::function<std::int64_t()> now)
+    : archive_(archive),
+      now_(now ? std::move(now) : [] { return static_cast<std::int64_t>(std::time(nullptr)); }),
+      links_(archive, now_),
+      queries_(archive, links_, now_),
+      edits_(archive, now_) {
+    ServiceDefaults::ensure(archive_);
+    registerCommands();
+}
+
+void Commands::registerCommands() {
+    auto& s = sessionCommands_;
+    auto q = [this](void (Queries::*m)(Call&)) { return [this, m](Call& c) { (queries_.*m)(c); }; };
+    auto e = [this](void (Edits::*m)(Call&)) { return [this, m](Call& c) { (edits_.*m)(c); }; };
+    s["query"] = q(&Queries::query);
+    s["querycount"] = q(&Queries::queryCount);
+    s["querynow"] = q(&Queries::queryNow);
+    s["querytime"] = q(&Queries::queryTime);
+    s["queryarea"] = q(&Queries::queryArea);
+    s["queryproviders"] = q(&Queries::queryProviders);
+    s["querygroups"] = q(&Queries::queryGroups);
+    s["querytimeclusters"] = q(&Queries::queryTimeClusters);
+    s["querygeoclusters"] = q(&Queries::queryGeoClusters);
+    s["getpersonindex"] = q(&Queries::personIndex);
+    s["gettagindex"] = q(&Queries::tagIndex);
+    s["getcommontags"] = q(&Queries::commonTags);
+    s["getprefixedtags"] = q(&Queries::prefixedTags);
+    s["gettopics"] = q(&Queries::topics);
+    s["getstatistics"] = q(&Queries::statistics);
+    s["getproviders"] = q(&Queries::providers);
+    s["dent"] = e(&Edits::upload);
+    s["dentsavailable"] = e(&Edits::dentsAvailable);
+    s["addtagtodent"] = e(&Edits::addTag);
+    s["addtagtodents"] = e(&Edits::addTagToMany);
+    s["removetagfromdent"] = e(&Edits::removeTag);
+    s["getpinmarks"] = e(&Edits::pinmarks);
+    s["getpinmarkinfo"] = e(&Edits::pinmarkInfo);
+    s["createpinmark"] = e(&Edits::createPinmark);
+    s["updatepinmark"] = e(&Edits::updatePinmark);
+    s["deletepinmark"] = e(&Edits::deletePinmark);
+    s["createtopic"] = e(&Edits::createTopic);
+    s["updatetopic"] = e(&Edits::updateTopic);
+    s["removetopic"] = e(&Edits::removeTopic);
+    s["mergecontacts"] = e(&Edits::mergeContacts);
+    s["getallprovidertypes"] = [this](Call& c) { providerTypes(c); };
+    s["removeproviderbytype"] = [this](Call& c) { removeProvider(c, true); };
+    s["removeprovider"] = [this](Call& c) { removeProvider(c, false); };
+    s["providerparameters"] = [this](Call& c) { providerParameters(c); };
+    s["reportevent"] = [](Call& c) { c.ok(); };
+    s["upgradeaccount"] = [this](Call& c) { upgradeAccount(c); };
+    s["attachaccount"] = [this](Call& c) { attachAccount(c); };
+    s["detachaccount"] = [this](Call& c) { detachAccount(c); };
+    s["resetpassword"] = [](Call& c) { c.ok(); };
+    s["deleteaccount"] = [this](Call& c) { deleteAccount(c); };
+    s["authenticate"] = [this](Call& c) { authenticate(c); };
+    s["gettemporaryurl"] = [this](Call& c) { temporaryUrl(c); };
+    s["gettemporaryurlforsubdent"] = [this](Call& c) { temporaryUrlForSubdent(c); };
+    s["preferences"] = [this](Call& c) { preferences(c); };
+    s["messages"] = [this](Call& c) { messages(c); };
+    s["storage"] = [this](Call& c) { storage(c); };
+    s["accesstoken"] = [](Call& c) {
+        if (c.arg(0) != "12") return c.fail(404, "No such credential type");
+        c.ok("local-" + ContentCipher::hex(ContentCipher::randomBytes(16)));
+    };
+    s["getdemouuid"] = [](Call& c) { c.json(R"({"uuid":""})"); };
+
+    auto& o = openCommands_;
+    o["handshake"] = [this](Call& c) { handshake(c); };
+    o["signin"] = [this](Call& c) { signin(c); };
+    o["credentials"] = [this](Call& c) { credentials(c); };
+    o["version"] = [](Call& c) { c.ok("13.0.0"); };
+    o["info"] = [](Call& c) { c.json(R"({"defaultProfile":"standard"})"); };
+    o["reportregistration"] = [](Call& c) { c.ok(); };
+    o["clientidsandscopes"] = [](Call& c) {
+        c.json(R"({"google":{"applicationId":"","scope":"","scopeByType":{}},)"
+               R"("microsoft":{"applicationId":"","scope":"","scopeByType":{}}})");
+    };
+    o["getallprovidertypes"] = [this](Call& c) { providerTypes(c); };
+    o["oauth"] = [](Call& c) {
+        c.exchange.reply(200, "<html><body>Sign-in complete. You can return to the application.</body></html>",
+                         "text/html; charset=utf-8");
+    };
+}
+
+void Commands::setForcedFailure(const std::string& command, int status) {
+    std::lock_guard lock(mutex_);
+    if (status == 0) forced_.erase(command);
+    else forced_[command] = status;
+}
+
+std::string Commands::sessionUser(const std::string& sessionId) {
+    auto st = archive_.db().prepare("SELECT user_id FROM sessions WHERE session_id = ?1");
+    st.bind(1, sessionId);
+    return st.step() ? st.text(0) : std::string();
+}
+
+void Commands::handle(Exchange& ex) {
+    if (ex.components.empty()) return ex.reply(404, "Unknown command");
+    const std::string command = ex.components.front();
+    bool open = openCommands_.count(command) && (command != "getallprovidertypes" || ex.components.size() == 1);
+    Handler* handler = nullptr;
+    if (open) handler = &openCommands_[command];
+    else if (auto it = sessionCommands_.find(command); it != sessionCommands_.end()) handler = &it->second;
+    if (!handler) return ex.reply(404, "Unknown command");
+
+    if (command == "dent") {
+        if (ex.header("X-Wirp-Version") != "3") return ex.reply(400, "Unsupported record protocol version");
+    } else if (command != "oauth" && ex.header("X-Tarvik-Version") != "13") {
+        return ex.reply(400, "Unsupported protocol version");
+    }
+
+    Call call{ex, {}, {}};
+    std::size_t first = 1;
+    if (!open) {
+        std::string user = ex.components.size() > 1 ? sessionUser(ex.components[1]) : std::string();
+        if (user.empty()) return ex.reply(404, "Invalid Session");
+        call.user = user;
+        first = 2;
+    }
+    call.args.assign(ex.components.begin() + static_cast<long>(first), ex.components.end());
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = forced_.find(command); it != forced_.end()) {
+            if (it->second == 503) return ex.reply(503, "Timed out by policy: forced for " + command);
+            return ex.reply(429, "Cancelled due to overriding request (forced for " + command + ")");
+        }
+    }
+    try {
+        (*handler)(call);
+    } catch (const std::exception& e) {
+        std::cerr << "command " << command << " failed: " << e.what() << std::endl;
+        ex.reply(500, "Internal error");
+    }
+}
+
+void Commands::download(const std::string& token, Exchange& ex) {
+    std::string bytes;
+    switch (links_.resolve(token, bytes)) {
+        case ContentLinks::Outcome::Found:
+            return ex.reply(200, std::move(bytes), "application/octet-stream");
+        case ContentLinks::Outcome::Expired:
+            return ex.reply(401, "Link expired");
+        case ContentLinks::Outcome::Invalid:
+            return ex.reply(401, "Invalid link");
+    }
+}
+
+void Commands::handshake(Call& c) {
+    const std::string& step = c.arg(0);
+    const std::string& id = c.arg(1);
+    if (!base::Crypto::isUUID(id) || c.args.size() != 2) return c.fail(400, "Bad device identity");
+    if (step == "validate") {
+        auto st = archive_.db().prepare("SELECT acknowledged FROM devices WHERE device_id = ?1");
+        st.bind(1, id);
+        if (st.step()) return c.ok("OK-UNREGISTERED");
+        archive_.db().prepare("INSERT INTO devices(device_id, created) VALUES(?1, ?2)").bind(1, id).bind(2, now_()).run();
+        return c.ok("OK");
+    }
+    if (step == "acknowledge") {
+        archive_.db().prepare("UPDATE devices SET acknowledged = 1 WHERE device_id = ?1").bind(1, id).run();
+        if (archive_.db().changes() == 0) return c.fail(404, "no such device");
+        return c.ok("OK");
+    }
+    c.fail(400, "Unknown handshake step");
+}
+
+std::optional<std::string> Commands::accountOf(const std::string& user) {
+    auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE account_id = ?1");
+    st.bind(1, user);
+    if (st.step()) return st.text(0);
+    auto dev = archive_.db().prepare("SELECT account_id FROM devices WHERE device_id = ?1 AND account_id IS NOT NULL");
+    dev.bind(1, user);
+    if (dev.step()) return dev.text(0);
+    return std::nullopt;
+}
+
+void Commands::signin(Call& c) {
+    // account id or device user id / bundle name / version / build
+    const std::string& id = c.arg(0);
+    if (id.empty()) return c.fail(400, "Missing identity");
+    std::string accountName, mixpanel = id;
+    auto acc = archive_.db().prepare("SELECT name, mixpanel_id FROM accounts WHERE account_id = ?1");
+    acc.bind(1, id);
+    if (acc.step()) {
+        accountName = acc.text(0);
+        mixpanel = acc.text(1);
+    } else {
+        auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
+        dev.bind(1, id);
+        if (!dev.step()) return c.fail(404, "no such account");
+    }
+    std::string session = ContentCipher::hex(ContentCipher::randomBytes(16));
+    archive_.db().prepare("INSERT INTO sessions(session_id, user_id, created) VALUES(?1, ?2, ?3)")
+        .bind(1, session).bind(2, id).bind(3, now_()).run();
+    JsonDocument d;
+    d.SetArray();
+    auto& a = d.GetAllocator();
+    d.PushBack("OK", a);
+    d.PushBack(Json::string(session, a), a);
+    d.PushBack(Json::string(id, a), a);
+    d.PushBack(Json::string(accountName, a), a);
+    d.PushBack("13", a);
+    d.PushBack(Json::string(mixpanel, a), a);
+    c.json(Json::write(d));
+}
+
+void Commands::credentials(Call& c) {
+    auto body = Json::parse(c.exchange.body);
+    if (!body || !body->IsObject()) return c.fail(400, "Bad credentials");
+    std::string uuid(Json::text(*body, "uuid"));
+    auto type = Json::number(*body, "credential_type");
+    if (uuid.empty() || !type) return c.fail(400, "Bad credentials");
+    auto account = accountOf(uuid);
+    auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
+    dev.bind(1, uuid);
+    if (!account && !dev.step()) return c.fail(403, "Unknown user");
+    int kind = static_cast<int>(*type);
+    auto& db = archive_.db();
+    switch (kind) {
+        case -3: {  // PIN digest, or null to remove it
+            if (!account) return c.fail(403, "No account");
+            const JsonValue* secret = Json::member(*body, "secret");
+            if (!secret || secret->IsNull()) {
+                db.prepare("UPDATE accounts SET pin_hash = NULL WHERE account_id = ?1").bind(1, *account).run();
+                return c.ok();
+            }
+            auto text = secret->IsString() ? base::percentDecodeBytes(secret->GetString()) : std::nullopt;
+            auto digest = text ? ContentCipher::fromBase64(*text) : std::nullopt;
+            if (!digest || digest->size() != 32) return c.fail(400, "Bad secret");
+            db.prepare("UPDATE accounts SET pin_hash = ?1 WHERE account_id = ?2").bindBlob(1, *digest).bind(2, *account).run();
+            return c.ok();
+        }
+        case 0: {
+            auto id = Json::member(*body, "credentials_id");
+            auto text = id ? Json::scalarText(*id) : std::nullopt;
+            auto n = text ? parseInteger(*text) : std::nullopt;
+            if (!n) return c.fail(400, "Bad credentials id");
+            db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *n).run();
+            return c.ok();
+        }
+        case 7: {  // push token: only its hash is kept
+            std::string token(Json::text(*body, "deviceToken"));
+            if (token.empty()) return c.fail(400, "Bad push token");
+            db.prepare("INSERT OR REPLACE INTO push_tokens(device_uuid, token_hash) VALUES(?1, ?2)")
+                .bind(1, std::string(Json::text(*body, "deviceUUID"))).bind(2, ContentCipher::hex(ContentCipher::sha256(token))).run();
+            return c.ok();
+        }
+        case 17: {  // an on-device provider switched on
+            std::string typeUuid(Json::text(*body, "provider_type_uuid"));
+            std::string device(Json::text(*body, "device_uuid"));
+            auto t = db.prepare("SELECT json FROM provider_types WHERE uuid = ?1");
+            t.bind(1, typeUuid);
+            if (!t.step()) return c.fail(400, "Unknown provider type");
+            auto doc = Json::parse(t.text(0));
+            auto exists = db.prepare("SELECT 1 FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2");
+            exists.bind(1, typeUuid).bind(2, device);
+            if (!exists.step()) {
+                db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name, device_uuid) "
+                           "VALUES(?1, 17, ?2, ?3)")
+                    .bind(1, typeUuid).bind(2, std::string(doc ? Json::text(*doc, "displayName") : "")).bind(3, device).run();
+            }
+            return c.ok();
+        }
+        default: {  // a connected account: the service's secrets are not kept by this stand-in
+            auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 ORDER BY id LIMIT 1");
+            t.bind(1, kind);
+            if (!t.step()) return c.fail(400, "Unknown credential type");
+            auto doc = Json::parse(t.text(1));
+            std::string name(Json::text(*body, "mail_address"));
+            if (name.empty()) name = Json::text(*body, "account_name");
+            if (name.empty()) name = Json::text(*body, "apple_id");
+            if (name.empty() && doc) name = Json::text(*doc, "displayName");
+            db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, ?2, ?3)")
+                .bind(1, t.text(0)).bind(2, kind).bind(3, name).run();
+            return c.ok();
+        }
+    }
+}
+
+std::string Commands::hashPassword(const std::string& password, const std::string& salt) {
+    unsigned char out[32];
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                      reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                      kPasswordRounds, EVP_sha256(), sizeof out, out);
+    return std::string(reinterpret_cast<char*>(out), sizeof out);
+}
+
+std::string Commands::createAccount(const std::string& name, const std::string& password) {
+    std::string id = base::Crypto::uuidV4();
+    std::string salt = ContentCipher::randomBytes(16);
+    archive_.db().prepare(
+        "INSERT INTO accounts(account_id, name, email, salt, password_hash, mixpanel_id) VALUES(?1, ?2, ?2, ?3, ?4, ?5)")
+        .bind(1, id).bind(2, name).bindBlob(3, salt).bindBlob(4, hashPassword(password, salt))
+        .bind(5, ContentCipher::hex(ContentCipher::randomBytes(8))).run();
+    return id;
+}
+
+std::string Commands::accountAnswer(const std::string& accountId) {
+    auto st = archive_.db().prepare("SELECT mixpanel_id FROM accounts WHERE account_id = ?1");
+    st.bind(1, accountId);
+    st.step();
+    JsonDocument d;
+    d.SetObject();
+    auto& a = d.GetAllocator();
+    d.AddMember("deviceUuid", Json::string(accountId, a), a);
+    d.AddMember("mixpanelId", Json::string(st.text(0), a), a);
+    return Json::write(d);
+}
+
+void Commands::upgradeAccount(Call& c) {
+    // account name / password / account name / analytics allowed
+    std::string name = lowerCase(c.arg(0));
+    auto password = ContentCipher::fromBase64(c.arg(1));
+    if (name.empty() || !password || password->empty()) return c.fail(400, "Bad account");
+    auto st = archive_.db().prepare("SELECT 1 FROM accounts WHERE name = ?1");
+    st.bind(1, name);
+    if (st.step()) return c.fail(403, "account exists");
+    std::string id = createAccount(name, *password);
+    archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2").bind(1, id).bind(2, c.user).run();
+    c.json(accountAnswer(id));
+}
+
+void Commands::attachAccount(Call& c) {
+    // identity (account id or name) / password / device token
+    std::string identity = c.arg(0);
+    auto password = ContentCipher::fromBase64(c.arg(1));
+    if (identity.empty() || !password) return c.fail(400, "Bad account");
+    auto st = archive_.db().prepare("SELECT account_id, salt, password_hash FROM accounts WHERE account_id = ?1 OR name = ?2");
+    st.bind(1, identity).bind(2, lowerCase(identity));
+    if (!st.step()) return c.fail(403, "authentication failed");
+    std::string id = st.text(0), salt = st.text(1), hash = st.text(2);
+    std::string given = hashPassword(*password, salt);
+    if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
+        return c.fail(403, "authentication failed");
+    }
+    archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2").bind(1, id).bind(2, c.user).run();
+    c.json(accountAnswer(id));
+}
+
+void Commands::detachAccount(Call& c) {
+    archive_.db().prepare("UPDATE devices SET account_id = NULL WHERE device_id = ?1").bind(1, c.user).run();
+    c.ok();
+}
+
+void Commands::deleteAccount(Call& c) {
+    auto account = accountOf(c.user);
+    auto password = ContentCipher::fromBase64(c.arg(0));
+    if (!account) return c.fail(403, "No account");
+    if (!password) return c.fail(400, "Bad password");
+    auto st = archive_.db().prepare("SELECT salt, password_hash FROM accounts WHERE account_id = ?1");
+    st.bind(1, *account);
+    st.step();
+    std::string given = hashPassword(*password, st.text(0)), hash = st.text(1);
+    if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
+        return c.fail(403, "authentication failed");
+    }
+    archive_.db().prepare("UPDATE devices SET account_id = NULL WHERE account_id = ?1").bind(1, *account).run();
+    archive_.db().prepare("DELETE FROM sessions WHERE user_id = ?1").bind(1, *account).run();
+    archive_.db().prepare("DELETE FROM accounts WHERE account_id = ?1").bind(1, *account).run();
+    c.ok();
+}
+
+void Commands::authenticate(Call& c) {
+    // "challenge" / -3, or "response" / -3 / answer: the answer is the challenge XOR the PIN digest.
+    if (c.arg(1) != "-3") return c.fail(400, "Unknown credential type");
+    auto account = accountOf(c.user);
+    std::string pin;
+    if (account) {
+        auto st = archive_.db().prepare("SELECT pin_hash FROM accounts WHERE account_id = ?1 AND pin_hash IS NOT NULL");
+        st.bind(1, *account);
+        if (st.step()) pin = st.text(0);
+    }
+    if (pin.size() != 32) return c.fail(404, "No PIN registered");
+    const std::string& session = c.exchange.components[1];
+    if (c.arg(0) == "challenge") {
+        std::string challenge = ContentCipher::randomBytes(32);
+        {
+            std::lock_guard lock(mutex_);
+            challenges_[session] = challenge;
+        }
+        return c.ok(ContentCipher::base64(challenge));
+    }
+    if (c.arg(0) != "response") return c.fail(400, "Unknown step");
+    auto answer = ContentCipher::fromBase64(c.arg(2));
+    std::string challenge;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = challenges_.find(session);
+        if (it != challenges_.end()) {
+            challenge = it->second;
+            challenges_.erase(it);  // one answer per challenge
+        }
+    }
+    if (!answer || answer->size() != 32 || challenge.size() != 32) return c.ok("false");
+    std::string expected(32, '\0');
+    for (std::size_t i = 0; i < 32; ++i) expected[i] = static_cast<char>(challenge[i] ^ pin[i]);
+    c.ok(CRYPTO_memcmp(expected.data(), answer->data(), 32) == 0 ? "true" : "false");
+}
+
+void Commands::temporaryUrl(Call& c) {
+    const std::string& digest = c.arg(0);
+    if (!ContentCipher::isDigest(digest)) return c.fail(400, "Bad digest");
+    auto url = links_.url(c.exchange.origin, digest);
+    if (!url) return c.fail(404, "No such object");
+    c.ok(*url);
+}
+
+void Commands::temporaryUrlForSubdent(Call& c) {
+    // record number / "contentId" / content id
+    auto id = parseInteger(c.arg(0));
+    if (!id || c.arg(1) != "contentId" || c.arg(2).empty()) return c.fail(400, "Bad content link");
+    auto sub = archive_.subContent(*id, c.arg(2));
+    if (!sub) return c.fail(404, "No such part");
+    auto url = links_.url(c.exchange.origin, sub->digest);
+    if (!url) return c.fail(404, "No such part");
+    JsonDocument d;
+    d.SetObject();
+    auto& a = d.GetAllocator();
+    d.AddMember("url", Json::string(*url, a), a);
+    d.AddMember("digest", Json::string(sub->digest, a), a);
+    d.AddMember("contentType", Json::string(sub->contentType, a), a);
+    c.json(Json::write(d));
+}
+
+void Commands::preferences(Call& c) {
+    auto& db = archive_.db();
+    if (c.exchange.method == "POST") {
+        auto body = Json::parse(c.exchange.body);
+        if (!body || !body->IsArray()) return c.fail(400, "Bad preferences");
+        for (const auto& item : body->GetArray()) {
+            const JsonValue* value = Json::member(item, "value");
+            std::string_view name = Json::text(item, "name");
+            std::optional<std::string> text;
+            if (value && value->IsBool()) text = value->GetBool() ? "true" : "false";
+            else if (value) text = Json::scalarText(*value);
+            if (name.empty() || !text) return c.fail(400, "Bad preference item");
+        }
+        db.transaction([&] {
+            for (const auto& item : body->GetArray()) {
+                const JsonValue* value = Json::member(item, "value");
+                std::string text = value->IsBool() ? (value->GetBool() ? "true" : "false") : *Json::scalarText(*value);
+                db.prepare("UPDATE preferences SET value = ?1 WHERE name = ?2")
+                    .bind(1, text).bind(2, std::string(Json::text(item, "name"))).run();
+            }
+        });
+        return c.ok();
+    }
+    if (!c.args.empty()) return c.fail(400, "Bad preferences request");
+    auto st = db.prepare(
+        "SELECT name, value, type, display_name, group_id, group_name, hidden FROM preferences ORDER BY position");
+    JsonDocument d;
+    d.SetArray();
+    auto& a = d.GetAllocator();
+    while (st.step()) {
+        JsonValue item(rapidjson::kObjectType);
+        item.AddMember("name", Json::string(st.text(0), a), a);
+        item.AddMember("value", Json::string(st.text(1), a), a);
+        item.AddMember("type", Json::string(st.text(2), a), a);
+        item.AddMember("displayName", Json::string(st.text(3), a), a);
+        item.AddMember("groupId", JsonValue(static_cast<int64_t>(st.integer(4))), a);
+        item.AddMember("groupName", Json::string(st.text(5), a), a);
+        item.AddMember("hidden", st.integer(6) != 0, a);
+        d.PushBack(item, a);
+    }
+    c.json(Json::write(d));
+}
+
+void Commands::messages(Call& c) {
+    auto& db = archive_.db();
+    if (c.arg(0) == "markread") {
+        auto id = parseInteger(c.arg(1));
+        if (!id) return c.fail(400, "Bad message id");
+        db.prepare("UPDATE messages SET read_at = COALESCE(read_at, ?1) WHERE message_id = ?2").bind(1, now_()).bind(2, *id).run();
+        if (db.changes() == 0) return c.fail(404, "No such message");
+        return c.ok();
+    }
+    if (!c.args.empty()) return c.fail(400, "Bad messages request");
+    if (c.exchange.method == "POST") {
+        auto body = Json::parse(c.exchange.body);
+        if (!body || !body->IsObject() || Json::text(*body, "message_type").empty()) return c.fail(400, "Bad message");
+        const JsonValue* params = Json::member(*body, "parameters");
+        db.prepare("INSERT INTO messages(message_type, created, parameters) VALUES(?1, ?2, ?3)")
+            .bind(1, std::string(Json::text(*body, "message_type"))).bind(2, now_())
+            .bind(3, params && params->IsObject() ? Json::write(*params) : std::string("{}")).run();
+        return c.ok(std::to_string(db.lastInsertId()));
+    }
+    auto st = db.prepare("SELECT message_id, message_type, created, read_at, parameters, username FROM messages ORDER BY created DESC");
+    JsonDocument d;
+    d.SetArray();
+    auto& a = d.GetAllocator();
+    while (st.step()) {
+        JsonValue m(rapidjson::kObjectType);
+        m.AddMember("message_id", JsonValue(static_cast<int64_t>(st.integer(0))), a);
+        m.AddMember("message_type", Json::string(st.text(1), a), a);
+        m.AddMember("created_timestamp", JsonValue(static_cast<int64_t>(st.integer(2))), a);
+        if (!st.isNull(3)) m.AddMember("read_timestamp", JsonValue(static_cast<int64_t>(st.integer(3))), a);
+        auto params = Json::parse(st.text(4));
+        m.AddMember("parameters", params && params->IsObject() ? JsonValue(*params, a) : JsonValue(rapidjson::kObjectType), a);
+        if (!st.isNull(5)) m.AddMember("username", Json::string(st.text(5), a), a);
+        d.PushBack(m, a);
+    }
+    c.json(Json::write(d));
+}
+
+void Commands::storage(Call& c) {
+    c.json(R"({"used":)" + std::to_string(archive_.storageUsed()) + R"(,"limit":5368709120})");
+}
+
+void Commands::providerTypes(Call& c) {
+    auto st = archive_.db().prepare("SELECT json FROM provider_types ORDER BY id");
+    std::string out = "[";
+    while (st.step()) {
+        if (out.size() > 1) out += ',';
+        out += st.text(0);
+    }
+    c.json(out + "]");
+}
+
+void Commands::removeProvider(Call& c, bool byType) {
+    auto& db = archive_.db();
+    if (byType) {
+        db.prepare("DELETE FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2").bind(1, c.arg(0)).bind(2, c.arg(1)).run();
+    } else {
+        auto id = parseInteger(c.arg(0));
+        if (!id) return c.fail(400, "Bad provider id");
+        db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *id).run();
+    }
+    if (db.changes() == 0) return c.fail(404, "No such provider");
+    c.ok();
+}
+
+void Commands::providerParameters(Call& c) {
+    auto body = Json::parse(c.exchange.body);
+    if (!body || !body->IsObject() || c.arg(0).empty()) return c.fail(400, "Bad provider parameters");
+    archive_.db().prepare("UPDATE providers SET parameters = ?1 WHERE provider_type_uuid = ?2")
+        .bind(1, Json::write(*body)).bind(2, c.arg(0)).run();
+    c.ok();
+}
+
+}  // namespace backend

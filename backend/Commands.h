@@ -1,0 +1,76 @@
+// The command table of the service: turns one request below the base path into its answer.
+//
+// Session commands carry the session id as their second component; an unknown id answers 404
+// "Invalid Session". Request-object commands must carry "X-Tarvik-Version: 13", record uploads
+// "X-Wirp-Version: 3". Any command can be switched to fail with 503 (cancelled by policy) or 429
+// (overridden) for tests.
+#pragma once
+
+#include "Archive.h"
+#include "Call.h"
+#include "ContentLinks.h"
+#include "Edits.h"
+#include "Exchange.h"
+#include "Queries.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace backend {
+
+class Commands {
+public:
+    explicit Commands(Archive& archive, std::function<std::int64_t()> now = nullptr);
+
+    void handle(Exchange& exchange);                              // a request below "/Vello/"
+    void download(const std::string& token, Exchange& exchange);  // a request of "/content/<token>"
+
+    // Makes every later call of the command answer with this status (503 or 429); 0 switches it off.
+    void setForcedFailure(const std::string& command, int status);
+
+    Archive& archive() { return archive_; }
+    Edits& edits() { return edits_; }
+
+    // The account password hash (PBKDF2-HMAC-SHA256) with a fresh salt.
+    static std::string hashPassword(const std::string& password, const std::string& salt);
+    std::string createAccount(const std::string& name, const std::string& password);  // answers the account id
+
+private:
+    using Handler = std::function<void(Call&)>;
+    void registerCommands();
+    std::string sessionUser(const std::string& sessionId);
+
+    void handshake(Call& c);
+    void signin(Call& c);
+    void credentials(Call& c);
+    void upgradeAccount(Call& c);
+    void attachAccount(Call& c);
+    void detachAccount(Call& c);
+    void deleteAccount(Call& c);
+    void authenticate(Call& c);
+    void temporaryUrl(Call& c);
+    void temporaryUrlForSubdent(Call& c);
+    void preferences(Call& c);
+    void messages(Call& c);
+    void storage(Call& c);
+    void providerTypes(Call& c);
+    void removeProvider(Call& c, bool byType);
+    void providerParameters(Call& c);
+    std::string accountAnswer(const std::string& accountId);
+    std::optional<std::string> accountOf(const std::string& user);
+
+    Archive& archive_;
+    std::function<std::int64_t()> now_;
+    ContentLinks links_;
+    Queries queries_;
+    Edits edits_;
+    std::map<std::string, Handler> sessionCommands_;
+    std::map<std::string, Handler> openCommands_;
+    std::mutex mutex_;                       // guards the two tables below
+    std::map<std::string, int> forced_;      // command -> status
+    std::map<std::string, std::string> challenges_;  // session id -> last PIN challenge
+};
+
+}  // namespace backend

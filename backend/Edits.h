@@ -1,0 +1,44 @@
+// The write side of the archive: record uploads and the availability question, tags and places on
+// records, pinmarks, topics and contact merges.
+#pragma once
+
+#include "Archive.h"
+#include "Call.h"
+
+#include <functional>
+
+namespace backend {
+
+class Edits {
+public:
+    Edits(Archive& archive, std::function<std::int64_t()> now);
+
+    void upload(Call& c);           // "dent"
+    void dentsAvailable(Call& c);
+    void addTag(Call& c);
+    void addTagToMany(Call& c);
+    void removeTag(Call& c);
+    void pinmarks(Call& c);
+    void pinmarkInfo(Call& c);
+    void createPinmark(Call& c);
+    void updatePinmark(Call& c);
+    void deletePinmark(Call& c);
+    void createTopic(Call& c);
+    void updateTopic(Call& c);
+    void removeTopic(Call& c);
+    void mergeContacts(Call& c);
+
+    // Tags every record that mentions one of the phrases with the pinmark's name.
+    void applyPinmark(const std::string& name, const JsonValue& arguments);
+
+private:
+    bool changeTag(std::int64_t dentId, const std::string& type, const std::string& value, bool add,
+                   const std::string& displayValue = {});
+    std::string pinmarkJson(std::int64_t id, const std::string& name, const std::string& type,
+                            const std::string& arguments, const std::string& providerTypes);
+
+    Archive& archive_;
+    std::function<std::int64_t()> now_;
+};
+
+}  // namespace backend

@@ -1,0 +1,49 @@
+// One record of the archive as the backend evaluates it: the dictionary the client receives, plus the
+// fields that filters, sorting and grouping read, taken from that dictionary once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+struct Token {
+    std::string name;          // deet type: "tag", "person", "location", "tagfenro", "artist", ...
+    std::string value;
+    std::string displayValue;
+    int category = 1;          // 2 marks an automatic tag
+};
+
+struct Record {
+    std::int64_t dentId = 0;
+    std::string category;      // record category: mail, sms, call, note, document, image, contact, event, music
+    double date = 0;
+    bool hasLocation = false;
+    double latitude = 0, longitude = 0;
+    std::string contentType;
+    std::string title;
+    std::string providerUuid;
+    std::string digest;
+    std::string imageDigest;
+    std::vector<Token> tokens;
+    std::string searchText;    // lower-case text that word searches look in
+    std::string json;          // the dictionary as the client receives it
+
+    // Builds the evaluated fields from the dictionary text; nothing when it is not a record object.
+    // bodyText is searchable text of the content that the dictionary does not carry.
+    static std::optional<Record> fromJson(std::int64_t dentId, const std::string& json, const std::string& bodyText);
+
+    bool hasToken(const std::string& name, const std::string& value) const;
+};
+
+using RecordPtr = std::shared_ptr<const Record>;
+
+// The six filter categories and the record categories that each stands for.
+std::vector<std::string> recordCategoriesFor(const std::string& filterCategory);
+std::string filterCategoryOf(const std::string& recordCategory);
+std::string lowerCase(std::string text);
+
+}  // namespace backend

@@ -1,0 +1,455 @@
+#include "SampleArchive.h"
+
+#include "JpegWriter.h"
+#include "ServiceDefaults.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+namespace {
+
+constexpr std::int64_t kStart = 1546300800;  // 2019-01-01 00:00 UTC
+constexpr std::int64_t kEnd = 1735689600;    // 2025-01-01 00:00 UTC
+
+const char* const kFirst[] = {"Anna", "Erik", "Maja", "Lars", "Sofia", "Johan", "Elin", "Oskar", "Ida", "Nils",
+                              "Karin", "Anders", "Linnea", "Per", "Emma", "Gustav", "Sara", "Henrik", "Frida", "Olof"};
+const char* const kLast[] = {"Berg", "Lindqvist", "Holm", "Sandberg", "Ek", "Nyström", "Falk", "Wallin", "Lund", "Strand"};
+struct Place {
+    const char* name;
+    double lat, lon;
+};
+const Place kPlaces[] = {{"Stockholm", 59.3293, 18.0686}, {"Gothenburg", 57.7089, 11.9746}, {"Uppsala", 59.8586, 17.6389},
+                         {"Barcelona", 41.3874, 2.1686},  {"New York", 40.7128, -74.0060}, {"Tokyo", 35.6762, 139.6503},
+                         {"Åre", 63.3990, 13.0815}};
+const char* const kTags[] = {"family", "work", "travel", "receipts", "hiking", "school", "house"};
+const char* const kAutoTags[] = {"beach", "city", "food", "snow", "party"};
+const char* const kArtists[] = {"The Northern Lights", "Kite Harbour", "Mira Sol", "Paper Oranges", "Velvet Ferry"};
+const char* const kTracks[] = {"Morning Tide", "Glass City", "Long Road Home", "Paper Boats", "Slow Orbit", "Midnight Bus",
+                               "Copper Sky", "Open Window"};
+
+class Generator {
+public:
+    explicit Generator(Commands& commands) : commands_(commands), archive_(commands.archive()), rng_(20190101) {}
+
+    void run() {
+        archive_.batch([&] {
+            persons();
+            contacts();
+            mail();
+            sms();
+            calls();
+            events();
+            photos();
+            documents();
+            notes();
+            stays();
+            music();
+            serviceMade();
+            extras();
+        });
+        account();
+    }
+
+private:
+    std::uint32_t next() { return static_cast<std::uint32_t>(rng_()); }
+    int pick(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+    std::int64_t when() { return kStart + static_cast<std::int64_t>(next() % static_cast<std::uint32_t>(kEnd - kStart)); }
+
+    struct Person {
+        std::string id, name, email, phone;
+    };
+
+    JsonDocument base(const char* category, std::int64_t date, const std::string& title, const std::string& contentType,
+                      int providerId) {
+        JsonDocument d;
+        d.SetObject();
+        auto& a = d.GetAllocator();
+        d.AddMember("category", Json::string(category, a), a);
+        d.AddMember("date", JsonValue(static_cast<int64_t>(date)), a);
+        d.AddMember("lastUpdated", JsonValue(static_cast<int64_t>(date)), a);
+        d.AddMember("title", Json::string(title, a), a);
+        d.AddMember("contentType", Json::string(contentType, a), a);
+        d.AddMember("dentContentType", Json::string(contentType, a), a);
+        if (providerId > 0) {
+            const auto& k = ServiceDefaults::providerKinds()[static_cast<std::size_t>(providerId - 1)];
+            d.AddMember("providerTypeName", Json::string(k.displayName, a), a);
+            d.AddMember("providerTypeUuid", Json::string(k.uuid, a), a);
+        }
+        d.AddMember("searchTokens", JsonValue(rapidjson::kArrayType), a);
+        return d;
+    }
+
+    static void token(JsonDocument& d, const char* name, const std::string& value, const std::string& display, int category = 1) {
+        auto& a = d.GetAllocator();
+        JsonValue t(rapidjson::kObjectType);
+        t.AddMember("name", Json::string(name, a), a);
+        t.AddMember("value", Json::string(value, a), a);
+        t.AddMember("displayValue", Json::string(display, a), a);
+        t.AddMember("category", category, a);
+        d["searchTokens"].PushBack(t, a);
+    }
+
+    static void location(JsonDocument& d, double lat, double lon) {
+        auto& a = d.GetAllocator();
+        JsonValue l(rapidjson::kObjectType);
+        l.AddMember("latitude", lat, a);
+        l.AddMember("longitude", lon, a);
+        d.AddMember("location", l, a);
+    }
+
+    static void set(JsonDocument& d, const char* key, JsonValue v) { Json::set(d, key, std::move(v), d.GetAllocator()); }
+    static void setText(JsonDocument& d, const char* key, const std::string& v) { set(d, key, Json::string(v, d.GetAllocator())); }
+
+    std::int64_t add(JsonDocument d, std::optional<std::string> content, const std::string& contentType,
+                     const std::string& bodyText, bool inline_ = false, bool isPicture = false) {
+        if (inline_ && content) setText(d, "content", ContentCipher::base64(*content));
+        Archive::NewRecord nr;
+        nr.dictionary.Swap(d);
+        nr.content = std::move(content);
+        nr.contentType = contentType;
+        nr.bodyText = bodyText;
+        nr.imageDigestFromContent = isPicture;
+        ++count_;
+        return archive_.addRecord(std::move(nr));
+    }
+
+    const Person& somebody() { return people_[static_cast<std::size_t>(pick(static_cast<int>(people_.size())))]; }
+    void tagSome(JsonDocument& d) {
+        if (pick(3) == 0) {
+            std::string t = kTags[pick(7)];
+            token(d, "tag", t, t);
+        }
+    }
+
+    void persons() {
+        for (int i = 0; i < 60; ++i) {
+            Person p;
+            p.id = "p" + std::to_string(i + 1);
+            p.name = std::string(kFirst[i % 20]) + " " + kLast[(i / 2 + i) % 10];
+            if (i >= 55) p.name = people_[static_cast<std::size_t>(i - 55)].name;  // duplicates to merge
+            std::string mailName = p.name;
+            for (char& c : mailName) c = c == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            p.email = mailName + (i >= 55 ? "@work.example" : "@example.com");
+            p.phone = "+46 70 " + std::to_string(1000000 + i * 7919 % 8999999);
+            std::string picture = JpegWriter::gradient(32, 32, 7000u + static_cast<unsigned>(i));
+            std::string digest = archive_.storeContent(picture, "image/jpeg");
+            archive_.db().prepare("INSERT INTO persons(id, full_name, display_name, image_digest, phones, emails) "
+                                  "VALUES(?1, ?2, ?2, ?3, ?4, ?5)")
+                .bind(1, p.id).bind(2, p.name).bind(3, digest)
+                .bind(4, "[\"" + p.phone + "\"]").bind(5, "[\"" + p.email + "\"]").run();
+            pictures_.push_back(picture);
+            people_.push_back(p);
+        }
+    }
+
+    void contacts() {
+        for (std::size_t i = 0; i < people_.size(); ++i) {
+            const Person& p = people_[i];
+            std::string jcard = R"(["vcard",[["version",{},"text","4.0"],["fn",{},"text",")" + p.name +
+                                R"("],["email",{},"text",")" + p.email + R"("],["tel",{},"uri","tel:)" + p.phone + R"("]]])";
+            JsonDocument d = base("contact", when(), p.name, "application/vcard+json", 1);
+            token(d, "person", p.id, p.name);
+            setText(d, "name", p.name);
+            setText(d, "displayName", p.name);
+            setText(d, "imageType", "image/jpeg");
+            setText(d, "image", ContentCipher::base64(pictures_[i]));
+            add(std::move(d), jcard, "application/vcard+json", p.email + " " + p.phone);
+        }
+    }
+
+    void mail() {
+        const char* subjects[] = {"Dinner on Friday?", "Invoice attached", "Photos from the trip", "Meeting notes",
+                                  "Your order has shipped", "Weekend plans", "Re: the car service", "Welcome to the club"};
+        for (int i = 0; i < 400; ++i) {
+            const Person& p = somebody();
+            bool outbound = pick(4) == 0;
+            bool picture = i % 4 == 0, attachment = i % 5 == 0;
+            std::string subject = subjects[pick(8)];
+            std::string cid = "img-" + std::to_string(i) + "@murvel.local";
+            std::string att = "att-" + std::to_string(i) + "@murvel.local";
+            std::string text = "Hi " + p.name.substr(0, p.name.find(' ')) + ",\r\nthis is message number " +
+                               std::to_string(i) + ".\r\n" + (i % 6 == 0 ? "The Volvo ABC123 needs a service soon.\r\n" : "") + "Best regards";
+            if (i % 7 == 0) text += "\r\nSee you at Storgatan 12 later.";
+            std::string headers = std::string(outbound ? "" : "Delivered-To: sam@murvel.local\r\n") + "From: " +
+                                  (outbound ? "Sam Lindqvist <sam@murvel.local>" : p.name + " <" + p.email + ">") + "\r\nTo: " +
+                                  (outbound ? p.name + " <" + p.email + ">" : "Sam Lindqvist <sam@murvel.local>") +
+                                  "\r\nSubject: " + subject + "\r\nMIME-Version: 1.0\r\n";
+            std::string html = "<html><body><p>" + text.substr(0, text.find("\r\n")) + "</p><p>Message " +
+                               std::to_string(i) + "</p>" + (picture ? "<img src=\"cid:" + cid + "\">" : "") + "</body></html>";
+            std::string b = "mixed-" + std::to_string(i);
+            std::string full = headers + "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n--" + b +
+                               "\r\nContent-Type: multipart/related; boundary=\"r" + b + "\"\r\n\r\n--r" + b +
+                               "\r\nContent-Type: multipart/alternative; boundary=\"a" + b + "\"\r\n\r\n--a" + b +
+                               "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n--a" + b +
+                               "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n--a" + b + "--\r\n";
+            std::string image = JpegWriter::gradient(48, 32, 9000u + static_cast<unsigned>(i));
+            std::string pdf = "%PDF-1.4\n% Receipt " + std::to_string(i) + "\n%%EOF\n";
+            if (picture) {
+                full += "--r" + b + "\r\nContent-Type: image/jpeg\r\nContent-ID: <" + cid +
+                        ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" + ContentCipher::base64(image) + "\r\n";
+            }
+            full += "--r" + b + "--\r\n";
+            if (attachment) {
+                full += "--" + b + "\r\nContent-Type: application/pdf; name=\"receipt.pdf\"\r\nContent-Disposition: attachment; "
+                        "filename=\"receipt.pdf\"\r\nContent-ID: <" + att + ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                        ContentCipher::base64(pdf) + "\r\n";
+            }
+            full += "--" + b + "--\r\n";
+            std::string summaryPart = headers + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n";
+
+            JsonDocument d = base("mail", when(), subject, "message/rfc822", i % 2 ? 5 : 7);
+            set(d, "outbound", JsonValue(outbound));
+            token(d, "person", p.id, p.name);
+            tagSome(d);
+            if (attachment) token(d, "tag", "receipts", "receipts");
+            setText(d, "content", ContentCipher::base64(summaryPart));
+            std::int64_t id = add(std::move(d), full, "message/rfc822", subject + " " + text);
+            if (picture) archive_.addSubContent(id, cid, archive_.storeContent(image, "image/jpeg"), "image/jpeg");
+            if (attachment) archive_.addSubContent(id, att, archive_.storeContent(pdf, "application/pdf"), "application/pdf");
+        }
+    }
+
+    void sms() {
+        const char* lines[] = {"On my way!", "Can you buy milk?", "Happy birthday!!", "Running 10 min late",
+                               "Where are the keys?", "See you at the station", "Great game yesterday"};
+        for (int i = 0; i < 350; ++i) {
+            const Person& p = somebody();
+            bool inbound = pick(2) == 0;
+            std::string text = lines[pick(7)];
+            std::string json = R"({"content":")" + text + R"(","inbound":)" + (inbound ? "true" : "false") + "}";
+            JsonDocument d = base("sms", when(), (inbound ? "From: " : "To: ") + p.phone, "application/x.sms", 15);
+            set(d, "outbound", JsonValue(!inbound));
+            token(d, "person", p.id, p.name);
+            add(std::move(d), json, "application/x.sms", text, true);
+        }
+    }
+
+    void calls() {
+        for (int i = 0; i < 250; ++i) {
+            const Person& p = somebody();
+            int type = 1 + pick(3);
+            std::string json = R"({"type":)" + std::to_string(type) + R"(,"peer":")" + p.phone + R"(","duration":)" +
+                               std::to_string(type == 3 ? 0 : 20 + pick(900)) + "}";
+            JsonDocument d = base("call", when(), (type == 2 ? "To: " : "From: ") + p.phone, "application/x.call-log", 15);
+            set(d, "outbound", JsonValue(type == 2));
+            token(d, "person", p.id, p.name);
+            add(std::move(d), json, "application/x.call-log", p.name, true);
+        }
+    }
+
+    void events() {
+        const char* names[] = {"Dentist", "Team meeting", "Birthday party", "Flight", "Parents' evening", "Football"};
+        for (int i = 0; i < 150; ++i) {
+            std::string summary = names[pick(6)];
+            const Place& place = kPlaces[pick(7)];
+            std::int64_t start = when();
+            std::string jcal = R"(["vcalendar",[["version",{},"text","2.0"]],[["vevent",[["summary",{},"text",")" + summary +
+                               R"("],["location",{},"text",")" + place.name + R"("],["dtstart",{},"date-time",")" +
+                               std::to_string(start) + R"("]],[]]]])";
+            JsonDocument d = base("event", start, summary, "application/calendar+json", 3);
+            token(d, "location", place.name, place.name);
+            const Person& who = somebody();
+            token(d, "person", who.id, who.name);
+            tagSome(d);
+            add(std::move(d), jcal, "application/calendar+json", summary + " " + place.name);
+        }
+    }
+
+    void photos() {
+        int made = 0;
+        for (int i = 0; made < 300; ++i) {
+            const Place& place = kPlaces[pick(7)];
+            double lat = place.lat + (pick(2000) - 1000) / 50000.0, lon = place.lon + (pick(2000) - 1000) / 50000.0;
+            std::int64_t date = when();
+            std::uint64_t hash = (static_cast<std::uint64_t>(next()) << 32) | next();
+            int copies = i % 10 == 0 ? 2 : 1;  // every tenth picture has a near-duplicate taken a moment later
+            for (int k = 0; k < copies && made < 300; ++k, ++made) {
+                std::uint64_t h = k == 0 ? hash : hash ^ 0x0000000000000005ULL;  // two bits apart
+                std::string hashBytes;
+                for (int b = 7; b >= 0; --b) hashBytes += static_cast<char>((h >> (b * 8)) & 0xFF);
+                std::string jpeg = JpegWriter::gradient(64, 48, 100u + static_cast<unsigned>(i), k);
+                JsonDocument d = base("image", date + k * 3, "Photo in " + std::string(place.name), "image/jpeg", 2);
+                location(d, lat, lon);
+                token(d, "location", place.name, place.name);
+                if (pick(3) == 0) {
+                    const Person& who = somebody();
+                    token(d, "person", who.id, who.name);
+                }
+                if (pick(2) == 0) {
+                    std::string t = kAutoTags[pick(5)];
+                    token(d, "tagfenro", t, t, 2);
+                }
+                tagSome(d);
+                setText(d, "perceptualHash", ContentCipher::base64(hashBytes));
+                set(d, "aspectRatio", JsonValue(64.0 / 48.0));
+                add(std::move(d), jpeg, "image/jpeg", place.name, false, true);
+            }
+        }
+    }
+
+    void documents() {
+        const char* names[] = {"Lease agreement", "Tax return", "Insurance policy", "Travel itinerary", "Car registration"};
+        for (int i = 0; i < 80; ++i) {
+            std::string title = std::string(names[pick(5)]) + " " + std::to_string(2019 + pick(6));
+            std::string pdf = "%PDF-1.4\n% " + title + "\n%%EOF\n";
+            JsonDocument d = base("document", when(), title, "application/pdf", 8);
+            setText(d, "name", title + ".pdf");
+            tagSome(d);
+            add(std::move(d), pdf, "application/pdf", title);
+        }
+    }
+
+    void notes() {
+        const char* titles[] = {"Shopping list", "Gift ideas", "Recipe: pancakes", "Packing list", "Book notes"};
+        for (int i = 0; i < 80; ++i) {
+            std::string title = titles[pick(5)];
+            std::string html = "<html><body><h1>" + title + "</h1><p>Note " + std::to_string(i) +
+                               (i % 9 == 0 ? ": the gym card is in the blue wallet" : ": remember the details") +
+                               "</p></body></html>";
+            JsonDocument d = base("note", when(), title, "text/html", 9);
+            tagSome(d);
+            add(std::move(d), html, "text/html", title + " " + html, true);
+        }
+    }
+
+    void stays() {
+        for (int i = 0; i < 200; ++i) {
+            const Place& place = kPlaces[pick(7)];
+            double lat = place.lat + (pick(200) - 100) / 20000.0, lon = place.lon + (pick(200) - 100) / 20000.0;
+            std::int64_t start = when(), end = start + 1800 + pick(20000);
+            char gpx[640];
+            std::snprintf(gpx, sizeof gpx,
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Murvel\">"
+                          "<wpt lat=\"%.6f\" lon=\"%.6f\"><time>%lld</time></wpt><wpt lat=\"%.6f\" lon=\"%.6f\"><time>%lld</time></wpt></gpx>",
+                          lat, lon, static_cast<long long>(start), lat, lon, static_cast<long long>(end));
+            JsonDocument d = base("document", start, "Stay in " + std::string(place.name), "application/gpx+xml", 4);
+            location(d, lat, lon);
+            token(d, "location", place.name, place.name);
+            add(std::move(d), std::string(gpx), "application/gpx+xml", place.name);
+        }
+    }
+
+    void music() {
+        std::vector<std::string> covers;
+        for (unsigned i = 0; i < 5; ++i) covers.push_back(archive_.storeContent(JpegWriter::gradient(64, 64, 500u + i), "image/jpeg"));
+        int plays = 0;
+        while (plays < 300) {
+            std::int64_t t = when();
+            int length = 5 + pick(10);
+            for (int k = 0; k < length && plays < 300; ++k, ++plays) {
+                int artist = pick(5);
+                std::string track = kTracks[pick(8)];
+                std::string uri = "spotify:track:" + ContentCipher::hex(std::string(1, static_cast<char>(plays)) + track).substr(0, 22);
+                std::string json = R"({"track":{"name":")" + track + R"(","uri":")" + uri + R"(","artists":[{"name":")" +
+                                   kArtists[artist] + R"("}],"album":{"name":"Album )" + std::to_string(artist) +
+                                   R"("}},"played_at":)" + std::to_string(t) + "}";
+                JsonDocument d = base("music", t, track, "application/x.spotify.play-history-object", 12);
+                auto& a = d.GetAllocator();
+                JsonValue artists(rapidjson::kArrayType);
+                artists.PushBack(Json::string(kArtists[artist], a), a);
+                set(d, "artists", std::move(artists));
+                setText(d, "playlist", "Daily Mix " + std::to_string(1 + artist % 3));
+                setText(d, "imageDigest", covers[static_cast<std::size_t>(artist)]);
+                token(d, "artist", kArtists[artist], kArtists[artist]);
+                add(std::move(d), json, "application/x.spotify.play-history-object", track + " " + kArtists[artist], true);
+                t += 180 + pick(90);
+            }
+        }
+    }
+
+    void serviceMade() {
+        for (int i = 0; i < 20; ++i) {
+            std::string title = "Your month in review #" + std::to_string(i + 1);
+            std::string xhtml = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><h1>" + title +
+                                "</h1><p>You took photos in 3 places.</p></body></html>";
+            JsonDocument d = base("document", when(), title, "application/xhtml+xml", 0);
+            add(std::move(d), xhtml, "application/xhtml+xml", title);
+        }
+    }
+
+    void extras() {
+        auto& db = archive_.db();
+        // Pinmarks of each kind; their phrases tag the records that mention them.
+        struct Pin {
+            const char *name, *type, *args;
+        };
+        const Pin pins[] = {
+            {"Volvo", "vehicle", R"({"phrases":["Volvo","ABC123"],"registrationNumber":"ABC123","countryCode":"SE"})"},
+            {"Home", "residence",
+             R"({"phrases":["Storgatan 12"],"thoroughfare":"Storgatan 12","locality":"Stockholm","postalCode":"11122","countryCode":"SE"})"},
+            {"Gym", "other", R"({"phrases":["gym"]})"},
+        };
+        for (const auto& p : pins) {
+            db.prepare("INSERT INTO pinmarks(name, stream_type, arguments, provider_types) VALUES(?1, ?2, ?3, '[5,7]')")
+                .bind(1, p.name).bind(2, p.type).bind(3, p.args).run();
+            if (auto args = Json::parse(p.args)) commands_.edits().applyPinmark(p.name, *args);
+        }
+        // Topics: suggestions in "Discover" and two the person saved.
+        struct Topic {
+            const char *category, *title, *filter;
+        };
+        const Topic topics[] = {
+            {"Discover", "Trips to Barcelona", R"({"operation":"inSearchTokens","tokens":[{"name":"location","value":"Barcelona","displayValue":"Barcelona"}],"fromSearchField":false})"},
+            {"Discover", "Winter in Åre", R"({"operation":"inSearchTokens","tokens":[{"name":"location","value":"Åre","displayValue":"Åre"}],"fromSearchField":false})"},
+            {"Discover", "Receipts", R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"receipts","displayValue":"receipts"}],"fromSearchField":false})"},
+            {"Discover", "Music evenings", R"({"operation":"inCategories","categories":["music"]})"},
+            {"Discover", "Family", R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"family","displayValue":"family"}],"fromSearchField":false})"},
+            {"Discover", "Photos of 2023", R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":["media"]},{"operation":"inPeriod","from":1672531200,"to":1704067200}]})"},
+            {"Saved", "Tokyo", R"({"operation":"inSearchTokens","tokens":[{"name":"location","value":"Tokyo","displayValue":"Tokyo"}],"fromSearchField":false})"},
+            {"Saved", "The Volvo", R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"Volvo","displayValue":"Volvo"}],"fromSearchField":false})"},
+        };
+        int position = 0;
+        for (const auto& t : topics) {
+            ++position;
+            db.prepare("INSERT INTO topics(uuid, category, topic_type, display_name, filter, state, position) "
+                       "VALUES(?1, ?2, 'generated', ?3, ?4, ?5, ?6)")
+                .bind(1, "topic-" + std::to_string(position)).bind(2, t.category).bind(3, t.title).bind(4, t.filter)
+                .bind(5, position % 3 == 1 ? "new" : "explored").bind(6, position).run();
+        }
+        // Two connected accounts.
+        db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 4, 'sam@mail.example')")
+            .bind(1, ServiceDefaults::providerKinds()[4].uuid).run();
+        db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 12, 'Spotify')")
+            .bind(1, ServiceDefaults::providerKinds()[11].uuid).run();
+        // Messages: two unread, one read.
+        db.exec("INSERT INTO messages(message_type, created, read_at, parameters) VALUES"
+                "('providerfailed', 1735000000, NULL, '{\"provider_type\":\"imap\",\"displayName\":\"Mail\"}'),"
+                "('newtopics', 1735100000, NULL, '{\"count\":3}'),"
+                "('welcome', 1546300800, 1546400000, '{}')");
+    }
+
+    void account() {
+        // The sample person's account; its password is made here and kept beside the archive.
+        std::string password = ContentCipher::hex(ContentCipher::randomBytes(9));
+        std::string id = commands_.createAccount("sample@murvel.local", password);
+        std::string path = archive_.dataDir() + "/sample-account.txt";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            std::string text = "account=sample@murvel.local\nid=" + id + "\npassword=" + password + "\n";
+            [[maybe_unused]] auto n = ::write(fd, text.data(), text.size());
+            ::close(fd);
+        }
+    }
+
+    Commands& commands_;
+    Archive& archive_;
+    std::mt19937 rng_;
+    std::vector<Person> people_;
+    std::vector<std::string> pictures_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+void SampleArchive::fill(Commands& commands) { Generator(commands).run(); }
+
+}  // namespace backend

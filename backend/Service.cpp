@@ -1,0 +1,106 @@
+#include "Service.h"
+
+#include "base/Text.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <iostream>
+#include <stdexcept>
+
+namespace backend {
+
+struct Service::Server {
+    Server(const std::string& cert, const std::string& key) : https(cert.c_str(), key.c_str()) {}
+    httplib::SSLServer https;
+};
+
+Service::Service(const std::string& dataDir)
+    : archive_(dataDir), commands_(archive_), certificates_(Certificates::ensure(dataDir)) {}
+
+Service::~Service() { stop(); }
+
+std::string Service::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_) + "/Vello/"; }
+
+bool Service::splitPath(const std::string& target, std::vector<std::string>& components) {
+    components.clear();
+    std::string path = target.substr(0, target.find('?'));
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t slash = path.find('/', i);
+        std::string raw = path.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
+        if (!raw.empty()) {  // runs of "/" collapse
+            auto decoded = base::percentDecodeBytes(raw);
+            if (!decoded) return false;
+            components.push_back(std::move(*decoded));
+        }
+        if (slash == std::string::npos) break;
+        i = slash + 1;
+    }
+    return true;
+}
+
+void Service::start(int port) {
+    server_ = std::make_unique<Server>(certificates_.certFile, certificates_.keyFile);
+    auto& https = server_->https;
+    if (!https.is_valid()) throw std::runtime_error("TLS set-up failed");
+    https.set_payload_max_length(kMaxBody);
+    https.set_tcp_nodelay(true);
+    https.set_keep_alive_max_count(100000);
+    https.set_keep_alive_timeout(5);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        Exchange ex;
+        ex.method = req.method;
+        ex.body = req.body;
+        ex.header = [&req](const std::string& name) { return req.get_header_value(name); };
+        ex.origin = "https://127.0.0.1:" + std::to_string(port_);
+        std::vector<std::string> parts;
+        if (!splitPath(req.target, parts)) {
+            ex.reply(400, "Malformed path");
+        } else if (!parts.empty() && parts[0] == "Vello") {
+            ex.components.assign(parts.begin() + 1, parts.end());
+            commands_.handle(ex);
+        } else if (parts.size() == 2 && parts[0] == "content") {
+            commands_.download(parts[1], ex);
+        } else {
+            ex.reply(404, "Not found");
+        }
+        res.status = ex.status;
+        res.set_content(ex.answer, ex.contentType);
+    };
+    // One handler for every path; the command table does its own routing. "[\\s\\S]" also matches the line
+    // breaks that a decoded path may hold, which "." would not.
+    https.Get(R"([\s\S]*)", handler);
+    https.Post(R"([\s\S]*)", handler);
+    https.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content("Internal error", "text/plain");
+    });
+    https.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) {
+            res.set_content(res.status == 413 ? "Request too large" : "Bad request", "text/plain");
+        }
+    });
+    if (port == 0) {
+        port_ = https.bind_to_any_port("127.0.0.1");
+    } else {
+        port_ = https.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    ended_ = false;
+    thread_ = std::thread([this] {
+        server_->https.listen_after_bind();
+        ended_ = true;
+    });
+}
+
+void Service::stop() {
+    if (!server_) return;
+    // The listening thread may not have entered its loop yet; a stop before that would be lost.
+    while (!ended_ && !server_->https.is_running()) std::this_thread::yield();
+    server_->https.stop();
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+}
+
+}  // namespace backend

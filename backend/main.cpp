@@ -1,0 +1,95 @@
+// murvel-backend --data DIR [--port N] [--seed] [--ca-out FILE]
+//
+// The local stand-in backend: serves one person's archive on https://127.0.0.1:PORT/Vello/ and prints
+// "listening on https://127.0.0.1:PORT/Vello/ ca=PATH" once it accepts connections. Stops on SIGTERM.
+#include "SampleArchive.h"
+#include "Service.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage(const char* message) {
+    if (message) std::cerr << message << "\n";
+    std::cerr << "Usage: murvel-backend --data DIR [--port N] [--seed] [--ca-out FILE] [--fail COMMAND=STATUS]...\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dataDir, caOut;
+    int port = 8443;
+    bool seed = false;
+    std::vector<std::pair<std::string, int>> failures;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--data") {
+            const char* v = value();
+            if (!v) return usage("--data needs a folder");
+            dataDir = v;
+        } else if (arg == "--port") {
+            const char* v = value();
+            char* end = nullptr;
+            long p = v ? std::strtol(v, &end, 10) : -1;
+            if (!v || *end != '\0' || p < 0 || p > 65535) return usage("--port needs a number from 0 to 65535");
+            port = static_cast<int>(p);
+        } else if (arg == "--seed") {
+            seed = true;
+        } else if (arg == "--ca-out") {
+            const char* v = value();
+            if (!v) return usage("--ca-out needs a file");
+            caOut = v;
+        } else if (arg == "--fail") {
+            // Test switch: COMMAND=503 or COMMAND=429 makes every call of the command fail so.
+            const char* v = value();
+            std::string s = v ? v : "";
+            auto eq = s.find('=');
+            if (eq == std::string::npos || (s.substr(eq + 1) != "503" && s.substr(eq + 1) != "429")) {
+                return usage("--fail needs COMMAND=503 or COMMAND=429");
+            }
+            failures.emplace_back(s.substr(0, eq), std::stoi(s.substr(eq + 1)));
+        } else if (arg == "-h" || arg == "--help") {
+            usage(nullptr);
+            return 0;
+        } else {
+            return usage(("Unknown argument: " + arg).c_str());
+        }
+    }
+    if (dataDir.empty()) return usage("--data is required");
+
+    // Every thread inherits the blocked signals; the main thread waits for them below.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        backend::Service service(dataDir);
+        if (seed && service.archive().recordCount() == 0) {
+            backend::SampleArchive::fill(service.commands());
+        }
+        for (const auto& [command, status] : failures) service.commands().setForcedFailure(command, status);
+        service.start(port);
+        std::string ca = std::filesystem::absolute(service.caFile()).string();
+        if (!caOut.empty()) {
+            std::filesystem::copy_file(ca, caOut, std::filesystem::copy_options::overwrite_existing);
+            ca = std::filesystem::absolute(caOut).string();
+        }
+        std::cout << "listening on " << service.baseUrl() << " ca=" << ca << std::endl;
+        int received = 0;
+        sigwait(&signals, &received);
+        service.stop();
+    } catch (const std::exception& e) {
+        std::cerr << "murvel-backend: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,184 @@
+// Pages the local backend's sample archive over TLS with the application's own request objects and checks
+// the pages against the backend's own count.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "LoginController.h"
+#include "model/DentFilter.h"
+#include "SampleArchive.h"
+#include "Service.h"
+#include "services/ErrorReporter.h"
+#include "services/PreferencesManager.h"
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/QueryVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+
+namespace murvel {
+namespace {
+
+// Waits (in real time, for answers from the HTTP callback queue) until `key` of `request` changes after
+// `action` ran.
+template <class R, class Action>
+bool changeOf(const std::shared_ptr<R>& request, const char* key, Action action) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool seen = false;
+    auto subscription = request->observe(key, [&] {
+        std::lock_guard guard(lock);
+        seen = true;
+        changed.notify_all();
+    });
+    action();
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(60), [&] { return seen; });
+}
+
+class ArchivePagingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/murvel-paging-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        service_ = std::make_unique<backend::Service>(dir_);
+        backend::SampleArchive::fill(service_->commands());
+        service_->start(0);
+    }
+    static void TearDownTestSuite() {
+        service_->stop();
+        service_.reset();
+        session_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    void SetUp() override {
+        net::HttpSession::setExtraCAFile(service_->caFile());
+        BackendURL::load(service_->baseUrl());
+        LoginController::controller().reset();
+        ErrorReporter::setObserver([this](const ErrorReporter::Report& r) {
+            std::lock_guard guard(reportsLock_);
+            reports_.push_back(r.message);
+        });
+        if (session_) {
+            LoginController::controller().setSessionId(session_);
+            return;
+        }
+        const std::string device = "0F8C7A6B-1111-4222-8333-944455556666";
+        for (const char* step : {"validate", "acknowledge"}) {
+            auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
+            ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
+            ASSERT_EQ(handshake->response(), "OK") << step;
+        }
+        auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
+        ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
+        auto answer = signin->response();
+        ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
+        session_ = answer->array()[1].stringValue();
+        LoginController::controller().setSessionId(session_);
+    }
+
+    void TearDown() override {
+        ErrorReporter::setObserver(nullptr);
+        LoginController::controller().reset();
+        BackendURL::load("");
+        net::HttpSession::setExtraCAFile("");
+        EXPECT_TRUE(reports_.empty()) << reports_.front();
+    }
+
+    std::int64_t count(const DentFilterPtr& filter) {
+        auto request = StringVelloRetriever::withCommand("querycount", {*filter->urlRepresentation()});
+        EXPECT_TRUE(changeOf(request, "response", [&] { request->fetch(); }));
+        return std::stoll(request->response().value_or("-1"));
+    }
+
+    // Every record of the filter, page by page.
+    std::vector<DentPtr> page(const DentFilterPtr& filter, std::uint64_t chunk) {
+        auto query = QueryVelloRetriever::withQuery({*filter->urlRepresentation()}, chunk, std::nullopt);
+        EXPECT_TRUE(changeOf(query, "items", [&] { query->fetch(); }));
+        while (query->moreIsPossible()) EXPECT_TRUE(changeOf(query, "items", [&] { query->requestMore(); }));
+        auto items = query->items();
+        return items ? *items : std::vector<DentPtr>{};
+    }
+
+    void expectWholeFilter(const DentFilterPtr& filter, std::uint64_t chunk) {
+        auto expected = count(filter);
+        ASSERT_GT(expected, 0);
+        auto records = page(filter, chunk);
+        EXPECT_EQ(static_cast<std::int64_t>(records.size()), expected);
+        std::set<std::int64_t> ids;
+        for (const auto& r : records) ids.insert(r->dentId().intValue());
+        EXPECT_EQ(ids.size(), records.size());  // no record twice
+    }
+
+    static inline std::string dir_;
+    static inline std::unique_ptr<backend::Service> service_;
+    static inline std::optional<std::string> session_;  // the device signs in once per suite
+    std::mutex reportsLock_;
+    std::vector<std::string> reports_;
+};
+
+TEST_F(ArchivePagingTest, WholeArchive) { expectWholeFilter(DentFilter::emptyFilter(), 60); }
+
+TEST_F(ArchivePagingTest, CategoryFilter) {
+    expectWholeFilter(DentFilter::withCategories({"message", "event"}), 40);
+}
+
+TEST_F(ArchivePagingTest, PeriodFilter) {
+    auto all = page(DentFilter::emptyFilter(), 60);
+    ASSERT_FALSE(all.empty());
+    double earliest = 1e18, latest = 0;
+    for (const auto& r : all) {
+        if (auto t = r->timestamp()) {
+            earliest = std::min(earliest, *t);
+            latest = std::max(latest, *t);
+        }
+    }
+    double from = earliest + (latest - earliest) / 3, to = latest - (latest - earliest) / 3;
+    auto period = DentFilter::withPeriodFrom(from, to);
+    expectWholeFilter(period, 40);
+    for (const auto& record : page(period, 60)) {
+        ASSERT_TRUE(record->timestamp());
+        EXPECT_GE(*record->timestamp(), from);
+        EXPECT_LE(*record->timestamp(), to);
+    }
+    expectWholeFilter(DentFilter::withConjunctFilters({DentFilter::withCategories({"media"}), period}), 20);
+}
+
+}  // namespace
+}  // namespace murvel
+
+namespace murvel {
+namespace {
+
+// The same signed-in archive serves the preferences: they load, a change is posted, and a fresh load sees it.
+TEST_F(ArchivePagingTest, PreferencesLoadAndChange) {
+    std::atomic<int> loads{0};
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        PreferencesManager::ChangedNotification, nullptr, [&](const base::Notification&) { ++loads; });
+    auto preferences = PreferencesManager::make();
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return loads > 0; }, 60));
+    ASSERT_FALSE(preferences->groups().empty());
+    const auto before = preferences->stringForKey("startview");
+    ASSERT_TRUE(before.has_value());
+    const std::string wanted = *before == "feed" ? "timeline" : "feed";
+
+    std::optional<bool> updated;
+    preferences->updatePreferences({{"startview", wanted}}, [&](bool success) { updated = success; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return updated.has_value(); }, 60));
+    EXPECT_TRUE(*updated);
+
+    const int seen = loads;
+    auto reloaded = PreferencesManager::make();
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return loads > seen && !reloaded->groups().empty(); }, 60));
+    EXPECT_EQ(reloaded->stringForKey("startview"), wanted);
+}
+
+}  // namespace
+}  // namespace murvel

@@ -1,0 +1,54 @@
+#include "BackendFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace backendtest {
+
+void BackendFixture::SetUp() {
+    char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    service = std::make_unique<backend::Service>(dir);
+    service->start(0);
+    client = std::make_unique<BackendClient>("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
+    ASSERT_EQ(client->get("/Vello/handshake/validate/" + device).body, "OK");
+    ASSERT_EQ(client->get("/Vello/handshake/acknowledge/" + device).body, "OK");
+    Reply signin = client->get("/Vello/signin/" + device + "/Murvel/1.0/1");
+    ASSERT_EQ(signin.status, 200);
+    auto answer = json(signin.body);
+    ASSERT_TRUE(answer.IsArray() && answer.Size() >= 2);
+    session = answer[1].GetString();
+}
+
+void BackendFixture::TearDown() {
+    client.reset();  // closes the kept-alive connection first
+    if (service) service->stop();
+    service.reset();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+}
+
+std::string BackendFixture::path(const std::string& command, const std::vector<std::string>& args) const {
+    std::string p = "/Vello/" + command + "/" + session;
+    for (const auto& a : args) p += "/" + BackendClient::escape(a);
+    return p;
+}
+
+std::int64_t BackendFixture::addRecord(const std::string& dictionary, std::optional<std::string> content,
+                                       const std::string& contentType) {
+    backend::Archive::NewRecord nr;
+    auto parsed = backend::Json::parse(dictionary);
+    EXPECT_TRUE(parsed.has_value()) << dictionary;
+    nr.dictionary.Swap(*parsed);
+    nr.content = std::move(content);
+    nr.contentType = contentType;
+    return service->archive().addRecord(std::move(nr));
+}
+
+backend::JsonDocument BackendFixture::json(const std::string& text) {
+    auto doc = backend::Json::parse(text);
+    EXPECT_TRUE(doc.has_value()) << text;
+    return doc ? std::move(*doc) : backend::JsonDocument();
+}
+
+}  // namespace backendtest

@@ -1,0 +1,125 @@
+// The generated sample archive and its pictures.
+#include "BackendFixture.h"
+#include "JpegWriter.h"
+#include "SampleArchive.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace backendtest {
+namespace {
+
+TEST(JpegWriterTest, PicturesDecodeWithTheirBlockColours) {
+    std::string jpeg = backend::JpegWriter::encode(24, 16, [](int x, int y) {
+        return backend::JpegWriter::Rgb{static_cast<std::uint8_t>(x * 100), static_cast<std::uint8_t>(y * 200), 40};
+    });
+    tjhandle tj = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(jpeg.data());
+    ASSERT_EQ(tjDecompressHeader3(tj, bytes, jpeg.size(), &width, &height, &subsampling, &colourspace), 0) << tjGetErrorStr2(tj);
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 16);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width * height * 3));
+    ASSERT_EQ(tjDecompress2(tj, bytes, jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0), 0) << tjGetErrorStr2(tj);
+    tjDestroy(tj);
+    auto pixel = [&](int x, int y, int c) { return static_cast<int>(rgb[static_cast<std::size_t>((y * width + x) * 3 + c)]); };
+    for (int by = 0; by < 2; ++by) {
+        for (int bx = 0; bx < 3; ++bx) {
+            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 0), bx * 100, 3) << bx << "," << by;
+            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 1), by * 200, 3) << bx << "," << by;
+            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 2), 40, 3) << bx << "," << by;
+        }
+    }
+}
+
+class SampleArchiveTest : public BackendFixture {
+protected:
+    std::int64_t count(const std::string& filter) { return std::stoll(call("querycount", {filter}).body); }
+};
+
+TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
+    backend::SampleArchive::fill(service->commands());
+    EXPECT_GE(count(R"({"operation":"and","conjuncts":[]})"), 2000);
+    for (const char* category : {"message", "document", "media", "event", "contact", "music"}) {
+        EXPECT_GT(count(std::string(R"({"operation":"inCategories","categories":[")") + category + R"("]})"), 40) << category;
+    }
+    auto all = json(call("query", {R"({"operation":"and","conjuncts":[]})", "0", "5000"}).body);
+    ASSERT_TRUE(all.IsArray());
+    std::map<std::string, int> kinds;
+    int nearDuplicates = 0;
+    std::vector<std::uint64_t> hashes;
+    for (const auto& r : all.GetArray()) {
+        std::string category = r["category"].GetString();
+        std::string type = r["contentType"].GetString();
+        if (!r.HasMember("providerTypeName")) ++kinds["service-made"];
+        else if (type == "application/gpx+xml") ++kinds["stay"];
+        else ++kinds[category];
+        if (r.HasMember("perceptualHash")) {
+            auto bytes = backend::ContentCipher::fromBase64(r["perceptualHash"].GetString());
+            std::uint64_t h = 0;
+            for (unsigned char c : *bytes) h = (h << 8) | c;
+            for (auto other : hashes) nearDuplicates += __builtin_popcountll(h ^ other) < 5;
+            hashes.push_back(h);
+        }
+    }
+    for (const char* kind : {"contact", "mail", "sms", "call", "event", "image", "document", "note", "stay", "music", "service-made"}) {
+        EXPECT_GT(kinds[kind], 0) << kind;
+    }
+    EXPECT_GT(nearDuplicates, 10);
+
+    // Mail with inline pictures reach them by content id.
+    auto mail = json(call("query", {R"({"operation":"inCategories","categories":["message"]})", "0", "2000"}).body);
+    ASSERT_TRUE(mail.IsArray());
+    int parts = 0;
+    for (const auto& r : mail.GetArray()) {
+        if (std::string(r["category"].GetString()) != "mail") continue;
+        std::string id = std::to_string(r["dentId"].GetInt64());
+        auto raw = json(call("query", {"when", "get", id, "raw", "0", "1", "time"}).body);
+        std::string text = *backend::ContentCipher::fromBase64(raw[0]["content"].GetString());
+        auto cid = text.find("cid:");
+        if (cid == std::string::npos) continue;
+        std::string contentId = text.substr(cid + 4, text.find('"', cid) - cid - 4);
+        EXPECT_EQ(call("gettemporaryurlforsubdent", {id, "contentId", contentId}).status, 200);
+        if (++parts == 3) break;
+    }
+    EXPECT_EQ(parts, 3);
+
+    EXPECT_EQ(json(call("getpinmarks", {"0", "9999"}).body).Size(), 3u);
+    EXPECT_GT(json(call("gettopics", {"Discover", "0", "200"}).body).Size(), 0u);
+    EXPECT_GT(json(call("gettopics", {"Saved", "0", "200"}).body).Size(), 0u);
+    EXPECT_EQ(json(call("getproviders").body).Size(), 2u);
+    int unread = 0;
+    auto messages = json(call("messages").body);
+    for (const auto& m : messages.GetArray()) unread += !m.HasMember("read_timestamp");
+    EXPECT_EQ(unread, 2);
+    // Duplicates to merge: two people share a name.
+    auto people = json(call("query", {"who", "list", "0", "100", "alphabetic"}).body);
+    std::map<std::string, int> names;
+    for (const auto& p : people.GetArray()) ++names[p["displayName"].GetString()];
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const auto& n) { return n.second > 1; }));
+}
+
+TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTime) {
+    backend::SampleArchive::fill(service->commands());
+    char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    {
+        backend::Service second(pattern);
+        backend::SampleArchive::fill(second.commands());
+        auto a = service->archive().select(backend::Filter());
+        auto b = second.archive().select(backend::Filter());
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i]->title, b[i]->title);
+            ASSERT_EQ(a[i]->date, b[i]->date);
+            ASSERT_EQ(a[i]->tokens.size(), b[i]->tokens.size());
+        }
+    }
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+}  // namespace backendtest
