@@ -55,16 +55,19 @@ std::optional<Data> aes256Cbc(bool encrypt, std::string_view key, std::string_vi
     if (!ctx) return std::nullopt;
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, bytesOf(key), bytesOf(iv), encrypt ? 1 : 0) != 1)
         return std::nullopt;
-    std::vector<std::uint8_t> out(input.size() + 16);
+    // The result is written straight into the buffer that the Data takes over: large contents are
+    // neither zero-filled twice nor copied.
+    std::string out(input.size() + 16, '\0');
+    auto* dest = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
     static const unsigned char empty = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.empty() ? &empty : bytesOf(input),
+    if (EVP_CipherUpdate(ctx.get(), dest, &written, input.empty() ? &empty : bytesOf(input),
                          static_cast<int>(input.size())) != 1)
         return std::nullopt;
     int last = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1) return std::nullopt;  // bad padding
+    if (EVP_CipherFinal_ex(ctx.get(), dest + written, &last) != 1) return std::nullopt;  // bad padding
     out.resize(static_cast<std::size_t>(written + last));
-    return Data(std::move(out));
+    return Data::adopting(std::move(out));
 }
 
 constexpr char kStandardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -56,6 +56,12 @@ Data::Data(std::string_view bytes) : Data(bytes.data(), bytes.size()) {}
 
 Data::Data(std::vector<std::uint8_t> bytes) : Data(bytes.data(), bytes.size()) {}
 
+Data Data::adopting(std::string&& bytes) {
+    Data data;
+    if (!bytes.empty()) data.buffer_ = std::make_shared<std::string>(std::move(bytes));
+    return data;
+}
+
 const std::uint8_t* Data::bytes() const {
     return buffer_ ? reinterpret_cast<const std::uint8_t*>(buffer_->data()) : &kNoBytes;
 }

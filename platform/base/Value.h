@@ -35,6 +35,7 @@ public:
     explicit Data(std::string_view bytes);
     explicit Data(std::vector<std::uint8_t> bytes);
     static Data fromString(std::string_view text) { return Data(text); }
+    static Data adopting(std::string&& bytes);  // takes the buffer over without copying it
 
     const std::uint8_t* bytes() const;
     std::size_t size() const;
