@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/XmlLabel.h"
 #include "ui/XmlToAttributedString.h"
 
 namespace murvel {
@@ -131,6 +132,39 @@ TEST(XmlToAttributedStringTest, MalformedOrHostileMarkupGivesNothing) {
         // The converter is usable again after a failure.
         EXPECT_EQ(conv.parseString("<xml><b>ok</b></xml>")->string(), "ok");
     }
+}
+
+TEST(XmlLabelTest, ConvertsItsTextWithFontsFixedAtTheFirstText) {
+    XmlLabel label;
+    label.setFont(gfx::Font::systemFont(20));
+    label.setText("<b>12</b> photos in <i>Rome</i> &amp; more");
+    ASSERT_TRUE(label.attributedText());
+    EXPECT_EQ(label.text(), "12 photos in Rome & more");
+    EXPECT_EQ(fontRuns(*label.attributedText()),
+              (Runs{{"12", "ProximaNova-Bold"}, {" photos in Rome & more", "ProximaNova-Regular"}}));
+    EXPECT_EQ(label.attributedText()->attributesAt(0).font->pointSize(), 20);
+    // The default multiplier of 0 styles the text like any multiplier other than 1.
+    ASSERT_TRUE(label.attributedText()->attributesAt(0).paragraphStyle);
+    EXPECT_EQ(label.attributedText()->attributesAt(0).paragraphStyle->lineHeightMultiple, 0);
+
+    // Later font changes do not reach the converter made by the first text.
+    label.setFont(gfx::Font::systemFont(30));
+    label.setText("<b>x</b>");
+    EXPECT_EQ(label.attributedText()->attributesAt(0).font->pointSize(), 20);
+
+    label.setText("a & b");
+    EXPECT_FALSE(label.attributedText());
+    EXPECT_EQ(label.text(), "");
+}
+
+TEST(XmlLabelTest, AwakeFromNibConvertsTheStoryboardText) {
+    XmlLabel label;
+    label.setLineHeightMultiplier(1);
+    static_cast<views::Label&>(label).setText("<b>Bold</b> plain");
+    label.awakeFromNib();
+    EXPECT_EQ(label.text(), "Bold plain");
+    EXPECT_EQ(fontRuns(*label.attributedText()),
+              (Runs{{"Bold", "ProximaNova-Bold"}, {" plain", "ProximaNova-Regular"}}));
 }
 
 }  // namespace
