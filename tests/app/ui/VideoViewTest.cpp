@@ -44,14 +44,15 @@ TEST_F(VideoViewFixture, LoadedWhenFramesPlayAndCompleteAtTheEnd) {
     EXPECT_TRUE(view->initialized());
     EXPECT_EQ(view->player(), players[0]);
 
-    // Ready: unmuted and asked to play; the loaded block waits for frames.
+    // Data arriving is not playing: the loaded block waits for frames.
+    player.setTimeControlStatus(TimeControlStatus::waitingToPlayAtSpecifiedRate);
+    EXPECT_EQ(loadedCount, 0);
+    // Ready: unmuted and played, and the stand-in plays at once.
     player.setMuted(true);
     player.setStatus(PlayerStatus::readyToPlay);
     EXPECT_FALSE(player.isMuted());
     EXPECT_EQ(player.rate(), 1);
-    player.setTimeControlStatus(TimeControlStatus::waitingToPlayAtSpecifiedRate);
-    EXPECT_EQ(loadedCount, 0);
-    player.setTimeControlStatus(TimeControlStatus::playing);
+    EXPECT_EQ(player.timeControlStatus(), TimeControlStatus::playing);
     EXPECT_EQ(loadedCount, 1);
     EXPECT_TRUE(view->loaded());
 
