@@ -1,0 +1,3 @@
+if(TARGET murvel_app)
+  murvel_fuzz(markup ${CMAKE_CURRENT_LIST_DIR}/markup_fuzz.cpp DEPS murvel_app)
+endif()

@@ -1,0 +1,136 @@
+// Video view: the loaded block once per video when frames play, the completion block at the end and on stop,
+// following only the current player; the desktop player's loading and poster frame.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/VideoPlayer.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "ui/VideoView.h"
+
+namespace murvel {
+namespace {
+
+using device::PlayerStatus;
+using device::TimeControlStatus;
+
+struct VideoViewFixture : ::testing::Test {
+    VideoViewFixture() {
+        view->setPlayerFactory([this](const std::string& url) {
+            players.push_back(std::make_shared<device::VideoPlayer>(url));
+            return players.back();
+        });
+    }
+    void play(const std::string& url) {
+        view->playVideoWithUrl(url, [this] { ++loadedCount; }, [this] { ++completeCount; });
+    }
+
+    std::shared_ptr<VideoView> view = std::make_shared<VideoView>(gfx::Rect{{0, 0}, {160, 90}});
+    std::vector<std::shared_ptr<device::VideoPlayer>> players;
+    int loadedCount = 0, completeCount = 0;
+};
+
+TEST_F(VideoViewFixture, LoadedWhenFramesPlayAndCompleteAtTheEnd) {
+    play("https://videos.example/help.mp4");
+    ASSERT_EQ(players.size(), 1u);
+    auto& player = *players[0];
+    EXPECT_TRUE(view->initialized());
+    EXPECT_EQ(view->player(), players[0]);
+
+    // Data arriving is not playing: the loaded block waits for frames.
+    player.setTimeControlStatus(TimeControlStatus::waitingToPlayAtSpecifiedRate);
+    EXPECT_EQ(loadedCount, 0);
+    // Ready: unmuted and played, and the stand-in plays at once.
+    player.setMuted(true);
+    player.setStatus(PlayerStatus::readyToPlay);
+    EXPECT_FALSE(player.isMuted());
+    EXPECT_EQ(player.rate(), 1);
+    EXPECT_EQ(player.timeControlStatus(), TimeControlStatus::playing);
+    EXPECT_EQ(loadedCount, 1);
+    EXPECT_TRUE(view->loaded());
+
+    // Pausing and resuming does not load again.
+    view->pausePlayer();
+    EXPECT_EQ(player.timeControlStatus(), TimeControlStatus::paused);
+    view->resumePlayer();
+    EXPECT_EQ(player.timeControlStatus(), TimeControlStatus::playing);
+    EXPECT_EQ(loadedCount, 1);
+
+    player.playToEnd();
+    EXPECT_EQ(completeCount, 1);
+    EXPECT_FALSE(view->isFollowingPlayer());
+    // Stopping after the end runs the completion again and changes nothing else.
+    view->stopPlayer();
+    EXPECT_EQ(completeCount, 2);
+    EXPECT_EQ(loadedCount, 1);
+    EXPECT_FALSE(player.hasObservers("status"));
+}
+
+TEST_F(VideoViewFixture, AFailedVideoRunsNeitherBlock) {
+    play("https://videos.example/missing.mp4");
+    players[0]->setStatus(PlayerStatus::failed);
+    EXPECT_EQ(players[0]->rate(), 0);
+    EXPECT_EQ(loadedCount + completeCount, 0);
+    // The owner gives up by stopping it; the player is not paused by that.
+    view->stopPlayer();
+    EXPECT_EQ(completeCount, 1);
+}
+
+TEST_F(VideoViewFixture, ASecondVideoFollowsOnlyTheNewPlayer) {
+    play("https://videos.example/one.mp4");
+    players[0]->setStatus(PlayerStatus::readyToPlay);
+    players[0]->setTimeControlStatus(TimeControlStatus::playing);
+    play("https://videos.example/two.mp4");
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_FALSE(view->loaded());
+    for (const char* key : {"status", "timeControlStatus", "playedToEnd"})
+        EXPECT_FALSE(players[0]->hasObservers(key)) << key;
+    players[0]->playToEnd();
+    EXPECT_EQ(completeCount, 0);
+
+    players[1]->setStatus(PlayerStatus::readyToPlay);  // plays at once: loaded for the second video
+    EXPECT_EQ(loadedCount, 2);
+    players[1]->playToEnd();
+    EXPECT_EQ(completeCount, 1);
+}
+
+TEST(VideoPlayerTest, DesktopLoadingAndPosterFrame) {
+    auto dir = std::filesystem::temp_directory_path() / ("murvel-video-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "intro.mp4") << "not decoded";
+    auto poster = gfx::Image::create(32, 18);
+    ASSERT_TRUE(poster->writePng(dir / "intro.png"));
+
+    device::VideoPlayer local("file://" + (dir / "intro.mp4").string());
+    local.load();
+    EXPECT_EQ(local.status(), PlayerStatus::readyToPlay);
+    ASSERT_TRUE(local.posterFrame());
+    EXPECT_EQ(local.posterFrame()->pixelWidth(), 32);
+
+    for (std::string url : {std::string("https://videos.example/a.mp4"), (dir / "absent.mp4").string(), std::string()}) {
+        device::VideoPlayer player(url);
+        player.play();
+        player.load();
+        EXPECT_EQ(player.status(), PlayerStatus::failed) << url;
+        EXPECT_EQ(player.timeControlStatus(), TimeControlStatus::waitingToPlayAtSpecifiedRate);
+        EXPECT_FALSE(player.posterFrame());
+    }
+
+    // The view with the default player starts a local video at once.
+    VideoView view(gfx::Rect{{0, 0}, {160, 160}});
+    int loaded = 0;
+    view.playVideoWithUrl((dir / "intro.mp4").string(), [&] { ++loaded; }, [] {});
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(view.player()->timeControlStatus(), TimeControlStatus::playing);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace murvel
