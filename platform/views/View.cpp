@@ -120,6 +120,14 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 
 // Hierarchy.
 
+namespace {
+void stopAnimationsInTree(Layer& layer) {
+    if (!layer.animationKeys().empty()) layer.removeAllAnimations();
+    for (auto& sub : layer.sublayers()) stopAnimationsInTree(*sub);
+    if (layer.mask()) stopAnimationsInTree(*layer.mask());
+}
+}  // namespace
+
 Window* View::window() const {
     const View* v = this;
     while (auto s = v->superview_.lock()) v = s.get();
@@ -227,6 +235,8 @@ void View::removeFromSuperview() {
     list.erase(std::remove(list.begin(), list.end(), keep), list.end());
     superview_.reset();
     layer_->removeFromSuperlayer();
+    // Off the tree nothing is on screen to animate: running animations end unfinished.
+    stopAnimationsInTree(*layer_);
     didMoveToSuperview();
     notifyWindowChange(oldWindow, nullptr, true);
     parent->setNeedsLayout();
