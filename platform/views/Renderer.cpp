@@ -150,6 +150,13 @@ void Renderer::drawLayer(const Layer& layer, cairo_t* cr, gfx::Context& context,
         drawBackdrop(cr, local, s.cornerRadius, *backdrop);
     }
     bool group = s.opacity < 1 || hasShadow || layer.mask();
+    if (group && (layer.masksToBounds() || layer.sublayers().empty())) {
+        // Everything the group holds lies within the bounds (and the shadow's reach): keep its surface
+        // that small instead of the whole target.
+        double reach = hasShadow ? s.shadowRadius * 2 + std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) + 1 : 1;
+        cairo_rectangle(cr, -reach, -reach, w + 2 * reach, h + 2 * reach);
+        cairo_clip(cr);
+    }
     if (group) cairo_push_group(cr);
 
     // Background.
