@@ -18,6 +18,9 @@ inline constexpr const char* KeyboardFrameBeginKey = "UIKeyboardFrameBeginUserIn
 inline constexpr const char* KeyboardFrameEndKey = "UIKeyboardFrameEndUserInfoKey";
 inline constexpr const char* KeyboardAnimationDurationKey = "UIKeyboardAnimationDurationUserInfoKey";
 inline constexpr const char* KeyboardAnimationCurveKey = "UIKeyboardAnimationCurveUserInfoKey";
+inline constexpr const char* TextFieldTextDidBeginEditing = "UITextFieldTextDidBeginEditingNotification";
+inline constexpr const char* TextFieldTextDidChange = "UITextFieldTextDidChangeNotification";
+inline constexpr const char* TextFieldTextDidEndEditing = "UITextFieldTextDidEndEditingNotification";
 }  // namespace AppNotification
 
 }  // namespace views

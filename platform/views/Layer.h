@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,15 @@ public:
     virtual bool drawsContent() const;
     // False for layers whose drawing follows animated values (drawn anew each frame, not kept).
     virtual bool cachesContent() const { return true; }
+    // What lies behind the layer, blurred, shows through its bounds (frosted glass) with `amount` of the
+    // blur on screen (0..1, the rest is the unblurred backdrop). None for ordinary layers.
+    struct Backdrop {
+        double radius = 0;  // points
+        std::optional<gfx::Color> tint;
+        double saturation = 1;
+        double amount = 1;
+    };
+    virtual std::optional<Backdrop> backdrop() const { return std::nullopt; }
     // Content drawn by the renderer, kept until setNeedsDisplay (the renderer's own object).
     std::shared_ptr<void> contentCache;
     // Counts changes that need a new frame on screen (renderers compare it).

@@ -1,6 +1,7 @@
 #include "views/NavigationController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "views/TransitionContext.h"
 #include "views/View.h"
@@ -79,13 +80,14 @@ unsigned NavigationController::supportedInterfaceOrientations() const {
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
     if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) return;
     auto from = topViewController();
+    auto previous = stack_;
     addChild(controller);
     stack_.push_back(controller);
     if (!isViewLoaded()) {
         controller->didMoveToParent(this);
         return;
     }
-    show(from, controller, NavigationOperation::Push, animated, {});
+    show(from, controller, NavigationOperation::Push, animated, {}, std::move(previous));
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
@@ -105,13 +107,14 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<std::shared_ptr<ViewController>> removed(it + 1, stack_.end());
     auto from = stack_.back();
+    auto previous = stack_;
     stack_.erase(it + 1, stack_.end());
     for (auto& c : removed) c->willMoveToParent(nullptr);
     if (!isViewLoaded()) {
         for (auto& c : removed) c->removeFromParent();
         return removed;
     }
-    show(from, target, NavigationOperation::Pop, animated, removed);
+    show(from, target, NavigationOperation::Pop, animated, removed, std::move(previous));
     return removed;
 }
 
@@ -128,7 +131,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     for (auto& c : controllers) {
         if (std::find(stack_.begin(), stack_.end(), c) == stack_.end()) addChild(c);
     }
-    stack_ = std::move(controllers);
+    auto previous = std::exchange(stack_, std::move(controllers));
     auto to = stack_.back();
     if (!isViewLoaded() || from == to) {
         for (auto& c : removed) c->removeFromParent();
@@ -136,12 +139,14 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
         return;
     }
     bool wasInStack = std::find(removed.begin(), removed.end(), from) == removed.end();
-    show(from, to, wasInStack || !from ? NavigationOperation::Push : NavigationOperation::Pop, animated, removed);
+    show(from, to, wasInStack || !from ? NavigationOperation::Push : NavigationOperation::Pop, animated, removed,
+         std::move(previous));
 }
 
 void NavigationController::show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                                 NavigationOperation op, bool animated,
-                                std::vector<std::shared_ptr<ViewController>> removed) {
+                                std::vector<std::shared_ptr<ViewController>> removed,
+                                std::vector<std::shared_ptr<ViewController>> previous) {
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     auto d = delegate.lock();
     if (d) d->willShowViewController(*this, *to, animated);
@@ -161,7 +166,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
     }
     auto context = std::make_shared<TransitionContext>(
         view(), from, to, fromView, toView, animated,
-        [self, from, to, fromView, toView, animated, visible, removed, animator](bool completed) {
+        [self, from, to, fromView, toView, animated, visible, removed, previous, animator](bool completed) {
             self->transition_.reset();
             if (completed) {
                 if (fromView && fromView != toView) fromView->removeFromSuperview();
@@ -174,6 +179,16 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
                 to->didMoveToParent(self.get());
                 if (auto d = self->delegate.lock()) d->didShowViewController(*self, *to, animated);
             } else {
+                // Cancelled (an interactive pop let go early): the stack is as it was before.
+                auto added = self->stack_;
+                self->stack_ = previous;
+                for (auto& c : added) {
+                    if (std::find(previous.begin(), previous.end(), c) == previous.end()) {
+                        c->willMoveToParent(nullptr);
+                        c->removeFromParent();
+                    }
+                }
+                for (auto& c : removed) c->didMoveToParent(self.get());
                 if (toView != fromView) toView->removeFromSuperview();
                 if (visible) {
                     to->beginAppearanceTransition(false, false);

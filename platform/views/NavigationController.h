@@ -56,7 +56,8 @@ public:
 
 private:
     void show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-              NavigationOperation op, bool animated, std::vector<std::shared_ptr<ViewController>> removed);
+              NavigationOperation op, bool animated, std::vector<std::shared_ptr<ViewController>> removed,
+              std::vector<std::shared_ptr<ViewController>> previous);
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     std::shared_ptr<TransitionContext> transition_;

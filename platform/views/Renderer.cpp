@@ -1,6 +1,9 @@
 #include "views/Renderer.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "gfx/ImageEffects.h"
 
 #include "views/Animation.h"
 #include "views/Layer.h"
@@ -60,6 +63,60 @@ double deviceScaleOf(cairo_t* cr) {
     return s > 0 ? s : 1;
 }
 
+
+// Blurs the pixels already drawn under `local` (the current user space) and paints them back inside the
+// layer's rounded bounds. Only what is on the surface being drawn shows through: inside a group (a layer
+// with opacity or a shadow) that is the group's own content.
+void drawBackdrop(cairo_t* cr, const gfx::Rect& local, double cornerRadius, const Layer::Backdrop& backdrop) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return;
+    }
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (gfx::Point corner : {local.origin, gfx::Point{local.maxX(), local.minY()}, gfx::Point{local.minX(), local.maxY()},
+                              gfx::Point{local.maxX(), local.maxY()}}) {
+        double x = corner.x, y = corner.y;
+        cairo_user_to_device(cr, &x, &y);
+        minX = std::min(minX, x + ox);
+        minY = std::min(minY, y + oy);
+        maxX = std::max(maxX, x + ox);
+        maxY = std::max(maxY, y + oy);
+    }
+    double scale = deviceScaleOf(cr);
+    // Pixels around the bounds take part in the blur so that its edges do not fade to nothing.
+    double margin = std::ceil(backdrop.radius * scale * 3);
+    minX -= margin, minY -= margin, maxX += margin, maxY += margin;
+    int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    int x0 = std::max(0, static_cast<int>(std::floor(minX))), y0 = std::max(0, static_cast<int>(std::floor(minY)));
+    int x1 = std::min(width, static_cast<int>(std::ceil(maxX))), y1 = std::min(height, static_cast<int>(std::ceil(maxY)));
+    if (x1 <= x0 || y1 <= y0) return;
+    auto copy = gfx::Image::create(x1 - x0, y1 - y0);
+    if (!copy) return;
+    cairo_surface_flush(target);
+    cairo_surface_t* out = copy->surface();
+    cairo_surface_flush(out);
+    const unsigned char* from = cairo_image_surface_get_data(target);
+    unsigned char* to = cairo_image_surface_get_data(out);
+    int fromStride = cairo_image_surface_get_stride(target), toStride = cairo_image_surface_get_stride(out);
+    for (int y = y0; y < y1; ++y) {
+        std::memcpy(to + static_cast<size_t>(y - y0) * toStride, from + static_cast<size_t>(y) * fromStride + x0 * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
+    }
+    cairo_surface_mark_dirty(out);
+    auto blurred = gfx::ImageEffects::applyBlur(*copy, backdrop.radius * scale, backdrop.tint, backdrop.saturation);
+    if (!blurred) return;
+    cairo_save(cr);
+    roundedRectPath(cr, local, cornerRadius);
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, blurred->surface(), x0 - ox, y0 - oy);
+    cairo_paint_with_alpha(cr, std::clamp(backdrop.amount, 0.0, 1.0));
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void Renderer::render(const Layer& root, gfx::Context& context) {
@@ -88,7 +145,18 @@ void Renderer::drawLayer(const Layer& layer, cairo_t* cr, gfx::Context& context,
     }
 
     bool hasShadow = s.shadowOpacity > 0 && s.shadowColor.alpha > 0;
+    if (auto backdrop = layer.backdrop(); backdrop && backdrop->amount > 0 && w > 0 && h > 0) {
+        backdrop->amount *= s.opacity;
+        drawBackdrop(cr, local, s.cornerRadius, *backdrop);
+    }
     bool group = s.opacity < 1 || hasShadow || layer.mask();
+    if (group && (layer.masksToBounds() || layer.sublayers().empty())) {
+        // Everything the group holds lies within the bounds (and the shadow's reach): keep its surface
+        // that small instead of the whole target.
+        double reach = hasShadow ? s.shadowRadius * 2 + std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) + 1 : 1;
+        cairo_rectangle(cr, -reach, -reach, w + 2 * reach, h + 2 * reach);
+        cairo_clip(cr);
+    }
     if (group) cairo_push_group(cr);
 
     // Background.

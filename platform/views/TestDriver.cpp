@@ -3,6 +3,8 @@
 #include "base/Assert.h"
 #include "base/ManualClock.h"
 #include "views/Animation.h"
+#include "views/Application.h"
+#include "views/TextField.h"
 #include "views/Window.h"
 
 namespace views {
@@ -14,6 +16,31 @@ base::ManualClock& manualClock() {
     return static_cast<base::ManualClock&>(clock);
 }
 }  // namespace
+
+namespace {
+TextField* editingField() { return dynamic_cast<TextField*>(Responder::currentFirstResponder()); }
+}  // namespace
+
+bool TestDriver::typeText(const std::string& text) {
+    auto* field = editingField();
+    return field && field->insertText(text);
+}
+
+bool TestDriver::typeBackspace() {
+    auto* field = editingField();
+    return field && field->deleteBackward();
+}
+
+void TestDriver::pressReturn() {
+    if (auto* field = editingField()) field->pressReturn();
+}
+
+void TestDriver::showKeyboard(double height) { Application::shared().showKeyboard(height); }
+
+void TestDriver::dismissKeyboard() {
+    if (auto* responder = Responder::currentFirstResponder()) responder->resignFirstResponder();
+    Application::shared().hideKeyboard();
+}
 
 void TestDriver::advance(double seconds) { manualClock().advance(seconds); }
 

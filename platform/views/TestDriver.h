@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "gfx/Geometry.h"
 #include "views/Touch.h"
@@ -40,6 +41,14 @@ public:
     void touchesUp(const TouchSet& touches, double dt = frame);
 
     void tap(gfx::Point locationInWindow);
+
+    // The keyboard: typing goes to the text field that is first responder (false when there is none or
+    // it refused the change); dismissing it ends that field's editing, or just hides the keyboard.
+    static bool typeText(const std::string& text);
+    static bool typeBackspace();
+    static void pressReturn();
+    static void showKeyboard(double height = 336);
+    static void dismissKeyboard();
     // A straight drag in `steps` moves spread over `duration`, lifted without pause.
     void drag(gfx::Point from, gfx::Point to, double duration, int steps = 10);
 

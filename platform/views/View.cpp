@@ -7,6 +7,7 @@
 #include "views/CompletionGroup.h"
 #include "views/GestureRecognizer.h"
 #include "views/KeyframeAnimation.h"
+#include "views/LayoutConstraint.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
 
@@ -24,6 +25,7 @@ View::View(const gfx::Rect& frame, std::shared_ptr<Layer> layer) : View(std::mov
 }
 
 View::~View() {
+    for (auto& c : constraints_) c->setContainer(nullptr);
     for (auto& s : subviews_) s->superview_.reset();
     layer_->view_ = nullptr;
 }
@@ -119,6 +121,14 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 }
 
 // Hierarchy.
+
+namespace {
+void stopAnimationsInTree(Layer& layer) {
+    if (!layer.animationKeys().empty()) layer.removeAllAnimations();
+    for (auto& sub : layer.sublayers()) stopAnimationsInTree(*sub);
+    if (layer.mask()) stopAnimationsInTree(*layer.mask());
+}
+}  // namespace
 
 Window* View::window() const {
     const View* v = this;
@@ -227,6 +237,8 @@ void View::removeFromSuperview() {
     list.erase(std::remove(list.begin(), list.end(), keep), list.end());
     superview_.reset();
     layer_->removeFromSuperlayer();
+    // Off the tree nothing is on screen to animate: running animations end unfinished.
+    stopAnimationsInTree(*layer_);
     didMoveToSuperview();
     notifyWindowChange(oldWindow, nullptr, true);
     parent->setNeedsLayout();
@@ -253,6 +265,7 @@ void View::layoutIfNeeded() {
         needsLayout_ = false;
         if (controller_) controller_->viewWillLayoutSubviews();
         layoutSubviews();
+        applyConstraints();
         if (controller_) controller_->viewDidLayoutSubviews();
     }
     auto subs = subviews_;
@@ -260,6 +273,43 @@ void View::layoutIfNeeded() {
 }
 
 void View::layoutSubviews() {}
+
+void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+    if (!constraint) return;
+    constraint->setContainer(this);
+    constraints_.push_back(constraint);
+    setNeedsLayout();
+}
+
+void View::removeConstraint(const LayoutConstraint* constraint) {
+    auto it = std::find_if(constraints_.begin(), constraints_.end(), [&](auto& c) { return c.get() == constraint; });
+    if (it == constraints_.end()) return;
+    (*it)->setContainer(nullptr);
+    constraints_.erase(it);
+    setNeedsLayout();
+}
+
+void View::applyConstraints() {
+    auto list = constraints_;
+    for (auto& c : list) {
+        // The strongest active constraint on the same item and attribute wins; the first of equals.
+        bool winning = true;
+        for (auto& other : list) {
+            if (other == c) break;
+            if (other->isActive() && other->item() == c->item() && other->attribute() == c->attribute() &&
+                other->priority() >= c->priority()) {
+                winning = false;
+            }
+        }
+        for (auto& other : list) {
+            if (other != c && other->isActive() && other->item() == c->item() && other->attribute() == c->attribute() &&
+                other->priority() > c->priority()) {
+                winning = false;
+            }
+        }
+        c->apply(*this, winning);
+    }
+}
 
 gfx::Size View::sizeThatFits(gfx::Size) const {
     gfx::Size intrinsic = intrinsicContentSize();

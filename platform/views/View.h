@@ -22,6 +22,7 @@ namespace views {
 class GestureRecognizer;
 class ViewController;
 class Window;
+class LayoutConstraint;
 
 enum class ContentMode {
     ScaleToFill = 0,
@@ -133,6 +134,10 @@ public:
     void sizeToFit();
     // The natural size, or -1 in a dimension without one.
     virtual gfx::Size intrinsicContentSize() const { return {-1, -1}; }
+    // Constraints this view applies to its subviews after layoutSubviews (see LayoutConstraint).
+    void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    void removeConstraint(const LayoutConstraint* constraint);
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
@@ -202,11 +207,13 @@ private:
     void attach(const std::shared_ptr<View>& view, size_t index);
     void propagateTintChange();
     void notifyWindowChange(Window* oldWindow, Window* newWindow, bool after);
+    void applyConstraints();
 
     std::shared_ptr<Layer> layer_;
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
     std::optional<gfx::Color> backgroundColor_;
     std::optional<gfx::Color> tintColor_;
     std::shared_ptr<View> maskView_;

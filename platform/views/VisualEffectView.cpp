@@ -1,27 +1,34 @@
 #include "views/VisualEffectView.h"
 
-#include "gfx/Context.h"
+#include <algorithm>
+
 #include "views/Layer.h"
 
 namespace views {
 
 namespace {
 
-// Draws the frosting with the amount on screen now: a wash of the style's colour over what is behind.
+// Frosts what is behind it with the amount on screen now: the backdrop blurred, its colours livened and a
+// wash of the style's colour laid over; an amount below 1 lets the sharp backdrop show through.
 class EffectLayer : public Layer {
 public:
     std::optional<BlurEffect> style;
-    bool drawsContent() const override { return true; }
-    bool cachesContent() const override { return false; }
-    void drawInContext(gfx::Context& context) override {
+    std::optional<Backdrop> backdrop() const override {
         auto v = presentation().value(VisualEffectView::effectKey);
-        double amount = std::holds_alternative<double>(v) ? std::get<double>(v) : 0;
-        if (amount <= 0) return;
-        gfx::Color wash = gfx::Color::fromWhite(1, 0.6);
-        if (style && style->style == BlurEffectStyle::Dark) wash = gfx::Color::fromWhite(0.1, 0.7);
-        if (style && style->style == BlurEffectStyle::ExtraLight) wash = gfx::Color::fromWhite(0.97, 0.8);
-        context.setFillColor(wash.withAlpha(wash.alpha * amount));
-        context.fillRect({{0, 0}, bounds().size});
+        double amount = std::holds_alternative<double>(v) ? std::clamp(std::get<double>(v), 0.0, 1.0) : 0;
+        if (amount <= 0 || !style) return std::nullopt;
+        Backdrop b;
+        b.radius = 20;
+        b.saturation = 1.8;
+        b.amount = amount;
+        switch (style->style) {
+            case BlurEffectStyle::ExtraLight: b.tint = gfx::Color::fromWhite(0.97, 0.8); break;
+            case BlurEffectStyle::Light: b.tint = gfx::Color::fromWhite(1, 0.3); break;
+            case BlurEffectStyle::Dark: b.tint = gfx::Color::fromWhite(0.11, 0.73); break;
+            case BlurEffectStyle::Regular: b.tint = gfx::Color::fromWhite(0.97, 0.5); break;
+            case BlurEffectStyle::Prominent: b.tint = gfx::Color::fromWhite(0.92, 0.7); break;
+        }
+        return b;
     }
 };
 

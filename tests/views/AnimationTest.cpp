@@ -19,6 +19,27 @@ namespace {
 
 class AnimationTest : public views::test::ViewsTest {};
 
+TEST_F(AnimationTest, RemovingAViewEndsItsAnimationsUnfinished) {
+    auto parent = View::create({0, 0, 200, 200});
+    auto v = View::create({0, 0, 100, 100});
+    auto inner = View::create({0, 0, 10, 10});
+    v->addSubview(inner);
+    parent->addSubview(v);
+    std::vector<bool> completions;
+    View::animate(1.0, [&] {
+        v->setAlpha(0);
+        inner->setCenter({50, 50});
+    }, [&](bool finished) { completions.push_back(finished); });
+    advance(0.3);
+    v->removeFromSuperview();
+    advance(0.05);
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_TRUE(inner->layer()->animationKeys().empty());
+    EXPECT_EQ(v->layer()->presentation().opacity, 0);
+    advance(1);
+    EXPECT_EQ(completions.size(), 1u);
+}
+
 TEST_F(AnimationTest, BlockAnimationChangesModelAtOnceAndPresentationOverTime) {
     auto v = View::create({0, 0, 100, 100});
     std::vector<bool> completions;

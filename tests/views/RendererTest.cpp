@@ -10,7 +10,9 @@
 #include "views/Label.h"
 #include "views/Renderer.h"
 #include "views/ShapeLayer.h"
+#include "views/PropertyAnimator.h"
 #include "views/View.h"
+#include "views/VisualEffectView.h"
 
 using namespace views;
 
@@ -105,6 +107,47 @@ TEST_F(RendererTest, DrawsPresentationValues) {
     // A hidden view and its subviews draw nothing.
     box->setHidden(true);
     EXPECT_EQ(Renderer::snapshot(*root)->pixelAt(17, 5).alpha, 0);
+}
+
+// How far neighbouring pixels of a row differ on average (sharp stripes: large; blurred: small).
+double roughness(const gfx::Image& image, int x0, int x1, int y) {
+    double sum = 0;
+    for (int x = x0; x + 1 < x1; ++x) sum += std::abs(image.pixelAt(x + 1, y).red - image.pixelAt(x, y).red);
+    return sum / (x1 - x0 - 1);
+}
+
+TEST_F(RendererTest, VisualEffectViewBlursWhatIsBehindItAndFadesWithItsEffect) {
+    struct Stripes : View {
+        using View::View;
+        void drawRect(gfx::Context& c, const gfx::Rect& r) override {
+            c.setFillColor(gfx::Color::black());
+            for (double x = 0; x < r.width(); x += 4) c.fillRect({x, 0, 2, r.height()});
+        }
+    };
+    auto root = std::make_shared<Stripes>(gfx::Rect{0, 0, 80, 40});
+    root->setBackgroundColor(gfx::Color::white());
+    auto blur = VisualEffectView::create(BlurEffect{BlurEffectStyle::Light});
+    blur->setFrame({40, 0, 40, 40});
+    root->addSubview(blur);
+    auto image = Renderer::snapshot(*root, 1);
+    ASSERT_TRUE(image);
+    double sharp = roughness(*image, 2, 38, 20), frosted = roughness(*image, 44, 76, 20);
+    EXPECT_GT(sharp, 0.4);
+    EXPECT_LT(frosted, 0.05);
+    EXPECT_GT(image->pixelAt(60, 20).red, 0.5);  // the light wash lifts the grey
+
+    // Half way through taking the effect away, half of the sharp stripes show again.
+    auto animator = PropertyAnimator::create(1, AnimationCurve::Linear, [&] { blur->setEffect(std::nullopt); });
+    animator->setFractionComplete(0.5);
+    image = Renderer::snapshot(*root, 1);
+    double half = roughness(*image, 44, 76, 20);
+    EXPECT_GT(half, frosted + 0.15);
+    EXPECT_LT(half, sharp - 0.15);
+    animator->setFractionComplete(1);
+    animator->startAnimation();
+    advance(0.1);
+    image = Renderer::snapshot(*root, 1);
+    EXPECT_NEAR(roughness(*image, 44, 76, 20), sharp, 0.05);
 }
 
 }  // namespace

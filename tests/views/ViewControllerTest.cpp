@@ -219,6 +219,44 @@ TEST_F(ViewControllerTest, NavigationPushAndPopWithAppearance) {
     EXPECT_TRUE(first->view()->isDescendantOf(nav->view().get()));
 }
 
+TEST_F(ViewControllerTest, CancelledInteractivePopKeepsTheStack) {
+    struct PopDelegate : NavigationControllerDelegate {
+        std::shared_ptr<FadeAnimator> fade = std::make_shared<FadeAnimator>();
+        std::shared_ptr<PercentDrivenInteractiveTransition> interaction = std::make_shared<PercentDrivenInteractiveTransition>();
+        std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(NavigationController&, NavigationOperation,
+                                                                               ViewController&, ViewController&) override {
+            fade->presenting = false;
+            return fade;
+        }
+        std::shared_ptr<InteractiveTransitioning> interactionControllerFor(
+            NavigationController&, const std::shared_ptr<AnimatedTransitioning>&) override {
+            return interaction;
+        }
+    };
+    auto first = std::make_shared<Screen>("first");
+    auto second = std::make_shared<Screen>("second");
+    auto nav = std::make_shared<NavigationController>(first);
+    window->setRootViewController(nav);
+    nav->pushViewController(second, false);
+    auto swipe = std::make_shared<PopDelegate>();
+    nav->delegate = swipe;
+    EXPECT_EQ(nav->popViewController(true), second);
+    swipe->interaction->updateInteractiveTransition(0.3);
+    swipe->interaction->cancelInteractiveTransition();
+    advance(0.5);
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{first, second}));
+    EXPECT_EQ(second->parent(), nav.get());
+    EXPECT_FALSE(second->isMovingFromParentViewController());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(nav->isTransitioning());
+    // A later pop still works.
+    nav->delegate.reset();
+    EXPECT_EQ(nav->popViewController(false), second);
+    EXPECT_EQ(second->parent(), nullptr);
+    EXPECT_TRUE(first->isVisible());
+}
+
 TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     struct Source : Screen {
         using Screen::Screen;

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "ViewsFixture.h"
+#include "views/LayoutConstraint.h"
 #include "views/View.h"
 #include "views/Window.h"
 
@@ -163,6 +164,43 @@ TEST_F(ViewGeometryTest, TintColorIsInheritedUntilSet) {
     EXPECT_EQ(root->viewWithTag(0), root);
     child->setTag(7);
     EXPECT_EQ(root->viewWithTag(7), child);
+}
+
+TEST_F(ViewGeometryTest, ConstraintsPlaceItemsAndAnimateWithTheLayout) {
+    auto container = View::create({0, 0, 390, 844});
+    auto box = View::create({0, 0, 300, 200});
+    container->addSubview(box);
+    auto centerY = LayoutConstraint::create(box, LayoutAttribute::CenterY, container, LayoutAttribute::CenterY);
+    container->addConstraint(centerY);
+    container->addConstraint(LayoutConstraint::create(box, LayoutAttribute::CenterX, container, LayoutAttribute::CenterX));
+    container->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), gfx::Rect(45, 322, 300, 200));
+
+    // Lifted inside an animation: the model moves at once, the screen follows.
+    centerY->setConstant(-100);
+    EXPECT_TRUE(container->needsLayout());
+    View::animate(0.5, 0, AnimationOption::CurveLinear, [&] { container->layoutIfNeeded(); });
+    EXPECT_EQ(box->frame(), gfx::Rect(45, 222, 300, 200));
+    advance(0.25);
+    EXPECT_NEAR(box->layer()->presentation().position.y, 372, 1e-9);
+
+    // The stronger of two constraints on the same attribute wins; lowering its priority hands over.
+    auto strip = View::create({0, 0, 390, 10});
+    container->addSubview(strip);
+    auto closed = LayoutConstraint::create(strip, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, 0);
+    auto open = LayoutConstraint::create(strip, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, 40);
+    closed->setPriority(750);
+    open->setPriority(500);
+    container->addConstraint(closed);
+    container->addConstraint(open);
+    container->layoutIfNeeded();
+    EXPECT_EQ(strip->frame().height(), 0);
+    closed->setPriority(250);
+    container->layoutIfNeeded();
+    EXPECT_EQ(strip->frame().height(), 40);
+    container->removeConstraint(open.get());
+    container->layoutIfNeeded();
+    EXPECT_EQ(strip->frame().height(), 0);
 }
 
 }  // namespace
