@@ -809,32 +809,31 @@ void DentFilter::geoTitleWithCompletionHandler(NameCompletion completion) {
         });
 }
 
+// A formatter made once for the process: with a template when one is given, else with the two styles.
+static const base::DateIntervalFormatter* makeIntervalFormatter(base::DateStyle date, base::DateStyle time,
+                                                                const char* skeleton = nullptr) {
+    auto* formatter = new base::DateIntervalFormatter();
+    if (skeleton) {
+        formatter->setDateTemplate(skeleton);
+    } else {
+        formatter->setDateStyle(date);
+        formatter->setTimeStyle(time);
+    }
+    return formatter;
+}
+
 const base::DateIntervalFormatter& DentFilter::hourDateFormatter() {
-    static const auto* formatter = [] {
-        auto* f = new base::DateIntervalFormatter();
-        f->setDateStyle(base::DateStyle::Medium);
-        f->setTimeStyle(base::DateStyle::Short);
-        return f;
-    }();
+    static const auto* formatter = makeIntervalFormatter(base::DateStyle::Medium, base::DateStyle::Short);
     return *formatter;
 }
 
 const base::DateIntervalFormatter& DentFilter::dayDateFormatter() {
-    static const auto* formatter = [] {
-        auto* f = new base::DateIntervalFormatter();
-        f->setDateStyle(base::DateStyle::Medium);
-        f->setTimeStyle(base::DateStyle::None);
-        return f;
-    }();
+    static const auto* formatter = makeIntervalFormatter(base::DateStyle::Medium, base::DateStyle::None);
     return *formatter;
 }
 
 const base::DateIntervalFormatter& DentFilter::monthDateFormatter() {
-    static const auto* formatter = [] {
-        auto* f = new base::DateIntervalFormatter();
-        f->setDateTemplate("yyyyMMM");
-        return f;
-    }();
+    static const auto* formatter = makeIntervalFormatter(base::DateStyle::None, base::DateStyle::None, "yyyyMMM");
     return *formatter;
 }
 

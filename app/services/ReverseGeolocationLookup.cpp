@@ -24,9 +24,24 @@ std::map<std::string, base::Dictionary>& cache() {
     return entries;
 }
 
+std::mutex& languageMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<std::string()>& languageSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
 // Two letters of the "language" preference ("sv_SE" -> "sv"); "en" when it is not longer than two.
 std::string language() {
-    auto preference = PreferencesManager::manager().stringForKey("language", "");
+    std::function<std::string()> source;
+    {
+        std::lock_guard lock(languageMutex());
+        source = languageSource();
+    }
+    auto preference = source ? source() : PreferencesManager::manager().stringForKey("language", "");
     return preference.size() > 2 ? preference.substr(0, 2) : "en";
 }
 
@@ -168,6 +183,11 @@ std::optional<std::string> ReverseGeolocationLookup::requestURL(Coordinate pt1, 
     const double latitude = (pt1.latitude + pt2.latitude) / 2, longitude = (pt1.longitude + pt2.longitude) / 2;
     return base::format("%@?format=json&key=%@&lat=%g&lon=%g&zoom=%d&accept-language=%@", endpoint, key, latitude,
                         longitude, zoom, net::URL::percentEncode(language()));
+}
+
+void ReverseGeolocationLookup::setLanguageSourceForTesting(std::function<std::string()> source) {
+    std::lock_guard lock(languageMutex());
+    languageSource() = std::move(source);
 }
 
 void ReverseGeolocationLookup::clearCacheForTesting() {

@@ -54,6 +54,8 @@ public:
     // The request URL for the rectangle, or nothing when no endpoint is set.
     static std::optional<std::string> requestURL(Coordinate pt1, Coordinate pt2);
     static void clearCacheForTesting();
+    // Where the "language" preference comes from (default: the shared preferences); nullptr restores it.
+    static void setLanguageSourceForTesting(std::function<std::string()> source);
 
 private:
     void setSearchResult(std::optional<base::Dictionary> result);
