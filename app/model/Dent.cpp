@@ -4,17 +4,20 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
-
-#include "base/Clock.h"
-#include "base/DateFormatter.h"
-#include "base/Json.h"
-#include "Vello/RequestHelpers.h"
 #include "base/Bundle.h"
+#include "base/Clock.h"
 #include "base/Crypto.h"
-#include "base/DispatchQueue.h"
+#include "base/DateFormatter.h"
 #include "base/Format.h"
+#include "base/Json.h"
+#include "base/Text.h"
 #include "gfx/Image.h"
+#include "services/MimeEncodedWord.h"
+#include "ui/HTMLColor.h"
+#include "Vello/RequestHelpers.h"
+#include "base/DispatchQueue.h"
 #include "model/DentFilter.h"
 #include "services/ContentManager.h"
 #include "ViewControllers/share/DentContentProvider.h"
@@ -273,6 +276,66 @@ bool Dent::isValidPhoneNumber(const std::optional<std::string>& text) {
     });
 }
 
+// ---- presentation: category, kind, icons, colour, summary
+
+namespace {
+
+const char* const kSystemContentType = "application/xhtml+xml";
+
+std::string lowerASCII(std::string_view text) {
+    std::string lower(text);
+    for (auto& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return lower;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && lowerASCII(text.substr(0, prefix.size())) == prefix;
+}
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        auto at = text.find(separator, start);
+        if (at == std::string_view::npos) break;
+        parts.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The localized text of `key`, or `fallback` when the table has none.
+std::string localized(const std::string& key, const char* fallback) {
+    auto text = base::Bundle::main().localizedString(key);
+    return text == key ? std::string(fallback) : text;
+}
+
+// A PNG of the resources folder, by folder and file name without extension.
+std::shared_ptr<gfx::Image> resourceImage(const std::string& folder, const std::string& name) {
+    auto path = base::Bundle::main().pathForResource(folder + "/" + name, "png");
+    return path ? gfx::Image::fromFile(*path) : nullptr;
+}
+
+// One component of a MIME type as a file name: letters, digits and ".+-_" only.
+bool isPlainTypeName(std::string_view name) {
+    if (name.empty() || name.find_first_not_of('.') == std::string_view::npos) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
+               c == '-' || c == '_';
+    });
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
 // --- Content, pictures and sharing ---
 
 namespace {
@@ -314,6 +377,247 @@ std::string capitalized(std::string_view text) {
 }
 
 }  // namespace
+
+std::string Dent::category() const { return text("category").value_or("document"); }
+
+bool Dent::isMurvelSystemDent() const {
+    return dentContentType() == kSystemContentType && !text("providerTypeName");
+}
+
+std::optional<std::string> Dent::providerTypeName() const {
+    if (isMurvelSystemDent()) return "Murvel";
+    return text("providerTypeName");
+}
+
+std::string Dent::extendedCategory() const {
+    if (isOutbound()) return category() + "-outbound";
+    if (isMurvelSystemDent()) return "synthetic";
+    auto type = contentType();
+    if (type == "application/gpx+xml") return "location";
+    if (type == "application/x.spotify.play-history-object" ||
+        type == "application/x.listening.vnd.spotify.play-history-object")
+        return "music";
+    return category();
+}
+
+std::shared_ptr<gfx::Image> Dent::dentIcon() const {
+    static const std::map<std::string, std::string, std::less<>> files = {
+        {"call", "call@3x"},
+        {"call-outbound", "call-outbound@3x"},
+        {"contact", "contact@3x"},
+        {"contact-outbound", "contact@3x"},
+        {"document", "document@3x"},
+        {"document-outbound", "document@3x"},
+        {"event", "event@3x"},
+        {"event-outbound", "event@3x"},
+        {"image", "image@3x"},
+        {"image-outbound", "image@3x"},
+        {"location", "location@3x"},
+        {"location-outbound", "location@3x"},
+        {"mail", "mail@3x"},
+        {"mail-outbound", "mail-outbound@3x"},
+        {"note", "document@3x"},
+        {"note-outbound", "document@3x"},
+        {"sms", "sms@3x"},
+        {"sms-outbound", "sms-outbound@3x"},
+        {"synthetic", "mtab@3x"},
+        {"synthetic-outbound", "mtab@3x"},
+        {"music", "music_tab@3x"},
+        {"music-outbound", "music_tab@3x"},
+    };
+    // Only the main thread asks (list and feed cells, on every display).
+    static std::map<std::string, std::shared_ptr<gfx::Image>, std::less<>> cache;
+
+    auto key = extendedCategory();
+    if (key.empty()) {
+        std::fprintf(stderr, "WARNING: Missing dent category for dent. Set breakpoint here to find it.\n");
+        return nullptr;
+    }
+    if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
+    auto entry = files.find(key);
+    if (entry == files.end()) {
+        std::fprintf(stderr, "WARNING: Unknown dent category: %s\n", key.c_str());
+        return nullptr;
+    }
+    auto image = resourceImage("DentIcons", entry->second);
+    if (!image) {
+        std::fprintf(stderr, "WARNING: Missing dent category icon file: %s\n", entry->second.c_str());
+        return nullptr;
+    }
+    cache.emplace(key, image);
+    return image;
+}
+
+std::shared_ptr<gfx::Image> Dent::documentIcon() const {
+    const auto type = contentType().value_or("");
+    auto parts = split(type, "/");
+    std::erase_if(parts, [](std::string_view p) { return p.empty(); });
+    // The content type comes from the backend: only plain type names become file names.
+    if (parts.size() >= 2 && isPlainTypeName(parts[0]) && isPlainTypeName(parts[1])) {
+        if (auto image = resourceImage("DocumentIcons/" + std::string(parts[0]), std::string(parts[1]))) return image;
+    }
+    return resourceImage("DocumentIcons/application", "octet-stream");
+}
+
+std::vector<std::shared_ptr<gfx::Image>> Dent::subCategoriesIcons() const {
+    std::vector<std::shared_ptr<gfx::Image>> icons;
+    auto names = values_.getArray("subCategories");
+    if (!names) return icons;
+    for (const auto& entry : *names) {
+        const auto* name = entry.getString();
+        if (!name || !isPlainTypeName(*name)) continue;
+        for (const auto& file : {*name + "@3x", *name, std::string("document@3x")}) {
+            if (auto image = resourceImage("DentIcons", file)) {
+                icons.push_back(std::move(image));
+                break;
+            }
+        }
+    }
+    return icons;
+}
+
+std::string Dent::kindString() const { return localized("kind-" + category(), "DOC"); }
+
+std::string Dent::itemTitle() const { return localized("single-kind-" + category(), "document"); }
+
+std::shared_ptr<gfx::Image> Dent::titleIcon() const {
+    static const std::map<std::string, std::string, std::less<>> names = {
+        {"document", "topic_docs_icon"},     {"media", "topic_photos_icon"},  {"image", "topic_photos_icon"},
+        {"contact", "topic_contact_icon"},   {"message", "topic_commu_icon"}, {"event", "topic_event_icon"},
+        {"music", "topics_music_icon"},
+    };
+    auto entry = names.find(category());
+    return entry == names.end() ? nullptr : gfx::Image::imageNamed(entry->second);
+}
+
+gfx::Color Dent::defaultColor() const {
+    static const std::map<std::string, std::string, std::less<>> colors = {
+        {"message", "D53668"}, {"sms", "D53668"},   {"mail", "D53668"},  {"call", "D53668"}, {"document", "54BBB6"},
+        {"note", "54BBB6"},    {"media", "993B9B"}, {"image", "993B9B"}, {"event", "EA5B1D"}, {"contact", "7CB93C"},
+    };
+    auto entry = colors.find(category());
+    if (entry == colors.end()) return gfx::Color::lightGray();
+    return HTMLColor::colorWithHTMLColor(entry->second).value_or(gfx::Color::lightGray());
+}
+
+std::optional<std::string> Dent::contentText() const {
+    auto content = text("content");
+    if (!content) return std::nullopt;
+    auto bytes = base::Crypto::base64DecodeLenient(*content, true);
+    if (!bytes) return content;
+    if (!base::isValidUTF8(bytes->view())) return std::nullopt;
+    return bytes->toString();
+}
+
+std::optional<base::Dictionary> Dent::jsonContent() const {
+    auto content = text("content");
+    if (!content) return std::nullopt;
+    auto bytes = base::Crypto::base64DecodeLenient(*content, true);
+    if (!bytes) return std::nullopt;
+    auto json = base::Json::parse(bytes->view());
+    if (!json || !json->isDictionary()) return std::nullopt;
+    return json->dictionary();
+}
+
+std::string Dent::headerValueFromLine(std::string_view line) {
+    auto colon = line.find(':');
+    auto value = colon == std::string_view::npos ? line : line.substr(colon + 1);
+    std::string joined;
+    bool first = true;
+    for (auto word : split(value, " ")) {
+        if (!first) joined += ' ';
+        first = false;
+        std::optional<std::string> decoded;
+        if (MimeEncodedWord::isMimeEncodedWord(word)) decoded = MimeEncodedWord::stringWithMimeEncodedWord(word);
+        // A word that does not decode is kept as written.
+        joined += decoded ? *decoded : std::string(word);
+    }
+    return joined;
+}
+
+std::optional<std::string> Dent::parseQuotedPrintableString(std::string_view line) {
+    if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+        return std::string(line);
+    std::string bytes;
+    bytes.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '=' && i + 2 < line.size() && hexDigit(line[i + 1]) >= 0 && hexDigit(line[i + 2]) >= 0) {
+            bytes += static_cast<char>(hexDigit(line[i + 1]) * 16 + hexDigit(line[i + 2]));
+            i += 2;
+        } else {
+            bytes += line[i];
+        }
+    }
+    if (!base::isValidUTF8(bytes)) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> Dent::summary() const {
+    auto text = contentText();
+    auto type = contentType().value_or("");
+    if (type == "message/rfc822") {
+        if (!text) return std::nullopt;
+        std::optional<std::string> result;
+        bool textPart = false, quotedPrintable = false;
+        int budget = -1;
+        for (auto line : split(*text, "\r\n")) {
+            if (startsWithIgnoringCase(line, "subject:")) {
+                result = headerValueFromLine(line);
+            } else if (startsWithIgnoringCase(line, "content-type: text/plain")) {
+                textPart = true;
+                quotedPrintable = false;
+            } else if (startsWithIgnoringCase(line, "content-transfer-encoding: quoted-printable")) {
+                quotedPrintable = true;
+            } else if (line.empty() && textPart) {
+                budget = 3;
+            } else if (budget > 0) {
+                std::optional<std::string> decoded;
+                if (quotedPrintable) decoded = parseQuotedPrintableString(line);
+                // A line whose decoded bytes are not UTF-8 is kept as it came.
+                const std::string piece = decoded ? *decoded : std::string(line);
+                if (result && !result->empty()) *result += '\n';
+                result = result.value_or("") + piece;
+                if (--budget == 0) break;
+            }
+        }
+        return result ? result : text;
+    }
+    if (type == "application/x.sms") {
+        auto sms = smsContent();
+        if (!sms) return std::nullopt;
+        if (const auto* content = sms->getString("content")) return *content;
+        return std::nullopt;
+    }
+    if (type == "application/x.call-log") {
+        auto call = callContent().value_or(base::Dictionary());
+        const char* format = "Incoming with %@";
+        switch (call.get("type").intValue()) {
+        case 3: format = "Missed from %@"; break;
+        case 2: format = "Outbound to %@"; break;
+        case 1: format = "Incoming from %@"; break;
+        default: break;
+        }
+        const auto* peer = call.getString("peer");
+        auto line = base::format(format, peer ? *peer : std::string());
+        return base::format("%@, %ds", line, static_cast<int>(call.get("duration").intValue()));
+    }
+    if (type.starts_with("image/")) return std::nullopt;
+    return text;
+}
+
+bool Dent::isIncoming() const {
+    auto type = contentType().value_or("");
+    if (type == "message/rfc822") {
+        auto text = contentText();
+        return text && text->starts_with("Delivered-To:");
+    }
+    if (type == "application/x.sms") {
+        auto sms = smsContent();
+        return sms && sms->get("inbound").boolValue();
+    }
+    if (type == "application/x.call-log") return callContent().value_or(base::Dictionary()).get("type").intValue() != 2;
+    return false;
+}
 
 std::shared_ptr<gfx::Image> Dent::personImage() const {
     const auto* type = values_.getString("imageType");

@@ -16,6 +16,7 @@
 
 #include "base/KeyValueObservable.h"
 #include "base/Value.h"
+#include "gfx/Color.h"
 #include "model/Coordinate.h"
 #include "model/DeetSearchToken.h"
 
@@ -138,7 +139,8 @@ public:
     base::Value aspectRatio() const { return values_.get("aspectRatio"); }
     std::optional<std::string> imageURL() const { return text("imageURL"); }
     std::optional<std::string> contentURL() const { return text("contentURL"); }
-    std::optional<std::string> providerTypeName() const { return text("providerTypeName"); }
+    // "Murvel" for a record the service made itself, else values "providerTypeName".
+    std::optional<std::string> providerTypeName() const;
     std::optional<base::Array> subItemIds() const { return values_.getArray("subdents"); }
     bool mentioned() const { return values_.get("mentioned").boolValue(); }
 
@@ -149,6 +151,38 @@ public:
     void removeSearchTokenWithDeetType(const std::string& deetType, const std::string& value);
     bool hasSearchToken(const SearchToken& token) const;
 
+    // Presentation: category, kind, icons, colour and summary.
+    // values "category", "document" when absent.
+    std::string category() const;
+    bool isOutbound() const { return values_.get("outbound").boolValue(); }
+    // Made by the service itself: an XHTML record that names no provider type.
+    bool isMurvelSystemDent() const;
+    // The kind of content area: "<category>-outbound", "synthetic", "location", "music" or the category.
+    std::string extendedCategory() const;
+    // The icon of the extended category (resources "DentIcons"); nullptr when there is none.
+    std::shared_ptr<gfx::Image> dentIcon() const;
+    // The icon of "contentType" (resources "DocumentIcons/<type>/<subtype>.png"), else the generic one.
+    std::shared_ptr<gfx::Image> documentIcon() const;
+    // One icon per name of values "subCategories"; names without an icon are skipped.
+    std::vector<std::shared_ptr<gfx::Image>> subCategoriesIcons() const;
+    std::string kindString() const;  // localized "kind-<category>", "DOC" when missing
+    std::string itemTitle() const;   // localized "single-kind-<category>", "document" when missing
+    std::string actionTitle() const { return title().value_or(itemTitle()); }
+    std::shared_ptr<gfx::Image> titleIcon() const;
+    std::shared_ptr<gfx::Image> itemIcon() const { return nullptr; }
+    gfx::Color defaultColor() const;
+    // A short text for rows and cards: a mail's subject and first text lines, an SMS text, a call line, the
+    // content text of other records; nothing for pictures and records without content.
+    std::optional<std::string> summary() const;
+    bool isIncoming() const;
+    std::optional<base::Dictionary> smsContent() const { return jsonContent(); }
+    std::optional<base::Dictionary> callContent() const { return jsonContent(); }
+    // The value of a mail header line, encoded words decoded; the blank after the colon stays.
+    static std::string headerValueFromLine(std::string_view line);
+    // One quoted-printable line decoded to UTF-8 text; a line with non-ASCII characters is answered as it is;
+    // nothing when the decoded bytes are not UTF-8.
+    static std::optional<std::string> parseQuotedPrintableString(std::string_view line);
+
     // Phone number of a message or call record whose title reads "From: <number>" or "To: <number>".
     std::optional<std::string> fromPhoneNumber() const;
     static bool isValidPhoneNumber(const std::optional<std::string>& text);
@@ -157,6 +191,10 @@ protected:
     std::optional<std::string> text(std::string_view key) const;
 
 private:
+    // values "content" decoded: UTF-8 text, the "content" itself when it is not base64, or nothing.
+    std::optional<std::string> contentText() const;
+    std::optional<base::Dictionary> jsonContent() const;
+
     base::Dictionary values_;
     mutable std::optional<std::vector<DeetSearchTokenPtr>> searchTokens_;
     std::optional<base::Data> contentData_;

@@ -1,15 +1,25 @@
 #include "model/DentFilter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <set>
+#include <stdexcept>
 
 #include "base/Assert.h"
+#include "base/Bundle.h"
+#include "base/Calendar.h"
+#include "base/DateIntervalFormatter.h"
+#include "base/Format.h"
 #include "base/Json.h"
 #include "model/DeetSearchToken.h"
 #include "model/TextSearchToken.h"
 #include "services/ErrorReporter.h"
+#include "services/ReverseGeolocationLookup.h"
+#include "ui/HTMLColor.h"
 #include "Vello/RequestHelpers.h"
 
 namespace murvel {
@@ -385,6 +395,505 @@ void DentFilter::removeExpandedMusicSession(std::string_view identifier) {
     base::Value target(identifier);
     auto& items = list->mutableItems();
     items.erase(std::remove(items.begin(), items.end(), target), items.end());
+}
+
+// ---- rewrites
+
+namespace {
+
+std::optional<std::string> operationOf(const base::Value& node) {
+    const auto* d = node.getDictionary();
+    if (!d) return std::nullopt;
+    const auto* op = d->getString("operation");
+    return op ? std::optional<std::string>(*op) : std::nullopt;
+}
+
+// The operation of the operand of a "not", else the node's own.
+std::optional<std::string> positiveOperationOf(const base::Value& node) {
+    auto op = operationOf(node);
+    if (op != "not") return op;
+    const auto* d = node.getDictionary();
+    return operationOf(d->get("operand"));
+}
+
+bool hasTokenNamed(const base::Value& node, std::string_view name) {
+    const auto* d = node.getDictionary();
+    auto tokens = d ? d->getArray("tokens") : std::nullopt;
+    if (!tokens) return false;
+    for (const auto& t : *tokens) {
+        const auto* token = t.getDictionary();
+        const auto* tokenName = token ? token->getString("name") : nullptr;
+        if (tokenName && *tokenName == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// No node left: nothing; one: that node alone; more: a new "and" of them.
+static DentFilterPtr filterOfKept(base::Array kept) {
+    if (kept.empty()) return nullptr;
+    if (kept.size() == 1)
+        if (const auto* only = kept.front().getDictionary()) return DentFilter::withDictionary(*only);
+    return DentFilter::withAndConjuncts(std::move(kept));
+}
+
+static DentFilterPtr andOf(const base::Dictionary& first, const base::Dictionary& second) {
+    return DentFilter::withAndConjuncts(base::Array{first, second});
+}
+
+DentFilterPtr DentFilter::dentFilterByAddingOperation(const DentFilterPtr& n) const {
+    if (!n || !n->filter_) return self();
+    const auto tree = filterWithJunkRemoval();
+    if (isEqual(*n)) return self();
+    if (operation() == n->operation()) return andOf(tree, *n->filter_);
+    if (isOperation("and")) {
+        auto conjuncts = this->conjuncts().value_or(base::Array());
+        if (conjuncts.contains(base::Value(*n->filter_))) return self();
+        auto extended = conjuncts.copy();
+        extended.push_back(*n->filter_);
+        return withAndConjuncts(std::move(extended));
+    }
+    return andOf(tree, *n->filter_);
+}
+
+DentFilterPtr DentFilter::dentFilterByReplacingOperation(const DentFilterPtr& n) const {
+    if (!n || !n->filter_) return self();
+    const auto op = n->operation();
+    if (positiveOperationOf(base::Value(filterWithJunkRemoval())) == op) return n;
+    if (isOperation("and")) {
+        base::Array kept;
+        for (const auto& c : conjuncts().value_or(base::Array()))
+            if (positiveOperationOf(c) != op) kept.push_back(c);
+        kept.push_back(*n->filter_);
+        return withAndConjuncts(std::move(kept));
+    }
+    return andOf(filterWithJunkRemoval(), *n->filter_);
+}
+
+DentFilterPtr DentFilter::dentFilterByReplacingConjuncts(const base::Array& incoming) const {
+    if (!isOperation("and"))
+        throw std::invalid_argument(base::format("%s is not supported for %@ filters",
+                                                 "-[DentFilter dentFilterByReplacingConjuncts:]",
+                                                 operation().value_or("(null)")));
+    std::set<std::optional<std::string>> replaced;
+    for (const auto& node : incoming) replaced.insert(operationOf(node));
+    base::Array kept;
+    for (const auto& c : conjuncts().value_or(base::Array())) {
+        auto op = operationOf(c);
+        if (replaced.count(op)) continue;
+        if (op == "not" && replaced.count(operationOf(c.getDictionary()->get("operand")))) continue;
+        kept.push_back(c);
+    }
+    for (const auto& node : incoming) kept.push_back(node);
+    return withAndConjuncts(std::move(kept));
+}
+
+DentFilterPtr DentFilter::dentFilterByMergingFilter(const DentFilterPtr& f) const {
+    if (!f || !f->filter_) return self();
+    const bool receiverIsAnd = isOperation("and"), argumentIsAnd = f->isOperation("and");
+    const auto incoming = f->conjuncts().value_or(base::Array());
+    if (receiverIsAnd && argumentIsAnd) return dentFilterByReplacingConjuncts(incoming);
+    if (receiverIsAnd) return dentFilterByReplacingOperation(f);
+    if (argumentIsAnd) return withAndConjuncts(base::Array{filterWithJunkRemoval()})->dentFilterByReplacingConjuncts(incoming);
+    if (operation() == f->operation()) return f;
+    return andOf(filterWithJunkRemoval(), *f->filter_);
+}
+
+DentFilterPtr DentFilter::dentFilterByRemovingOperation(std::string_view op) const {
+    if (op == "forPerson") return dentFilterByRemovingOperation("inSearchTokens", "person", "peopleView");
+    if (op == "forTags") return dentFilterByRemovingOperation("inSearchTokens", "tag", "tagsView");
+    if (positiveOperationOf(base::Value(filterWithJunkRemoval())) == op) return nullptr;
+    if (isOperation("and")) {
+        base::Array kept;
+        for (const auto& c : conjuncts().value_or(base::Array()))
+            if (positiveOperationOf(c) != op) kept.push_back(c);
+        return filterOfKept(std::move(kept));
+    }
+    return self();
+}
+
+DentFilterPtr DentFilter::dentFilterByRemovingOperation(std::string_view op, std::string_view tokenName,
+                                                        std::string_view originator) const {
+    if (isOperation(op)) {
+        const bool removable = hasTokenNamed(base::Value(*filter_), tokenName) && filterOriginator() == originator;
+        return removable ? nullptr : self();
+    }
+    if (!isOperation("and")) return self();
+    const auto all = conjuncts().value_or(base::Array());
+    if (std::none_of(all.begin(), all.end(), [&](const base::Value& c) { return operationOf(c) == op; }))
+        return self();
+    base::Array kept;
+    for (const auto& c : all)
+        if (!(operationOf(c) == op && hasTokenNamed(c, tokenName))) kept.push_back(c);
+    return filterOfKept(std::move(kept));
+}
+
+DentFilterPtr DentFilter::dentFilterByRemovingFilter(const DentFilterPtr& f) const {
+    if (f.get() == this) return nullptr;
+    if (!f || !f->filter_) return self();
+    if (isOperation("and")) {
+        base::Array kept;
+        const base::Value removed(*f->filter_);
+        for (const auto& c : conjuncts().value_or(base::Array()))
+            if (c != removed) kept.push_back(c);
+        return filterOfKept(std::move(kept));
+    }
+    return isEqual(*f) ? nullptr : self();
+}
+
+DentFilterPtr DentFilter::dentFilterByNegatingFilter(const DentFilterPtr& f) const {
+    if (f.get() == this) {
+        if (isOperation("not")) return positiveFilter();
+        if (isOperation("inCategories")) {
+            const auto listed = categories().value_or(base::Array());
+            std::vector<std::string> rest;
+            std::size_t start = 0;
+            const auto& all = allCategoriesKey();
+            while (start <= all.size()) {
+                auto end = all.find(',', start);
+                if (end == std::string::npos) end = all.size();
+                auto name = all.substr(start, end - start);
+                if (!listed.contains(base::Value(name))) rest.push_back(name);
+                start = end + 1;
+            }
+            // Not one of the six: nothing matches any more.
+            if (rest.empty()) return dentFilterMatchingNothing();
+            return withCategories(rest);
+        }
+        return withDictionary(node("not", "operand", filterWithJunkRemoval()));
+    }
+    if (!f || !f->filter_ || !isOperation("and")) return self();
+    auto conjuncts = this->conjuncts().value_or(base::Array());
+    const base::Value target(*f->filter_);
+    for (std::size_t i = 0; i < conjuncts.size(); ++i) {
+        if (conjuncts[i] != target) continue;
+        auto negation = f->dentFilterByNegatingFilter(f);
+        base::Array result;
+        for (std::size_t j = 0; j < conjuncts.size(); ++j) {
+            if (j != i)
+                result.push_back(conjuncts[j]);
+            else if (negation && negation->filter_)
+                result.push_back(*negation->filter_);
+        }
+        return withAndConjuncts(std::move(result));
+    }
+    return self();
+}
+
+std::optional<base::Array> DentFilter::findCategoriesForFilter(const base::Dictionary& n) {
+    const auto op = operationOf(base::Value(n));
+    if (op == "inCategories") return n.getArray("categories");
+    if (op == "not") {
+        auto operand = n.getDictionary("operand");
+        return operand ? findCategoriesForFilter(*operand) : std::nullopt;
+    }
+    if (op == "and" || op == "or") {
+        auto children = n.getArray(op == "and" ? "conjuncts" : "disjuncts");
+        if (!children) return std::nullopt;
+        for (const auto& child : *children)
+            if (const auto* d = child.getDictionary())
+                if (auto found = findCategoriesForFilter(*d)) return found;
+    }
+    return std::nullopt;
+}
+
+DentFilterPtr DentFilter::dentFilterByNarrowingWithCategories(const std::vector<std::string>& wanted) const {
+    if (!normalizeCategories(wanted)) return self();
+    auto existing = findCategoriesForFilter(filterWithJunkRemoval());
+    if (!existing) return dentFilterByMergingFilter(withCategories(wanted));
+    std::vector<std::string> taken;
+    for (const auto& name : wanted)
+        for (const auto& e : *existing)
+            if (e == base::Value(name)) taken.push_back(name);
+    if (taken.empty()) return dentFilterMatchingNothing();
+    auto narrowed = withCategories(taken);
+    return narrowed ? dentFilterByMergingFilter(narrowed) : self();
+}
+
+DentFilterPtr DentFilter::dentFilterBySettingCategories(const std::vector<std::string>& categories) const {
+    if (auto normalized = normalizeCategories(categories)) return dentFilterByReplacingOperation(withCategories(*normalized));
+    return dentFilterByRemovingOperation("inCategories");
+}
+
+DentFilterPtr DentFilter::dentFilterByAddingSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens,
+                                                         bool fromSearchField) const {
+    return dentFilterByAddingOperation(withSearchTokens(tokens, fromSearchField));
+}
+
+DentFilterPtr DentFilter::dentFilterBySettingSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens,
+                                                          bool fromSearchField) const {
+    if (!fromSearchField) return dentFilterByAddingOperation(withSearchTokens(tokens, false));
+    DentFilterPtr marked;
+    for (const auto& sub : subfilters())
+        if (sub->filter_ && sub->filter_->get("fromSearchField").boolValue()) marked = sub;
+    auto rest = marked ? dentFilterByRemovingFilter(marked) : self();
+    auto added = withSearchTokens(tokens, true);
+    return rest ? rest->dentFilterByAddingOperation(added) : added;
+}
+
+DentFilterPtr DentFilter::dentfilterByCommittingSearchFieldTokens() const {
+    base::Array committed;
+    for (const auto& sub : subfilters()) committed.push_back(sub->filterWithoutFromSearchField());
+    if (committed.size() == 1) return withDictionary(*committed.front().getDictionary());
+    return withAndConjuncts(std::move(committed));
+}
+
+base::Dictionary DentFilter::filterWithoutFromSearchField() const {
+    auto root = filterWithJunkRemoval().copy();
+    root.remove("fromSearchField");
+    return root;
+}
+
+// ---- descriptions, titles, colours and places
+
+namespace {
+
+std::string joinedCategoryTitles(const base::Array& names) {
+    std::string text;
+    for (const auto& name : names) {
+        if (!text.empty()) text += ", ";
+        text += DentFilter::filterCategoryTitle(name.stringValue());
+    }
+    return text;
+}
+
+double numberIn(const base::Dictionary& n, std::string_view key) { return n.get(key).doubleValue(); }
+
+// Degrees and minutes of one coordinate, with the letter for its sign.
+std::string degreesAndMinutes(double value, const char* positive, const char* negative) {
+    const double seconds = std::trunc(value * 3600);
+    const auto s = static_cast<std::int64_t>(std::clamp(seconds, -2147483648.0, 2147483647.0));
+    const auto magnitude = s < 0 ? -s : s;
+    return base::format("%d° %d' %@", magnitude / 3600, (magnitude % 3600) / 60, s < 0 ? negative : positive);
+}
+
+std::string filterDateText(const base::Value& seconds) {
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(seconds.doubleValue()));
+    auto c = base::Calendar::current().components(base::Date(whole));
+    return base::format("[%04d-%02d-%02d %02d:%02d:%02d]", c.year.value_or(0), c.month.value_or(0),
+                        c.day.value_or(0), c.hour.value_or(0), c.minute.value_or(0), c.second.value_or(0));
+}
+
+std::string filterKeyValueText(const base::Dictionary& n, const std::string& text) {
+    const auto* display = n.getString("displayValue");
+    if (display && !display->empty()) return base::format("('%@': %@)", *display, text);
+    return base::format("(%@)", text);
+}
+
+}  // namespace
+
+std::optional<std::string> DentFilter::geoDescriptionString() const {
+    std::lock_guard lock(geoMutex_);
+    return geoDescriptionString_;
+}
+
+void DentFilter::setGeoDescriptionString(std::optional<std::string> s) {
+    std::lock_guard lock(geoMutex_);
+    geoDescriptionString_ = std::move(s);
+}
+
+std::optional<std::string> DentFilter::geoTitleString() const {
+    std::lock_guard lock(geoMutex_);
+    return geoTitleString_;
+}
+
+void DentFilter::setGeoTitleString(std::optional<std::string> s) {
+    std::lock_guard lock(geoMutex_);
+    geoTitleString_ = std::move(s);
+}
+
+std::string DentFilter::title() const {
+    if (!filter_) return {};
+    return titleFromFilterDictionary(*filter_).value_or("");
+}
+
+std::optional<std::string> DentFilter::titleFromFilterDictionary(const base::Dictionary& n) {
+    if (n.contains("displayValue")) return n.get("displayValue").stringValue();
+    if (auto tokens = n.getArray("tokens"); tokens && !tokens->empty()) {
+        const auto& first = tokens->front();
+        if (const auto* token = first.getDictionary()) return titleFromFilterDictionary(*token);
+        if (const auto* word = first.getString()) return *word;
+        std::fprintf(stderr, "DentFilter failure: %s\n", base::format("%@", first).c_str());
+        return std::nullopt;
+    }
+    if (auto names = n.getArray("categories"); names && !names->empty()) return joinedCategoryTitles(*names);
+    return std::nullopt;
+}
+
+std::optional<std::string> DentFilter::filterDescription() const {
+    if (auto display = stringKey("displayValue")) return display;
+    if (isOperation("inDentIds"))
+        if (auto ids = arrayKey("ids")) return base::format("%d items", static_cast<int>(ids->size()));
+    return std::nullopt;
+}
+
+std::string DentFilter::categoriesDescription() const { return joinedCategoryTitles(categories().value_or(base::Array())); }
+
+std::string DentFilter::filterCategoryTitle(std::string_view category) {
+    const auto key = "category-title-" + std::string(category);
+    auto text = base::Bundle::main().localizedString(key);
+    return text == key ? std::string("document") : text;
+}
+
+std::string DentFilter::filterHTMLColor() const {
+    if (isOperation("inCategories")) {
+        static const std::map<std::string, std::string, std::less<>> table = {
+            {"message", "C91F55"}, {"document", "47B0A8"}, {"media", "86238A"}, {"event", "E44518"}, {"contact", "6BAF2E"},
+        };
+        auto entry = table.find(categoriesKey());
+        return entry == table.end() ? "36314C" : entry->second;
+    }
+    if (isOperation("inArea") || isOperation("or")) return "F4BA38";
+    if (isOperation("inPeriod")) return "36314C";
+    if (isOperation("inSearchTokens")) {
+        auto types = deetTypes();
+        if (types && types->size() == 1 && types->front() == "person") return "7CB93C";
+        return "1E5578";
+    }
+    if (isOperation("inTextTokens")) return "1E5578";
+    if (isOperation("inProviderTypes")) return "962c97";
+    return "36314C";
+}
+
+gfx::Color DentFilter::filterColor() const {
+    return HTMLColor::colorWithHTMLColor(filterHTMLColor()).value_or(gfx::Color::darkGray());
+}
+
+std::string DentFilter::regionDescription() const {
+    const auto n = filterWithJunkRemoval();
+    const double latitude = numberIn(n, "minLatitude") + numberIn(n, "latitudeSpan") * 0.5;
+    const double longitude = numberIn(n, "minLongitude") + numberIn(n, "longitudeSpan") * 0.5;
+    return degreesAndMinutes(latitude, "N", "S") + " " + degreesAndMinutes(longitude, "E", "W");
+}
+
+Coordinate DentFilter::regionBottomLeftPoint() const {
+    const auto n = filterWithJunkRemoval();
+    return {numberIn(n, "minLatitude"), numberIn(n, "minLongitude")};
+}
+
+Coordinate DentFilter::regionTopRightPoint() const {
+    const auto n = filterWithJunkRemoval();
+    return {numberIn(n, "minLatitude") + numberIn(n, "latitudeSpan"),
+            numberIn(n, "minLongitude") + numberIn(n, "longitudeSpan")};
+}
+
+void DentFilter::geoDescriptionWithCompletionHandler(NameCompletion completion) {
+    if (auto cached = geoDescriptionString()) {
+        completion(cached);
+        return;
+    }
+    auto lookup = ReverseGeolocationLookup::withRegion(regionTopRightPoint(), regionBottomLeftPoint());
+    lookup->lookupWithCompletionHandler([filter = self(), completion = std::move(completion)](std::optional<std::string> name) {
+        // A failed lookup caches nothing, so the next request tries again.
+        if (name) filter->setGeoDescriptionString(name);
+        completion(name);
+    });
+}
+
+void DentFilter::geoTitleWithCompletionHandler(NameCompletion completion) {
+    if (auto cached = geoTitleString()) {
+        completion(cached);
+        return;
+    }
+    auto lookup = ReverseGeolocationLookup::withRegion(regionTopRightPoint(), regionBottomLeftPoint());
+    lookup->detailedLookupWithCompletionHandler(
+        [filter = self(), lookup, completion = std::move(completion)](std::optional<base::Dictionary> answer) {
+            if (!answer) {
+                completion(std::nullopt);
+                return;
+            }
+            auto name = lookup->selectedLocationName();
+            filter->setGeoTitleString(name);
+            completion(name);
+        });
+}
+
+// A formatter made once for the process: with a template when one is given, else with the two styles.
+static const base::DateIntervalFormatter* makeIntervalFormatter(base::DateStyle date, base::DateStyle time,
+                                                                const char* skeleton = nullptr) {
+    auto* formatter = new base::DateIntervalFormatter();
+    if (skeleton) {
+        formatter->setDateTemplate(skeleton);
+    } else {
+        formatter->setDateStyle(date);
+        formatter->setTimeStyle(time);
+    }
+    return formatter;
+}
+
+const base::DateIntervalFormatter& DentFilter::hourDateFormatter() {
+    static const auto* formatter = makeIntervalFormatter(base::DateStyle::Medium, base::DateStyle::Short);
+    return *formatter;
+}
+
+const base::DateIntervalFormatter& DentFilter::dayDateFormatter() {
+    static const auto* formatter = makeIntervalFormatter(base::DateStyle::Medium, base::DateStyle::None);
+    return *formatter;
+}
+
+const base::DateIntervalFormatter& DentFilter::monthDateFormatter() {
+    static const auto* formatter = makeIntervalFormatter(base::DateStyle::None, base::DateStyle::None, "yyyyMMM");
+    return *formatter;
+}
+
+std::string DentFilter::periodDescription() const {
+    const auto n = filterWithJunkRemoval();
+    const base::Date from(numberIn(n, "from"));
+    base::Date to(numberIn(n, "to"));
+    const auto calendar = base::Calendar::current();
+    // An end given as the last second of a minute, hour or day reads as the start of the next one.
+    if (calendar.component(base::CalendarUnit::Second, to) == 59) to = calendar.dateByAdding(base::CalendarUnit::Second, 1, to);
+    const auto span = calendar.components(
+        base::CalendarUnit::Day | base::CalendarUnit::Hour | base::CalendarUnit::Minute | base::CalendarUnit::Second, from, to);
+    const bool wholeDays = span.hour.value_or(0) == 0 && span.minute.value_or(0) == 0 && span.second.value_or(0) == 0;
+    const auto& formatter = span.day.value_or(0) > 4 || wholeDays ? dayDateFormatter() : hourDateFormatter();
+    return formatter.string(from, to);
+}
+
+std::string DentFilter::description() const { return describeFilterDictionary(filterWithJunkRemoval()); }
+
+std::string DentFilter::describeFilterDictionary(const base::Dictionary& n) {
+    const auto op = n.get("operation").stringValue();
+    std::string text;
+    if (op == "and" || op == "or") {
+        auto children = n.getArray(op == "and" ? "conjuncts" : "disjuncts");
+        if (!children || children->empty()) return op == "and" ? "(match anything)" : "(match nothing)";
+        for (const auto& child : *children) {
+            const auto* d = child.getDictionary();
+            auto childText = d ? describeFilterDictionary(*d) : base::format("%@", child);
+            text = text.empty() ? childText : base::format("%@ :%@: %@", text, op, childText);
+        }
+    } else if (op == "not") {
+        auto operand = n.getDictionary("operand");
+        text = base::format("not: %@", operand ? describeFilterDictionary(*operand) : std::string("(null)"));
+    } else if (op == "inCategories" || op == "inDentIds" || op == "inTextTokens" || op == "inProviderTypes") {
+        const char* head = op == "inCategories" ? "categories:" : op == "inDentIds" ? "Dent ID's:"
+                         : op == "inTextTokens" ? "Text Tokens:" : "providers:";
+        const char* each = op == "inTextTokens" ? "%@ '%@'" : "%@ %@";
+        auto list = n.getArray(op == "inCategories" ? "categories" : op == "inDentIds" ? "ids"
+                                      : op == "inTextTokens" ? "tokens" : "providerTypes");
+        text = head;
+        if (list)
+            for (const auto& item : *list) text = base::format(each, text, item);
+    } else if (op == "inSearchTokens") {
+        text = "Search Tokens:";
+        if (auto tokens = n.getArray("tokens"))
+            for (const auto& t : *tokens) {
+                const auto* token = t.getDictionary();
+                if (!token) continue;
+                text = base::format("%@ (%@: %@ '%@')", text, token->get("name"), token->get("value"),
+                                    token->get("displayValue"));
+            }
+    } else if (op == "inPeriod") {
+        text = base::format("inPeriod: %@ .. %@", filterDateText(n.get("from")), filterDateText(n.get("to")));
+    } else if (op == "inArea") {
+        text = base::format("inArea: SW(%f, %f) - span(%f, %f)", numberIn(n, "minLatitude"),
+                            numberIn(n, "minLongitude"), numberIn(n, "latitudeSpan"), numberIn(n, "longitudeSpan"));
+    } else {
+        text = base::format("%@(?)", op);
+    }
+    return filterKeyValueText(n, text);
 }
 
 }  // namespace murvel

@@ -10,12 +10,20 @@
 // from an empty token list); such a filter equals no filter, itself included.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Value.h"
+#include "gfx/Color.h"
+#include "model/Coordinate.h"
+
+namespace base {
+class DateIntervalFormatter;
+}
 
 namespace murvel {
 
@@ -58,10 +66,11 @@ public:
 
     const std::optional<base::Dictionary>& filter() const { return filter_; }
     void setFilter(std::optional<base::Dictionary> tree) { filter_ = std::move(tree); }
-    const std::optional<std::string>& geoDescriptionString() const { return geoDescriptionString_; }
-    void setGeoDescriptionString(std::optional<std::string> s) { geoDescriptionString_ = std::move(s); }
-    const std::optional<std::string>& geoTitleString() const { return geoTitleString_; }
-    void setGeoTitleString(std::optional<std::string> s) { geoTitleString_ = std::move(s); }
+    // The cached place names of an area filter (filled by the naming requests, possibly off the main thread).
+    std::optional<std::string> geoDescriptionString() const;
+    void setGeoDescriptionString(std::optional<std::string> s);
+    std::optional<std::string> geoTitleString() const;
+    void setGeoTitleString(std::optional<std::string> s);
 
     // A new filter sharing this tree (place-name caches are not copied).
     Ptr copy() const;
@@ -108,6 +117,63 @@ public:
     void addExpandedMusicSession(const std::string& identifier);
     void removeExpandedMusicSession(std::string_view identifier);
 
+    // Rewrites. None changes this filter or its argument. The answer is this filter itself, the argument
+    // itself, a new filter sharing the unchanged nodes, or nullptr when no filter is left. An argument
+    // without a tree changes nothing (the receiver is answered).
+    Ptr dentFilterByAddingOperation(const Ptr& filter) const;
+    Ptr dentFilterByReplacingOperation(const Ptr& filter) const;
+    // Only for "and" filters (std::invalid_argument otherwise).
+    Ptr dentFilterByReplacingConjuncts(const base::Array& conjuncts) const;
+    Ptr dentFilterByMergingFilter(const Ptr& filter) const;
+    // `operation` may also be "forPerson" or "forTags": the node that the people or tags view added.
+    Ptr dentFilterByRemovingOperation(std::string_view operation) const;
+    Ptr dentFilterByRemovingOperation(std::string_view operation, std::string_view tokenName,
+                                      std::string_view originator) const;
+    Ptr dentFilterByRemovingFilter(const Ptr& filter) const;
+    // `filter` is this filter itself or one conjunct of it (compared by identity for itself).
+    Ptr dentFilterByNegatingFilter(const Ptr& filter) const;
+    Ptr dentFilterByNarrowingWithCategories(const std::vector<std::string>& categories) const;
+    Ptr dentFilterBySettingCategories(const std::vector<std::string>& categories) const;
+    Ptr dentFilterByAddingSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens,
+                                       bool fromSearchField) const;
+    Ptr dentFilterBySettingSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens,
+                                        bool fromSearchField) const;
+    Ptr dentfilterByCommittingSearchFieldTokens() const;
+    // The root node without "fromSearchField".
+    base::Dictionary filterWithoutFromSearchField() const;
+    // The first category list of the tree, depth first (through "not", "and" and "or").
+    static std::optional<base::Array> findCategoriesForFilter(const base::Dictionary& node);
+
+    // Words, colours and places for showing a filter.
+    std::string title() const;  // "" when the root node has no title
+    static std::optional<std::string> titleFromFilterDictionary(const base::Dictionary& node);
+    // "displayValue", else "%d items" for record numbers, else nothing.
+    std::optional<std::string> filterDescription() const;
+    std::string categoriesDescription() const;
+    // The localized "category-title-<name>", "document" when the table has none.
+    static std::string filterCategoryTitle(std::string_view category);
+    gfx::Color filterColor() const;
+    std::string filterHTMLColor() const;  // the hex text behind filterColor
+    // The centre of an area in degrees and minutes: "59° 30' N 18° 15' E".
+    std::string regionDescription() const;
+    Coordinate regionBottomLeftPoint() const;
+    Coordinate regionTopRightPoint() const;
+    std::optional<std::string> geoDescription() const { return geoDescriptionString(); }
+    std::optional<std::string> geoTitle() const { return geoTitleString(); }
+    // Name the area by reverse geocoding; a cached name answers at once, otherwise the completion runs
+    // where the lookup answers (possibly off the main thread), with nothing when the lookup failed.
+    using NameCompletion = std::function<void(std::optional<std::string>)>;
+    void geoDescriptionWithCompletionHandler(NameCompletion completion);
+    void geoTitleWithCompletionHandler(NameCompletion completion);
+    // The localized text of a period ("inPeriod" nodes).
+    std::string periodDescription() const;
+    static const base::DateIntervalFormatter& hourDateFormatter();
+    static const base::DateIntervalFormatter& dayDateFormatter();
+    static const base::DateIntervalFormatter& monthDateFormatter();
+    // The debugging text of the whole tree.
+    std::string description() const;
+    static std::string describeFilterDictionary(const base::Dictionary& node);
+
 private:
     Ptr self() const { return std::const_pointer_cast<DentFilter>(shared_from_this()); }
     const base::Value* key(std::string_view name) const;
@@ -118,6 +184,7 @@ private:
     Ptr singleSubfilter(std::string_view op) const;
 
     std::optional<base::Dictionary> filter_;
+    mutable std::mutex geoMutex_;
     std::optional<std::string> geoDescriptionString_;
     std::optional<std::string> geoTitleString_;
 };

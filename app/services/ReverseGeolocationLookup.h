@@ -1,0 +1,68 @@
+// Names a rectangular map region by reverse geocoding its centre on a server that speaks the Nominatim
+// "reverse" form. Answers stay in a process-wide cache keyed by the two corners, in the order given.
+//
+// The endpoint ("geocodingURL", an https URL ending in "/reverse") and its key ("geocodingKey") are settings
+// of the build; without an endpoint every lookup fails (answers nothing). Answers from the cache come at once
+// on the caller's thread; answers from the server come on the request's callback queue. A lookup keeps
+// itself alive while its request runs, and every completion is called exactly once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/Value.h"
+#include "model/Coordinate.h"
+
+namespace murvel {
+
+class ReverseGeolocationLookup : public std::enable_shared_from_this<ReverseGeolocationLookup> {
+    struct Private {};
+
+public:
+    using NameCompletion = std::function<void(std::optional<std::string>)>;
+    using DetailCompletion = std::function<void(std::optional<base::Dictionary>)>;
+
+    // A lookup for the rectangle between two opposite corners; an answer cached for the same two corners
+    // is taken at once.
+    static std::shared_ptr<ReverseGeolocationLookup> withRegion(Coordinate pt1, Coordinate pt2);
+    ReverseGeolocationLookup(Private, Coordinate pt1, Coordinate pt2);
+
+    Coordinate pt1() const { return pt1_; }
+    Coordinate pt2() const { return pt2_; }
+    bool hasCompleted() const;
+    std::optional<base::Dictionary> detailedResult() const;  // the server's answer object
+    // The first `count` comma-separated parts of "display_name"; nothing without an answer.
+    std::optional<std::string> resultWithComponents(int count) const;
+    std::optional<std::string> result() const { return resultWithComponents(2); }
+    // One place name from the answer's "address" ("..." when there is none).
+    std::string selectedLocationName() const;
+
+    void detailedLookupWithCompletionHandler(DetailCompletion completion);
+    void lookupRegionWithComponentCount(int count, NameCompletion completion);
+    void lookupWithCompletionHandler(NameCompletion completion) { lookupRegionWithComponentCount(2, std::move(completion)); }
+
+    // Kilometres between two points (haversine on a sphere of radius 6372.8 km).
+    static double distanceFromPt1(Coordinate pt1, Coordinate pt2);
+    static int zoomForDistance(double kilometres);
+    static std::optional<std::string> formatResult(const std::optional<std::string>& displayName, int count);
+    static std::string pickTopicLocationName(const std::optional<base::Dictionary>& address);
+    static std::string buildCacheKey(Coordinate pt1, Coordinate pt2);
+    static std::optional<base::Dictionary> findInCache(Coordinate pt1, Coordinate pt2);
+    // The request URL for the rectangle, or nothing when no endpoint is set.
+    static std::optional<std::string> requestURL(Coordinate pt1, Coordinate pt2);
+    static void clearCacheForTesting();
+    // Where the "language" preference comes from (default: the shared preferences); nullptr restores it.
+    static void setLanguageSourceForTesting(std::function<std::string()> source);
+
+private:
+    void setSearchResult(std::optional<base::Dictionary> result);
+
+    const Coordinate pt1_, pt2_;
+    mutable std::mutex mutex_;
+    std::optional<base::Dictionary> searchResult_;
+};
+
+}  // namespace murvel
