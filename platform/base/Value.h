@@ -21,7 +21,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/ValueAllocator.h"
+
 namespace base {
+
+class ValueArena;
 
 class Value;
 class Array;
@@ -56,11 +60,19 @@ private:
 
 class Array {
 public:
-    using Storage = std::vector<Value>;
+    using Storage = std::vector<Value, ValueAllocator<Value>>;
+    struct Rep;
 
     Array();  // a new, empty array
     Array(std::initializer_list<Value> items);
     explicit Array(Storage items);
+    // For readers that build a whole tree at once: the array's own header comes from the arena too.
+    Array(Storage items, ValueArena& arena);
+    Array(const Array& other) noexcept;
+    Array(Array&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+    Array& operator=(const Array& other) noexcept;
+    Array& operator=(Array&& other) noexcept;
+    ~Array();
 
     std::size_t size() const;
     bool empty() const;
@@ -87,23 +99,31 @@ public:
 
     Array copy() const;       // new identity, same elements
     Array deepCopy() const;   // new identity, containers cloned recursively
-    bool same(const Array& other) const { return impl_ == other.impl_; }
+    bool same(const Array& other) const { return rep_ == other.rep_; }
     friend bool operator==(const Array& a, const Array& b);
     std::size_t hash() const;
 
 private:
-    std::shared_ptr<Storage> impl_;
+    Rep* rep_;
 };
 
 class Dictionary {
 public:
     using Entry = std::pair<std::string, Value>;
+    using Entries = std::vector<Entry, ValueAllocator<Entry>>;
     struct Impl;
 
     Dictionary();  // a new, empty dictionary
     Dictionary(std::initializer_list<Entry> entries);
     // Takes the entries as they are; a repeated key keeps its first position and its last value.
     explicit Dictionary(std::vector<Entry> entries);
+    // The same, for readers that build a whole tree at once: the dictionary's own header comes from the arena too.
+    Dictionary(Entries entries, ValueArena& arena);
+    Dictionary(const Dictionary& other) noexcept;
+    Dictionary(Dictionary&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+    Dictionary& operator=(const Dictionary& other) noexcept;
+    Dictionary& operator=(Dictionary&& other) noexcept;
+    ~Dictionary();
 
     std::size_t size() const;
     bool empty() const;
@@ -123,9 +143,9 @@ public:
     void reserve(std::size_t n);
 
     // Entries in insertion order.
-    std::vector<Entry>::const_iterator begin() const;
-    std::vector<Entry>::const_iterator end() const;
-    const std::vector<Entry>& entries() const;
+    Entries::const_iterator begin() const;
+    Entries::const_iterator end() const;
+    const Entries& entries() const;
     std::vector<std::string> keys() const;
 
     Dictionary copy() const;
@@ -136,7 +156,9 @@ public:
     std::size_t hash() const;  // independent of key order
 
 private:
-    std::shared_ptr<Impl> impl_;
+    void adopt(Entries entries);
+
+    Impl* impl_;
 };
 
 class Value {

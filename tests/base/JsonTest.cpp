@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 using base::Array;
 using base::Data;
@@ -96,6 +97,41 @@ TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
         EXPECT_FALSE(error.message.empty());
         EXPECT_EQ(error.offset, c.offset) << error.message;
     }
+}
+
+TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
+    // Enough records to span many blocks of the reader's memory, and an array big enough for a block of its own.
+    std::string text = "[";
+    for (int i = 0; i < 3000; ++i)
+        text += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+                R"(,"tags":["a","bb"],"name":"record number )" + std::to_string(i) + "\"}";
+    text += "]";
+    auto root = Json::parse(text);
+    ASSERT_TRUE(root);
+    Array all = root->array();
+    Dictionary record = all[1234].dictionary();
+    Array tags = record["tags"].array();
+    root.reset();
+
+    tags.push_back("ccc");  // grows past its exact size
+    tags.mutableItems().shrink_to_fit();
+    tags.removeAt(0);
+    EXPECT_EQ(tags, (Array{"bb", "ccc"}));
+    record.set("extra", Array{1});
+    EXPECT_TRUE(record.remove("id"));
+    EXPECT_EQ(record, (Dictionary{{"tags", tags}, {"name", "record number 1234"}, {"extra", Array{1}}}));
+
+    Array copy = all.copy();
+    Dictionary deep = all[7].dictionary().deepCopy();
+    Array::Storage replaced{Value("only")};
+    all.mutableItems().swap(replaced);
+    all = Array();
+    replaced.clear();
+    EXPECT_EQ(copy.size(), 3000u);
+    EXPECT_TRUE(copy[1234].dictionary().same(record));
+    EXPECT_EQ(deep, (Dictionary{{"id", 7}, {"tags", Array{"a", "bb"}}, {"name", "record number 7"}}));
+    std::thread([records = std::move(copy)]() mutable { records = Array(); }).join();  // last owner elsewhere
+    EXPECT_EQ(record["name"], Value("record number 1234"));
 }
 
 TEST(JsonTest, WritesCompactTextThatReadsBack) {
