@@ -139,6 +139,8 @@ public:
     virtual void drawInContext(gfx::Context& context);
     // True when drawInContext draws something (a view with its own drawing, a shape, gradient or text layer).
     virtual bool drawsContent() const;
+    // False for layers whose drawing follows animated values (drawn anew each frame, not kept).
+    virtual bool cachesContent() const { return true; }
     // Content drawn by the renderer, kept until setNeedsDisplay (the renderer's own object).
     std::shared_ptr<void> contentCache;
     // Counts changes that need a new frame on screen (renderers compare it).

@@ -130,6 +130,7 @@ void View::notifyWindowChange(Window* oldWindow, Window* newWindow, bool after) 
     if (oldWindow == newWindow) return;
     if (after) {
         didMoveToWindow();
+        if (controller_) controller_->viewWindowChanged(newWindow != nullptr);
     } else {
         willMoveToWindow(newWindow);
     }
@@ -317,6 +318,7 @@ void View::drawLayerContent(gfx::Context& context) {
     baseDrawCalled = false;
     drawRect(context, bounds());
     if (baseDrawCalled) drawsContent_ = false;
+    drawsContentKnown_ = true;
     drawing_ = false;
 }
 

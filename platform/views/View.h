@@ -156,6 +156,8 @@ public:
     // Called by the layer: draws through drawRect and notes whether the view draws anything at all.
     void drawLayerContent(gfx::Context& context);
     bool drawsContent() const { return drawsContent_; }
+    // False until drawRect has been tried once (the renderer tries it on a tiny context first).
+    bool drawsContentKnown() const { return drawsContentKnown_; }
 
     // Gestures.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
@@ -218,6 +220,7 @@ private:
     bool opaque_ = true;
     bool needsLayout_ = true;
     bool drawsContent_ = true;
+    bool drawsContentKnown_ = false;
     bool drawing_ = false;
     ViewController* controller_ = nullptr;
 };

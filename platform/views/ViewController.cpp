@@ -143,6 +143,19 @@ void ViewController::endAppearanceTransition() {
     forwardAppearance(false, false, false);
 }
 
+void ViewController::viewWindowChanged(bool inWindow) {
+    // Containers that run their own transitions (or a parent that is itself changing) call the
+    // appearance methods explicitly; this only covers a child added to or taken from a settled screen.
+    if (!parent_ || parent_->appearance_ != Appearance::Appeared || !parent_->shouldAutomaticallyForwardAppearanceMethods()) return;
+    if (inWindow && appearance_ == Appearance::Disappeared) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    } else if (!inWindow && appearance_ == Appearance::Appeared) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
 // Containment.
 
 void ViewController::addChild(const std::shared_ptr<ViewController>& child) {

@@ -128,7 +128,10 @@ public:
 private:
     friend class Storyboard;
     friend class NavigationController;
+    friend class View;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    // A child's view entering or leaving the window while its parent is on screen.
+    void viewWindowChanged(bool inWindow);
     void forwardAppearance(bool begin, bool isAppearing, bool animated);
     void runTransition(const std::shared_ptr<AnimatedTransitioning>& animator,
                        const std::shared_ptr<InteractiveTransitioning>& interaction,

@@ -1,0 +1,212 @@
+#include "views/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "views/DisplayLink.h"
+#include "views/PanGestureRecognizer.h"
+#include "views/PinchGestureRecognizer.h"
+
+namespace views {
+
+ScrollView::ScrollView(const gfx::Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+    pan_ = std::make_shared<PanGestureRecognizer>();
+    pinch_ = std::make_shared<PinchGestureRecognizer>();
+}
+
+std::shared_ptr<ScrollView> ScrollView::create(const gfx::Rect& frame) {
+    auto s = std::make_shared<ScrollView>(frame);
+    s->didMoveToSuperview();
+    return s;
+}
+
+ScrollView::~ScrollView() {
+    if (link_) link_->invalidate();
+}
+
+void ScrollView::didMoveToSuperview() {
+    if (installed_) return;
+    installed_ = true;
+    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+    pan_->addTarget([weak](GestureRecognizer&) {
+        if (auto self = weak.lock()) self->handlePan();
+    });
+    pinch_->addTarget([weak](GestureRecognizer&) {
+        if (auto self = weak.lock()) self->handlePinch();
+    });
+    addGestureRecognizer(pan_);
+    addGestureRecognizer(pinch_);
+}
+
+bool ScrollView::isScrollEnabled() const { return pan_->isEnabled(); }
+void ScrollView::setScrollEnabled(bool enabled) { pan_->setEnabled(enabled); }
+
+gfx::Point ScrollView::minimumContentOffset() const { return {-inset_.left, -inset_.top}; }
+
+gfx::Point ScrollView::maximumContentOffset() const {
+    gfx::Size b = bounds().size;
+    gfx::Point min = minimumContentOffset();
+    return {std::max(min.x, contentSize_.width + inset_.right - b.width),
+            std::max(min.y, contentSize_.height + inset_.bottom - b.height)};
+}
+
+gfx::Point ScrollView::clamp(gfx::Point p) const {
+    gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+gfx::Point ScrollView::rubberBand(gfx::Point p) const {
+    gfx::Point c = clamp(p);
+    if (!bounces) return c;
+    // Past an edge the content follows the finger at half speed.
+    return {c.x + (p.x - c.x) / 2, c.y + (p.y - c.y) / 2};
+}
+
+void ScrollView::setContentOffset(gfx::Point offset) {
+    gfx::Rect b = bounds();
+    if (b.origin == offset) return;
+    b.origin = offset;
+    setBounds(b);
+    if (auto d = delegate.lock()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(gfx::Point offset, bool animated) {
+    stopGlide();
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
+    glide(offset, 0.3, false);
+}
+
+void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
+    gfx::Point o = contentOffset();
+    gfx::Size b = bounds().size;
+    if (rect.minX() < o.x) o.x = rect.minX();
+    if (rect.maxX() > o.x + b.width) o.x = rect.maxX() - b.width;
+    if (rect.minY() < o.y) o.y = rect.minY();
+    if (rect.maxY() > o.y + b.height) o.y = rect.maxY() - b.height;
+    setContentOffset(clamp(o), animated);
+}
+
+void ScrollView::stopGlide() {
+    if (link_) link_->invalidate();
+    link_.reset();
+    decelerating_ = false;
+}
+
+void ScrollView::glide(gfx::Point target, double duration, bool deceleration) {
+    stopGlide();
+    gfx::Point from = contentOffset();
+    if (from == target) {
+        if (deceleration) {
+            if (auto d = delegate.lock()) d->scrollViewDidEndDecelerating(*this);
+        }
+        return;
+    }
+    decelerating_ = deceleration;
+    double start = currentMediaTime();
+    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+    link_ = DisplayLink::create([weak, from, target, start, duration, deceleration](DisplayLink& link) {
+        auto self = weak.lock();
+        if (!self) return;
+        // Frame times are large numbers: a frame that lands on the end within rounding ends the glide.
+        double t = std::clamp((link.timestamp() - start) / duration, 0.0, 1.0);
+        if (t > 1 - 1e-6) t = 1;
+        // Gliding slows down steadily (ease-out); an animated offset change eases in and out.
+        double p = deceleration ? 1 - std::pow(1 - t, 3) : t * t * (3 - 2 * t);
+        self->setContentOffset(from + (target - from) * p);
+        if (t < 1) return;
+        self->stopGlide();
+        if (auto d = self->delegate.lock()) {
+            if (deceleration) {
+                d->scrollViewDidEndDecelerating(*self);
+            } else {
+                d->scrollViewDidEndScrollingAnimation(*self);
+            }
+        }
+    });
+    link_->start();
+}
+
+void ScrollView::handlePan() {
+    auto d = delegate.lock();
+    switch (pan_->state()) {
+        case GestureState::Began:
+            stopGlide();
+            tracking_ = dragging_ = true;
+            dragStart_ = contentOffset();
+            if (d) d->scrollViewWillBeginDragging(*this);
+            [[fallthrough]];
+        case GestureState::Changed: {
+            gfx::Point t = pan_->translationInView(this);
+            bool canX = contentSize_.width > bounds().width() || alwaysBounceHorizontal;
+            bool canY = contentSize_.height > bounds().height() || alwaysBounceVertical;
+            gfx::Point wanted{canX ? dragStart_.x - t.x : contentOffset().x, canY ? dragStart_.y - t.y : contentOffset().y};
+            setContentOffset(rubberBand(wanted));
+            break;
+        }
+        case GestureState::Ended:
+        case GestureState::Cancelled: {
+            tracking_ = dragging_ = false;
+            gfx::Point v = pan_->velocityInView(this);
+            gfx::Point velocity{-v.x, -v.y};
+            gfx::Point target;
+            gfx::Point current = contentOffset();
+            if (paging_) {
+                gfx::Size page = bounds().size;
+                auto pageFor = [](double offset, double size, double speed) {
+                    if (size <= 0) return offset;
+                    double index = offset / size;
+                    if (speed > 300) return std::ceil(index) * size;
+                    if (speed < -300) return std::floor(index) * size;
+                    return std::round(index) * size;
+                };
+                target = clamp({pageFor(current.x, page.width, velocity.x), pageFor(current.y, page.height, velocity.y)});
+            } else {
+                // Where a glide from this speed would come to rest.
+                double k = 1 / (1000 * std::log(1 / decelerationRate));
+                target = clamp({current.x + velocity.x * k, current.y + velocity.y * k});
+            }
+            if (d) d->scrollViewWillEndDragging(*this, {velocity.x / 1000, velocity.y / 1000}, target);
+            bool willDecelerate = !(target == current);
+            if (d) d->scrollViewDidEndDragging(*this, willDecelerate);
+            if (willDecelerate) {
+                if (d) d->scrollViewWillBeginDecelerating(*this);
+                glide(target, paging_ ? 0.3 : 0.6, true);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+    auto d = delegate.lock();
+    auto target = d ? d->viewForZooming(*this) : nullptr;
+    scale = std::clamp(scale, minimumZoomScale, maximumZoomScale);
+    if (!target) return;
+    auto apply = [&] {
+        zoom_ = scale;
+        target->setTransform(gfx::AffineTransform::makeScale(scale, scale));
+        gfx::Rect f = target->frame();
+        target->setCenter({target->center().x - f.minX(), target->center().y - f.minY()});
+        contentSize_ = f.size;
+    };
+    if (animated) {
+        View::animate(0.3, apply);
+    } else {
+        apply();
+    }
+    if (d) d->scrollViewDidZoom(*this);
+}
+
+void ScrollView::handlePinch() {
+    if (pinch_->state() == GestureState::Began) pinchStartZoom_ = zoom_;
+    if (pinch_->state() == GestureState::Began || pinch_->state() == GestureState::Changed) {
+        setZoomScale(pinchStartZoom_ * pinch_->scale());
+    }
+}
+
+}  // namespace views

@@ -1,0 +1,103 @@
+// A view whose bounds origin (the content offset) moves over a larger content area, dragged by its own pan
+// recognizer: it follows the finger (rubber-banding past the edges when bouncing), then glides to a stop
+// or to the nearest page, frame by frame on the clock, telling its delegate about every step. Pinches zoom
+// the delegate's zooming view between the minimum and maximum scale.
+#pragma once
+
+#include <memory>
+
+#include "views/View.h"
+
+namespace views {
+
+class DisplayLink;
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+class ScrollView;
+
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
+    // `targetContentOffset` may be changed to choose where the glide ends.
+    virtual void scrollViewWillEndDragging(ScrollView&, gfx::Point /*velocity*/, gfx::Point& /*targetContentOffset*/) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+    virtual std::shared_ptr<View> viewForZooming(ScrollView&) { return nullptr; }
+    virtual void scrollViewDidZoom(ScrollView&) {}
+};
+
+class ScrollView : public View {
+public:
+    explicit ScrollView(const gfx::Rect& frame = {});
+    static std::shared_ptr<ScrollView> create(const gfx::Rect& frame = {});
+    ~ScrollView() override;
+
+    gfx::Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(gfx::Point offset);
+    // Animated: moves over 0.3 s, calling scrollViewDidScroll each frame, then DidEndScrollingAnimation.
+    void setContentOffset(gfx::Point offset, bool animated);
+    gfx::Size contentSize() const { return contentSize_; }
+    void setContentSize(gfx::Size size) { contentSize_ = size; }
+    gfx::EdgeInsets contentInset() const { return inset_; }
+    void setContentInset(const gfx::EdgeInsets& inset) { inset_ = inset; }
+    // Offsets between which the content may rest.
+    gfx::Point minimumContentOffset() const;
+    gfx::Point maximumContentOffset() const;
+    void scrollRectToVisible(const gfx::Rect& rect, bool animated);
+
+    bool isPagingEnabled() const { return paging_; }
+    void setPagingEnabled(bool paging) { paging_ = paging; }
+    bool bounces = true;
+    bool alwaysBounceVertical = false;
+    bool alwaysBounceHorizontal = false;
+    bool isScrollEnabled() const;
+    void setScrollEnabled(bool enabled);
+    bool showsVerticalScrollIndicator = true;
+    bool showsHorizontalScrollIndicator = true;
+    bool scrollsToTop = true;
+    // Fraction of the speed kept per millisecond while gliding.
+    double decelerationRate = 0.998;
+
+    double zoomScale() const { return zoom_; }
+    void setZoomScale(double scale, bool animated = false);
+    double minimumZoomScale = 1;
+    double maximumZoomScale = 1;
+
+    bool isTracking() const { return tracking_; }
+    bool isDragging() const { return dragging_; }
+    bool isDecelerating() const { return decelerating_; }
+
+    const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+    const std::shared_ptr<PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
+    std::weak_ptr<ScrollViewDelegate> delegate;
+
+    void didMoveToSuperview() override;
+
+private:
+    void handlePan();
+    void handlePinch();
+    gfx::Point clamp(gfx::Point offset) const;
+    gfx::Point rubberBand(gfx::Point offset) const;
+    void glide(gfx::Point target, double duration, bool deceleration);
+    void stopGlide();
+
+    gfx::Size contentSize_;
+    gfx::EdgeInsets inset_;
+    bool paging_ = false;
+    double zoom_ = 1;
+    double pinchStartZoom_ = 1;
+    bool tracking_ = false;
+    bool dragging_ = false;
+    bool decelerating_ = false;
+    gfx::Point dragStart_;
+    std::shared_ptr<PanGestureRecognizer> pan_;
+    std::shared_ptr<PinchGestureRecognizer> pinch_;
+    std::shared_ptr<DisplayLink> link_;
+    bool installed_ = false;
+};
+
+}  // namespace views

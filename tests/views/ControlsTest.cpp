@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ViewsFixture.h"
+#include "views/Button.h"
+#include "views/Label.h"
+#include "views/PropertyAnimator.h"
+#include "views/ScrollView.h"
+#include "views/VisualEffectView.h"
+#include "views/Window.h"
+
+using namespace views;
+
+namespace {
+
+class ControlsTest : public views::test::ViewsTest {
+protected:
+    std::shared_ptr<Window> window = std::make_shared<Window>(gfx::Rect{0, 0, 390, 844});
+    TestDriver driver{window};
+};
+
+TEST_F(ControlsTest, ButtonSendsTouchUpInsideOnlyForALiftNearIt) {
+    auto button = Button::create();
+    button->setFrame({100, 100, 80, 40});
+    window->addSubview(button);
+    std::vector<std::string> events;
+    button->addTarget([&](Control&) { events.push_back("down"); }, ControlEvent::TouchDown);
+    button->addTarget([&](Control&) { events.push_back("inside"); }, ControlEvent::TouchUpInside);
+    button->addTarget([&](Control&) { events.push_back("outside"); }, ControlEvent::TouchUpOutside);
+    auto t = driver.touchDown({120, 120});
+    EXPECT_TRUE(button->isHighlighted());
+    driver.touchUp(t);
+    EXPECT_FALSE(button->isHighlighted());
+    t = driver.touchDown({120, 120});
+    driver.touchMove(t, {120, 300});
+    driver.touchUp(t);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "inside", "down", "outside"}));
+    button->setEnabled(false);
+    driver.tap({120, 120});
+    EXPECT_EQ(events.size(), 4u);
+}
+
+TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
+    auto button = Button::create();
+    button->setTitle("Report", ControlState::Normal);
+    button->setTitle("Pressed", ControlState::Highlighted);
+    button->setTitleColor(gfx::Color::black(), ControlState::Selected);
+    EXPECT_EQ(button->titleLabel()->text(), "Report");
+    button->setHighlighted(true);
+    EXPECT_EQ(button->titleLabel()->text(), "Pressed");
+    button->setHighlighted(false);
+    button->setSelected(true);
+    EXPECT_EQ(button->titleLabel()->text(), "Report");
+    EXPECT_EQ(button->titleLabel()->textColor(), gfx::Color::black());
+    EXPECT_EQ(button->titleColorForState(ControlState::Normal), gfx::Color::white());
+    // Named actions without a target go up the responder chain.
+    bool handled = false;
+    window->setAction("buttonClicked:", [&](Responder* sender) { handled = sender == button.get(); });
+    window->addSubview(button);
+    button->addAction("buttonClicked:", nullptr, ControlEvent::TouchUpInside);
+    window->makeKeyAndVisible();
+    button->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_TRUE(handled);
+}
+
+TEST_F(ControlsTest, LabelMeasuresItsTextAndWraps) {
+    Label label;
+    label.setText("Hello");
+    gfx::Size one = label.sizeThatFits({0, 0});
+    EXPECT_GT(one.width, 10);
+    EXPECT_GT(one.height, 10);
+    label.setText("Hello hello hello hello hello hello");
+    label.setNumberOfLines(0);
+    gfx::Size wrapped = label.sizeThatFits({60, 0});
+    EXPECT_LE(wrapped.width, 60);
+    EXPECT_GT(wrapped.height, 2 * one.height);
+}
+
+struct ScrollLog : ScrollViewDelegate {
+    std::vector<std::string> calls;
+    int scrolls = 0;
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("willBeginDragging"); }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "didEndDragging decelerate" : "didEndDragging");
+    }
+    void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("didEndDecelerating"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("didEndScrollingAnimation"); }
+};
+
+TEST_F(ControlsTest, ScrollViewFollowsTheFingerAndSettlesOnAPage) {
+    auto scroll = ScrollView::create({0, 0, 300, 400});
+    scroll->setContentSize({900, 400});
+    scroll->setPagingEnabled(true);
+    auto log = std::make_shared<ScrollLog>();
+    scroll->delegate = log;
+    window->addSubview(scroll);
+    auto t = driver.touchDown({250, 200});
+    for (int i = 1; i <= 10; ++i) driver.touchMove(t, {250 - 10.0 * i, 200});
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(100, 0));
+    driver.touchUp(t, 0);
+    advance(0.5);
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(300, 0));  // flicked on to the next page
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"willBeginDragging", "didEndDragging decelerate", "didEndDecelerating"}));
+    EXPECT_GT(log->scrolls, 10);
+
+    // Past the start edge the content follows at half speed and springs back.
+    log->calls.clear();
+    scroll->setContentOffset({0, 0});
+    t = driver.touchDown({50, 200});
+    driver.touchMove(t, {70, 200});
+    driver.touchMove(t, {110, 200}, 0.5);
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(-30, 0));
+    driver.touchUp(t, 0.2);
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(0, 0));
+
+    log->calls.clear();
+    scroll->setContentOffset({600, 0}, true);
+    advance(0.3);
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(600, 0));
+    EXPECT_EQ(log->calls, std::vector<std::string>{"didEndScrollingAnimation"});
+}
+
+TEST_F(ControlsTest, BlurCanBeScrubbedAwayAndBroughtBack) {
+    auto blur = VisualEffectView::create(BlurEffect{BlurEffectStyle::Light});
+    EXPECT_EQ(blur->effectAmount(), 1);
+    auto animator = PropertyAnimator::create(0.5, AnimationCurve::EaseInOut, [&] { blur->setEffect(std::nullopt); });
+    animator->setFractionComplete(0.5);
+    EXPECT_NEAR(blur->effectAmount(), 0.5, 1e-9);
+    EXPECT_EQ(blur->effect(), std::nullopt);
+    animator->setReversed(true);
+    animator->startAnimation();
+    advance(0.25);
+    EXPECT_EQ(blur->effectAmount(), 1);
+    EXPECT_EQ(blur->effect(), (BlurEffect{BlurEffectStyle::Light}));  // back as it was
+    View::animate(0.2, [&] { blur->setEffect(std::nullopt); });
+    advance(0.2);
+    EXPECT_EQ(blur->effectAmount(), 0);
+}
+
+}  // namespace
