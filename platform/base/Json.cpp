@@ -200,6 +200,32 @@ private:
 
     Value number(const char* text, std::size_t length) {
         const char* end = text + length;
+        // Most numbers are short integers or short decimal fractions: those are read exactly right here.
+        // (The reader has checked the syntax: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?)
+        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = text;
+        bool negative = *p == '-';
+        if (negative) ++p;
+        std::uint64_t digits = 0;
+        int count = 0;
+        for (; p != end && *p >= '0' && *p <= '9' && count < 19; ++p, ++count)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        if (p == end && count <= 18) {
+            auto magnitude = static_cast<std::int64_t>(digits);
+            return Value(negative ? -magnitude : magnitude);
+        }
+        if (p != end && *p == '.') {
+            const char* fraction = ++p;
+            for (; p != end && *p >= '0' && *p <= '9' && count < 16; ++p, ++count)
+                digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            // Below 10^15 the digits are an exact double, and so is the power of ten: one division rounds right.
+            if (p == end && count <= 15) {
+                double magnitude = static_cast<double>(digits) / kPowersOfTen[p - fraction];
+                return Value(negative ? -magnitude : magnitude);
+            }
+        }
+
         bool integral = true;
         for (const char* p = text; p != end; ++p)
             if (*p == '.' || *p == 'e' || *p == 'E') {

@@ -113,6 +113,22 @@ void release(Rep* rep) noexcept {
     }
 }
 
+// The assignments of a handle: `mine` ends up sharing what `theirs` holds.
+template <typename Rep>
+void share(Rep*& mine, Rep* theirs) noexcept {
+    retain(theirs);
+    release(mine);
+    mine = theirs;
+}
+
+template <typename Rep>
+void take(Rep*& mine, Rep*& theirs) noexcept {
+    if (&mine == &theirs) return;
+    release(mine);
+    mine = theirs;
+    theirs = nullptr;
+}
+
 }  // namespace
 
 struct Array::Rep {
@@ -133,18 +149,12 @@ Array::Array(Storage items, ValueArena& arena) : rep_(makeRep<Rep>(&arena, std::
 Array::Array(const Array& other) noexcept : rep_(other.rep_) { retain(rep_); }
 
 Array& Array::operator=(const Array& other) noexcept {
-    retain(other.rep_);
-    release(rep_);
-    rep_ = other.rep_;
+    share(rep_, other.rep_);
     return *this;
 }
 
 Array& Array::operator=(Array&& other) noexcept {
-    if (this != &other) {
-        release(rep_);
-        rep_ = other.rep_;
-        other.rep_ = nullptr;
-    }
+    take(rep_, other.rep_);
     return *this;
 }
 
@@ -296,18 +306,12 @@ Dictionary::Dictionary() : impl_(makeRep<Impl>(nullptr)) {}
 Dictionary::Dictionary(const Dictionary& other) noexcept : impl_(other.impl_) { retain(impl_); }
 
 Dictionary& Dictionary::operator=(const Dictionary& other) noexcept {
-    retain(other.impl_);
-    release(impl_);
-    impl_ = other.impl_;
+    share(impl_, other.impl_);
     return *this;
 }
 
 Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
-    if (this != &other) {
-        release(impl_);
-        impl_ = other.impl_;
-        other.impl_ = nullptr;
-    }
+    take(impl_, other.impl_);
     return *this;
 }
 
@@ -467,6 +471,27 @@ std::size_t Dictionary::hash() const {
 }
 
 // --------------------------------------------------------------------------------------------------- Value
+
+Value::Value(const Value& other) : type_(other.type_) {
+    switch (type_) {
+        case Type::Null: break;
+        case Type::Bool: b_ = other.b_; break;
+        case Type::Int: i_ = other.i_; break;
+        case Type::Double: d_ = other.d_; break;
+        case Type::String: new (&s_) std::string(other.s_); break;
+        case Type::Data: new (&data_) Data(other.data_); break;
+        case Type::Array: new (&array_) Array(other.array_); break;
+        case Type::Dictionary: new (&dictionary_) Dictionary(other.dictionary_); break;
+    }
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 const std::string& Value::string() const {
     MURVEL_ASSERT(isString(), "value is not a string");

@@ -38,6 +38,11 @@ TEST(JsonTest, ReadsValidDocuments) {
          Array{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}, {}},
         {"[9223372036854775808]", Array{9223372036854775808.0}, {}},
         {"[1.5,1e2,-0.0,1E-400]", Array{1.5, 100.0, -0.0, 0.0}, {}},
+        // Either side of the short forms read without the general number reader.
+        {"[999999999999999999,-999999999999999999,1000000000000000000,-0,0.1,-0.5]",
+         Array{999999999999999999LL, -999999999999999999LL, 1000000000000000000LL, 0, 0.1, -0.5}, {}},
+        {"[12345678901234.5,1234567890123456.7,0.30000000000000004,123456789012345678901]",
+         Array{12345678901234.5, 1234567890123456.7, 0.30000000000000004, 123456789012345678901.0}, {}},
         {R"(["\u00e9\ud83d\ude00\n\"\\\/","é"])", Array{"é\xF0\x9F\x98\x80\n\"\\/", "é"}, {}},
         {R"(["a\u0000b"])", Array{std::string("a\0b", 3)}, {}},
         {"\"text\"", "text", fragments},
@@ -57,6 +62,9 @@ TEST(JsonTest, ReadsValidDocuments) {
     EXPECT_TRUE((*integer).array()[0].isInt());
     auto real = Json::parse("[3.0]");
     EXPECT_TRUE((*real).array()[0].isDouble());
+    auto large = Json::parse("[999999999999999999,9223372036854775807]");
+    EXPECT_TRUE((*large).array()[0].isInt());
+    EXPECT_TRUE((*large).array()[1].isInt());
 }
 
 TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
