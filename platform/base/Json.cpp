@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,8 @@
 #endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+
+#include "base/ValueArena.h"
 
 namespace base {
 
@@ -35,6 +38,19 @@ std::size_t utf8SequenceLength(const char* s, std::size_t size, std::size_t i) {
     if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
     if (c == 0xF4 && c1 >= 0x90) return 0;  // above U+10FFFF
     return n;
+}
+
+// Whether every byte is below 0x80 (and so valid UTF-8): most texts, checked eight bytes at a time.
+inline bool isAscii(const char* s, std::size_t size) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < size; ++i) bits |= static_cast<unsigned char>(s[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 // Position of the first byte that does not start valid UTF-8, or `size` when all of it is valid.
@@ -63,13 +79,15 @@ std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
 
 // Builds Values straight from the reader's events. Finished array elements and object members wait on two
-// stacks until their container ends; the container is then made in one go with its exact size.
+// stacks until their container ends; the container is then made in one go with its exact size, in memory of the
+// reading's arena.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
     // `stream` reads a private copy of `original`, which it changes as it decodes strings in place.
     Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t maxDepth)
         : stream_(stream), original_(original), maxDepth_(maxDepth) {
         values_.reserve(64);
+        keys_.reserve(32);
         members_.reserve(64);
         inObject_.reserve(32);
     }
@@ -83,7 +101,7 @@ public:
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(text, length), std::forward_as_tuple());
+        keys_.emplace_back(text, length);  // decoded in place: stays valid until the reading ends
         return true;
     }
     bool StartObject() { return enter(true); }
@@ -91,29 +109,37 @@ public:
 
     bool EndObject(rapidjson::SizeType count) {
         inObject_.pop_back();
-        auto first = members_.end() - static_cast<std::ptrdiff_t>(count);
-        std::vector<Dictionary::Entry> entries(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
-        members_.erase(first, members_.end());
-        return push(Dictionary(std::move(entries)));
+        return push(Dictionary(take(members_, count), arena_));
     }
 
     bool EndArray(rapidjson::SizeType count) {
         inObject_.pop_back();
-        auto first = values_.end() - static_cast<std::ptrdiff_t>(count);
-        Array::Storage items(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
-        values_.erase(first, values_.end());
-        return push(Array(std::move(items)));
+        return push(Array(take(values_, count), arena_));
     }
 
     Value takeRoot() { return std::move(values_.back()); }
     const std::optional<JsonError>& error() const { return error_; }
 
 private:
+    // The last `count` items of a stack, moved into storage of exactly that size from the arena.
+    template <typename T>
+    std::vector<T, ValueAllocator<T>> take(std::vector<T>& stack, std::size_t count) {
+        std::vector<T, ValueAllocator<T>> items(ValueAllocator<T>(count > 0 ? &arena_ : nullptr));
+        if (count == 0) return items;
+        items.reserve(count);  // the one allocation from the arena
+        auto first = stack.end() - static_cast<std::ptrdiff_t>(count);
+        items.insert(items.end(), std::make_move_iterator(first), std::make_move_iterator(stack.end()));
+        stack.erase(first, stack.end());
+        return items;
+    }
+
     bool push(Value&& v) {
         if (failed_) return false;
-        if (!inObject_.empty() && inObject_.back())
-            members_.back().second = std::move(v);
-        else
+        if (!inObject_.empty() && inObject_.back()) {
+            std::string_view key = keys_.back();
+            keys_.pop_back();
+            members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(v)));
+        } else
             values_.push_back(std::move(v));
         return true;
     }
@@ -135,7 +161,7 @@ private:
     // Strings arrive decoded. Invalid UTF-8 is either raw in the input (found again there for its offset) or
     // made by \u escapes of unpaired surrogates, which the reader decodes without complaint.
     bool validText(const char* text, std::size_t length) {
-        if (firstInvalidUtf8(text, length) == length) return true;
+        if (isAscii(text, length) || firstInvalidUtf8(text, length) == length) return true;
         std::size_t begin, end;
         rawString(begin, end);
         std::size_t raw = begin + firstInvalidUtf8(original_ + begin, end - begin);
@@ -174,6 +200,32 @@ private:
 
     Value number(const char* text, std::size_t length) {
         const char* end = text + length;
+        // Most numbers are short integers or short decimal fractions: those are read exactly right here.
+        // (The reader has checked the syntax: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?)
+        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = text;
+        bool negative = *p == '-';
+        if (negative) ++p;
+        std::uint64_t digits = 0;
+        int count = 0;
+        for (; p != end && *p >= '0' && *p <= '9' && count < 19; ++p, ++count)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        if (p == end && count <= 18) {
+            auto magnitude = static_cast<std::int64_t>(digits);
+            return Value(negative ? -magnitude : magnitude);
+        }
+        if (p != end && *p == '.') {
+            const char* fraction = ++p;
+            for (; p != end && *p >= '0' && *p <= '9' && count < 16; ++p, ++count)
+                digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            // Below 10^15 the digits are an exact double, and so is the power of ten: one division rounds right.
+            if (p == end && count <= 15) {
+                double magnitude = static_cast<double>(digits) / kPowersOfTen[p - fraction];
+                return Value(negative ? -magnitude : magnitude);
+            }
+        }
+
         bool integral = true;
         for (const char* p = text; p != end; ++p)
             if (*p == '.' || *p == 'e' || *p == 'E') {
@@ -203,8 +255,10 @@ private:
     bool failed_ = false;
     std::optional<JsonError> error_;
     std::vector<Value> values_;               // elements of the open arrays, and the root
+    std::vector<std::string_view> keys_;      // keys of the members being read
     std::vector<Dictionary::Entry> members_;  // members of the open objects
     std::vector<bool> inObject_;              // the open containers, innermost last
+    ValueArena arena_;                        // memory of the containers
 
 };
 

@@ -1,6 +1,7 @@
 #include "base/Value.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "base/Assert.h"
 #include "base/Json.h"
+#include "base/ValueArena.h"
 
 namespace base {
 
@@ -95,65 +97,128 @@ std::size_t Data::hash() const { return std::hash<std::string_view>{}(view()); }
 
 // --------------------------------------------------------------------------------------------------- Array
 
-Array::Array() : impl_(std::make_shared<Storage>()) {}
+namespace {
 
-Array::Array(std::initializer_list<Value> items) : impl_(std::make_shared<Storage>(items)) {}
+// Makes a container's header (reference count and storage) from the arena, or from the heap without one.
+template <typename Rep, typename... Args>
+Rep* makeRep(ValueArena* arena, Args&&... args) {
+    void* memory = arena ? arena->allocate(sizeof(Rep)) : ValueArena::allocateOnHeap(sizeof(Rep));
+    return new (memory) Rep(std::forward<Args>(args)...);
+}
 
-Array::Array(Storage items) : impl_(std::make_shared<Storage>(std::move(items))) {}
+template <typename Rep>
+void retain(Rep* rep) noexcept {
+    if (rep) rep->references.fetch_add(1, std::memory_order_relaxed);
+}
 
-std::size_t Array::size() const { return impl_->size(); }
-bool Array::empty() const { return impl_->empty(); }
+template <typename Rep>
+void release(Rep* rep) noexcept {
+    if (rep && rep->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        rep->~Rep();
+        ValueArena::deallocate(rep);
+    }
+}
+
+// The assignments of a handle: `mine` ends up sharing what `theirs` holds.
+template <typename Rep>
+void share(Rep*& mine, Rep* theirs) noexcept {
+    retain(theirs);
+    release(mine);
+    mine = theirs;
+}
+
+template <typename Rep>
+void take(Rep*& mine, Rep*& theirs) noexcept {
+    if (&mine == &theirs) return;
+    release(mine);
+    mine = theirs;
+    theirs = nullptr;
+}
+
+}  // namespace
+
+struct Array::Rep {
+    explicit Rep(Storage storage) : items(std::move(storage)) {}
+
+    std::atomic<std::size_t> references{1};
+    Storage items;
+};
+
+Array::Array() : rep_(makeRep<Rep>(nullptr, Storage())) {}
+
+Array::Array(std::initializer_list<Value> items) : rep_(makeRep<Rep>(nullptr, Storage(items))) {}
+
+Array::Array(Storage items) : rep_(makeRep<Rep>(nullptr, std::move(items))) {}
+
+Array::Array(Storage items, ValueArena& arena) : rep_(makeRep<Rep>(&arena, std::move(items))) {}
+
+Array::Array(const Array& other) noexcept : rep_(other.rep_) { retain(rep_); }
+
+Array& Array::operator=(const Array& other) noexcept {
+    share(rep_, other.rep_);
+    return *this;
+}
+
+Array& Array::operator=(Array&& other) noexcept {
+    take(rep_, other.rep_);
+    return *this;
+}
+
+Array::~Array() { release(rep_); }
+
+std::size_t Array::size() const { return rep_->items.size(); }
+bool Array::empty() const { return rep_->items.empty(); }
 
 const Value& Array::operator[](std::size_t index) const { return at(index); }
 
 const Value& Array::at(std::size_t index) const {
-    MURVEL_ASSERT(index < impl_->size(), "array index out of range");
-    return (*impl_)[index];
+    MURVEL_ASSERT(index < rep_->items.size(), "array index out of range");
+    return rep_->items[index];
 }
 
-Value Array::get(std::size_t index) const { return index < impl_->size() ? (*impl_)[index] : Value(); }
+Value Array::get(std::size_t index) const { return index < rep_->items.size() ? rep_->items[index] : Value(); }
 
 const Value& Array::front() const { return at(0); }
 
 const Value& Array::back() const {
-    MURVEL_ASSERT(!impl_->empty(), "back() of an empty array");
-    return impl_->back();
+    MURVEL_ASSERT(!rep_->items.empty(), "back() of an empty array");
+    return rep_->items.back();
 }
 
-void Array::push_back(Value value) { impl_->push_back(std::move(value)); }
+void Array::push_back(Value value) { rep_->items.push_back(std::move(value)); }
 
 void Array::insert(std::size_t index, Value value) {
-    MURVEL_ASSERT(index <= impl_->size(), "array insert index out of range");
-    impl_->insert(impl_->begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
+    MURVEL_ASSERT(index <= rep_->items.size(), "array insert index out of range");
+    rep_->items.insert(rep_->items.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
 }
 
 void Array::set(std::size_t index, Value value) {
-    MURVEL_ASSERT(index < impl_->size(), "array index out of range");
-    (*impl_)[index] = std::move(value);
+    MURVEL_ASSERT(index < rep_->items.size(), "array index out of range");
+    rep_->items[index] = std::move(value);
 }
 
 void Array::removeAt(std::size_t index) {
-    MURVEL_ASSERT(index < impl_->size(), "array index out of range");
-    impl_->erase(impl_->begin() + static_cast<std::ptrdiff_t>(index));
+    MURVEL_ASSERT(index < rep_->items.size(), "array index out of range");
+    rep_->items.erase(rep_->items.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void Array::clear() { impl_->clear(); }
-void Array::reserve(std::size_t n) { impl_->reserve(n); }
+void Array::clear() { rep_->items.clear(); }
+void Array::reserve(std::size_t n) { rep_->items.reserve(n); }
 
-Array::Storage::const_iterator Array::begin() const { return impl_->cbegin(); }
-Array::Storage::const_iterator Array::end() const { return impl_->cend(); }
-const Array::Storage& Array::items() const { return *impl_; }
-Array::Storage& Array::mutableItems() { return *impl_; }
+Array::Storage::const_iterator Array::begin() const { return rep_->items.cbegin(); }
+Array::Storage::const_iterator Array::end() const { return rep_->items.cend(); }
+const Array::Storage& Array::items() const { return rep_->items; }
+Array::Storage& Array::mutableItems() { return rep_->items; }
 
 bool Array::contains(const Value& value) const { return indexOf(value).has_value(); }
 
 std::optional<std::size_t> Array::indexOf(const Value& value) const {
-    for (std::size_t i = 0; i < impl_->size(); ++i)
-        if ((*impl_)[i] == value) return i;
+    for (std::size_t i = 0; i < rep_->items.size(); ++i)
+        if (rep_->items[i] == value) return i;
     return std::nullopt;
 }
 
-Array Array::copy() const { return Array(*impl_); }
+Array Array::copy() const { return Array(Storage(rep_->items)); }
 
 namespace {
 Value deepCopyValue(const Value& v) {
@@ -165,19 +230,19 @@ Value deepCopyValue(const Value& v) {
 
 Array Array::deepCopy() const {
     Storage items;
-    items.reserve(impl_->size());
-    for (const Value& v : *impl_) items.push_back(deepCopyValue(v));
+    items.reserve(rep_->items.size());
+    for (const Value& v : rep_->items) items.push_back(deepCopyValue(v));
     return Array(std::move(items));
 }
 
 bool operator==(const Array& a, const Array& b) {
     if (a.same(b)) return true;
-    return *a.impl_ == *b.impl_;
+    return a.rep_->items == b.rep_->items;
 }
 
 std::size_t Array::hash() const {
-    std::size_t h = mix(impl_->size());
-    for (const Value& v : *impl_) h = combine(h, v.hash());
+    std::size_t h = mix(rep_->items.size());
+    for (const Value& v : rep_->items) h = combine(h, v.hash());
     return h;
 }
 
@@ -189,7 +254,8 @@ std::size_t Array::hash() const {
 struct Dictionary::Impl {
     static constexpr std::size_t kIndexThreshold = 12;
 
-    std::vector<Entry> entries;
+    std::atomic<std::size_t> references{1};
+    Entries entries;
     std::vector<std::uint32_t> slots;  // entry position + 1; 0 = empty; size is a power of two or 0
 
     std::size_t mask() const { return slots.size() - 1; }
@@ -241,7 +307,21 @@ struct Dictionary::Impl {
     }
 };
 
-Dictionary::Dictionary() : impl_(std::make_shared<Impl>()) {}
+Dictionary::Dictionary() : impl_(makeRep<Impl>(nullptr)) {}
+
+Dictionary::Dictionary(const Dictionary& other) noexcept : impl_(other.impl_) { retain(impl_); }
+
+Dictionary& Dictionary::operator=(const Dictionary& other) noexcept {
+    share(impl_, other.impl_);
+    return *this;
+}
+
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
+    take(impl_, other.impl_);
+    return *this;
+}
+
+Dictionary::~Dictionary() { release(impl_); }
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary() {
     impl_->entries.reserve(entries.size());
@@ -257,7 +337,7 @@ std::uint64_t fingerprint(const std::string& key) {
     return key.size() | byte(0) << 32 | byte(key.size() / 2) << 40 | byte(key.size() - 1) << 48;
 }
 
-bool hasRepeatedKeys(const std::vector<Dictionary::Entry>& entries) {
+bool hasRepeatedKeys(const Dictionary::Entries& entries) {
     constexpr std::size_t kSmall = 16;
     if (entries.size() > kSmall) return false;  // the index finds them (see below)
     std::uint64_t prints[kSmall];
@@ -272,6 +352,17 @@ bool hasRepeatedKeys(const std::vector<Dictionary::Entry>& entries) {
 }  // namespace
 
 Dictionary::Dictionary(std::vector<Entry> entries) : Dictionary() {
+    Entries list;
+    list.reserve(entries.size());
+    list.insert(list.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    adopt(std::move(list));
+}
+
+Dictionary::Dictionary(Entries entries, ValueArena& arena) : impl_(makeRep<Impl>(&arena)) {
+    adopt(std::move(entries));
+}
+
+void Dictionary::adopt(Entries entries) {
     impl_->entries = std::move(entries);
     auto& list = impl_->entries;
     bool repeated = hasRepeatedKeys(list);
@@ -282,7 +373,7 @@ Dictionary::Dictionary(std::vector<Entry> entries) : Dictionary() {
     }
     if (!repeated) return;
     // Fold repeated keys (rare: only hand-made or hostile input has them).
-    std::vector<Entry> all = std::move(list);
+    Entries all = std::move(list);
     list.clear();
     impl_->slots.clear();
     list.reserve(all.size());
@@ -342,9 +433,9 @@ void Dictionary::clear() {
 
 void Dictionary::reserve(std::size_t n) { impl_->entries.reserve(n); }
 
-std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return impl_->entries.cbegin(); }
-std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return impl_->entries.cend(); }
-const std::vector<Dictionary::Entry>& Dictionary::entries() const { return impl_->entries; }
+Dictionary::Entries::const_iterator Dictionary::begin() const { return impl_->entries.cbegin(); }
+Dictionary::Entries::const_iterator Dictionary::end() const { return impl_->entries.cend(); }
+const Dictionary::Entries& Dictionary::entries() const { return impl_->entries; }
 
 std::vector<std::string> Dictionary::keys() const {
     std::vector<std::string> keys;
@@ -355,7 +446,8 @@ std::vector<std::string> Dictionary::keys() const {
 
 Dictionary Dictionary::copy() const {
     Dictionary d;
-    *d.impl_ = *impl_;
+    d.impl_->entries = impl_->entries;
+    d.impl_->slots = impl_->slots;
     return d;
 }
 
@@ -385,6 +477,27 @@ std::size_t Dictionary::hash() const {
 }
 
 // --------------------------------------------------------------------------------------------------- Value
+
+Value::Value(const Value& other) : type_(other.type_) {
+    switch (type_) {
+        case Type::Null: break;
+        case Type::Bool: b_ = other.b_; break;
+        case Type::Int: i_ = other.i_; break;
+        case Type::Double: d_ = other.d_; break;
+        case Type::String: new (&s_) std::string(other.s_); break;
+        case Type::Data: new (&data_) Data(other.data_); break;
+        case Type::Array: new (&array_) Array(other.array_); break;
+        case Type::Dictionary: new (&dictionary_) Dictionary(other.dictionary_); break;
+    }
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 const std::string& Value::string() const {
     MURVEL_ASSERT(isString(), "value is not a string");

@@ -7,6 +7,10 @@
 // stand in for: copying a handle shares the storage, `same()` compares identity, `==` compares contents
 // deeply. `copy()` makes a new container with the same elements (elements are shared, not cloned).
 // Dictionaries keep their keys in insertion order.
+//
+// A container is one block (reference count and element storage) whose handle is a single pointer. The JSON
+// reader makes the blocks of a whole document in a ValueArena, sized exactly; nothing about them differs for
+// their users, and they grow on the heap like any other once changed.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +18,18 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "base/ValueAllocator.h"
+
 namespace base {
+
+class ValueArena;
 
 class Value;
 class Array;
@@ -57,11 +65,19 @@ private:
 
 class Array {
 public:
-    using Storage = std::vector<Value>;
+    using Storage = std::vector<Value, ValueAllocator<Value>>;
+    struct Rep;
 
     Array();  // a new, empty array
     Array(std::initializer_list<Value> items);
     explicit Array(Storage items);
+    // For readers that build a whole tree at once: the array's own header comes from the arena too.
+    Array(Storage items, ValueArena& arena);
+    Array(const Array& other) noexcept;
+    Array(Array&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+    Array& operator=(const Array& other) noexcept;
+    Array& operator=(Array&& other) noexcept;
+    ~Array();
 
     std::size_t size() const;
     bool empty() const;
@@ -88,23 +104,31 @@ public:
 
     Array copy() const;       // new identity, same elements
     Array deepCopy() const;   // new identity, containers cloned recursively
-    bool same(const Array& other) const { return impl_ == other.impl_; }
+    bool same(const Array& other) const { return rep_ == other.rep_; }
     friend bool operator==(const Array& a, const Array& b);
     std::size_t hash() const;
 
 private:
-    std::shared_ptr<Storage> impl_;
+    Rep* rep_;
 };
 
 class Dictionary {
 public:
     using Entry = std::pair<std::string, Value>;
+    using Entries = std::vector<Entry, ValueAllocator<Entry>>;
     struct Impl;
 
     Dictionary();  // a new, empty dictionary
     Dictionary(std::initializer_list<Entry> entries);
     // Takes the entries as they are; a repeated key keeps its first position and its last value.
     explicit Dictionary(std::vector<Entry> entries);
+    // The same, for readers that build a whole tree at once: the dictionary's own header comes from the arena too.
+    Dictionary(Entries entries, ValueArena& arena);
+    Dictionary(const Dictionary& other) noexcept;
+    Dictionary(Dictionary&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+    Dictionary& operator=(const Dictionary& other) noexcept;
+    Dictionary& operator=(Dictionary&& other) noexcept;
+    ~Dictionary();
 
     std::size_t size() const;
     bool empty() const;
@@ -124,9 +148,9 @@ public:
     void reserve(std::size_t n);
 
     // Entries in insertion order.
-    std::vector<Entry>::const_iterator begin() const;
-    std::vector<Entry>::const_iterator end() const;
-    const std::vector<Entry>& entries() const;
+    Entries::const_iterator begin() const;
+    Entries::const_iterator end() const;
+    const Entries& entries() const;
     std::vector<std::string> keys() const;
 
     Dictionary copy() const;
@@ -137,31 +161,47 @@ public:
     std::size_t hash() const;  // independent of key order
 
 private:
-    std::shared_ptr<Impl> impl_;
+    void adopt(Entries entries);
+
+    Impl* impl_;
 };
 
 class Value {
 public:
-    enum class Type { Null, Bool, Int, Double, String, Data, Array, Dictionary };
+    enum class Type : std::uint8_t { Null, Bool, Int, Double, String, Data, Array, Dictionary };
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
-    Value(int i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(long long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(unsigned i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(unsigned long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(unsigned long long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(double d) : v_(d) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
-    Value(base::Data d) : v_(std::move(d)) {}
-    Value(base::Array a) : v_(std::move(a)) {}
-    Value(base::Dictionary d) : v_(std::move(d)) {}
+    Value() noexcept {}
+    Value(std::nullptr_t) noexcept {}
+    Value(bool b) noexcept : type_(Type::Bool) { b_ = b; }
+    Value(int i) noexcept : Value(static_cast<std::int64_t>(i)) {}
+    Value(long i) noexcept : type_(Type::Int) { i_ = static_cast<std::int64_t>(i); }
+    Value(long long i) noexcept : type_(Type::Int) { i_ = static_cast<std::int64_t>(i); }
+    Value(unsigned i) noexcept : Value(static_cast<std::int64_t>(i)) {}
+    Value(unsigned long i) noexcept : Value(static_cast<std::int64_t>(i)) {}
+    Value(unsigned long long i) noexcept : Value(static_cast<std::int64_t>(i)) {}
+    Value(double d) noexcept : type_(Type::Double) { d_ = d; }
+    Value(const char* s) : Value(std::string(s)) {}
+    Value(std::string s) noexcept : type_(Type::String) { new (&s_) std::string(std::move(s)); }
+    Value(std::string_view s) : Value(std::string(s)) {}
+    Value(base::Data d) noexcept : type_(Type::Data) { new (&data_) base::Data(std::move(d)); }
+    Value(base::Array a) noexcept : type_(Type::Array) { new (&array_) base::Array(std::move(a)); }
+    Value(base::Dictionary d) noexcept : type_(Type::Dictionary) { new (&dictionary_) base::Dictionary(std::move(d)); }
 
-    Type type() const { return static_cast<Type>(v_.index()); }
+    Value(const Value& other);
+    // A moved-from value is null.
+    Value(Value&& other) noexcept : type_(other.type_) { take(other); }
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            reset();
+            type_ = other.type_;
+            take(other);
+        }
+        return *this;
+    }
+    ~Value() { reset(); }
+
+    Type type() const { return type_; }
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isInt() const { return type() == Type::Int; }
@@ -173,13 +213,13 @@ public:
     bool isDictionary() const { return type() == Type::Dictionary; }
 
     // Strict access: nullptr when the value is of another type.
-    const bool* getBool() const { return std::get_if<bool>(&v_); }
-    const std::int64_t* getInt() const { return std::get_if<std::int64_t>(&v_); }
-    const double* getDouble() const { return std::get_if<double>(&v_); }
-    const std::string* getString() const { return std::get_if<std::string>(&v_); }
-    const base::Data* getData() const { return std::get_if<base::Data>(&v_); }
-    const base::Array* getArray() const { return std::get_if<base::Array>(&v_); }
-    const base::Dictionary* getDictionary() const { return std::get_if<base::Dictionary>(&v_); }
+    const bool* getBool() const { return isBool() ? &b_ : nullptr; }
+    const std::int64_t* getInt() const { return isInt() ? &i_ : nullptr; }
+    const double* getDouble() const { return isDouble() ? &d_ : nullptr; }
+    const std::string* getString() const { return isString() ? &s_ : nullptr; }
+    const base::Data* getData() const { return isData() ? &data_ : nullptr; }
+    const base::Array* getArray() const { return isArray() ? &array_ : nullptr; }
+    const base::Dictionary* getDictionary() const { return isDictionary() ? &dictionary_ : nullptr; }
 
     // Asserting access for values whose type the caller has checked.
     const std::string& string() const;
@@ -203,9 +243,54 @@ public:
     std::string description() const;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, base::Data, base::Array,
-                 base::Dictionary>
-        v_;
+    // Moves the payload of `other` (whose type this value already has) here, and leaves `other` null.
+    void take(Value& other) noexcept {
+        switch (type_) {
+            case Type::Null: break;
+            case Type::Bool: b_ = other.b_; break;
+            case Type::Int: i_ = other.i_; break;
+            case Type::Double: d_ = other.d_; break;
+            case Type::String:
+                new (&s_) std::string(std::move(other.s_));
+                other.s_.~basic_string();
+                break;
+            case Type::Data:
+                new (&data_) base::Data(std::move(other.data_));
+                other.data_.~Data();
+                break;
+            case Type::Array:
+                new (&array_) base::Array(std::move(other.array_));
+                other.array_.~Array();
+                break;
+            case Type::Dictionary:
+                new (&dictionary_) base::Dictionary(std::move(other.dictionary_));
+                other.dictionary_.~Dictionary();
+                break;
+        }
+        other.type_ = Type::Null;
+    }
+
+    void reset() noexcept {
+        switch (type_) {
+            case Type::String: s_.~basic_string(); break;
+            case Type::Data: data_.~Data(); break;
+            case Type::Array: array_.~Array(); break;
+            case Type::Dictionary: dictionary_.~Dictionary(); break;
+            default: break;
+        }
+        type_ = Type::Null;
+    }
+
+    union {
+        bool b_;
+        std::int64_t i_;
+        double d_;
+        std::string s_;
+        base::Data data_;
+        base::Array array_;
+        base::Dictionary dictionary_;
+    };
+    Type type_ = Type::Null;
 };
 
 // Writes description() (test failure messages, logs).

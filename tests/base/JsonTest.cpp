@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 using base::Array;
 using base::Data;
@@ -37,6 +38,11 @@ TEST(JsonTest, ReadsValidDocuments) {
          Array{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}, {}},
         {"[9223372036854775808]", Array{9223372036854775808.0}, {}},
         {"[1.5,1e2,-0.0,1E-400]", Array{1.5, 100.0, -0.0, 0.0}, {}},
+        // Either side of the short forms read without the general number reader.
+        {"[999999999999999999,-999999999999999999,1000000000000000000,-0,0.1,-0.5]",
+         Array{999999999999999999LL, -999999999999999999LL, 1000000000000000000LL, 0, 0.1, -0.5}, {}},
+        {"[12345678901234.5,1234567890123456.7,0.30000000000000004,123456789012345678901]",
+         Array{12345678901234.5, 1234567890123456.7, 0.30000000000000004, 123456789012345678901.0}, {}},
         {R"(["\u00e9\ud83d\ude00\n\"\\\/","é"])", Array{"é\xF0\x9F\x98\x80\n\"\\/", "é"}, {}},
         {R"(["a\u0000b"])", Array{std::string("a\0b", 3)}, {}},
         {"\"text\"", "text", fragments},
@@ -56,6 +62,9 @@ TEST(JsonTest, ReadsValidDocuments) {
     EXPECT_TRUE((*integer).array()[0].isInt());
     auto real = Json::parse("[3.0]");
     EXPECT_TRUE((*real).array()[0].isDouble());
+    auto large = Json::parse("[999999999999999999,9223372036854775807]");
+    EXPECT_TRUE((*large).array()[0].isInt());
+    EXPECT_TRUE((*large).array()[1].isInt());
 }
 
 TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
@@ -96,6 +105,41 @@ TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
         EXPECT_FALSE(error.message.empty());
         EXPECT_EQ(error.offset, c.offset) << error.message;
     }
+}
+
+TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
+    // Enough records to span many blocks of the reader's memory, and an array big enough for a block of its own.
+    std::string text = "[";
+    for (int i = 0; i < 3000; ++i)
+        text += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+                R"(,"tags":["a","bb"],"name":"record number )" + std::to_string(i) + "\"}";
+    text += "]";
+    auto root = Json::parse(text);
+    ASSERT_TRUE(root);
+    Array all = root->array();
+    Dictionary record = all[1234].dictionary();
+    Array tags = record["tags"].array();
+    root.reset();
+
+    tags.push_back("ccc");  // grows past its exact size
+    tags.mutableItems().shrink_to_fit();
+    tags.removeAt(0);
+    EXPECT_EQ(tags, (Array{"bb", "ccc"}));
+    record.set("extra", Array{1});
+    EXPECT_TRUE(record.remove("id"));
+    EXPECT_EQ(record, (Dictionary{{"tags", tags}, {"name", "record number 1234"}, {"extra", Array{1}}}));
+
+    Array copy = all.copy();
+    Dictionary deep = all[7].dictionary().deepCopy();
+    Array::Storage replaced{Value("only")};
+    all.mutableItems().swap(replaced);
+    all = Array();
+    replaced.clear();
+    EXPECT_EQ(copy.size(), 3000u);
+    EXPECT_TRUE(copy[1234].dictionary().same(record));
+    EXPECT_EQ(deep, (Dictionary{{"id", 7}, {"tags", Array{"a", "bb"}}, {"name", "record number 7"}}));
+    std::thread([records = std::move(copy)]() mutable { records = Array(); }).join();  // last owner elsewhere
+    EXPECT_EQ(record["name"], Value("record number 1234"));
 }
 
 TEST(JsonTest, WritesCompactTextThatReadsBack) {
