@@ -7,6 +7,7 @@
 #include "views/CompletionGroup.h"
 #include "views/GestureRecognizer.h"
 #include "views/KeyframeAnimation.h"
+#include "views/LayoutConstraint.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
 
@@ -253,6 +254,7 @@ void View::layoutIfNeeded() {
         needsLayout_ = false;
         if (controller_) controller_->viewWillLayoutSubviews();
         layoutSubviews();
+        for (auto& constraint : constraints_) constraint->apply(*this);
         if (controller_) controller_->viewDidLayoutSubviews();
     }
     auto subs = subviews_;
@@ -260,6 +262,17 @@ void View::layoutIfNeeded() {
 }
 
 void View::layoutSubviews() {}
+
+void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+    if (!constraint) return;
+    constraint->container_ = weak_from_this();
+    constraints_.push_back(constraint);
+    setNeedsLayout();
+}
+
+void View::removeConstraint(const LayoutConstraint* constraint) {
+    std::erase_if(constraints_, [&](auto& c) { return c.get() == constraint; });
+}
 
 gfx::Size View::sizeThatFits(gfx::Size) const {
     gfx::Size intrinsic = intrinsicContentSize();

@@ -20,6 +20,7 @@
 namespace views {
 
 class GestureRecognizer;
+class LayoutConstraint;
 class ViewController;
 class Window;
 
@@ -136,6 +137,10 @@ public:
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    // Constraints this view applies to its descendants after each layoutSubviews.
+    void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    void removeConstraint(const LayoutConstraint* constraint);
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
     void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
 
     // Hit testing (model geometry). A hidden view, one with interaction disabled or alpha below 0.01 is
@@ -207,6 +212,7 @@ private:
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
     std::optional<gfx::Color> backgroundColor_;
     std::optional<gfx::Color> tintColor_;
     std::shared_ptr<View> maskView_;
