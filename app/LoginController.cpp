@@ -1,14 +1,27 @@
 #include "LoginController.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "base/Bundle.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "base/UserDefaults.h"
+#include "device/AlertPresenter.h"
 #include "device/Device.h"
 #include "device/Keychain.h"
+#include "services/FacebookController.h"
+#include "services/GoogleSignInClient.h"
+#include "services/InstagramController.h"
+#include "services/MicrosoftController.h"
+#include "services/ProviderLogger.h"
+#include "services/SpotifyController.h"
+#include "services/SpotifyMusicPlayer.h"
+#include "Vello/BackendCommands.h"
 #include "services/CheckPointSupervisor.h"
 #include "services/CredentialsHelper.h"
 #include "services/ErrorReporter.h"
@@ -499,6 +512,18 @@ void LoginController::reset() {
         registerValidateRetriever_.reset();
         registerAcknowledgeRetriever_.reset();
         reportEventRetriever_.reset();
+        clientAndScopeRetriever_.reset();
+        clientAndScopeObservation_.cancel();
+        googleSigninCompletion_ = nullptr;
+        microsoftController_.reset();
+        spotifyController_.reset();
+        facebookController_.reset();
+        instagramController_.reset();
+        selectedServices_ = base::Dictionary();
+        deepLinkHandler_ = nullptr;
+        exitHandler_ = nullptr;
+        if (regenerationAborted_) *regenerationAborted_ = true;
+        regenerationAborted_.reset();
         sessionId_.reset();
         mixpanelIdentity_.reset();
         requestedReasons_.clear();
@@ -508,6 +533,360 @@ void LoginController::reset() {
         onboarded_ = false;
         settingUp_ = false;
     }
+}
+
+// --- Connected services ---
+
+namespace {
+
+std::optional<std::string> entryText(const base::Dictionary& answer, const char* service, const char* key) {
+    auto entry = answer.getDictionary(service);
+    const std::string* text = entry ? entry->getString(key) : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::vector<std::string> splitAtSpaces(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t space = text.find(' ', begin);
+        parts.push_back(text.substr(begin, space == std::string::npos ? std::string::npos : space - begin));
+        if (space == std::string::npos) return parts;
+        begin = space + 1;
+    }
+}
+
+void completeLater(LoginController::CredentialsCompletion completion) {
+    if (!completion) return;
+    base::DispatchQueue::main()->async([completion = std::move(completion)] { completion(false, std::nullopt); });
+}
+
+}  // namespace
+
+void LoginController::reload() {
+    auto request = BackendCommands::clientIdsAndScopes();
+    std::weak_ptr<JSONVelloRetriever> weak = request;
+    base::Subscription replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::move(clientAndScopeObservation_);
+        clientAndScopeObservation_ = request->observe("response", [this, weak] {
+            auto r = weak.lock();
+            if (!r) return;
+            auto answer = r->response();
+            // The clients are configured on the main thread, where sign-ins start.
+            later(0, [this, answer] { setupSignInFromClientAndScope(answer); });
+        });
+        clientAndScopeRetriever_ = request;
+    }
+    replaced.cancel();
+    request->fetch();
+}
+
+void LoginController::setupSignInFromClientAndScope(const std::optional<base::Value>& answer) {
+    if (!answer || !answer->isDictionary()) return;  // a failed fetch changes nothing
+    const auto& clients = answer->dictionary();
+    auto& google = GoogleSignInClient::sharedInstance();
+    auto googleServer = entryText(clients, "google", "applicationId");
+    auto googleScope = entryText(clients, "google", "scope");
+    if (googleServer && googleScope)
+        google.configure(base::Settings::shared().string("googleClientId"), *googleServer, splitAtSpaces(*googleScope));
+    else
+        google.configure(std::nullopt, std::nullopt, std::nullopt);
+
+    if (auto scope = entryText(clients, "microsoft", "scope")) MicrosoftController::setScope(*scope);
+    if (auto scope = entryText(clients, "spotify", "scope")) SpotifyController::setScope(*scope);
+    auto facebookId = entryText(clients, "facebook", "applicationId");
+    auto facebookScope = entryText(clients, "facebook", "scope");
+    if (facebookId && facebookScope) {
+        FacebookController::setApplicationId(*facebookId);
+        FacebookController::setScope(*facebookScope);
+    }
+    auto instagramId = entryText(clients, "instagram", "applicationId");
+    auto instagramScope = entryText(clients, "instagram", "scope");
+    if (instagramId && instagramScope) {
+        InstagramController::setApplicationId(*instagramId);
+        InstagramController::setScope(*instagramScope);
+    }
+}
+
+base::Array LoginController::stringKeysToNumberArray(const base::Dictionary& dictionary) {
+    base::Array numbers;
+    for (const auto& key : dictionary.keys()) {
+        std::int64_t value = 0;
+        const char* first = key.data();
+        std::from_chars(first, first + key.size(), value);  // leading digits; 0 for a text that is no number
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+void LoginController::googleSignInWithServices(const base::Dictionary& services, CredentialsCompletion completion) {
+    auto& google = GoogleSignInClient::sharedInstance();
+    std::vector<std::string> scopes;
+    for (const auto& [id, list] : services)
+        if (const auto* items = list.getArray())
+            for (const auto& item : *items)
+                if (const auto* text = item.getString()) scopes.push_back(*text);
+    CredentialsCompletion dropped;
+    {
+        std::lock_guard guard(lock_);
+        selectedServices_ = services;
+        dropped = std::exchange(googleSigninCompletion_, nullptr);
+    }
+    completeLater(std::move(dropped));  // the earlier sign-in ends as a failure
+    google.setScopes(scopes);
+    google.signOut();
+    {
+        std::lock_guard guard(lock_);
+        googleSigninCompletion_ = std::move(completion);
+    }
+    google.setDelegate([this](const std::optional<GoogleSignInClient::User>& user, const std::optional<base::Error>& error) {
+        if (error || !user) {
+            std::string failure = error ? error->description : std::string("no user");
+            later(0, [this] {
+                post("GoogleSigninFailed");
+                CredentialsCompletion completion;
+                {
+                    std::lock_guard guard(lock_);
+                    completion = std::exchange(googleSigninCompletion_, nullptr);
+                }
+                if (completion) completion(false, std::nullopt);
+            });
+            ProviderLogger::logAction("signIn:didSignInForUser:withError", "LoginController", std::nullopt,
+                                      "User (null) failed with " + failure);
+            return;
+        }
+        sendGoogleAuthCode(user->serverAuthCode);
+        later(0, [this] { post("GoogleSigninCompleted", base::Dictionary{{"user", base::Dictionary{{"service", "google"}}}}); });
+    });
+    google.signIn();
+}
+
+void LoginController::sendGoogleAuthCode(const std::optional<std::string>& code) {
+    auto user = userUuid();
+    if (!code || code->empty() || !user) {
+        // Nothing can be posted: the running sign-in ends as a failure.
+        CredentialsCompletion completion;
+        {
+            std::lock_guard guard(lock_);
+            completion = std::exchange(googleSigninCompletion_, nullptr);
+        }
+        completeLater(std::move(completion));
+        return;
+    }
+    base::Array ids;
+    {
+        std::lock_guard guard(lock_);
+        ids = stringKeysToNumberArray(selectedServices_);
+    }
+    auto poster = CredentialsPost::google(*user, ids, *code);
+    postCredentials(poster, [this](bool success, const std::optional<base::Data>& answer) {
+        CredentialsCompletion completion;
+        {
+            std::lock_guard guard(lock_);
+            completion = std::exchange(googleSigninCompletion_, nullptr);
+        }
+        if (completion) completion(success, answer);
+    });
+}
+
+void LoginController::postCredentials(const std::shared_ptr<VelloPoster>& poster, CredentialsCompletion completion) {
+    if (!poster) {
+        completeLater(std::move(completion));
+        return;
+    }
+    poster->postWithCompletion([poster, completion = std::move(completion)](bool success, const std::optional<base::Data>& answer) {
+        if (completion) completion(success, answer);
+    });
+}
+
+void LoginController::emailSignInWithAccount(const std::string& account, const std::string& password,
+                                             const std::string& host, const std::string& store,
+                                             CredentialsCompletion completion) {
+    auto user = userUuid();
+    if (!user) return completeLater(std::move(completion));
+    postCredentials(CredentialsPost::mail(*user, stringByAddingPercentEscapesForNonASCIICharacters(account),
+                                          stringByAddingPercentEscapesForNonASCIICharacters(password),
+                                          stringByAddingPercentEscapesForNonASCIICharacters(host), store),
+                    std::move(completion));
+}
+
+void LoginController::iCloudSignInWithAccount(const std::string& account, const std::string& password,
+                                              CredentialsCompletion completion) {
+    auto user = userUuid();
+    if (!user) return completeLater(std::move(completion));
+    postCredentials(CredentialsPost::iCloud(*user, stringByAddingPercentEscapesForNonASCIICharacters(account),
+                                            stringByAddingPercentEscapesForNonASCIICharacters(password)),
+                    std::move(completion));
+}
+
+void LoginController::removeCredentialsWithId(const std::string& credentialsId, CredentialsCompletion completion) {
+    auto user = userUuid();
+    if (!user || credentialsId.empty()) return completeLater(std::move(completion));
+    postCredentials(CredentialsPost::removeCredentials(*user, credentialsId), std::move(completion));
+}
+
+void LoginController::keepController(std::shared_ptr<OAuthSignInController>& field,
+                                     std::shared_ptr<OAuthSignInController> controller) {
+    std::lock_guard guard(lock_);
+    field = std::move(controller);
+}
+
+void LoginController::spotifySignInWithCompletion(CredentialsCompletion completion) {
+    keepController(spotifyController_, SpotifyController::withCompletion(std::move(completion)));
+}
+
+void LoginController::facebookSignInWithCompletion(CredentialsCompletion completion) {
+    keepController(facebookController_, FacebookController::withCompletion(std::move(completion)));
+}
+
+void LoginController::instagramSignInWithCompletion(CredentialsCompletion completion) {
+    keepController(instagramController_, InstagramController::withCompletion(std::move(completion)));
+}
+
+void LoginController::microsoftSignInWithServices(const std::optional<base::Dictionary>& services,
+                                                  CredentialsCompletion completion) {
+    keepController(microsoftController_, MicrosoftController::withServices(services, std::move(completion)));
+}
+
+void LoginController::dropboxSignInWithCompletion(CredentialsCompletion completion) {
+    std::printf("[LoginController]: Dropbox sign-in is not available in this build\n");
+    completeLater(std::move(completion));
+}
+
+void LoginController::evernoteSignInWithCompletion(CredentialsCompletion completion) {
+    std::printf("[LoginController]: Evernote sign-in is not available in this build\n");
+    completeLater(std::move(completion));
+}
+
+void LoginController::twitterSignInWithCompletion(CredentialsCompletion completion) {
+    std::printf("[LoginController]: Twitter sign-in is not available in this build\n");
+    completeLater(std::move(completion));
+}
+
+// --- Application URLs ---
+
+bool LoginController::truthValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i >= text.size()) return false;
+    char c = text[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+void LoginController::setDeepLinkHandler(std::function<void(const std::string& view)> handler) {
+    std::lock_guard guard(lock_);
+    deepLinkHandler_ = std::move(handler);
+}
+
+bool LoginController::handleURL(const net::URL& url, const std::optional<std::string>&, const base::Value&) {
+    if (GoogleSignInClient::sharedInstance().handleURL(url)) return true;
+    std::shared_ptr<OAuthSignInController> controllers[4];
+    {
+        std::lock_guard guard(lock_);
+        controllers[0] = microsoftController_;
+        controllers[1] = spotifyController_;
+        controllers[2] = facebookController_;
+        controllers[3] = instagramController_;
+    }
+    for (const auto& controller : controllers)
+        if (controller && controller->handleURL(url)) return true;
+    if (SpotifyMusicPlayer::getSingletonInstance().handleURL(url)) return true;
+
+    if (base::toLower(url.scheme()) != base::toLower(base::Bundle::main().bundleIdentifier())) return false;
+    std::string host = base::toLower(url.host());
+    if (host.rfind("accept", 0) == 0 || host.rfind("mixpanel", 0) == 0) {
+        bool value = truthValue(url.lastPathComponent());
+        bool mixpanelHost = host.rfind("mixpanel", 0) == 0;
+        // "accept" turns analytics off with a true value, "mixpanel" turns it on.
+        confirmAnalyticsSwitch(mixpanelHost ? value : !value, mixpanelHost);
+    } else if (host == "newdeviceid") {
+        device::AlertPresenter::shared().present(device::Alert{
+            "Create new identity",
+            "Replace this device's identity? The application will end and register anew.",
+            {{"Abort", device::AlertAction::Cancel, nullptr},
+             {"Replace", device::AlertAction::Destructive, [this] { createNewDeviceId(); }}}});
+    } else if (host == "dl") {
+        auto components = url.pathComponents();
+        if (!components.empty() && !components.front().empty()) {
+            std::function<void(const std::string&)> handler;
+            {
+                std::lock_guard guard(lock_);
+                handler = deepLinkHandler_;
+            }
+            if (handler) handler(components.front());
+            else std::printf("[LoginController]: deep link '%s' has no receiver\n", components.front().c_str());
+        }
+    }
+    return true;
+}
+
+void LoginController::confirmAnalyticsSwitch(bool enable, bool mixpanelHost) {
+    auto apply = [enable, mixpanelHost] {
+        auto& defaults = base::UserDefaults::standard();
+        if (mixpanelHost) std::printf("Mixpanel enable: %s\n", enable ? "true" : "false");
+        defaults.setBool("DisableMixpanel", !enable);
+        defaults.removeObjectForKey("AllowAcceptanceTesting");
+    };
+    device::AlertPresenter::shared().present(device::Alert{
+        "Usage analytics",
+        enable ? "Turn usage analytics on?" : "Turn usage analytics off?",
+        {{"Cancel", device::AlertAction::Cancel, nullptr}, {"OK", device::AlertAction::Default, apply}}});
+}
+
+// --- New device identity ---
+
+void LoginController::setProcessExitHandler(std::function<void(int status)> handler) {
+    std::lock_guard guard(lock_);
+    exitHandler_ = std::move(handler);
+}
+
+void LoginController::createNewDeviceId() {
+    auto aborted = std::make_shared<bool>(false);
+    {
+        std::lock_guard guard(lock_);
+        if (regenerationAborted_) *regenerationAborted_ = true;  // one countdown at a time
+        regenerationAborted_ = aborted;
+    }
+    later(5.0, [this, aborted] {
+        if (!*aborted) regenerateDeviceId();
+    });
+    device::AlertPresenter::shared().present(device::Alert{
+        "Create new identity", "This device will selfdestruct in five seconds!",
+        {{"Abort", device::AlertAction::Cancel, [aborted] { *aborted = true; }}}});
+}
+
+void LoginController::regenerateDeviceId() {
+    auto failed = [](const std::string& message) { reportKeychainFailure(message); };
+    CredentialsHelper::retrieveCredentials(
+        [this, failed](const CredentialsHelper::Item& item) {
+            CredentialsHelper::deleteCredentialsForItem(
+                item, [this](std::optional<std::string>) { updateUserDefaultsForRegeneratedDevice(); }, failed);
+        },
+        [this] { updateUserDefaultsForRegeneratedDevice(); }, failed);
+}
+
+void LoginController::updateUserDefaultsForRegeneratedDevice() {
+    auto& defaults = base::UserDefaults::standard();
+    std::string identity = base::Crypto::uuidV4();
+    defaults.setString("RegeneratedDeviceId", identity);
+    for (const char* key : {"ActivatePhotosProvider", "ActivateContactsProvider", "ActivateCalendarProvider",
+                            "ActivateLocationProvider", "FailedEMailAccount", "FailedAppleId", "ObservedUnregisteredDate"})
+        defaults.removeObjectForKey(key);
+    defaults.synchronize();
+    later(0.25, [this, identity] {
+        std::printf("[LoginController]:Changed to UUID %s\n", identity.c_str());
+        std::function<void(int)> handler;
+        {
+            std::lock_guard guard(lock_);
+            handler = exitHandler_;
+        }
+        if (handler) handler(0);
+        else std::exit(0);
+    });
 }
 
 }  // namespace murvel

@@ -19,16 +19,21 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
+#include "net/URL.h"
 
 namespace murvel {
 
+class JSONVelloRetriever;
+class OAuthSignInController;
 class SigninVelloRetriever;
 class StringVelloRetriever;
+class VelloPoster;
 
 class LoginController {
 public:
@@ -95,6 +100,64 @@ public:
     // The reasons of the sign-ins asked for so far (oldest first), and a hook that sees each one (tests).
     std::vector<int> requestedLoginReasons() const;
     void setLoginHandler(std::function<void(int reason)> handler);
+    // --- Connected services ---
+    // A credentials post's outcome: the post reached the backend with 200, and its answer.
+    using CredentialsCompletion = std::function<void(bool success, const std::optional<base::Data>& answer)>;
+
+    // Fetches "clientidsandscopes" (again); each answer configures the sign-in clients.
+    void reload();
+    // Applies a "clientidsandscopes" answer: the Google client needs both "applicationId" and "scope" of
+    // "google" (else it is cleared); Microsoft and Spotify take "scope"; Facebook and Instagram take
+    // "applicationId" and "scope" when both are present. Missing entries keep the earlier values.
+    void setupSignInFromClientAndScope(const std::optional<base::Value>& answer);
+
+    // Google: the scopes of every selected service (provider-type id text -> scope texts), in order; the
+    // code of the signed-in user is posted with the selected ids. A new sign-in drops the running one's
+    // completion without calling it.
+    void googleSignInWithServices(const base::Dictionary& services, CredentialsCompletion completion);
+    void sendGoogleAuthCode(const std::optional<std::string>& code);
+    // The integer values of the keys (0 for a key that is no number).
+    static base::Array stringKeysToNumberArray(const base::Dictionary& dictionary);
+
+    // Typed credentials; the texts travel escaped with the path-component escaper. Without a user id
+    // nothing is sent and the completion hears NO.
+    void emailSignInWithAccount(const std::string& account, const std::string& password, const std::string& host,
+                                const std::string& store, CredentialsCompletion completion);
+    void iCloudSignInWithAccount(const std::string& account, const std::string& password,
+                                 CredentialsCompletion completion);
+    void removeCredentialsWithId(const std::string& credentialsId, CredentialsCompletion completion = nullptr);
+
+    // Services signed in by their own controllers; the newest of each is kept for its redirect.
+    void spotifySignInWithCompletion(CredentialsCompletion completion);
+    void facebookSignInWithCompletion(CredentialsCompletion completion);
+    void instagramSignInWithCompletion(CredentialsCompletion completion);
+    void microsoftSignInWithServices(const std::optional<base::Dictionary>& services, CredentialsCompletion completion);
+    // Dropbox, Evernote and Twitter need their service's own sign-in client, which this build does not have:
+    // the completion hears NO.
+    void dropboxSignInWithCompletion(CredentialsCompletion completion);
+    void evernoteSignInWithCompletion(CredentialsCompletion completion);
+    void twitterSignInWithCompletion(CredentialsCompletion completion);
+
+    // --- Application URLs ---
+    // Every URL that opens the application: first the sign-in clients and controllers, then, with the
+    // application's scheme, the host: "accept…"/"mixpanel…" (the analytics switch, after the person confirms),
+    // "newdeviceid" (after the person confirms) and "dl" (a deep link). True when handled.
+    bool handleURL(const net::URL& url, const std::optional<std::string>& sourceApplication = std::nullopt,
+                   const base::Value& annotation = base::Value());
+    // The platform's truth value of a text: after spaces, a sign and zeros, it begins with Y, y, T, t or 1-9.
+    static bool truthValue(std::string_view text);
+    // Where "dl" links go (the pending deep link); nothing installed: they are only logged.
+    void setDeepLinkHandler(std::function<void(const std::string& view)> handler);
+
+    // --- New device identity ---
+    // After the person confirms: a 5-s countdown (abortable), then the keychain item is removed, a new
+    // identity stored, the device's switches reset and the process ended.
+    void createNewDeviceId();
+    void regenerateDeviceId();
+    void updateUserDefaultsForRegeneratedDevice();
+    // How the process ends (tests replace it).
+    void setProcessExitHandler(std::function<void(int status)> handler);
+
     // Back to the state of a process that has not launched the controller (tests).
     void reset();
 
@@ -138,6 +201,22 @@ private:
 
     std::vector<int> requestedReasons_;
     std::function<void(int)> loginHandler_;
+
+    void postCredentials(const std::shared_ptr<VelloPoster>& poster, CredentialsCompletion completion);
+    void confirmAnalyticsSwitch(bool enable, bool mixpanelHost);
+    void keepController(std::shared_ptr<OAuthSignInController>& field, std::shared_ptr<OAuthSignInController> controller);
+
+    std::shared_ptr<JSONVelloRetriever> clientAndScopeRetriever_;
+    base::Subscription clientAndScopeObservation_;
+    CredentialsCompletion googleSigninCompletion_;
+    std::shared_ptr<OAuthSignInController> microsoftController_;
+    std::shared_ptr<OAuthSignInController> spotifyController_;
+    std::shared_ptr<OAuthSignInController> facebookController_;
+    std::shared_ptr<OAuthSignInController> instagramController_;
+    base::Dictionary selectedServices_;
+    std::function<void(const std::string&)> deepLinkHandler_;
+    std::function<void(int)> exitHandler_;
+    std::shared_ptr<bool> regenerationAborted_;
 };
 
 }  // namespace murvel

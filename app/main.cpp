@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
 
     auto& login = LoginController::controller();
     login.launch();
+    login.reload();  // the sign-in clients' ids and scopes
     center.post(LoginController::ApplicationDidBecomeActive);
     if (!waitFor([&] { return signedIn || failure.has_value(); }, StepTimeout) || failure) {
         std::fprintf(stderr, "murvel: sign-in failed: %s\n", failure.value_or("no answer in time").c_str());

@@ -286,9 +286,14 @@ void Commands::credentials(Call& c) {
             t.bind(1, kind);
             if (!t.step()) return c.fail(400, "Unknown credential type");
             auto doc = Json::parse(t.text(1));
-            std::string name(Json::text(*body, "mail_address"));
+            // Typed accounts arrive escaped as path components.
+            auto typed = [&](const char* key) {
+                auto decoded = base::percentDecodeBytes(std::string(Json::text(*body, key)));
+                return decoded ? *decoded : std::string();
+            };
+            std::string name = typed("mail_address");
             if (name.empty()) name = Json::text(*body, "account_name");
-            if (name.empty()) name = Json::text(*body, "apple_id");
+            if (name.empty()) name = typed("apple_id");
             if (name.empty() && doc) name = Json::text(*doc, "displayName");
             db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, ?2, ?3)")
                 .bind(1, t.text(0)).bind(2, kind).bind(3, name).run();

@@ -1,0 +1,32 @@
+// One kind of source the backend can collect from (a mail server, a web service, an on-device provider), as
+// listed by "getallprovidertypes". A record like any other; it adds the chooser's local selection mark, which
+// never travels to the backend.
+#pragma once
+
+#include <memory>
+
+#include "model/Dent.h"
+
+namespace murvel {
+
+class ProviderType : public Dent {
+public:
+    explicit ProviderType(const base::Dictionary& dictionary) : Dent(dictionary) {}
+    static std::shared_ptr<ProviderType> withDictionary(const base::Dictionary& dictionary) {
+        return std::make_shared<ProviderType>(dictionary);
+    }
+
+    // The kind of credential the service's sign-in produces: values "credentialType" (null when absent).
+    base::Value credentialType() const { return values().get("credentialType"); }
+
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected) { selected_ = selected; }
+    void toggleSelected() { selected_ = !selected_; }
+
+private:
+    bool selected_ = false;
+};
+
+using ProviderTypePtr = std::shared_ptr<ProviderType>;
+
+}  // namespace murvel

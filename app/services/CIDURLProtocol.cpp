@@ -1,0 +1,143 @@
+#include "services/CIDURLProtocol.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "Vello/BackendCommands.h"
+
+namespace murvel {
+
+namespace {
+
+std::mutex fetcherLock;
+CIDURLProtocol::ContentFetcher& installedFetcher() {
+    static CIDURLProtocol::ContentFetcher fetcher;
+    return fetcher;
+}
+
+// All that follows the scheme's colon.
+std::string resourceSpecifier(const net::URL& url) {
+    std::string text = url.absoluteString();
+    return text.size() > url.scheme().size() ? text.substr(url.scheme().size() + 1) : std::string();
+}
+
+bool isRecordNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 19 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+CIDURLProtocol::~CIDURLProtocol() { observation_.cancel(); }
+
+std::string CIDURLProtocol::recordScheme() { return base::toLower(base::Settings::shared().string("recordURLScheme", "murvel-dent")); }
+
+std::string CIDURLProtocol::baseURLForDent(const base::Value& dentId) { return recordScheme() + ":" + dentId.stringValue(); }
+
+void CIDURLProtocol::setContentFetcher(ContentFetcher fetcher) {
+    std::lock_guard guard(fetcherLock);
+    installedFetcher() = std::move(fetcher);
+}
+
+bool CIDURLProtocol::canInitWithRequest(const LoadRequest& request) {
+    const std::string& scheme = request.url.scheme();
+    return scheme == "cid" || scheme == recordScheme();
+}
+
+void CIDURLProtocol::registerProtocol() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        net::URLProtocol::registerClass("CIDURLProtocol", canInitWithRequest, [](LoadRequest request, std::shared_ptr<Client> client) {
+            return std::make_shared<CIDURLProtocol>(std::move(request), std::move(client));
+        });
+    });
+}
+
+bool CIDURLProtocol::claimFinish() {
+    std::lock_guard guard(lock_);
+    if (finished_) return false;
+    finished_ = true;
+    return true;
+}
+
+void CIDURLProtocol::fail() {
+    if (!claimFinish()) return;
+    if (client()) client()->didFailWithError(base::Error{ErrorDomain, NoSuchFileError, "The part of the mail was not found.", {}});
+}
+
+void CIDURLProtocol::startLoading() {
+    const auto& url = request().url;
+    if (url.scheme() != "cid") return fail();
+    std::string recordId;
+    if (const auto& main = request().mainDocumentURL; main && main->scheme() == recordScheme())
+        recordId = resourceSpecifier(*main);
+    // The link carries the Content-ID URL-escaped; the backend gets it escaped once, as a path component.
+    std::string contentId = net::URL::percentDecode(resourceSpecifier(url));
+    if (!isRecordNumber(recordId) || contentId.empty()) return fail();
+
+    auto retriever = BackendCommands::getTemporaryURLForSubdent(recordId, contentId);
+    if (!retriever) return fail();
+    std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
+    {
+        std::lock_guard guard(lock_);
+        observation_ = retriever->observe("response", [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            std::shared_ptr<JSONVelloRetriever> request;
+            base::Subscription observation;
+            {
+                std::lock_guard guard(self->lock_);
+                request = std::exchange(self->temporaryURLRetriever_, nullptr);
+                observation = std::move(self->observation_);
+            }
+            if (!request) return;  // stopped meanwhile
+            observation.cancel();
+            self->answered(request->response());
+        });
+        temporaryURLRetriever_ = retriever;
+    }
+    retriever->fetch();
+}
+
+void CIDURLProtocol::stopLoading() {
+    base::Subscription observation;
+    {
+        std::lock_guard guard(lock_);
+        temporaryURLRetriever_.reset();
+        observation = std::move(observation_);
+        finished_ = true;
+    }
+    observation.cancel();
+}
+
+void CIDURLProtocol::answered(const std::optional<base::Value>& answer) {
+    const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
+    const std::string* location = object ? object->getString("url") : nullptr;
+    const std::string* digest = object ? object->getString("digest") : nullptr;
+    const std::string* mimeType = object ? object->getString("contentType") : nullptr;
+    std::optional<net::URL> url = location ? net::URL::parse(*location) : std::nullopt;
+    if (!url || !digest || !mimeType || url->scheme() != "https" || url->host().empty()) return fail();
+
+    ContentFetcher fetcher;
+    {
+        std::lock_guard guard(fetcherLock);
+        fetcher = installedFetcher();
+    }
+    std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
+    std::string type = *mimeType;
+    if (!fetcher) return deliver(std::nullopt, type);
+    fetcher(*url, *digest, [weak, type](const std::optional<base::Data>& content) {
+        if (auto self = weak.lock()) self->deliver(content, type);
+    });
+}
+
+void CIDURLProtocol::deliver(const std::optional<base::Data>& content, const std::string& mimeType) {
+    if (!claimFinish() || !client()) return;
+    long long length = content ? static_cast<long long>(content->size()) : 0;
+    client()->didReceiveResponse(LoadResponse{request().url, mimeType, length, std::nullopt});
+    if (content && !content->empty()) client()->didLoadData(*content);
+    client()->didFinishLoading();
+}
+
+}  // namespace murvel

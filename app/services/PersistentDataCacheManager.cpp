@@ -1,0 +1,70 @@
+#include "services/PersistentDataCacheManager.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "base/AppPaths.h"
+#include "base/DispatchQueue.h"
+#include "base/Files.h"
+#include "LoginController.h"
+#include "Vello/RequestHelpers.h"
+
+namespace murvel {
+
+namespace {
+
+// One safe file name: the path-component escaper, which also escapes names made only of dots.
+std::string fileName(const std::string& text) { return stringByAddingPercentEscapesForNonASCIICharacters(text); }
+
+}  // namespace
+
+PersistentDataCacheManager& PersistentDataCacheManager::getSingletonInstance() {
+    static PersistentDataCacheManager* shared = [] {
+        auto* manager = new PersistentDataCacheManager(base::AppPaths::caches() / ("pdcm-" + std::to_string(LayoutVersion)));
+        std::printf("[PersistentDataCacheManager]: singleton instance created\n");
+        return manager;
+    }();
+    return *shared;
+}
+
+PersistentDataCacheManager::PersistentDataCacheManager(std::filesystem::path folder) : urlPrefix_(std::move(folder)) {}
+
+std::filesystem::path PersistentDataCacheManager::urlByAddingAccountName(const std::optional<std::string>& accountName,
+                                                                         const std::string& tarvikVersion,
+                                                                         const std::string& dataKey) const {
+    std::string folder = fileName(accountName.value_or("(null)")) + "." + fileName(tarvikVersion);
+    auto path = urlPrefix_ / folder / fileName(dataKey);
+    std::printf("[PersistentDataCacheManager]: URL is '%s'\n", path.c_str());
+    return path;
+}
+
+void PersistentDataCacheManager::findDentDataForMail(const std::string& key,
+                                                     std::function<void(const std::optional<base::Data>&)> completion) {
+    auto path = urlByAddingAccountName(LoginController::controller().username(), ProtocolVersion, key);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        std::printf("[PersistentDataCacheManager]: findDentDataForMail: %s (not found)\n", key.c_str());
+        if (completion) completion(std::nullopt);
+        return;
+    }
+    base::DispatchQueue::global()->async([path, key, completion = std::move(completion)] {
+        auto data = base::Files::readFile(path);
+        base::DispatchQueue::main()->async([key, data, completion] {
+            std::printf("[PersistentDataCacheManager]: findDentDataForMail: %s (found)\n", key.c_str());
+            if (completion) completion(data);
+        });
+    });
+}
+
+void PersistentDataCacheManager::cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done) {
+    auto path = urlByAddingAccountName(LoginController::controller().username(), ProtocolVersion, key);
+    base::DispatchQueue::global()->async([path, data, key, done = std::move(done)] {
+        bool ok = base::Files::createDirectories(path.parent_path(), 0700) && base::Files::writeFileAtomically(path, data, 0600);
+        int number = ok ? 0 : errno;
+        std::printf("[PersistentDataCacheManager]: cacheDentData:forMail: %s (%s) %d\n", key.c_str(), ok ? "OK" : "Failed", number);
+        if (done) done(ok);
+    });
+}
+
+}  // namespace murvel

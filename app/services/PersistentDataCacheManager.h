@@ -1,0 +1,39 @@
+// Data a screen fetched for one mail, kept on disk so that showing the mail again needs no backend request.
+// Entries are separated by the signed-in user and by the backend protocol version ("13"), so neither another
+// person's data nor an older protocol's is read back: Caches/pdcm-1/<user>.<version>/<key>.
+//
+// The user name and the key are written into the path escaped (never as they are), folders are made 0700
+// and files 0600. Reads and writes run on the global queue; a found entry is delivered on the main queue,
+// a missing one at once on the caller's thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/Value.h"
+
+namespace murvel {
+
+class PersistentDataCacheManager {
+public:
+    static constexpr int LayoutVersion = 1;
+    static constexpr const char* ProtocolVersion = "13";
+
+    static PersistentDataCacheManager& getSingletonInstance();
+    explicit PersistentDataCacheManager(std::filesystem::path folder);
+
+    std::filesystem::path urlByAddingAccountName(const std::optional<std::string>& accountName,
+                                                 const std::string& tarvikVersion, const std::string& dataKey) const;
+    void findDentDataForMail(const std::string& key, std::function<void(const std::optional<base::Data>&)> completion);
+    // `done` (tests) runs on the writing queue once the entry is written or has failed.
+    void cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done = nullptr);
+
+    const std::filesystem::path& urlPrefix() const { return urlPrefix_; }
+
+private:
+    std::filesystem::path urlPrefix_;
+};
+
+}  // namespace murvel

@@ -1,0 +1,93 @@
+#include "device/WebSignInPage.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <thread>
+
+extern char** environ;
+
+namespace device {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::vector<std::string> opened;
+    std::optional<std::string> current;
+    bool systemBrowser = false;
+};
+
+State& state() {
+    static State* shared = new State();
+    return *shared;
+}
+
+void openInSystemBrowser(const std::string& url) {
+    if (url.rfind("https://", 0) != 0) {
+        std::printf("[WebSignInPage]: not opening a non-https page\n");
+        return;
+    }
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        std::printf("[WebSignInPage]: could not start the system browser\n");
+        return;
+    }
+    // Reap the helper without holding up the caller.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+}  // namespace
+
+void WebSignInPage::open(const std::string& url) {
+    bool system;
+    {
+        auto& s = state();
+        std::lock_guard guard(s.mutex);
+        s.opened.push_back(url);
+        s.current = url;
+        system = s.systemBrowser;
+    }
+    if (system) openInSystemBrowser(url);
+}
+
+void WebSignInPage::dismiss(const std::string& url) {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    if (s.current == url) s.current.reset();
+}
+
+std::optional<std::string> WebSignInPage::current() {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    return s.current;
+}
+
+std::vector<std::string> WebSignInPage::openedPages() {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    return s.opened;
+}
+
+void WebSignInPage::setSystemBrowserEnabled(bool enabled) {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    s.systemBrowser = enabled;
+}
+
+void WebSignInPage::reset() {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    s.opened.clear();
+    s.current.reset();
+    s.systemBrowser = false;
+}
+
+}  // namespace device
