@@ -1,0 +1,156 @@
+#include "model/DentBlockEnumerator.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "base/DispatchQueue.h"
+#include "Vello/QueryVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+
+namespace murvel {
+
+DentBlockEnumerator::Ptr DentBlockEnumerator::withDentFilter(DentFilterPtr filter) {
+    return std::make_shared<DentBlockEnumerator>(Private{}, std::move(filter));
+}
+
+DentBlockEnumerator::~DentBlockEnumerator() = default;
+
+std::optional<std::int64_t> DentBlockEnumerator::countFromAnswer(const std::optional<std::string>& answer) {
+    if (!answer) return std::nullopt;
+    const char* begin = answer->data();
+    const char* end = begin + answer->size();
+    while (begin != end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+    if (begin != end && *begin == '+') ++begin;
+    std::int64_t count = 0;
+    auto [stop, error] = std::from_chars(begin, end, count);
+    if (error != std::errc() || stop == begin || count < 0) return std::nullopt;
+    return count;
+}
+
+std::optional<std::string> DentBlockEnumerator::filterPath() const {
+    if (!filter_) return DentFilter::emptyFilterURLRepresentation();
+    return filter_->urlRepresentation();
+}
+
+void DentBlockEnumerator::countWithCompletionHandler(CountHandler handler) {
+    countCompletionHandler_ = std::move(handler);
+    selfReference_ = shared_from_this();
+    auto generation = ++countGeneration_;
+    std::weak_ptr<DentBlockEnumerator> weak = weak_from_this();
+    auto path = filterPath();
+    if (!path) {
+        // The filter could not be written (already reported): no count, but still an answer.
+        base::DispatchQueue::main()->async([weak, generation] {
+            if (auto self = weak.lock(); self && self->countGeneration_ == generation) self->finishCount(std::nullopt);
+        });
+        return;
+    }
+    countRetriever_ = StringVelloRetriever::withCommand("querycount", {*path});
+    std::weak_ptr<StringVelloRetriever> weakRequest = countRetriever_;
+    countObservation_ = countRetriever_->observe("response", [weak, weakRequest, generation] {
+        auto request = weakRequest.lock();
+        if (!request) return;
+        auto count = countFromAnswer(request->response());
+        base::DispatchQueue::main()->async([weak, generation, count] {
+            if (auto self = weak.lock(); self && self->countGeneration_ == generation) self->finishCount(count);
+        });
+    });
+    base::DispatchQueue::main()->asyncAfter(AnswerTimeout, [weak, generation] {
+        if (auto self = weak.lock(); self && self->countGeneration_ == generation) self->finishCount(std::nullopt);
+    });
+    countRetriever_->fetch();
+}
+
+void DentBlockEnumerator::finishCount(std::optional<std::int64_t> count) {
+    ++countGeneration_;  // later answers and the time-out of this count are ignored
+    countObservation_.cancel();
+    countRetriever_.reset();
+    auto handler = std::move(countCompletionHandler_);
+    countCompletionHandler_ = nullptr;
+    auto keepAlive = selfReference_;
+    if (handler) handler(count.value_or(UnknownCount));
+    releaseIfIdle();
+}
+
+void DentBlockEnumerator::enumerateDentsWithChunkSize(std::uint64_t chunkSize, NextObjectHandler nextObjectHandler,
+                                                      CompletionHandler completionHandler) {
+    nextObjectHandler_ = std::move(nextObjectHandler);
+    dataCompletionHandler_ = completionHandler ? std::move(completionHandler) : [] {};
+    selfReference_ = shared_from_this();
+    chunkSize_ = chunkSize > 0 ? chunkSize : 1;
+    received_ = 0;
+    handedOver_.clear();
+    fetchPage();
+}
+
+void DentBlockEnumerator::fetchPage() {
+    auto generation = ++pageGeneration_;
+    std::weak_ptr<DentBlockEnumerator> weak = weak_from_this();
+    auto path = filterPath();
+    if (!path) {
+        base::DispatchQueue::main()->async([weak, generation] {
+            if (auto self = weak.lock(); self && self->pageGeneration_ == generation) self->finishEnumeration();
+        });
+        return;
+    }
+    // One request per page: its answer always belongs to its offset, whatever re-sends it.
+    dataRetriever_ = QueryVelloRetriever::withCommand("query", {*path}, chunkSize_, std::nullopt);
+    dataRetriever_->setInitialOffset(static_cast<std::int64_t>(received_));
+    std::weak_ptr<QueryVelloRetriever> weakRequest = dataRetriever_;
+    dataObservation_ = dataRetriever_->observe("items", [weak, weakRequest, generation] {
+        auto request = weakRequest.lock();
+        if (!request) return;
+        auto items = request->items();
+        base::DispatchQueue::main()->async([weak, generation, items] {
+            if (auto self = weak.lock()) self->handlePage(generation, items);
+        });
+    });
+    base::DispatchQueue::main()->asyncAfter(AnswerTimeout, [weak, generation] {
+        if (auto self = weak.lock(); self && self->pageGeneration_ == generation) self->finishEnumeration();
+    });
+    dataRetriever_->fetch();
+}
+
+void DentBlockEnumerator::handlePage(std::uint64_t generation, std::shared_ptr<const std::vector<DentPtr>> items) {
+    if (generation != pageGeneration_ || !dataCompletionHandler_) return;
+    ++pageGeneration_;  // a second answer for this page is not handed over again
+    if (!items) {
+        finishEnumeration();  // the page failed: end after the records handed over so far
+        return;
+    }
+    auto keepAlive = selfReference_;
+    for (const auto& dent : *items) {
+        if (!dent) continue;
+        auto id = dent->dentId();
+        if (!id.isNull() && !handedOver_.insert(id).second) continue;
+        if (!nextObjectHandler_(dent)) {
+            finishEnumeration();
+            return;
+        }
+    }
+    received_ += items->size();
+    if (items->size() < chunkSize_) {
+        finishEnumeration();
+        return;
+    }
+    fetchPage();
+}
+
+void DentBlockEnumerator::finishEnumeration() {
+    ++pageGeneration_;
+    dataObservation_.cancel();
+    dataRetriever_.reset();
+    auto completion = std::move(dataCompletionHandler_);
+    dataCompletionHandler_ = nullptr;
+    nextObjectHandler_ = nullptr;
+    handedOver_.clear();
+    auto keepAlive = selfReference_;
+    if (completion) completion();
+    releaseIfIdle();
+}
+
+void DentBlockEnumerator::releaseIfIdle() {
+    if (!countCompletionHandler_ && !dataCompletionHandler_) selfReference_.reset();
+}
+
+}  // namespace murvel

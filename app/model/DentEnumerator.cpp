@@ -1,0 +1,86 @@
+#include "model/DentEnumerator.h"
+
+#include "base/DispatchQueue.h"
+#include "Vello/QueryVelloRetriever.h"
+
+namespace murvel {
+
+std::shared_ptr<DentEnumerator> DentEnumerator::withDentFilter(DentFilterPtr filter, std::int64_t) {
+    return std::make_shared<DentEnumerator>(Private{}, filter ? std::move(filter) : DentFilter::emptyFilter());
+}
+
+DentEnumerator::~DentEnumerator() = default;
+
+void DentEnumerator::observe() {
+    std::weak_ptr<DentEnumerator> weak = weak_from_this();
+    std::weak_ptr<QueryVelloRetriever> request = dataRetriever_;
+    observation_ = dataRetriever_->observe("items", [weak, request] {
+        auto query = request.lock();
+        if (!query) return;
+        auto items = query->items();
+        base::DispatchQueue::main()->async([weak, items] {
+            if (auto self = weak.lock()) self->pageArrived(items);
+        });
+    });
+}
+
+void DentEnumerator::nextObject(Handler handler) {
+    nextObjectHandler_ = std::move(handler);
+    if (!dataRetriever_) {
+        auto path = filter_->urlRepresentation();
+        if (!path) {
+            handOverNext();
+            return;
+        }
+        dataRetriever_ = QueryVelloRetriever::withCommand("query", {*path}, static_cast<std::uint64_t>(chunkSize_),
+                                                          std::nullopt);
+        dataRetriever_->setInitialOffset(0);
+        observe();
+        dataRetriever_->fetch();
+        return;
+    }
+    if (observation_) return;  // a page is on its way: the handler gets its first record
+    if (lastReturnedItem_ + 1 < static_cast<std::int64_t>(loaded_.size())) {
+        handOverNext();
+        return;
+    }
+    if (dataRetriever_->requestMore()) {
+        observe();
+        return;
+    }
+    handOverNext();
+}
+
+void DentEnumerator::pageArrived(std::shared_ptr<const std::vector<DentPtr>> items) {
+    if (!observation_) return;
+    observation_.cancel();
+    if (items) loaded_.assign(items->begin(), items->end());
+    handOverNext();
+}
+
+void DentEnumerator::handOverNext() {
+    auto handler = std::move(nextObjectHandler_);
+    nextObjectHandler_ = nullptr;
+    if (!handler) return;
+    if (lastReturnedItem_ + 1 < static_cast<std::int64_t>(loaded_.size())) {
+        ++lastReturnedItem_;
+        handler(loaded_[static_cast<std::size_t>(lastReturnedItem_)]);
+    } else {
+        handler(nullptr);
+    }
+}
+
+void DentEnumerator::previousObject(Handler handler) {
+    previousObjectHandler_ = std::move(handler);
+    auto call = std::move(previousObjectHandler_);
+    previousObjectHandler_ = nullptr;
+    if (!call) return;
+    if (lastReturnedItem_ <= 0) {
+        call(nullptr);
+        return;
+    }
+    --lastReturnedItem_;
+    call(loaded_[static_cast<std::size_t>(lastReturnedItem_)]);
+}
+
+}  // namespace murvel

@@ -1,0 +1,69 @@
+#include "model/IndexCellData.h"
+
+#include "services/PreferencesManager.h"
+
+namespace murvel {
+
+IndexCellData::IndexCellData(std::optional<base::Dictionary> data, std::optional<std::string> partition,
+                             bool placeholder)
+    : data_(std::move(data)), isPlaceholder_(placeholder), partition_(std::move(partition)) {}
+
+std::optional<std::string> IndexCellData::partitionOf(const base::Dictionary& entry) {
+    const auto* text = entry.getString("partition");
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::optional<std::string> IndexCellData::text(std::string_view key) const {
+    if (!data_) return std::nullopt;
+    const auto* value = data_->getString(key);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+std::optional<net::URL> IndexCellData::imageURL() const {
+    auto address = text("imageURL");
+    return address ? net::URL::parse(*address) : std::nullopt;
+}
+
+DentFilterPtr IndexCellData::dentFilter() const {
+    auto token = tokenObject();
+    if (!token) return nullptr;
+    auto filter = DentFilter::withDictionary(
+        base::Dictionary{{"operation", "inSearchTokens"}, {"tokens", base::Array{std::move(*token)}}});
+    filter->setFilterOriginator(originator());
+    return filter;
+}
+
+DentFilterPtr IndexCellData::dentFilterMergedWith(const DentFilterPtr& filter) const {
+    auto own = dentFilter();
+    if (!filter || !own) return own ? own : filter;
+    DentFilterPtr merged;
+    // SEAM: the filter rewrites (merging and adding a node) are not in the tree yet; until they are, the
+    // item's node is added to the filter's conjuncts either way.
+    bool distinct = PreferencesManager::manager().booleanForKey(DistinctViewFiltersPreference);
+    (void)distinct;
+    merged = DentFilter::withConjunctFilters({filter->filter() ? filter : DentFilter::emptyFilter(), own});
+    // A copy, so that marking it never touches a filter the caller holds.
+    merged = merged->copy();
+    merged->setFilterOriginator(originator());
+    return merged;
+}
+
+DentFilterPtr IndexCellData::filterWithoutViewNode(const DentFilterPtr& filter, const std::string& operation) const {
+    if (!filter || filter->filterOriginator() != originator()) return filter;
+    if (!PreferencesManager::manager().booleanForKey(DistinctViewFiltersPreference)) return filter;
+    // SEAM: removing a node comes with the filter rewrites.
+    (void)operation;
+    return filter;
+}
+
+void IndexCellData::requestImageWithCompletion(ImageCompletion completion, ImageFailure) {
+    auto self = std::static_pointer_cast<WheelActionItem>(shared_from_this());
+    if (cachedImage_ || !imageURL() || !imageDigest()) {
+        if (completion) completion(cachedImage_, self);
+        return;
+    }
+    // SEAM: the content store is not in the tree yet; until it is, the entry has no picture.
+    if (completion) completion(cachedImage_, self);
+}
+
+}  // namespace murvel

@@ -1,0 +1,85 @@
+#include "model/SearchTokensController.h"
+
+#include "base/Text.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/RequestHelpers.h"
+
+namespace murvel {
+
+SearchTokensController::~SearchTokensController() {
+    tokensObservation_.cancel();
+    commonObservation_.cancel();
+}
+
+std::shared_ptr<JSONVelloRetriever> SearchTokensController::tokensRetriever() const {
+    std::lock_guard guard(lock_);
+    return tokensRetriever_;
+}
+
+std::shared_ptr<SearchTokensDelegate> SearchTokensController::delegate() const {
+    std::lock_guard guard(lock_);
+    return delegate_.lock();
+}
+
+void SearchTokensController::setDelegate(std::weak_ptr<SearchTokensDelegate> delegate) {
+    std::lock_guard guard(lock_);
+    delegate_ = std::move(delegate);
+}
+
+std::vector<DeetSearchTokenPtr> SearchTokensController::tokensFromAnswer(const std::optional<base::Value>& answer) {
+    std::vector<DeetSearchTokenPtr> tokens;
+    if (!answer || !answer->isArray()) return tokens;
+    for (const auto& entry : answer->array())
+        if (const auto* object = entry.getDictionary()) tokens.push_back(DeetSearchToken::withDictionary(*object));
+    return tokens;
+}
+
+void SearchTokensController::refreshCommonTokens() {
+    if (!commonRetriever_) {
+        commonRetriever_ = JSONVelloRetriever::withCommand("getcommontags");
+        std::weak_ptr<JSONVelloRetriever> weak = commonRetriever_;
+        commonObservation_ = commonRetriever_->observe("response", [this, weak] {
+            auto request = weak.lock();
+            if (!request) return;
+            auto tokens = tokensFromAnswer(request->response());
+            if (auto target = delegate()) target->receivedCommonTokens(std::move(tokens));
+        });
+    }
+    commonRetriever_->fetch();
+}
+
+void SearchTokensController::setPrefix(std::optional<std::string> prefix) {
+    prefix_ = std::move(prefix);
+    // The earlier request may still be answered, but its answer no longer reaches the delegate.
+    tokensObservation_.cancel();
+    if (prefix_ && base::utf16Length(*prefix_) >= MinimumPrefixLength) {
+        auto request = JSONVelloRetriever::withCommand(
+            "getprefixedtags", {stringByAddingPercentEscapesForNonASCIICharacters(*prefix_)});
+        {
+            std::lock_guard guard(lock_);
+            tokensRetriever_ = request;
+        }
+        const JSONVelloRetriever* current = request.get();
+        tokensObservation_ = request->observe("response", [this, current] { tokensAnswered(current); });
+        request->fetch();
+        return;
+    }
+    {
+        std::lock_guard guard(lock_);
+        tokensRetriever_.reset();
+    }
+    if (auto target = delegate()) target->receivedTokens(std::nullopt);
+}
+
+void SearchTokensController::tokensAnswered(const JSONVelloRetriever* request) {
+    std::shared_ptr<JSONVelloRetriever> current;
+    {
+        std::lock_guard guard(lock_);
+        if (tokensRetriever_.get() != request) return;  // superseded
+        current = tokensRetriever_;
+    }
+    auto tokens = tokensFromAnswer(current->response());
+    if (auto target = delegate()) target->receivedTokens(std::move(tokens));
+}
+
+}  // namespace murvel
