@@ -182,3 +182,50 @@ TEST_F(ArchivePagingTest, PreferencesLoadAndChange) {
 
 }  // namespace
 }  // namespace murvel
+
+#include "model/DentBlockEnumerator.h"
+#include "model/DentsSelection.h"
+
+namespace murvel {
+namespace {
+
+// The record enumerator walks the signed-in archive: its count is the backend's, every record comes once, and
+// the walk stops where the block says.
+TEST_F(ArchivePagingTest, RecordEnumeratorWalksTheArchive) {
+    const auto filter = DentFilter::emptyFilter();
+    const auto expected = count(filter);
+    ASSERT_GT(expected, 40);
+
+    std::optional<std::int64_t> counted;
+    std::vector<std::int64_t> ids;
+    bool done = false;
+    auto enumerator = DentBlockEnumerator::withDentFilter(filter);
+    enumerator->countWithCompletionHandler([&, walker = enumerator.get()](std::int64_t n) {
+        counted = n;
+        walker->enumerateDentsWithChunkSize(
+            37, [&](const DentPtr& d) { ids.push_back(d->dentId().intValue()); return true; }, [&] { done = true; });
+    });
+    enumerator.reset();  // it keeps itself alive while it works
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 120));
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(static_cast<std::int64_t>(ids.size()), expected);
+    EXPECT_EQ(std::set<std::int64_t>(ids.begin(), ids.end()).size(), ids.size());
+
+    std::vector<std::int64_t> first;
+    bool stopped = false;
+    DentBlockEnumerator::withDentFilter(nullptr)->enumerateDentsWithChunkSize(
+        10, [&](const DentPtr& d) { first.push_back(d->dentId().intValue()); return first.size() < 3; },
+        [&] { stopped = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return stopped; }, 60));
+    EXPECT_EQ(first, std::vector<std::int64_t>(ids.begin(), ids.begin() + 3));
+
+    // A whole-filter selection takes its size from the same count.
+    DentsSelection selection;
+    selection.selectAllForFilter(filter);
+    EXPECT_EQ(selection.count(), DentsSelection::UnknownCount);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return selection.count() != DentsSelection::UnknownCount; }, 60));
+    EXPECT_EQ(selection.count(), static_cast<std::uint64_t>(expected));
+}
+
+}  // namespace
+}  // namespace murvel
