@@ -71,17 +71,6 @@ TEST(WheelItemsTest, APersonTokenCarriesTheDigestOnlyWhenThereIsOne) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST(WheelItemsTest, TheMergedFilterIsANewFilterMarkedByTheView) {
-    auto person = PeopleCellData::PeopleCellDataWithData(base::Dictionary{{"id", "p1"}, {"fullName", "A"}});
-    EXPECT_EQ(*person->dentFilterMergedWith(nullptr), *person->dentFilter());
-    auto current = DentFilter::withCategories({"media"});
-    auto before = *current->filter();
-    auto merged = person->dentFilterMergedWith(current);
-    EXPECT_EQ(merged->filterOriginator(), "peopleView");
-    EXPECT_EQ(*current->filter(), before);  // the caller's filter is not marked
-    EXPECT_FALSE(current->filterOriginator());
-}
-
 TEST(WheelItemsTest, SpanAndRegionFilters) {
     auto view = std::make_shared<views::View>();
     TimelineTimespan span(1000.0, 2000.5, view);
@@ -107,9 +96,20 @@ TEST(WheelItemsTest, SpanAndRegionFilters) {
     EXPECT_TRUE(items.respondsTo(WheelActionItem::Optional::ItemIcon));
 }
 
-class DentCollectionTest : public VelloFixture {};
+class WheelItemsBackendTest : public VelloFixture {};
 
-TEST_F(DentCollectionTest, ChosenRecordsAreCountedAtOnceAFilterByTheBackend) {
+TEST_F(WheelItemsBackendTest, TheMergedFilterOfAPersonIsANewFilterMarkedByTheView) {
+    auto person = PeopleCellData::PeopleCellDataWithData(base::Dictionary{{"id", "p1"}, {"fullName", "A"}});
+    EXPECT_EQ(*person->dentFilterMergedWith(nullptr), *person->dentFilter());
+    auto current = DentFilter::withCategories({"media"});
+    auto before = *current->filter();
+    auto merged = person->dentFilterMergedWith(current);
+    EXPECT_EQ(merged->filterOriginator(), "peopleView");
+    EXPECT_EQ(*current->filter(), before);  // the caller's filter is not marked
+    EXPECT_FALSE(current->filterOriginator());
+}
+
+TEST_F(WheelItemsBackendTest, ChosenRecordsAreCountedAtOnceAFilterByTheBackend) {
     std::vector<DentPtr> dents;
     for (int id : {5, 3, 9}) dents.push_back(Dent::withDictionary(base::Dictionary{{"dentId", id}}));
     auto chosen = std::make_shared<DentCollection>(dents, "Feed selection");
