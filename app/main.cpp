@@ -19,6 +19,7 @@
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/Settings.h"
+#include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
         std::string message = report.message;
         base::DispatchQueue::main()->async([&, message] { failure = failure.value_or(message); });
     });
+
+    // The analytics client, with the project token of the build (empty: nothing leaves the process).
+    auto& analytics = device::AnalyticsClient::sharedInstance();
+    analytics.start(base::Settings::shared().string("analyticsToken"));
+    for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"}) analytics.unregisterSuperProperty(property);
 
     auto& login = LoginController::controller();
     login.launch();

@@ -10,6 +10,14 @@
 #include "base/DateFormatter.h"
 #include "base/Json.h"
 #include "Vello/RequestHelpers.h"
+#include "base/Bundle.h"
+#include "base/Crypto.h"
+#include "base/DispatchQueue.h"
+#include "base/Format.h"
+#include "gfx/Image.h"
+#include "model/DentFilter.h"
+#include "services/ContentManager.h"
+#include "ViewControllers/share/DentContentProvider.h"
 
 namespace murvel {
 
@@ -263,6 +271,155 @@ bool Dent::isValidPhoneNumber(const std::optional<std::string>& text) {
     return std::all_of(text->begin(), text->end(), [](char c) {
         return (c >= '0' && c <= '9') || c == ' ' || c == '(' || c == ')' || c == '+' || c == '-';
     });
+}
+
+// --- Content, pictures and sharing ---
+
+namespace {
+
+std::shared_ptr<gfx::Image> imageFromBase64(const base::Value& value) {
+    const auto* text = value.getString();
+    if (!text) return nullptr;
+    auto bytes = base::Crypto::base64DecodeLenient(*text);
+    return bytes ? gfx::Image::decode(*bytes) : nullptr;
+}
+
+// Fetches the object behind `url` and `digest` (both texts of the record) and answers its picture on the
+// main queue; nothing when either key is missing.
+bool requestImage(const std::optional<std::string>& url, const std::optional<std::string>& digest,
+                  std::function<void(std::shared_ptr<gfx::Image>)> answer) {
+    if (!url || !digest) return false;
+    auto parsed = net::URL::parse(*url);
+    if (!parsed) {
+        base::DispatchQueue::main()->async([answer] { answer(nullptr); });
+        return true;
+    }
+    ContentManager::manager().requestContentWithURL(*parsed, *digest, [answer](const std::optional<base::Data>& data) {
+        auto image = data ? gfx::Image::decode(*data) : nullptr;
+        base::DispatchQueue::main()->async([answer, image] { answer(image); });
+    });
+    return true;
+}
+
+std::string capitalized(std::string_view text) {
+    std::string out(text);
+    bool start = true;
+    for (char& c : out) {
+        const bool letter = std::isalnum(static_cast<unsigned char>(c));
+        if (letter) c = static_cast<char>(start ? std::toupper(static_cast<unsigned char>(c))
+                                                : std::tolower(static_cast<unsigned char>(c)));
+        start = !letter;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::Image> Dent::personImage() const {
+    const auto* type = values_.getString("imageType");
+    if (!type || type->rfind("image/", 0) != 0) return nullptr;
+    return imageFromBase64(values_.get("image"));
+}
+
+std::shared_ptr<gfx::Image> Dent::photo() const { return imageFromBase64(values_.get("content")); }
+
+std::optional<base::Data> Dent::textData() const {
+    const base::Value type = values_.get("contentType");
+    if (!type.isString()) {
+        std::printf("WARNING: Bad content-type field class: %s\n", type.isNull() ? "nil" : "not a text");
+        return std::nullopt;
+    }
+    if (type.string().rfind("text/", 0) != 0) return std::nullopt;
+    const base::Value content = values_.get("content");
+    if (!content.isString()) {
+        std::printf("WARNING: Bad content field class: %s\n", content.isNull() ? "nil" : "not a text");
+        return std::nullopt;
+    }
+    return base::Crypto::base64DecodeLenient(content.string());
+}
+
+void Dent::requestThumbnailImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
+    auto self = weak_from_this().lock();
+    if (auto picture = personImage()) {
+        if (completion) completion(picture, self);
+        return;
+    }
+    auto answer = [self, completion, failure](std::shared_ptr<gfx::Image> image) {
+        if (image) {
+            if (completion) completion(image, self);
+        } else if (failure) {
+            failure(self);
+        }
+    };
+    if (requestImage(imageURL(), imageDigest(), answer)) return;
+    base::DispatchQueue::main()->async([answer] { answer(nullptr); });
+}
+
+void Dent::requestFullsizeImageWithCompletion(ImageCompletion completion) {
+    auto self = weak_from_this().lock();
+    auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
+        if (completion) completion(image, self);
+    };
+    if (!requestImage(contentURL(), digest(), answer) && completion) completion(nullptr, self);
+}
+
+void Dent::requestProviderTypeIconWithCompletion(ImageCompletion completion) {
+    auto self = weak_from_this().lock();
+    auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
+        if (completion) completion(image, self);
+    };
+    if (!requestImage(text("providerTypeImageURL"), text("providerTypeImageDigest"), answer) && completion)
+        completion(nullptr, self);
+}
+
+void Dent::requestContentWithCompletion(ContentCompletion completion) {
+    auto self = weak_from_this().lock();
+    const std::optional<std::string> type = actualContentType() ? actualContentType() : dentContentType();
+    auto url = contentURL();
+    auto object = digest();
+    std::optional<net::URL> parsed = url ? net::URL::parse(*url) : std::nullopt;
+    if (!url || !object || !parsed) {
+        if (completion) completion(std::nullopt, self, std::nullopt);
+        return;
+    }
+    ContentManager::manager().requestContentWithURL(
+        *parsed, *object, [self, type, completion](const std::optional<base::Data>& data) {
+            if (self) self->setContentData(data);
+            if (completion) completion(data, self, type);
+        });
+}
+
+std::shared_ptr<DentFilter> Dent::dentFilter() const {
+    const std::string label = capitalized(text("category").value_or("document"));
+    base::Array ids{dentId()};
+    if (auto title = this->title()) {
+        if (auto subdents = subItemIds())
+            for (const auto& id : *subdents) ids.push_back(id);
+        std::string description =
+            base::format(base::Bundle::main().localizedString("dent-filter-description"), label, *title);
+        return DentFilter::withDentIds(ids, description);
+    }
+    return DentFilter::withDentIds(ids, label);
+}
+
+std::vector<std::string> Dent::categories() const { return {text("category").value_or("document")}; }
+
+std::shared_ptr<DentContentProvider> Dent::activityItemProvider() {
+    auto self = weak_from_this().lock();
+    return std::make_shared<DentContentProvider>(self ? self : copy());
+}
+
+std::vector<Dent::DaySection> Dent::groupDentsByDays(const std::vector<std::shared_ptr<Dent>>& dents) {
+    std::vector<DaySection> sections;
+    for (const auto& dent : dents) {
+        const auto day = dent->timestampDay();
+        if (!sections.empty() && sections.back().day == day) {
+            sections.back().dents.push_back(dent);
+            continue;
+        }
+        sections.push_back({day, {dent}});
+    }
+    return sections;
 }
 
 }  // namespace murvel

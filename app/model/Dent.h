@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +19,16 @@
 #include "model/Coordinate.h"
 #include "model/DeetSearchToken.h"
 
+namespace gfx {
+class Image;
+}
+
 namespace murvel {
 
-class Dent : public base::KeyValueObservable {
+class DentContentProvider;
+class DentFilter;
+
+class Dent : public base::KeyValueObservable, public std::enable_shared_from_this<Dent> {
 public:
     explicit Dent(const base::Dictionary& dictionary);
     virtual ~Dent() = default;
@@ -35,6 +43,50 @@ public:
     void setValues(base::Dictionary values);
     const std::optional<base::Data>& contentData() const { return contentData_; }
     void setContentData(std::optional<base::Data> data) { contentData_ = std::move(data); }
+
+    // Content, pictures and sharing. Pictures and failures are answered on the main queue (an embedded
+    // picture at once, on the caller's thread); content on the content store's thread, which also sets
+    // contentData. Each request holds the record until it answers and hands it back to the caller.
+    using ImageCompletion = std::function<void(std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent> dent)>;
+    using ImageFailure = std::function<void(std::shared_ptr<Dent> dent)>;
+    using ContentCompletion = std::function<void(const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
+                                                 const std::optional<std::string>& contentType)>;
+    // The picture carried in the record ("imageType" "image/..." with "image" in base64), or nothing.
+    std::shared_ptr<gfx::Image> personImage() const;
+    // values "content" read as a picture, or nothing.
+    std::shared_ptr<gfx::Image> photo() const;
+    // values "content" decoded, for a "contentType" of "text/..."; nothing otherwise.
+    std::optional<base::Data> textData() const;
+    // The embedded picture, else the thumbnail object ("imageURL", "imageDigest"); failure when neither
+    // gives a picture.
+    void requestThumbnailImageWithCompletion(ImageCompletion completion, ImageFailure failure);
+    void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure = nullptr) {
+        requestThumbnailImageWithCompletion(std::move(completion), std::move(failure));
+    }
+    // The content object ("contentURL", "digest") as a picture; nothing without those keys.
+    void requestFullsizeImageWithCompletion(ImageCompletion completion);
+    // The icon of the record's kind of source ("providerTypeImageURL", "providerTypeImageDigest").
+    void requestProviderTypeIconWithCompletion(ImageCompletion completion);
+    // The decrypted content object, with "actualContentType" (when text) or "dentContentType" as its type.
+    void requestContentWithCompletion(ContentCompletion completion);
+    void refreshDentWithCompletion(const std::function<void()>&) {}  // records are not refreshed in place
+
+    // The filter that selects this record (and its sub-records when it has a title).
+    std::shared_ptr<DentFilter> dentFilter() const;
+    // The record's category alone.
+    std::vector<std::string> categories() const;
+    // The share-sheet item of this record.
+    std::shared_ptr<DentContentProvider> activityItemProvider();
+    std::optional<std::string> abbreviatedName() const { return std::nullopt; }
+    std::optional<std::string> itemInfo() const { return std::nullopt; }
+    bool hasContactData() const { return false; }
+
+    // Runs of consecutive records of the same local day; records without a date form sections without a day.
+    struct DaySection {
+        std::optional<double> day;
+        std::vector<std::shared_ptr<Dent>> dents;
+    };
+    static std::vector<DaySection> groupDentsByDays(const std::vector<std::shared_ptr<Dent>>& dents);
 
     // Identity, equality, copies.
     base::Value identity() const { return values_.get("id"); }

@@ -105,7 +105,7 @@ void Pinmark::requestProviderCountWithCompletion(CountCompletion completion) {
 }
 
 void Pinmark::requestCount(Kind kind, CountCompletion completion) {
-    auto self = shared_from_this();
+    auto self = std::static_pointer_cast<Pinmark>(shared_from_this());
     std::unique_lock guard(lock_);
     Count& c = count(kind);
     if (c.value) {
@@ -169,7 +169,7 @@ void Pinmark::completeCount(Kind kind, const std::shared_ptr<StringVelloRetrieve
         waiting = std::exchange(c.completions, {});
     }
     observation.cancel();
-    auto self = shared_from_this();
+    auto self = std::static_pointer_cast<Pinmark>(shared_from_this());
     for (auto& completion : waiting) {
         if (!completion) continue;
         base::DispatchQueue::main()->async([completion = std::move(completion), value, self] { completion(value, self); });

@@ -26,7 +26,7 @@ namespace murvel {
 
 class StringVelloRetriever;
 
-class Pinmark : public Dent, public std::enable_shared_from_this<Pinmark> {
+class Pinmark : public Dent {
 public:
     using CountCompletion = std::function<void(std::optional<std::int64_t> count, const std::shared_ptr<Pinmark>&)>;
 

@@ -5,6 +5,7 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "services/ContentManager.h"
 #include "Vello/BackendCommands.h"
 
 namespace murvel {
@@ -126,7 +127,12 @@ void CIDURLProtocol::answered(const std::optional<base::Value>& answer) {
     }
     std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
     std::string type = *mimeType;
-    if (!fetcher) return deliver(std::nullopt, type);
+    if (!fetcher) {
+        // The content store, unless another fetcher was installed.
+        fetcher = [](const net::URL& url, const std::string& digest, ContentCompletion completion) {
+            ContentManager::manager().requestContentWithURL(url, digest, std::move(completion));
+        };
+    }
     fetcher(*url, *digest, [weak, type](const std::optional<base::Data>& content) {
         if (auto self = weak.lock()) self->deliver(content, type);
     });

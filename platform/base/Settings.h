@@ -10,6 +10,7 @@
 //   evernoteConsumerKey, evernoteConsumerSecret, evernoteHost
 //   spotifyWebAPIBaseURL     the Spotify Web API's base address (https)
 //   analyticsToken           the analytics project token
+//   analyticsURL             where analytics events are sent (https); empty: nowhere
 //   geocodingURL, geocodingKey   reverse-geocoding endpoint (https, path "/reverse") and its access key
 //   demoAccountId, acceptanceDemoAccountId   the regular and the acceptance-testing demo accounts
 //   demoPersonaFirstName, demoPersonaPhoto   the demo persona shown in onboarding

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "ChangeOf.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "SampleArchive.h"
@@ -23,23 +24,6 @@
 
 namespace murvel {
 namespace {
-
-// Waits (in real time, for answers from the HTTP callback queue) until `key` of `request` changes after
-// `action` ran.
-template <class R, class Action>
-bool changeOf(const std::shared_ptr<R>& request, const char* key, Action action) {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool seen = false;
-    auto subscription = request->observe(key, [&] {
-        std::lock_guard guard(lock);
-        seen = true;
-        changed.notify_all();
-    });
-    action();
-    std::unique_lock guard(lock);
-    return changed.wait_for(guard, std::chrono::seconds(60), [&] { return seen; });
-}
 
 class ArchivePagingTest : public ::testing::Test {
 protected:

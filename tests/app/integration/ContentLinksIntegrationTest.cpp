@@ -9,7 +9,6 @@
 
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
-#include "ContentCipher.h"
 #include "LoginController.h"
 #include "net/HttpSession.h"
 #include "Service.h"
@@ -64,17 +63,6 @@ TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     base::RunLoop::main().runUntil([&] { return (notes > 0 && login.sessionId()) || !reports.empty(); }, 30);
     ASSERT_TRUE(login.sessionId().has_value());
 
-    // Until the content store is wired in, the test fetches and decrypts the object itself.
-    auto session = net::HttpSession::make("test.content");
-    CIDURLProtocol::setContentFetcher([session](const net::URL& url, const std::string& digest,
-                                                CIDURLProtocol::ContentCompletion completion) {
-        session->get(url, {}, [digest, completion](net::Result result) {
-            std::optional<base::Data> plain;
-            if (result.response && result.response->status == 200)
-                if (auto text = backend::ContentCipher::decrypt(result.response->body.view(), digest)) plain = base::Data(*text);
-            completion(plain);
-        });
-    });
     CIDURLProtocol::registerProtocol();
     auto client = std::make_shared<Collect>();
     auto protocol = net::URLProtocol::protocolForRequest(
@@ -89,7 +77,6 @@ TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     EXPECT_EQ(client->bytes, picture);
     EXPECT_TRUE(reports.empty());
 
-    CIDURLProtocol::setContentFetcher(nullptr);
     ErrorReporter::setObserver(nullptr);
     login.reset();
     BackendURL::load("");

@@ -1,0 +1,24 @@
+#include "services/DeepLinkManager.h"
+
+#include <array>
+
+namespace murvel {
+
+DeepLinkManager& DeepLinkManager::getSingletonInstance() {
+    static DeepLinkManager instance;
+    return instance;
+}
+
+int DeepLinkManager::tokenNumberForToken(std::string_view token) {
+    static constexpr std::array<std::string_view, 10> tokens = {"feed",  "places",  "timeline", "people",   "tags",
+                                                                 "start", "connect", "account",  "settings", "statistics"};
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (tokens[i] == token) return static_cast<int>(i);
+    return -1;
+}
+
+void DeepLinkManager::requestDeepLink(const std::string& token) {
+    if (tokenNumberForToken(token) >= 0) deepLinkRequestToken_ = token;
+}
+
+}  // namespace murvel

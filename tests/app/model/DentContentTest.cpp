@@ -1,0 +1,205 @@
+// A record's pictures, content and share item through the content store; its own filter; day sections.
+#include <gtest/gtest.h>
+
+#include "base/Crypto.h"
+#include "base/RunLoop.h"
+#include "device/ShareSheet.h"
+#include "gfx/Image.h"
+#include "model/Dent.h"
+#include "model/DentFilter.h"
+#include "services/ContentRetriever.h"
+#include "support/TempAppFolder.h"
+#include "ViewControllers/share/DentContentProvider.h"
+#include "../Vello/VelloFixture.h"
+
+namespace murvel {
+namespace {
+
+using support::FakeTransport;
+
+// A 1x1 PNG.
+const char* kPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+std::string digestOf(unsigned char first) {
+    std::string raw(64, '\0');
+    for (int i = 0; i < 64; ++i) raw[static_cast<std::size_t>(i)] = static_cast<char>(first + i);
+    return base::Crypto::base64UrlEncode(raw);
+}
+
+std::string sealed(const std::string& plain, const std::string& digest) {
+    auto raw = ContentRetriever::decodedDigest(digest);
+    return base::Crypto::aes256CbcEncrypt(raw->view().substr(32, 32), raw->view().substr(16, 16), plain)->toString();
+}
+
+DentPtr record(base::Dictionary values) { return Dent::withDictionary(values); }
+
+class DentContentTest : public VelloFixture {
+protected:
+    void TearDown() override {
+        device::ShareSheet::clearRecordedShares();
+        DentContentProvider::setVCardConverter(nullptr);
+        VelloFixture::TearDown();
+    }
+    // Serves the object at https://store.example/<name>, sealed with `digest`.
+    void serve(const std::string& name, const std::string& plain, const std::string& digest) {
+        fake->respond("GET", "/" + name, 200, sealed(plain, digest), {}, true);
+    }
+
+    support::TempAppFolderScope folder;
+};
+
+TEST_F(DentContentTest, ThumbnailsComeFromTheRecordOrTheStore) {
+    const std::string png = base::Crypto::base64DecodeLenient(kPng)->toString();
+    std::vector<std::string> events;
+    auto note = [&](const char* what) {
+        return [&events, what](std::shared_ptr<gfx::Image> image, DentPtr dent) {
+            events.push_back(std::string(what) + (image ? " image" : " none") + (dent ? "" : " without record"));
+        };
+    };
+    auto failed = [&](DentPtr dent) { events.push_back(dent ? "failure" : "failure without record"); };
+
+    // An embedded picture answers at once, on the caller's thread, without the store.
+    auto contact = record({{"imageType", "image/png"}, {"image", kPng}, {"imageURL", "https://store.example/t"}});
+    contact->requestThumbnailImageWithCompletion(note("embedded"), failed);
+    EXPECT_EQ(events, std::vector<std::string>{"embedded image"});
+
+    const std::string thumb = digestOf(1), junk = digestOf(2);
+    serve("thumb", png, thumb);
+    serve("junk", "not a picture", junk);
+    record({{"imageURL", "https://store.example/thumb"}, {"imageDigest", thumb}})
+        ->requestThumbnailImageWithCompletion(note("stored"), failed);
+    record({{"imageType", "text/plain"}, {"image", kPng}, {"imageURL", "https://store.example/junk"}, {"imageDigest", junk}})
+        ->requestThumbnailImageWithCompletion(note("junk"), failed);
+    record({{"imageURL", "https://store.example/thumb"}})->requestThumbnailImageWithCompletion(note("no digest"), failed);
+    record({})->requestImageWithCompletion(note("nothing"));  // no failure block: never answered
+    EXPECT_EQ(events.size(), 1u);  // the others answer on the main queue
+    runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"embedded image", "failure", "stored image", "failure"}));
+
+    events.clear();
+    const std::string full = digestOf(3);
+    serve("full", png, full);
+    record({{"contentURL", "https://store.example/full"}, {"digest", full}})->requestFullsizeImageWithCompletion(note("full"));
+    record({{"contentURL", "https://store.example/full"}})->requestFullsizeImageWithCompletion(note("keyless"));
+    record({{"providerTypeImageURL", "https://store.example/full"}, {"providerTypeImageDigest", full}})
+        ->requestProviderTypeIconWithCompletion(note("icon"));
+    EXPECT_EQ(events, std::vector<std::string>{"keyless none"});
+    runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"keyless none", "full image", "icon image"}));
+    EXPECT_EQ(fake->requests("GET", "/full").size(), 1u);  // one object, one download
+}
+
+TEST_F(DentContentTest, ContentAndItsType) {
+    const std::string body = digestOf(4);
+    serve("mail", "Subject: hi\r\n\r\nbody", body);
+    auto mail = record({{"contentURL", "https://store.example/mail"}, {"digest", body},
+                        {"actualContentType", "application/pdf"}, {"dentContentType", "message/rfc822"}});
+    std::optional<std::string> type, text;
+    DentPtr answered;
+    mail->requestContentWithCompletion([&](const std::optional<base::Data>& data, DentPtr dent, const std::optional<std::string>& t) {
+        text = data ? std::optional<std::string>(data->toString()) : std::nullopt;
+        answered = dent;
+        type = t;
+    });
+    runUntilIdle();
+    EXPECT_EQ(text, "Subject: hi\r\n\r\nbody");
+    EXPECT_EQ(type, "application/pdf");
+    EXPECT_EQ(answered, mail);
+    EXPECT_EQ(mail->contentData()->toString(), "Subject: hi\r\n\r\nbody");
+
+    int calls = 0;
+    record({{"digest", body}, {"dentContentType", "message/rfc822"}})
+        ->requestContentWithCompletion([&](const std::optional<base::Data>& data, DentPtr, const std::optional<std::string>& t) {
+            ++calls;
+            EXPECT_FALSE(data);
+            EXPECT_FALSE(t);
+        });
+    EXPECT_EQ(calls, 1);  // at once
+
+    auto note = record({{"contentType", "text/plain"}, {"content", base::Crypto::base64Encode("hello")}});
+    EXPECT_EQ(note->textData()->toString(), "hello");
+    EXPECT_FALSE(record({{"contentType", "image/png"}, {"content", kPng}})->textData());
+    EXPECT_FALSE(record({{"content", kPng}})->textData());
+    EXPECT_TRUE(record({{"content", kPng}})->photo());
+    EXPECT_FALSE(record({{"content", "bm90IGFuIGltYWdl"}})->photo());
+}
+
+TEST_F(DentContentTest, OwnFilterAndDaySections) {
+    auto titled = record({{"dentId", 5}, {"title", "Lunch"}, {"category", "message"}, {"subdents", base::Array{7, 9}}});
+    auto filter = titled->dentFilter();
+    EXPECT_EQ(filter->filter()->get("ids"), base::Value(base::Array{5, 7, 9}));
+    auto untitled = record({{"dentId", 5}, {"category", "music play"}, {"subdents", base::Array{7, 9}}});
+    EXPECT_EQ(untitled->dentFilter()->filter()->get("ids"), base::Value(base::Array{5}));
+    EXPECT_EQ(untitled->dentFilter()->filter()->get("displayValue"), base::Value("Music Play"));
+    EXPECT_EQ(filter->filter()->get("displayValue"), base::Value("Message: Lunch"));
+    EXPECT_EQ(titled->categories(), std::vector<std::string>{"message"});
+
+    const double monday = 1'700'438'400 + 12 * 3600.0;  // a Monday noon, UTC
+    auto at = [](std::optional<double> date) {
+        return date ? record({{"date", *date}}) : record({});
+    };
+    auto a = at(monday), b = at(monday + 60), c = at(monday + 86400), d = at(monday), none = at(std::nullopt);
+    EXPECT_EQ(Dent::groupDentsByDays({a, b, c, d}).size(), 3u);
+    auto sections = Dent::groupDentsByDays({a, none, b});
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_FALSE(sections[1].day);
+    EXPECT_EQ(sections[0].day, a->timestampDay());
+    EXPECT_TRUE(Dent::groupDentsByDays({}).empty());
+}
+
+TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
+    const std::string play = digestOf(5), doc = digestOf(6), card = digestOf(7);
+    serve("play", R"({"track":{"name":"Song","artists":[{"name":"Ann"},{"name":"Bo"}],)"
+                  R"("external_urls":{"spotify":"https://open.spotify.com/track/1"}},"played_at":1})", play);
+    serve("doc", "%PDF-1.4", doc);
+    serve("card", R"(["vcard",[["fn",{},"text","Ann"]]])", card);
+    auto music = record({{"category", "music"}, {"title", "Song"}, {"contentURL", "https://store.example/play"}, {"digest", play}});
+    auto document = record({{"category", "document"}, {"title", "Plan"}, {"dentContentType", "application/pdf"},
+                            {"contentURL", "https://store.example/doc"}, {"digest", doc}});
+
+    std::optional<device::ShareSheet::Result> result;
+    std::vector<device::ShareSheet::SharedItem> shared;
+    auto share = [&](std::vector<std::shared_ptr<device::ActivityItemProvider>> items) {
+        result.reset();
+        device::ShareSheet::present(std::move(items), [&](device::ShareSheet::Result r, const auto& i) {
+            result = r;
+            shared = i;
+        });
+        base::RunLoop::main().runUntil([&] { return result.has_value(); }, 30);
+    };
+    share({music->activityItemProvider(), document->activityItemProvider()});
+    ASSERT_EQ(result, device::ShareSheet::Result::Shared);
+    ASSERT_EQ(shared.size(), 2u);
+    EXPECT_EQ(shared[0].item, base::Value("Listen to Song (Ann, Bo):\nhttps://open.spotify.com/track/1\n"));
+    EXPECT_EQ(shared[0].dataTypeIdentifier, "public.plain-text");
+    EXPECT_EQ(shared[1].item, base::Value(base::Data("%PDF-1.4")));
+    EXPECT_EQ(shared[1].subject, "Plan");
+    EXPECT_EQ(shared[1].dataTypeIdentifier, "application/pdf");
+
+    // A contact goes through the vCard converter; without content the share is cancelled.
+    DentContentProvider::setVCardConverter([](const base::Data&) { return std::optional<std::string>("BEGIN:VCARD\nEND:VCARD\n"); });
+    auto contact = record({{"category", "contact"}, {"dentContentType", "application/vcard+json"},
+                           {"contentURL", "https://store.example/card"}, {"digest", card}});
+    share({contact->activityItemProvider()});
+    ASSERT_EQ(result, device::ShareSheet::Result::Shared);
+    EXPECT_EQ(shared[0].item, base::Value(base::Data("BEGIN:VCARD\nEND:VCARD\n")));
+    share({record({{"title", "empty"}})->activityItemProvider()});
+    EXPECT_EQ(result, device::ShareSheet::Result::Cancelled);
+    EXPECT_EQ(device::ShareSheet::recordedShares().size(), 2u);
+}
+
+TEST_F(DentContentTest, AShareItemThatGetsNoContentIn30SecondsIsCancelled) {
+    fake->setDelivery(FakeTransport::Delivery::Manual);
+    auto document = record({{"contentURL", "https://store.example/slow"}, {"digest", digestOf(8)}});
+    std::optional<device::ShareSheet::Result> result;
+    device::ShareSheet::present({document->activityItemProvider()},
+                                [&](device::ShareSheet::Result r, const auto&) { result = r; });
+    ASSERT_TRUE(fake->waitForRequests(1));
+    runUntilIdle();
+    advance(DentContentProvider::ItemTimeout);
+    base::RunLoop::main().runUntil([&] { return result.has_value(); }, 30);
+    EXPECT_EQ(result, device::ShareSheet::Result::Cancelled);
+}
+
+}  // namespace
+}  // namespace murvel
