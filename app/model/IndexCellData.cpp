@@ -1,5 +1,8 @@
 #include "model/IndexCellData.h"
 
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "services/ContentManager.h"
 #include "services/PreferencesManager.h"
 
 namespace murvel {
@@ -62,8 +65,19 @@ void IndexCellData::requestImageWithCompletion(ImageCompletion completion, Image
         if (completion) completion(cachedImage_, self);
         return;
     }
-    // SEAM: the content store is not in the tree yet; until it is, the entry has no picture.
-    if (completion) completion(cachedImage_, self);
+    std::weak_ptr<WheelActionItem> weak = self;
+    ContentManager::manager().requestContentWithURL(
+        *imageURL(), *imageDigest(),
+        [weak, completion = std::move(completion)](const std::optional<base::Data>& data) {
+            auto item = std::static_pointer_cast<IndexCellData>(weak.lock());
+            if (!item) return;
+            std::shared_ptr<gfx::Image> image = data ? gfx::Image::decode(*data) : nullptr;
+            // The picture is kept and handed over on the main queue, where the cells read it.
+            base::DispatchQueue::main()->async([item, image, completion] {
+                item->cachedImage_ = image;
+                if (completion) completion(image, item);
+            });
+        });
 }
 
 }  // namespace murvel

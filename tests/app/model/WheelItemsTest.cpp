@@ -109,6 +109,21 @@ TEST_F(WheelItemsBackendTest, TheMergedFilterOfAPersonIsANewFilterMarkedByTheVie
     EXPECT_FALSE(current->filterOriginator());
 }
 
+TEST_F(WheelItemsBackendTest, APictureThatCannotBeLoadedCompletesWithNothingOnTheMainQueue) {
+    fake->setFallback(FakeTransport::answer(500, "down"));
+    auto tag = TagCellData::TagCellDataWithData(base::Dictionary{
+        {"id", 1}, {"fullName", "T"}, {"imageURL", "https://store.example/t.jpg"}, {"imageDigest", "not-a-digest"}});
+    std::vector<std::string> events;
+    tag->requestImageWithCompletion(
+        [&](std::shared_ptr<gfx::Image> image, WheelActionItemPtr item) {
+            events.push_back(image ? "image" : item == tag ? "nothing" : "?");
+        },
+        [&](auto) { events.push_back("failure"); });
+    runUntilIdle();
+    EXPECT_EQ(events, std::vector<std::string>{"nothing"});
+    EXPECT_FALSE(tag->cachedImage());
+}
+
 TEST_F(WheelItemsBackendTest, ChosenRecordsAreCountedAtOnceAFilterByTheBackend) {
     std::vector<DentPtr> dents;
     for (int id : {5, 3, 9}) dents.push_back(Dent::withDictionary(base::Dictionary{{"dentId", id}}));
