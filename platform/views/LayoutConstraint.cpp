@@ -32,6 +32,15 @@ void LayoutConstraint::setActive(bool active) {
     changed();
 }
 
+std::shared_ptr<LayoutConstraint> LayoutConstraint::install(const std::shared_ptr<View>& item,
+                                                             LayoutAttribute attribute, double constant,
+                                                             std::shared_ptr<View> container) {
+    if (!container && item) container = item->superview();
+    auto constraint = create(item, attribute, container, attribute, 1, constant);
+    if (container) container->addConstraint(constraint);
+    return constraint;
+}
+
 double LayoutConstraint::valueOf(const View& view, LayoutAttribute attribute, const View& container) {
     gfx::Rect r = &view == &container ? container.bounds() : view.superview().get() == &container
                                                                  ? view.frame()

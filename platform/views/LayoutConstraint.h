@@ -29,6 +29,11 @@ public:
                                                   multiplier, constant);
     }
 
+    // "item.attribute = container.attribute + constant", added to `container` (by default the item's
+    // superview at the time of the call).
+    static std::shared_ptr<LayoutConstraint> install(const std::shared_ptr<View>& item, LayoutAttribute attribute,
+                                                     double constant = 0, std::shared_ptr<View> container = nullptr);
+
     double constant() const { return constant_; }
     void setConstant(double constant);
     double priority() const { return priority_; }

@@ -1,0 +1,73 @@
+#include "ui/MessageBoxViewController.h"
+
+#include "views/Application.h"
+#include "views/LayoutConstraint.h"
+#include "views/View.h"
+
+namespace murvel {
+
+std::shared_ptr<views::View> MessageBoxViewController::swipeToCloseFadeView() {
+    auto fade = messageBoxFadeView();
+    return fade ? fade : view();
+}
+
+std::shared_ptr<views::View> MessageBoxViewController::swipeToCloseSwipeView() { return messageBoxView(); }
+
+void MessageBoxViewController::viewWillAppear(bool animated) {
+    SwipeToCloseViewController::viewWillAppear(animated);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto forward = [weak](bool show) {
+        return [weak, show](const base::Notification& n) {
+            auto self = std::static_pointer_cast<MessageBoxViewController>(weak.lock());
+            if (!self) return;
+            if (show) {
+                self->keyboardWillShow(n);
+            } else {
+                self->keyboardWillHide(n);
+            }
+        };
+    };
+    auto& center = base::NotificationCenter::defaultCenter();
+    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, forward(true));
+    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, forward(false));
+}
+
+void MessageBoxViewController::viewWillDisappear(bool animated) {
+    SwipeToCloseViewController::viewWillDisappear(animated);
+    keyboardShowToken_ = {};
+    keyboardHideToken_ = {};
+}
+
+void MessageBoxViewController::animateLayout(const base::Notification& notification) {
+    const auto& info = notification.userInfo;
+    double duration = info[views::AppNotification::KeyboardAnimationDurationKey].doubleValue();
+    auto curve = static_cast<uint32_t>(info[views::AppNotification::KeyboardAnimationCurveKey].doubleValue());
+    auto root = view();
+    views::View::animate(duration, 0, views::AnimationOption::curve(curve), [root] { root->layoutIfNeeded(); });
+}
+
+void MessageBoxViewController::keyboardWillShow(const base::Notification& notification) {
+    auto box = messageBoxView();
+    if (!box) return;
+    gfx::Rect keyboard =
+        views::Application::rectFromValue(notification.userInfo[views::AppNotification::KeyboardFrameEndKey]);
+    auto orientation = views::Application::shared().statusBarOrientation();
+    bool landscape = orientation == views::InterfaceOrientation::LandscapeLeft ||
+                     orientation == views::InterfaceOrientation::LandscapeRight;
+    double keyboardHeight = landscape ? keyboard.width() : keyboard.height();
+    gfx::Rect frame = box->frame();
+    gfx::Point bottom{0, frame.y() + frame.height()};
+    auto superview = box->superview();
+    if (superview && superview != view()) bottom = superview->convertPointTo(bottom, view().get());
+    double limit = view()->frame().height() - keyboardHeight - kKeyboardMargin;
+    if (bottom.y <= limit) return;
+    if (auto constraint = keyboardAdjustmentConstraint()) constraint->setConstant(limit - bottom.y);
+    animateLayout(notification);
+}
+
+void MessageBoxViewController::keyboardWillHide(const base::Notification& notification) {
+    if (auto constraint = keyboardAdjustmentConstraint()) constraint->setConstant(0);
+    animateLayout(notification);
+}
+
+}  // namespace murvel
