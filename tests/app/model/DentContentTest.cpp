@@ -11,25 +11,17 @@
 #include "support/TempAppFolder.h"
 #include "ViewControllers/share/DentContentProvider.h"
 #include "../Vello/VelloFixture.h"
+#include "../services/ContentSealing.h"
 
 namespace murvel {
 namespace {
 
 using support::FakeTransport;
+using contenttest::digestOf;
+using contenttest::sealed;
 
 // A 1x1 PNG.
 const char* kPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
-
-std::string digestOf(unsigned char first) {
-    std::string raw(64, '\0');
-    for (int i = 0; i < 64; ++i) raw[static_cast<std::size_t>(i)] = static_cast<char>(first + i);
-    return base::Crypto::base64UrlEncode(raw);
-}
-
-std::string sealed(const std::string& plain, const std::string& digest) {
-    auto raw = ContentRetriever::decodedDigest(digest);
-    return base::Crypto::aes256CbcEncrypt(raw->view().substr(32, 32), raw->view().substr(16, 16), plain)->toString();
-}
 
 DentPtr record(base::Dictionary values) { return Dent::withDictionary(values); }
 

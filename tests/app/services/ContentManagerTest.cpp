@@ -13,26 +13,18 @@
 #include "services/ContentRetriever.h"
 #include "support/TempAppFolder.h"
 #include "../Vello/VelloFixture.h"
+#include "ContentSealing.h"
 
 namespace murvel {
 namespace {
 
 using support::FakeTransport;
+using contenttest::digestOf;
+using contenttest::sealed;
 
 // 64 bytes: 0x00..0x0f (no part in decryption), IV 0x10..0x1f, key 0x20..0x3f; URL-safe base64, no padding.
 const std::string kDigest = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0-Pw";
 const char* kObject = "https://store.example/objects/1";
-
-std::string digestOf(unsigned char first) {
-    std::string raw(64, '\0');
-    for (int i = 0; i < 64; ++i) raw[static_cast<std::size_t>(i)] = static_cast<char>(first + i);
-    return base::Crypto::base64UrlEncode(raw);
-}
-
-std::string encrypted(const std::string& plain, const std::string& digest) {
-    auto raw = ContentRetriever::decodedDigest(digest);
-    return base::Crypto::aes256CbcEncrypt(raw->view().substr(32, 32), raw->view().substr(16, 16), plain)->toString();
-}
 
 std::filesystem::path fixture(const char* name) {
     const char* source = std::getenv("MURVEL_SOURCE_DIR");
@@ -77,7 +69,7 @@ TEST_F(ContentManagerTest, TwoWaitersShareOneDownloadThenTheCacheAnswers) {
     ASSERT_EQ(fake->pendingCount(), 1u);
     EXPECT_EQ(fake->lastRequest().url.absoluteString(), kObject);  // the later caller's URL is not used
 
-    fake->on("GET", "/objects/1", FakeTransport::answer(200, encrypted("photo bytes", kDigest)));
+    fake->on("GET", "/objects/1", FakeTransport::answer(200, sealed("photo bytes", kDigest)));
     fake->deliverAll();
     runUntilIdle();
     EXPECT_EQ(first->calls, 2);
@@ -127,7 +119,7 @@ TEST_F(ContentManagerTest, ExpiredLinksAreRenewedThreeTimesInARow) {
         if (path.rfind("/Vello/gettemporaryurl/", 0) == 0)
             return FakeTransport::answer(200, "https://store.example/objects/renewed" + std::to_string(downloads));
         if (path.rfind("/objects/", 0) == 0)
-            return ++downloads <= 3 ? FakeTransport::answer(401) : FakeTransport::answer(200, encrypted("mail", kDigest));
+            return ++downloads <= 3 ? FakeTransport::answer(401) : FakeTransport::answer(200, sealed("mail", kDigest));
         return std::nullopt;
     });
     auto answers = request(kObject, kDigest);
@@ -154,12 +146,12 @@ TEST_F(ContentManagerTest, FetchByDigestAndItsFailures) {
     const std::string good = digestOf(1), notUrl = digestOf(2), plainHttp = digestOf(3), failing = digestOf(4),
                       undecryptable = digestOf(5);
     fake->respond("GET", temporaryUrlPath(good), 200, "https://store.example/objects/good\n");
-    fake->respond("GET", "/objects/good", 200, encrypted("by digest", good));
+    fake->respond("GET", "/objects/good", 200, sealed("by digest", good));
     fake->respond("GET", temporaryUrlPath(notUrl), 200, "no link for you");
     fake->respond("GET", temporaryUrlPath(plainHttp), 200, "http://store.example/objects/good");
     fake->respond("GET", temporaryUrlPath(failing), 500, "broken");
     fake->respond("GET", temporaryUrlPath(undecryptable), 200, "https://store.example/objects/bad");
-    fake->respond("GET", "/objects/bad", 200, encrypted("sealed for another key", good));
+    fake->respond("GET", "/objects/bad", 200, sealed("sealed for another key", good));
 
     std::map<std::string, std::shared_ptr<Answers>> answers;
     for (const auto& digest : {good, notUrl, plainHttp, failing, undecryptable}) answers[digest] = request(std::nullopt, digest);
