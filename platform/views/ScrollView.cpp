@@ -66,6 +66,7 @@ void ScrollView::setContentOffset(gfx::Point offset) {
     if (b.origin == offset) return;
     b.origin = offset;
     setBounds(b);
+    offsetObservers_.notify();
     if (auto d = delegate.lock()) d->scrollViewDidScroll(*this);
 }
 

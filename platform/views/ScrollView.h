@@ -4,8 +4,10 @@
 // the delegate's zooming view between the minimum and maximum scale.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "base/ObserverList.h"
 #include "views/View.h"
 
 namespace views {
@@ -42,6 +44,9 @@ public:
 
     gfx::Point contentOffset() const { return bounds().origin; }
     void setContentOffset(gfx::Point offset);
+    // Calls `callback` after every change of the content offset (as observers of "contentOffset" expect),
+    // until the subscription ends.
+    base::Subscription observeContentOffset(std::function<void()> callback) { return offsetObservers_.add(std::move(callback)); }
     // Animated: moves over 0.3 s, calling scrollViewDidScroll each frame, then DidEndScrollingAnimation.
     void setContentOffset(gfx::Point offset, bool animated);
     gfx::Size contentSize() const { return contentSize_; }
@@ -107,6 +112,7 @@ private:
     std::shared_ptr<PinchGestureRecognizer> pinch_;
     std::shared_ptr<Tween> glide_;
     bool installed_ = false;
+    base::ObserverList<> offsetObservers_;
 };
 
 }  // namespace views
