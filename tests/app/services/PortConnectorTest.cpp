@@ -78,5 +78,22 @@ TEST_F(PortConnectorTest, HostsAndPortsThatCannotBeTriedFail) {
     }
 }
 
+// As the application runs it: started from a worker queue, on the system clock, with real threads.
+TEST(PortConnectorThreadedTest, StartedFromAWorkerAnswersOnTheMainThread) {
+    base::RunLoop::main().attachToCurrentThread();
+    LoopbackPort port(LoopbackPort::Mood::Listening);
+    std::optional<bool> outcome;
+    bool onMain = false;
+    base::DispatchQueue::global()->async([&] {
+        PortConnector("127.0.0.1", port.port()).tryWithCompletion([&](bool success) {
+            onMain = base::DispatchQueue::isMainThread();
+            outcome = success;
+        });
+    });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return outcome.has_value(); }, 20));
+    EXPECT_EQ(outcome, true);
+    EXPECT_TRUE(onMain);
+}
+
 }  // namespace
 }  // namespace murvel
