@@ -8,6 +8,7 @@
 #include "views/GestureRecognizer.h"
 #include "views/KeyframeAnimation.h"
 #include "views/LayoutConstraint.h"
+#include "views/MotionEffect.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
 
@@ -387,6 +388,14 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
     auto keep = *it;
     recognizers_.erase(it);
     keep->setView({});
+}
+
+void View::addMotionEffect(std::shared_ptr<MotionEffect> effect) {
+    if (effect) motionEffects_.push_back(std::move(effect));
+}
+
+void View::removeMotionEffect(const MotionEffect* effect) {
+    std::erase_if(motionEffects_, [&](const auto& e) { return e.get() == effect; });
 }
 
 Responder* View::nextResponder() const {
