@@ -8,7 +8,10 @@ void UnderlinedLabel::setText(const std::optional<std::string>& text) {
     gfx::ParagraphStyle style;
     style.lineBreakMode = gfx::LineBreakMode::wordWrap;
     style.lineHeightMultiple = 1.2;
-    setAttributedText(gfx::AttributedString(*text, gfx::TextAttributes{.paragraphStyle = style,
+    // The label's own font and colour stay those of the text.
+    setAttributedText(gfx::AttributedString(*text, gfx::TextAttributes{.font = font(),
+                                                                       .foregroundColor = textColor(),
+                                                                       .paragraphStyle = style,
                                                                        .underlineStyle = gfx::UnderlineStyle::thick}));
 }
 

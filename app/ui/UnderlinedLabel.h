@@ -16,7 +16,7 @@ public:
     // A view the screens keep with the label; the label does not draw with it.
     std::shared_ptr<views::View> line;
 
-    // No text (nullopt) shows nothing.
+    // No text (nullopt) shows nothing. The text takes the label's font and colour at this moment.
     void setText(const std::optional<std::string>& text);
     // Applies the text the label was built with.
     void awakeFromNib();

@@ -140,11 +140,13 @@ TEST(SmallControlsTest, TextFieldMarginsComeOffThePlatformRectangles) {
 
 TEST(SmallControlsTest, UnderlinedLabelUnderlinesItsTextAndShowsNothingForNone) {
     UnderlinedLabel label;
+    label.setTextColor(gfx::Color::white());
     label.setText(std::optional<std::string>("Read more"));
     ASSERT_TRUE(label.attributedText());
     EXPECT_EQ(label.attributedText()->string(), "Read more");
     const auto attributes = label.attributedText()->attributesAt(0);
     EXPECT_EQ(attributes.underlineStyle, gfx::UnderlineStyle::thick);
+    EXPECT_EQ(attributes.foregroundColor, gfx::Color::white());
     ASSERT_TRUE(attributes.paragraphStyle);
     EXPECT_EQ(attributes.paragraphStyle->lineHeightMultiple, 1.2);
     EXPECT_EQ(attributes.paragraphStyle->lineBreakMode, gfx::LineBreakMode::wordWrap);
