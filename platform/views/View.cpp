@@ -530,7 +530,7 @@ void View::animateKeyframes(double duration, double delay, AnimationOptions opti
                 anim->keyTimes.push_back(1);
             }
             anim->duration = duration;
-            anim->beginTime = context.timeSource ? delay : currentMediaTime() + delay;
+            anim->beginTime = context.timeSource ? delay : layer->localTime(currentMediaTime()) + delay;
             anim->timeSource = context.timeSource;
             anim->timingFunction = context.curve;
             anim->fillMode = FillMode::Backwards;
