@@ -171,7 +171,10 @@ void CollectionView::abandonTransition() {
 }
 
 void CollectionView::layoutInvalidated(CollectionViewLayout* layout) {
-    if (layout != layout_.get()) return;
+    // During a transition the two layouts it stands between count as installed.
+    bool installed = layout == layout_.get() ||
+                     (transition_ && (layout == transition_->currentLayout().get() || layout == transition_->nextLayout().get()));
+    if (!installed) return;
     layoutPrepared_ = false;
     layoutPending_ = true;
     setNeedsLayout();

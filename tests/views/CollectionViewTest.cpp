@@ -498,9 +498,15 @@ TEST_F(CollectionViewTest, InteractiveLayoutTransitionFinishesOrCancelsOnTheCloc
         expectConsistent();
     }
 
-    // One transition at a time; installing a layout meanwhile abandons the running one.
+    // A change to either layout shows while the transition stands between them.
     std::optional<std::pair<bool, bool>> ending;
     cv->startInteractiveTransitionToCollectionViewLayout(flow, [&](bool c, bool f) { ending = {c, f}; });
+    list->itemSize = {335, 60};
+    list->invalidateLayout();
+    cv->layoutIfNeeded();
+    EXPECT_EQ(cv->cellForItemAtIndexPath(p)->bounds().size, gfx::Size(335, 60));
+
+    // One transition at a time; installing a layout meanwhile abandons the running one.
     EXPECT_THROW(cv->startInteractiveTransitionToCollectionViewLayout(list), std::logic_error);
     cv->setCollectionViewLayout(flow);
     EXPECT_EQ(ending, std::make_pair(false, false));
