@@ -69,6 +69,8 @@ void AlertController::addTextFieldWithConfigurationHandler(TextFieldHandler hand
 
 void AlertController::present() {
     base::DispatchQueue::main()->async([self = shared_from_this()] {
+        if (self->presented_) return;  // an alert is shown once
+        self->presented_ = true;
         auto& queue = alertQueue();
         if (queue.current) {
             std::fprintf(stderr, "present: An alert is already presented; this one is shown after it.\n");

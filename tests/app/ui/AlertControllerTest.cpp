@@ -160,8 +160,9 @@ TEST_F(AlertControllerTest, OneAtATimeTheNextWaitsForTheTap) {
     EXPECT_EQ(overlays(), 1u);
     EXPECT_FALSE(alerts[1]->alertView());
 
-    // An action without a handler closes the alert all the same.
+    // An action without a handler closes the alert all the same. Presenting it twice queues it once.
     auto silent = alert("no handler", 1);
+    silent->present();
     silent->present();
     runUntilIdle();
     EXPECT_EQ(AlertController::waitingCount(), 3u);
@@ -214,6 +215,7 @@ TEST_F(AlertControllerTest, TextFieldsAndTheReturnKey) {
             a->buttonClicked(a->actions()[0]->button().get());
         }
         advance(0.25);
+        EXPECT_FALSE(views::Application::shared().isKeyboardVisible());  // the field left with the alert
     }
 }
 
