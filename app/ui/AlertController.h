@@ -88,7 +88,7 @@ private:
     std::shared_ptr<AlertAction> preferredAction_;
     std::shared_ptr<views::TextField> focusField_;
     std::weak_ptr<views::View> alertView_;
-    std::shared_ptr<views::View> background_;
+    std::weak_ptr<views::View> background_;  // held by the host view
     bool presented_ = false;
     bool closing_ = false;
 };

@@ -144,6 +144,26 @@ TEST_F(AlertControllerTest, ShowsOverTheTopScreenAndClosesAfterOneTap) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(AlertControllerTest, ScreenThatGoesWhileTheAlertFadesTakesItAlong) {
+    std::weak_ptr<AlertController> weak;
+    std::weak_ptr<views::View> background;
+    {
+        auto a = alert("Fading", 1);
+        a->present();
+        runUntilIdle();
+        weak = a;
+        background = a->alertView()->superview();
+        a->buttonClicked(a->actions()[0]->button().get());
+    }
+    ASSERT_FALSE(weak.expired());  // kept by its fade
+    driver = views::TestDriver();
+    window.reset();
+    root.reset();
+    views::Application::shared().reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(background.expired());
+}
+
 TEST_F(AlertControllerTest, OneAtATimeTheNextWaitsForTheTap) {
     std::vector<std::string> order;
     std::vector<std::shared_ptr<AlertController>> alerts;
