@@ -69,6 +69,8 @@ void AlertController::addTextFieldWithConfigurationHandler(TextFieldHandler hand
 
 void AlertController::present() {
     base::DispatchQueue::main()->async([self = shared_from_this()] {
+        if (self->presented_) return;  // an alert is shown once
+        self->presented_ = true;
         auto& queue = alertQueue();
         if (queue.current) {
             std::fprintf(stderr, "present: An alert is already presented; this one is shown after it.\n");
@@ -86,10 +88,10 @@ void AlertController::show() {
         return;
     }
     alertQueue().current = shared_from_this();
-    background_ = createAlertBackgroundViewWithFrame(host->bounds());
-    host->addSubview(background_);
+    auto background = createAlertBackgroundViewWithFrame(host->bounds());
+    background_ = background;
+    host->addSubview(background);
     if (focusField_) focusField_->becomeFirstResponder();
-    auto background = background_;
     auto box = alertView();
     views::View::animate(AnimationDuration, 0, views::AnimationOptions{}, [background, box] {
         background->setBackgroundColor(gfx::Color(0, 0, 0, 0.2));
@@ -187,9 +189,12 @@ void AlertController::buttonClicked(views::Control* sender) {
         auto button = action->button();
         if (sender && button.get() == sender && action->handler()) action->handler()(*action);
     }
-    auto background = background_;
+    auto background = background_.lock();
     auto box = alertView();
     if (background) {
+        // The completion keeps the alert until the box has gone; it holds the background weakly, as the
+        // background's own animation holds the completion.
+        std::weak_ptr<views::View> weakBackground = background;
         views::View::animate(
             AnimationDuration, 0, views::AnimationOptions{},
             [background, box] {
@@ -199,9 +204,8 @@ void AlertController::buttonClicked(views::Control* sender) {
                     box->layer()->setTransform(gfx::Transform3D::makeScale(0.6, 0.6, 1));
                 }
             },
-            [self, background](bool) {
-                background->removeFromSuperview();
-                self->background_.reset();
+            [self, weakBackground](bool) {
+                if (auto gone = weakBackground.lock()) gone->removeFromSuperview();
             });
     }
     if (alertQueue().current == self) {

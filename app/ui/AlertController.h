@@ -62,7 +62,7 @@ public:
     std::shared_ptr<views::View> alertView() const { return alertView_.lock(); }
 
     // Shows the alert over the top-most presented screen of the first window. Returns at once (callable
-    // from any thread); the work runs on the main queue.
+    // from any thread); the work runs on the main queue. An alert is presented once; later calls do nothing.
     void present();
     // Lays the alert out over `frame` (the host's bounds): the full-size background holding the box.
     std::shared_ptr<views::View> createAlertBackgroundViewWithFrame(const gfx::Rect& frame);
@@ -88,7 +88,8 @@ private:
     std::shared_ptr<AlertAction> preferredAction_;
     std::shared_ptr<views::TextField> focusField_;
     std::weak_ptr<views::View> alertView_;
-    std::shared_ptr<views::View> background_;
+    std::weak_ptr<views::View> background_;  // held by the host view
+    bool presented_ = false;
     bool closing_ = false;
 };
 

@@ -241,16 +241,17 @@ void HintBoxView::showInView(const std::shared_ptr<views::View>& view, ButtonHan
 }
 
 void HintBoxView::removeFromViewAnimated(bool animated, std::function<void()> completion) {
-    auto self = shared_from_this();
     if (!animated) {
         removeFromSuperview();
         if (completion) completion();
         return;
     }
+    // Weakly: the fade is an animation of this view's own layer, which holds the completion.
+    std::weak_ptr<views::View> weakSelf = shared_from_this();
     views::View::animate(
         0.3, [this] { setAlpha(0); },
-        [self, completion = std::move(completion)](bool) {
-            self->removeFromSuperview();
+        [weakSelf, completion = std::move(completion)](bool) {
+            if (auto self = weakSelf.lock()) self->removeFromSuperview();
             if (completion) completion();
         });
 }

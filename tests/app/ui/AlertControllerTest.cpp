@@ -144,6 +144,26 @@ TEST_F(AlertControllerTest, ShowsOverTheTopScreenAndClosesAfterOneTap) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(AlertControllerTest, ScreenThatGoesWhileTheAlertFadesTakesItAlong) {
+    std::weak_ptr<AlertController> weak;
+    std::weak_ptr<views::View> background;
+    {
+        auto a = alert("Fading", 1);
+        a->present();
+        runUntilIdle();
+        weak = a;
+        background = a->alertView()->superview();
+        a->buttonClicked(a->actions()[0]->button().get());
+    }
+    ASSERT_FALSE(weak.expired());  // kept by its fade
+    driver = views::TestDriver();
+    window.reset();
+    root.reset();
+    views::Application::shared().reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(background.expired());
+}
+
 TEST_F(AlertControllerTest, OneAtATimeTheNextWaitsForTheTap) {
     std::vector<std::string> order;
     std::vector<std::shared_ptr<AlertController>> alerts;
@@ -160,8 +180,9 @@ TEST_F(AlertControllerTest, OneAtATimeTheNextWaitsForTheTap) {
     EXPECT_EQ(overlays(), 1u);
     EXPECT_FALSE(alerts[1]->alertView());
 
-    // An action without a handler closes the alert all the same.
+    // An action without a handler closes the alert all the same. Presenting it twice queues it once.
     auto silent = alert("no handler", 1);
+    silent->present();
     silent->present();
     runUntilIdle();
     EXPECT_EQ(AlertController::waitingCount(), 3u);
@@ -214,6 +235,7 @@ TEST_F(AlertControllerTest, TextFieldsAndTheReturnKey) {
             a->buttonClicked(a->actions()[0]->button().get());
         }
         advance(0.25);
+        EXPECT_FALSE(views::Application::shared().isKeyboardVisible());  // the field left with the alert
     }
 }
 
