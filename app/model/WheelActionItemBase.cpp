@@ -6,7 +6,7 @@
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
 #include "model/DentBlockEnumerator.h"
-#include "views/Renderer.h"
+#include "ui/UIImageEffects.h"
 #include "views/View.h"
 #include "ViewControllers/share/DentContentProvider.h"
 
@@ -42,7 +42,7 @@ std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
         snapshot = snapshotter();
     }
     if (snapshot) return snapshot(view);
-    return views::Renderer::snapshot(view);
+    return UIImageEffects::takeSnapshotOfView(view);
 }
 
 }  // namespace

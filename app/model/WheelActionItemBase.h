@@ -48,7 +48,8 @@ public:
     // How a record becomes its share item (by default the record's own, which the share sheet asks for its
     // content); nullptr restores the default.
     static void setShareItemMaker(ShareItemMaker maker);
-    // How a source view becomes a picture (by default the view's whole hierarchy drawn at its bounds' size).
+    // How a source view becomes a picture (by default UIImageEffects::takeSnapshotOfView: the whole hierarchy
+    // after pending layout, at the frame's size and the screen's scale); nullptr restores the default.
     static void setSnapshotter(Snapshotter snapshotter);
 
     const std::shared_ptr<base::Array>& sharedItems() const { return sharedItems_; }

@@ -6,6 +6,7 @@
 #include "FakeArchive.h"
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
+#include "views/Screen.h"
 #include "views/View.h"
 #include "ViewControllers/share/DentContentProvider.h"
 
@@ -167,7 +168,7 @@ TEST_F(WheelActionItemBaseTest, ThePictureIsASnapshotOfTheSourceView) {
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"failure", "image"}));
     ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->pixelWidth(), 20);
+    EXPECT_EQ(snapshot->pixelWidth(), static_cast<int>(20 * views::Screen::main().scale()));  // at the screen's scale
 }
 
 }  // namespace
