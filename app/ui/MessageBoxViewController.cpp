@@ -55,8 +55,8 @@ void MessageBoxViewController::keyboardWillShow(const base::Notification& notifi
     bool landscape = orientation == views::InterfaceOrientation::LandscapeLeft ||
                      orientation == views::InterfaceOrientation::LandscapeRight;
     double keyboardHeight = landscape ? keyboard.width() : keyboard.height();
-    gfx::Rect frame = box->frame();
-    gfx::Point bottom{0, frame.y() + frame.height()};
+    // The resting bottom: a pop-in scale still on the box must not count.
+    gfx::Point bottom{0, box->layoutFrame().maxY()};
     auto superview = box->superview();
     if (superview && superview != view()) bottom = superview->convertPointTo(bottom, view().get());
     double limit = view()->frame().height() - keyboardHeight - kKeyboardMargin;

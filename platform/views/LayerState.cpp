@@ -112,12 +112,20 @@ const std::unordered_map<std::string_view, Accessor>& accessors() {
 
 }  // namespace
 
+namespace {
+gfx::Rect localRect(const LayerState& s) {
+    return {-s.anchorPoint.x * s.bounds.size.width, -s.anchorPoint.y * s.bounds.size.height, s.bounds.size.width,
+            s.bounds.size.height};
+}
+}  // namespace
+
 gfx::Rect LayerState::frame() const {
-    gfx::Rect local{-anchorPoint.x * bounds.size.width, -anchorPoint.y * bounds.size.height, bounds.size.width,
-                    bounds.size.height};
+    gfx::Rect local = localRect(*this);
     gfx::Rect placed = transform.isIdentity() ? local : transform.apply(local);
     return placed.offsetBy(position.x, position.y);
 }
+
+gfx::Rect LayerState::layoutFrame() const { return localRect(*this).offsetBy(position.x, position.y); }
 
 AnimatableValue LayerState::value(std::string_view keyPath) const {
     auto& table = accessors();

@@ -40,6 +40,9 @@ struct LayerState {
     // The frame in the superlayer: the bounding box of the bounds placed at the position through the
     // transform around the anchor point.
     gfx::Rect frame() const;
+    // The frame the layer has with the identity transform: where layout places it (a pop-in scale or any
+    // other transform is drawn on top of it and leaves it alone).
+    gfx::Rect layoutFrame() const;
 
     // Reads the value at `keyPath`; none for an unknown key path (extra values answer by name).
     AnimatableValue value(std::string_view keyPath) const;

@@ -43,7 +43,7 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::install(const std::shared_pt
 
 double LayoutConstraint::valueOf(const View& view, LayoutAttribute attribute, const View& container) {
     gfx::Rect r = &view == &container ? container.bounds() : view.superview().get() == &container
-                                                                 ? view.frame()
+                                                                 ? view.layoutFrame()
                                                                  : container.convertRectFrom(view.bounds(), &view);
     switch (attribute) {
         case LayoutAttribute::Left: return r.minX();
@@ -74,17 +74,19 @@ void LayoutConstraint::apply(View& container, bool winning) const {
             value = p.y;
         }
     }
-    gfx::Rect f = item->frame();
+    // Constraints place the untransformed frame, so that a transformed item (scaled while it pops in)
+    // lands where it rests once the transform is gone.
+    gfx::Rect f = item->layoutFrame();
     if (attribute_ == LayoutAttribute::Width || attribute_ == LayoutAttribute::Height) {
         if (attribute_ == LayoutAttribute::Width) {
             f.size.width = std::max(0.0, value);
         } else {
             f.size.height = std::max(0.0, value);
         }
-        if (!(f == item->frame())) item->setFrame(f);
+        if (!(f == item->layoutFrame())) item->setFrame(f);
         return;
     }
-    // Positions move the centre, so that a transformed item (scaled while it pops in) keeps its bounds.
+    // Positions move the centre, so that a transformed item keeps its bounds.
     gfx::Point move;
     switch (attribute_) {
         case LayoutAttribute::Left: move.x = value - f.minX(); break;

@@ -63,6 +63,8 @@ public:
 
     // Geometry.
     gfx::Rect frame() const { return layer_->frame(); }
+    // The frame without the transform: what constraints place and setFrame sets.
+    gfx::Rect layoutFrame() const { return layer_->model().layoutFrame(); }
     void setFrame(const gfx::Rect& frame);
     gfx::Rect bounds() const { return layer_->bounds(); }
     void setBounds(const gfx::Rect& bounds);

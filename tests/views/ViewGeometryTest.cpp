@@ -190,6 +190,18 @@ TEST_F(ViewGeometryTest, ConstraintsPlaceItemsAndAnimateWithTheLayout) {
     container->layoutIfNeeded();
     box->setTransform(gfx::AffineTransform());
     EXPECT_EQ(box->frame(), gfx::Rect(45, 272, 300, 200));
+    // Edges and sizes count without the scale: the item rests where the constraints say once it is gone.
+    auto pinned = View::create({0, 0, 100, 100});
+    container->addSubview(pinned);
+    container->addConstraint(
+        LayoutConstraint::create(pinned, LayoutAttribute::Bottom, container, LayoutAttribute::Top, 1, 500));
+    container->addConstraint(
+        LayoutConstraint::create(pinned, LayoutAttribute::Width, nullptr, LayoutAttribute::Width, 1, 120));
+    pinned->setTransform(gfx::AffineTransform::makeScale(0.9, 0.9));
+    container->layoutIfNeeded();
+    EXPECT_EQ(pinned->layoutFrame(), gfx::Rect(0, 400, 120, 100));
+    pinned->setTransform(gfx::AffineTransform());
+    EXPECT_EQ(pinned->frame(), gfx::Rect(0, 400, 120, 100));
 
     // The stronger of two constraints on the same attribute wins; lowering its priority hands over.
     auto strip = View::create({0, 0, 390, 10});

@@ -97,6 +97,23 @@ TEST_F(MessageBoxTest, StaysTwentyPointsAboveTheKeyboard) {
     EXPECT_EQ(dialog->box->center().y, 422);
 }
 
+TEST_F(MessageBoxTest, KeyboardDuringThePopInKeepsTheMargin) {
+    // The pop-in scales the box (0.9, then 1.05, then 1): the scale must not count in the box's bottom.
+    for (double at : {0.0, 0.1, 0.25}) {
+        auto dialog = fromScene<Scene<ModalMessageBoxViewController>>();
+        root->present(dialog, true);
+        advance(at);
+        auto& app = views::Application::shared();
+        app.showKeyboard(336, 0.25, 7);
+        advance(1);
+        EXPECT_EQ(dialog->box->transform(), gfx::AffineTransform());
+        EXPECT_EQ(dialog->box->frame().maxY(), 844 - 336 - 20) << at;
+        app.hideKeyboard(0.25, 7);
+        advance(0.3);
+        root->dismiss(false);
+    }
+}
+
 TEST_F(MessageBoxTest, KeyboardNotificationPostedDirectly) {
     auto dialog = fromScene<Scene<ModalMessageBoxViewController>>();
     root->present(dialog, false);
