@@ -3,7 +3,14 @@
 namespace views {
 
 std::string IndexPath::description() const {
-    return "{" + std::to_string(section) + ", " + std::to_string(row) + "}";
+    // Appended left to right: prepending to a temporary ("{" + std::to_string(...)) trips a false
+    // -Wrestrict in GCC 12's inlined string insert at -O3.
+    std::string text = "{";
+    text += std::to_string(section);
+    text += ", ";
+    text += std::to_string(row);
+    text += '}';
+    return text;
 }
 
 }  // namespace views
