@@ -133,7 +133,8 @@ private:
     void persons() {
         for (int i = 0; i < 60; ++i) {
             Person p;
-            p.id = "p" + std::to_string(i + 1);
+            p.id = "p";
+            p.id += std::to_string(i + 1);
             p.name = std::string(kFirst[i % 20]) + " " + kLast[(i / 2 + i) % 10];
             if (i >= 55) p.name = people_[static_cast<std::size_t>(i - 55)].name;  // duplicates to merge
             std::string mailName = p.name;

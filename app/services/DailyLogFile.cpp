@@ -37,7 +37,7 @@ std::filesystem::path DailyLogFile::logsURL() const {
 
 std::string DailyLogFile::fileNameForDate(double seconds) const {
     std::tm tm = utcTime(seconds);
-    char day[16];
+    char day[40];  // room for any int, so nothing is cut
     std::snprintf(day, sizeof day, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return prefix_ + day + ".log";
 }
@@ -64,7 +64,7 @@ std::string DailyLogFile::timestamp(double seconds) {
     long long wholeSeconds = millisTotal / 1000 - (millisTotal % 1000 < 0 ? 1 : 0);
     int millis = static_cast<int>(millisTotal - wholeSeconds * 1000);
     std::tm tm = utcTime(static_cast<double>(wholeSeconds));
-    char text[40];
+    char text[96];  // room for any int, so nothing is cut
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
     return text;

@@ -45,8 +45,9 @@ void ProviderLogger::writeAction(const std::string& action, const std::string& c
     std::vector<std::string> lines;
     lines.push_back(base::format("%@: %@ %@", DailyLogFile::timestamp(base::Clock::current().now()), className, action));
     lines.push_back("\t" + comment);
-    if (url) lines.push_back("\t" + VelloLogger::maskedURLString(*url));
-    lines.push_back("\t\t" + threadDescription());
+    // Appended, not prepended to a temporary: GCC 12 warns falsely (-Wrestrict) on "..." + std::string&&.
+    if (url) lines.push_back(std::string("\t").append(VelloLogger::maskedURLString(*url)));
+    lines.push_back(std::string("\t\t").append(threadDescription()));
     file_.appendLog(lines);
 }
 

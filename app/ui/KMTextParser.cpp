@@ -29,8 +29,11 @@ std::shared_ptr<KMTextParser> KMTextParser::textParserWithPattern(std::string pa
 std::shared_ptr<KMTextParser> KMTextParser::textParserWithOpeningDelimiter(const std::string& opening,
                                                                            const std::string& closing,
                                                                            gfx::TextAttributes attributes) {
-    std::string pattern =
-        "(" + base::Regex::escapedPattern(opening) + ")(.+?)(" + base::Regex::escapedPattern(closing) + ")";
+    std::string pattern = "(";
+    pattern += base::Regex::escapedPattern(opening);
+    pattern += ")(.+?)(";
+    pattern += base::Regex::escapedPattern(closing);
+    pattern += ')';
     return textParserWithPattern(std::move(pattern), [attributes](const std::vector<std::string>& groups) {
         return Replacement{groups.size() > 2 ? groups[2] : std::string(), attributes};
     });
