@@ -83,9 +83,9 @@ constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion w
 // reading's arena.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
-    // `stream` reads a private copy of `original`, which it changes as it decodes strings in place.
-    Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t maxDepth)
-        : stream_(stream), original_(original), maxDepth_(maxDepth) {
+    // `stream` reads NUL-terminated text, which stays as it is.
+    Builder(const rapidjson::StringStream& stream, std::size_t maxDepth)
+        : stream_(stream), original_(stream.head_), maxDepth_(maxDepth) {
         values_.reserve(64);
         keys_.reserve(32);
         members_.reserve(64);
@@ -97,11 +97,11 @@ public:
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return push(number(text, length)); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        return push(Value(std::string(text, length)));
+        return push(Value(base::String::inArena(arena_, std::string_view(text, length))));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        keys_.emplace_back(text, length);  // decoded in place: stays valid until the reading ends
+        keys_.push_back(base::String::inArena(arena_, std::string_view(text, length)));
         return true;
     }
     bool StartObject() { return enter(true); }
@@ -136,9 +136,8 @@ private:
     bool push(Value&& v) {
         if (failed_) return false;
         if (!inObject_.empty() && inObject_.back()) {
-            std::string_view key = keys_.back();
+            members_.emplace_back(std::move(keys_.back()), std::move(v));
             keys_.pop_back();
-            members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(v)));
         } else
             values_.push_back(std::move(v));
         return true;
@@ -249,13 +248,13 @@ private:
         return Value(d);
     }
 
-    const rapidjson::InsituStringStream& stream_;
+    const rapidjson::StringStream& stream_;
     const char* original_;
     std::size_t maxDepth_;
     bool failed_ = false;
     std::optional<JsonError> error_;
     std::vector<Value> values_;               // elements of the open arrays, and the root
-    std::vector<std::string_view> keys_;      // keys of the members being read
+    std::vector<base::String> keys_;               // keys of the members being read
     std::vector<Dictionary::Entry> members_;  // members of the open objects
     std::vector<bool> inObject_;              // the open containers, innermost last
     ValueArena arena_;                        // memory of the containers
@@ -264,7 +263,9 @@ private:
 
 enum class Outcome { Complete, Failed, Incomplete };
 
-Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& result, JsonError& error) {
+// `nulTerminated`: a NUL byte follows the text (as in a std::string), so that the reader can read it where it is.
+Outcome parseDocument(std::string_view text, bool nulTerminated, const JsonOptions& options, Value& result,
+                      JsonError& error) {
     std::size_t start = 0;
     while (start < text.size() &&
            (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r'))
@@ -278,15 +279,19 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
         return Outcome::Failed;
     }
 
-    // The reader decodes strings in place in a private copy; the original stays for locating errors.
-    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
-    std::memcpy(copy.get(), text.data(), text.size());
-    copy[text.size()] = '\0';  // the reader stops at a NUL byte
-    rapidjson::InsituStringStream stream(copy.get());
-    Builder builder(stream, text.data(), std::min(options.maxDepth, kDepthCeiling));
+    // The reader needs a NUL byte after the text; a text without one is read from a copy.
+    std::unique_ptr<char[]> copy;
+    const char* terminated = text.data();
+    if (!nulTerminated) {
+        copy.reset(new char[text.size() + 1]);
+        std::memcpy(copy.get(), text.data(), text.size());
+        copy[text.size()] = '\0';
+        terminated = copy.get();
+    }
+    rapidjson::StringStream stream(terminated);
+    Builder builder(stream, std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
+    rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
     bool atEnd = stream.Tell() == text.size();
     if (parsed.IsError()) {
         if (builder.error()) {
@@ -437,20 +442,36 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::optional<Value> parseText(std::string_view text, bool nulTerminated, JsonError* error, const JsonOptions& options) {
+    Value result;
+    JsonError failure;
+    if (parseDocument(text, nulTerminated, options, result, failure) == Outcome::Complete) return result;
+    if (error) *error = std::move(failure);
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Value> Json::parse(const std::string& text, JsonError* error, const JsonOptions& options) {
-    return parse(std::string_view(text), error, options);
+    return parseText(text, true, error, options);
 }
 
 std::optional<Value> Json::parse(const char* text, JsonError* error, const JsonOptions& options) {
-    return parse(std::string_view(text), error, options);
+    return parseText(text, true, error, options);
+}
+
+std::optional<Value> Json::parse(const String& text, JsonError* error, const JsonOptions& options) {
+    return parseText(text.view(), true, error, options);
 }
 
 std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonOptions& options) {
-    Value result;
-    JsonError failure;
-    if (parseDocument(text, options, result, failure) == Outcome::Complete) return result;
-    if (error) *error = std::move(failure);
-    return std::nullopt;
+    return parseText(text, false, error, options);
+}
+
+std::optional<Value> Json::parse(const Data& data, JsonError* error, const JsonOptions& options) {
+    return parseText(data.view(), true, error, options);  // Data keeps a NUL byte after its bytes
 }
 
 std::optional<std::string> Json::write(const Value& value, std::string* error) {
@@ -484,7 +505,7 @@ void JsonStreamParser::finish() {
     Value value;
     JsonError error;
     // Handlers are moved out first: they may destroy this parser.
-    switch (parseDocument(text, options_, value, error)) {
+    switch (parseDocument(text, true, options_, value, error)) {
         case Outcome::Complete: {
             auto handler = std::move(onValue_);
             if (handler) handler(std::move(value));
