@@ -83,9 +83,9 @@ constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion w
 // reading's arena.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
-    // `stream` reads NUL-terminated text, which stays as it is.
-    Builder(const rapidjson::StringStream& stream, std::size_t maxDepth)
-        : stream_(stream), original_(stream.head_), maxDepth_(maxDepth) {
+    // `stream` reads a private copy of `original`, which it changes as it decodes strings in place.
+    Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t maxDepth)
+        : stream_(stream), original_(original), maxDepth_(maxDepth) {
         values_.reserve(64);
         keys_.reserve(32);
         members_.reserve(64);
@@ -248,7 +248,7 @@ private:
         return Value(d);
     }
 
-    const rapidjson::StringStream& stream_;
+    const rapidjson::InsituStringStream& stream_;
     const char* original_;
     std::size_t maxDepth_;
     bool failed_ = false;
@@ -263,9 +263,7 @@ private:
 
 enum class Outcome { Complete, Failed, Incomplete };
 
-// `nulTerminated`: a NUL byte follows the text (as in a std::string), so that the reader can read it where it is.
-Outcome parseDocument(std::string_view text, bool nulTerminated, const JsonOptions& options, Value& result,
-                      JsonError& error) {
+Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& result, JsonError& error) {
     std::size_t start = 0;
     while (start < text.size() &&
            (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r'))
@@ -279,19 +277,16 @@ Outcome parseDocument(std::string_view text, bool nulTerminated, const JsonOptio
         return Outcome::Failed;
     }
 
-    // The reader needs a NUL byte after the text; a text without one is read from a copy.
-    std::unique_ptr<char[]> copy;
-    const char* terminated = text.data();
-    if (!nulTerminated) {
-        copy.reset(new char[text.size() + 1]);
-        std::memcpy(copy.get(), text.data(), text.size());
-        copy[text.size()] = '\0';
-        terminated = copy.get();
-    }
-    rapidjson::StringStream stream(terminated);
-    Builder builder(stream, std::min(options.maxDepth, kDepthCeiling));
+    // The reader decodes strings in place in a private copy (faster than decoding them into a stack of its own);
+    // the original stays for locating errors.
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    std::memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = '\0';  // the reader stops at a NUL byte
+    rapidjson::InsituStringStream stream(copy.get());
+    Builder builder(stream, text.data(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
-    rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
     bool atEnd = stream.Tell() == text.size();
     if (parsed.IsError()) {
         if (builder.error()) {
@@ -444,10 +439,10 @@ private:
 
 namespace {
 
-std::optional<Value> parseText(std::string_view text, bool nulTerminated, JsonError* error, const JsonOptions& options) {
+std::optional<Value> parseText(std::string_view text, JsonError* error, const JsonOptions& options) {
     Value result;
     JsonError failure;
-    if (parseDocument(text, nulTerminated, options, result, failure) == Outcome::Complete) return result;
+    if (parseDocument(text, options, result, failure) == Outcome::Complete) return result;
     if (error) *error = std::move(failure);
     return std::nullopt;
 }
@@ -455,23 +450,23 @@ std::optional<Value> parseText(std::string_view text, bool nulTerminated, JsonEr
 }  // namespace
 
 std::optional<Value> Json::parse(const std::string& text, JsonError* error, const JsonOptions& options) {
-    return parseText(text, true, error, options);
+    return parseText(text, error, options);
 }
 
 std::optional<Value> Json::parse(const char* text, JsonError* error, const JsonOptions& options) {
-    return parseText(text, true, error, options);
+    return parseText(text, error, options);
 }
 
 std::optional<Value> Json::parse(const String& text, JsonError* error, const JsonOptions& options) {
-    return parseText(text.view(), true, error, options);
+    return parseText(text.view(), error, options);
 }
 
 std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonOptions& options) {
-    return parseText(text, false, error, options);
+    return parseText(text, error, options);
 }
 
 std::optional<Value> Json::parse(const Data& data, JsonError* error, const JsonOptions& options) {
-    return parseText(data.view(), true, error, options);  // Data keeps a NUL byte after its bytes
+    return parseText(data.view(), error, options);
 }
 
 std::optional<std::string> Json::write(const Value& value, std::string* error) {
@@ -505,7 +500,7 @@ void JsonStreamParser::finish() {
     Value value;
     JsonError error;
     // Handlers are moved out first: they may destroy this parser.
-    switch (parseDocument(text, true, options_, value, error)) {
+    switch (parseDocument(text, options_, value, error)) {
         case Outcome::Complete: {
             auto handler = std::move(onValue_);
             if (handler) handler(std::move(value));
