@@ -24,6 +24,7 @@
 #include "Vello/BackendCommands.h"
 #include "services/CheckPointSupervisor.h"
 #include "services/CredentialsHelper.h"
+#include "services/DeepLinkManager.h"
 #include "services/ErrorReporter.h"
 #include "shell/DemoController.h"
 #include "Vello/RequestHelpers.h"
@@ -520,7 +521,6 @@ void LoginController::reset() {
         facebookController_.reset();
         instagramController_.reset();
         selectedServices_ = base::Dictionary();
-        deepLinkHandler_ = nullptr;
         exitHandler_ = nullptr;
         if (regenerationAborted_) *regenerationAborted_ = true;
         regenerationAborted_.reset();
@@ -777,11 +777,6 @@ bool LoginController::truthValue(std::string_view text) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-void LoginController::setDeepLinkHandler(std::function<void(const std::string& view)> handler) {
-    std::lock_guard guard(lock_);
-    deepLinkHandler_ = std::move(handler);
-}
-
 bool LoginController::handleURL(const net::URL& url, const std::optional<std::string>&, const base::Value&) {
     if (GoogleSignInClient::sharedInstance().handleURL(url)) return true;
     std::shared_ptr<OAuthSignInController> controllers[4];
@@ -811,15 +806,8 @@ bool LoginController::handleURL(const net::URL& url, const std::optional<std::st
              {"Replace", device::AlertAction::Destructive, [this] { createNewDeviceId(); }}}});
     } else if (host == "dl") {
         auto components = url.pathComponents();
-        if (!components.empty() && !components.front().empty()) {
-            std::function<void(const std::string&)> handler;
-            {
-                std::lock_guard guard(lock_);
-                handler = deepLinkHandler_;
-            }
-            if (handler) handler(components.front());
-            else std::printf("[LoginController]: deep link '%s' has no receiver\n", components.front().c_str());
-        }
+        if (!components.empty() && !components.front().empty())
+            DeepLinkManager::getSingletonInstance().requestDeepLink(components.front());
     }
     return true;
 }

@@ -141,13 +141,12 @@ public:
     // --- Application URLs ---
     // Every URL that opens the application: first the sign-in clients and controllers, then, with the
     // application's scheme, the host: "accept…"/"mixpanel…" (the analytics switch, after the person confirms),
-    // "newdeviceid" (after the person confirms) and "dl" (a deep link). True when handled.
+    // "newdeviceid" (after the person confirms) and "dl" (the pending deep link of DeepLinkManager). True
+    // when handled.
     bool handleURL(const net::URL& url, const std::optional<std::string>& sourceApplication = std::nullopt,
                    const base::Value& annotation = base::Value());
     // The platform's truth value of a text: after spaces, a sign and zeros, it begins with Y, y, T, t or 1-9.
     static bool truthValue(std::string_view text);
-    // Where "dl" links go (the pending deep link); nothing installed: they are only logged.
-    void setDeepLinkHandler(std::function<void(const std::string& view)> handler);
 
     // --- New device identity ---
     // After the person confirms: a 5-s countdown (abortable), then the keychain item is removed, a new
@@ -214,7 +213,6 @@ private:
     std::shared_ptr<OAuthSignInController> facebookController_;
     std::shared_ptr<OAuthSignInController> instagramController_;
     base::Dictionary selectedServices_;
-    std::function<void(const std::string&)> deepLinkHandler_;
     std::function<void(int)> exitHandler_;
     std::shared_ptr<bool> regenerationAborted_;
 };

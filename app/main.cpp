@@ -4,7 +4,11 @@
 //   murvel --headless [--backend BASE_URLS] [--ca-file FILE]
 // It signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
 // first 40 records of the empty filter, loads the preferences, prints a short summary with the preference
-// groups and exits 0; any failure ends it with a non-zero status and the reason.
+// groups and exits 0; any failure ends it with a non-zero status and the reason. With --window instead of
+// --headless it then also shows that summary in a phone-sized desktop window until the window is closed
+// (in builds with the desktop window host).
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -31,6 +35,13 @@
 #include "services/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/QueryVelloRetriever.h"
+#ifdef MURVEL_WINDOW_HOST
+#include "views/Label.h"
+#include "views/Screen.h"
+#include "views/ScrollView.h"
+#include "views/Window.h"
+#include "views/WindowHost.h"
+#endif
 
 namespace {
 
@@ -38,12 +49,13 @@ constexpr double StepTimeout = 60;  // seconds for the sign-in, and again for th
 
 struct Options {
     bool headless = false;
+    bool window = false;
     std::optional<std::string> backend;
     std::optional<std::string> caFile;
 };
 
 int usage(const char* message) {
-    std::fprintf(stderr, "murvel: %s\nusage: murvel --headless [--backend BASE_URLS] [--ca-file FILE]\n", message);
+    std::fprintf(stderr, "murvel: %s\nusage: murvel --headless|--window [--backend BASE_URLS] [--ca-file FILE]\n", message);
     return 2;
 }
 
@@ -64,6 +76,55 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
+// The summary: printed, and kept for the window.
+std::string summary;
+
+[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    std::fputs(text.c_str(), stdout);
+    summary += text;
+}
+
+// Shows the summary in a phone-sized desktop window until the person closes it.
+int showInWindow() {
+#ifdef MURVEL_WINDOW_HOST
+    try {
+        auto window = views::Window::create(views::Screen::main().bounds());
+        window->setBackgroundColor(gfx::Color::white());
+        double width = window->bounds().width();
+        auto scroll = views::ScrollView::create(window->bounds());
+        scroll->alwaysBounceVertical = true;
+        auto label = std::make_shared<views::Label>();
+        label->setNumberOfLines(0);
+        label->setFont(gfx::Font::systemFont(15));
+        label->setText(summary);
+        double height = label->sizeThatFits({width - 32, 0}).height;
+        label->setFrame({16, 60, width - 32, height});
+        scroll->addSubview(label);
+        scroll->setContentSize({width, height + 120});
+        window->addSubview(scroll);
+        window->makeKeyAndVisible();
+        views::WindowHost host(window);
+        host.start();
+        base::RunLoop::main().run();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "murvel: %s\n", e.what());
+        return 1;
+    }
+#else
+    std::fprintf(stderr, "murvel: this build has no desktop window (SDL2 was missing when it was built)\n");
+    return 1;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +132,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--headless")) {
             options.headless = true;
+        } else if (!std::strcmp(argv[i], "--window")) {
+            options.window = true;
         } else if (!std::strcmp(argv[i], "--backend") && i + 1 < argc) {
             options.backend = argv[++i];
         } else if (!std::strcmp(argv[i], "--ca-file") && i + 1 < argc) {
@@ -79,7 +142,7 @@ int main(int argc, char** argv) {
             return usage((std::string("unknown argument ") + argv[i]).c_str());
         }
     }
-    if (!options.headless) return usage("only the headless start exists in this build");
+    if (!options.headless && !options.window) return usage("choose --headless or --window");
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();
@@ -146,15 +209,15 @@ int main(int argc, char** argv) {
         const auto* category = dent->values().getString("category");
         ++byCategory[category ? *category : "document"];
     }
-    std::printf("Login state: %d (%s)\n", login.getLoginControllerState(), stateText(login.getLoginControllerState()));
-    std::printf("Session: %s\n", VelloLogger::maskedId(*login.sessionId()).c_str());
-    std::printf("Records: %zu", query->items()->size());
+    say("Login state: %d (%s)\n", login.getLoginControllerState(), stateText(login.getLoginControllerState()));
+    say("Session: %s\n", VelloLogger::maskedId(*login.sessionId()).c_str());
+    say("Records: %zu", query->items()->size());
     const char* separator = " (";
     for (const auto& [category, count] : byCategory) {
-        std::printf("%s%s %d", separator, category.c_str(), count);
+        say("%s%s %d", separator, category.c_str(), count);
         separator = ", ";
     }
-    std::printf("%s\n", byCategory.empty() ? "" : ")");
+    say("%s\n", byCategory.empty() ? "" : ")");
     // The person's preferences, as the settings screen groups them.
     bool preferencesLoaded = false;
     observers.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr,
@@ -165,17 +228,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto groups = preferences.groups();
-    std::printf("Preferences: %zu groups\n", groups.size());
+    say("Preferences: %zu groups\n", groups.size());
     for (const auto& group : groups) {
-        std::printf("  %s (%lld):", group.groupName().c_str(), static_cast<long long>(group.groupId()));
+        say("  %s (%lld):", group.groupName().c_str(), static_cast<long long>(group.groupId()));
         separator = " ";
         for (const auto& item : group.preferences()) {
             auto value = item.value();
-            std::printf("%s%s=%s", separator, item.name().c_str(),
+            say("%s%s=%s", separator, item.name().c_str(),
                         value ? PreferencesManager::textValue(*value).c_str() : "");
             separator = ", ";
         }
-        std::printf("\n");
+        say("\n");
     }
     // Reachability of the backend host: exchanges decide it; while it is unreachable, "version" is asked.
     net::Reachability::setProbe([](const std::string&, std::function<void(bool)> done) {
@@ -190,10 +253,10 @@ int main(int argc, char** argv) {
     });
     auto& connectivity = ConnectivityManager::manager();
     base::RunLoop::main().runUntilIdle();
-    std::printf("Backend reachable: %s\n", connectivity.canReachVello() ? "yes" : "no");
-    std::printf("Request log: %s\n", (VelloLogger::logger().logsURL() / VelloLogger::logger().file().fileNameForDate(
+    say("Backend reachable: %s\n", connectivity.canReachVello() ? "yes" : "no");
+    say("Request log: %s\n", (VelloLogger::logger().logsURL() / VelloLogger::logger().file().fileNameForDate(
                                                                             base::Clock::current().now())).c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines
     std::fflush(stdout);
-    return 0;
+    return options.window ? showInWindow() : 0;
 }

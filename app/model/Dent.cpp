@@ -206,7 +206,14 @@ Coordinate Dent::locationOrigin() const {
     return origin;
 }
 
-const std::vector<DeetSearchTokenPtr>& Dent::searchTokens() const {
+std::shared_ptr<Dent> Dent::sharedSelf() const {
+    auto item = std::const_pointer_cast<WheelActionItem>(weak_from_this().lock());
+    return std::static_pointer_cast<Dent>(item);
+}
+
+std::vector<DeetSearchTokenPtr> Dent::searchTokens() const { return keptSearchTokens(); }
+
+const std::vector<DeetSearchTokenPtr>& Dent::keptSearchTokens() const {
     if (!searchTokens_) {
         std::vector<DeetSearchTokenPtr> kept;
         const auto& keptTypes = DeetSearchToken::keptDeetTypes();
@@ -226,7 +233,7 @@ const std::vector<DeetSearchTokenPtr>& Dent::searchTokens() const {
 void Dent::addSearchTokenWithDeetType(const std::string& deetType, const std::string& value,
                                       const std::string& displayValue) {
     // The list is built first, so that a tag added before the first read is not lost.
-    searchTokens();
+    keptSearchTokens();
     auto token = std::make_shared<DeetSearchToken>();
     token->setDisplayValue(displayValue);
     token->setDeetType(deetType);
@@ -236,7 +243,7 @@ void Dent::addSearchTokenWithDeetType(const std::string& deetType, const std::st
 }
 
 void Dent::removeSearchTokenWithDeetType(const std::string& deetType, const std::string& value) {
-    searchTokens();
+    keptSearchTokens();
     auto& list = *searchTokens_;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const DeetSearchTokenPtr& t) { return t->deetType() == deetType && t->value() == value; }),
@@ -245,7 +252,7 @@ void Dent::removeSearchTokenWithDeetType(const std::string& deetType, const std:
 }
 
 bool Dent::hasSearchToken(const SearchToken& token) const {
-    const auto& list = searchTokens();
+    const auto& list = keptSearchTokens();
     return std::any_of(list.begin(), list.end(), [&](const DeetSearchTokenPtr& t) { return t->isEqual(token); });
 }
 
@@ -478,7 +485,9 @@ std::vector<std::shared_ptr<gfx::Image>> Dent::subCategoriesIcons() const {
 
 std::string Dent::kindString() const { return localized("kind-" + category(), "DOC"); }
 
-std::string Dent::itemTitle() const { return localized("single-kind-" + category(), "document"); }
+std::optional<std::string> Dent::itemTitle() const {
+    return localized("single-kind-" + category(), "document");
+}
 
 std::shared_ptr<gfx::Image> Dent::titleIcon() const {
     static const std::map<std::string, std::string, std::less<>> names = {
@@ -642,8 +651,8 @@ std::optional<base::Data> Dent::textData() const {
     return base::Crypto::base64DecodeLenient(content.string());
 }
 
-void Dent::requestThumbnailImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
-    auto self = weak_from_this().lock();
+void Dent::requestThumbnailImageWithCompletion(DentImageCompletion completion, DentImageFailure failure) {
+    auto self = sharedSelf();
     if (auto picture = personImage()) {
         if (completion) completion(picture, self);
         return;
@@ -659,16 +668,26 @@ void Dent::requestThumbnailImageWithCompletion(ImageCompletion completion, Image
     base::DispatchQueue::main()->async([answer] { answer(nullptr); });
 }
 
-void Dent::requestFullsizeImageWithCompletion(ImageCompletion completion) {
-    auto self = weak_from_this().lock();
+void Dent::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
+    requestThumbnailImageWithCompletion(
+        [completion = std::move(completion)](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent> dent) {
+            if (completion) completion(std::move(image), std::move(dent));
+        },
+        [failure = std::move(failure)](std::shared_ptr<Dent> dent) {
+            if (failure) failure(std::move(dent));
+        });
+}
+
+void Dent::requestFullsizeImageWithCompletion(DentImageCompletion completion) {
+    auto self = sharedSelf();
     auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
         if (completion) completion(image, self);
     };
     if (!requestImage(contentURL(), digest(), answer) && completion) completion(nullptr, self);
 }
 
-void Dent::requestProviderTypeIconWithCompletion(ImageCompletion completion) {
-    auto self = weak_from_this().lock();
+void Dent::requestProviderTypeIconWithCompletion(DentImageCompletion completion) {
+    auto self = sharedSelf();
     auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
         if (completion) completion(image, self);
     };
@@ -677,7 +696,15 @@ void Dent::requestProviderTypeIconWithCompletion(ImageCompletion completion) {
 }
 
 void Dent::requestContentWithCompletion(ContentCompletion completion) {
-    auto self = weak_from_this().lock();
+    requestContentWithCompletion(DentContentCompletion(
+        [completion = std::move(completion)](const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
+                                             const std::optional<std::string>& contentType) {
+            if (completion) completion(data, std::move(dent), contentType);
+        }));
+}
+
+void Dent::requestContentWithCompletion(DentContentCompletion completion) {
+    auto self = sharedSelf();
     const std::optional<std::string> type = actualContentType() ? actualContentType() : dentContentType();
     auto url = contentURL();
     auto object = digest();
@@ -706,12 +733,36 @@ std::shared_ptr<DentFilter> Dent::dentFilter() const {
     return DentFilter::withDentIds(ids, label);
 }
 
-std::vector<std::string> Dent::categories() const { return {text("category").value_or("document")}; }
+DentFilterPtr Dent::dentFilterMergedWith(const DentFilterPtr& filter) const {
+    return filterMerging(filter, dentFilter());
+}
 
-std::shared_ptr<DentContentProvider> Dent::activityItemProvider() {
-    auto self = weak_from_this().lock();
+std::optional<std::vector<std::string>> Dent::categories() const {
+    return std::vector<std::string>{text("category").value_or("document")};
+}
+
+bool Dent::respondsTo(Optional operation) const {
+    switch (operation) {
+        case Optional::TitleIcon:
+        case Optional::SearchTokens:
+        case Optional::HasContactData:
+        case Optional::ActivityItemProvider:
+        case Optional::ItemTitle:
+        case Optional::ItemIcon:
+        case Optional::SubItemIds:
+        case Optional::RequestContent:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::shared_ptr<DentContentProvider> Dent::contentProvider() const {
+    auto self = sharedSelf();
     return std::make_shared<DentContentProvider>(self ? self : copy());
 }
+
+ActivityItemProviderPtr Dent::activityItemProvider() const { return contentProvider(); }
 
 std::vector<Dent::DaySection> Dent::groupDentsByDays(const std::vector<std::shared_ptr<Dent>>& dents) {
     std::vector<DaySection> sections;

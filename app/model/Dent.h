@@ -5,6 +5,9 @@
 //
 // Identity: records are equal when their "dentId" numbers are equal, and hash by "dentId" too.
 // Observable keys: "values" (a changed location) and "searchTokens" (a tag added or removed).
+//
+// A record is an item of the action wheel: its title, colour and icons, its thumbnail as the picture, its own
+// filter (merged into the current one on drill-down), its tags, its share item and its content.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "gfx/Color.h"
 #include "model/Coordinate.h"
 #include "model/DeetSearchToken.h"
+#include "model/WheelActionItem.h"
 
 namespace gfx {
 class Image;
@@ -29,7 +33,7 @@ namespace murvel {
 class DentContentProvider;
 class DentFilter;
 
-class Dent : public base::KeyValueObservable, public std::enable_shared_from_this<Dent> {
+class Dent : public base::KeyValueObservable, public WheelActionItem {
 public:
     explicit Dent(const base::Dictionary& dictionary);
     virtual ~Dent() = default;
@@ -48,10 +52,10 @@ public:
     // Content, pictures and sharing. Pictures and failures are answered on the main queue (an embedded
     // picture at once, on the caller's thread); content on the content store's thread, which also sets
     // contentData. Each request holds the record until it answers and hands it back to the caller.
-    using ImageCompletion = std::function<void(std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent> dent)>;
-    using ImageFailure = std::function<void(std::shared_ptr<Dent> dent)>;
-    using ContentCompletion = std::function<void(const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
-                                                 const std::optional<std::string>& contentType)>;
+    using DentImageCompletion = std::function<void(std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent> dent)>;
+    using DentImageFailure = std::function<void(std::shared_ptr<Dent> dent)>;
+    using DentContentCompletion = std::function<void(const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
+                                                     const std::optional<std::string>& contentType)>;
     // The picture carried in the record ("imageType" "image/..." with "image" in base64), or nothing.
     std::shared_ptr<gfx::Image> personImage() const;
     // values "content" read as a picture, or nothing.
@@ -60,27 +64,36 @@ public:
     std::optional<base::Data> textData() const;
     // The embedded picture, else the thumbnail object ("imageURL", "imageDigest"); failure when neither
     // gives a picture.
-    void requestThumbnailImageWithCompletion(ImageCompletion completion, ImageFailure failure);
-    void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure = nullptr) {
-        requestThumbnailImageWithCompletion(std::move(completion), std::move(failure));
+    void requestThumbnailImageWithCompletion(DentImageCompletion completion, DentImageFailure failure);
+    // The thumbnail; the completion runs only when there is a picture.
+    void requestImageWithCompletion(DentImageCompletion completion) {
+        requestThumbnailImageWithCompletion(std::move(completion), nullptr);
     }
+    // The wheel's form: the thumbnail, or the failure.
+    void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
     // The content object ("contentURL", "digest") as a picture; nothing without those keys.
-    void requestFullsizeImageWithCompletion(ImageCompletion completion);
+    void requestFullsizeImageWithCompletion(DentImageCompletion completion);
     // The icon of the record's kind of source ("providerTypeImageURL", "providerTypeImageDigest").
-    void requestProviderTypeIconWithCompletion(ImageCompletion completion);
+    void requestProviderTypeIconWithCompletion(DentImageCompletion completion);
     // The decrypted content object, with "actualContentType" (when text) or "dentContentType" as its type.
-    void requestContentWithCompletion(ContentCompletion completion);
+    void requestContentWithCompletion(DentContentCompletion completion);
+    void requestContentWithCompletion(ContentCompletion completion) override;  // the same for the wheel
     void refreshDentWithCompletion(const std::function<void()>&) {}  // records are not refreshed in place
 
     // The filter that selects this record (and its sub-records when it has a title).
-    std::shared_ptr<DentFilter> dentFilter() const;
+    std::shared_ptr<DentFilter> dentFilter() const override;
+    // The given filter merged with the record's own (the record's own when none is given).
+    DentFilterPtr dentFilterMergedWith(const DentFilterPtr& filter) const override;
     // The record's category alone.
-    std::vector<std::string> categories() const;
+    std::optional<std::vector<std::string>> categories() const override;
     // The share-sheet item of this record.
-    std::shared_ptr<DentContentProvider> activityItemProvider();
-    std::optional<std::string> abbreviatedName() const { return std::nullopt; }
-    std::optional<std::string> itemInfo() const { return std::nullopt; }
-    bool hasContactData() const { return false; }
+    std::shared_ptr<DentContentProvider> activityItemProvider() { return contentProvider(); }
+    ActivityItemProviderPtr activityItemProvider() const override;
+    std::optional<std::string> abbreviatedName() const override { return std::nullopt; }
+    std::optional<std::string> itemInfo() const override { return std::nullopt; }
+    bool hasContactData() const override { return false; }
+    // Title and item icons, tags, share item, middle-disc title, sub-records and content.
+    bool respondsTo(Optional operation) const override;
 
     // Runs of consecutive records of the same local day; records without a date form sections without a day.
     struct DaySection {
@@ -141,11 +154,11 @@ public:
     std::optional<std::string> contentURL() const { return text("contentURL"); }
     // "Murvel" for a record the service made itself, else values "providerTypeName".
     std::optional<std::string> providerTypeName() const;
-    std::optional<base::Array> subItemIds() const { return values_.getArray("subdents"); }
+    std::optional<base::Array> subItemIds() const override { return values_.getArray("subdents"); }
     bool mentioned() const { return values_.get("mentioned").boolValue(); }
 
     // The record's tags: tokens of the kept deet types, built from values "searchTokens" on first read.
-    const std::vector<DeetSearchTokenPtr>& searchTokens() const;
+    std::vector<DeetSearchTokenPtr> searchTokens() const override;
     void addSearchTokenWithDeetType(const std::string& deetType, const std::string& value,
                                     const std::string& displayValue);
     void removeSearchTokenWithDeetType(const std::string& deetType, const std::string& value);
@@ -166,11 +179,12 @@ public:
     // One icon per name of values "subCategories"; names without an icon are skipped.
     std::vector<std::shared_ptr<gfx::Image>> subCategoriesIcons() const;
     std::string kindString() const;  // localized "kind-<category>", "DOC" when missing
-    std::string itemTitle() const;   // localized "single-kind-<category>", "document" when missing
-    std::string actionTitle() const { return title().value_or(itemTitle()); }
-    std::shared_ptr<gfx::Image> titleIcon() const;
-    std::shared_ptr<gfx::Image> itemIcon() const { return nullptr; }
-    gfx::Color defaultColor() const;
+    // The localized "single-kind-<category>", "document" when missing; always a text.
+    std::optional<std::string> itemTitle() const override;
+    std::string actionTitle() const override { return title().value_or(*itemTitle()); }
+    std::shared_ptr<gfx::Image> titleIcon() const override;
+    std::shared_ptr<gfx::Image> itemIcon() const override { return nullptr; }
+    gfx::Color defaultColor() const override;
     // A short text for rows and cards: a mail's subject and first text lines, an SMS text, a call line, the
     // content text of other records; nothing for pictures and records without content.
     std::optional<std::string> summary() const;
@@ -191,6 +205,11 @@ protected:
     std::optional<std::string> text(std::string_view key) const;
 
 private:
+    // This record as a shared object (nothing while no shared pointer holds it).
+    std::shared_ptr<Dent> sharedSelf() const;
+    std::shared_ptr<DentContentProvider> contentProvider() const;
+    // The kept token list, built on first use.
+    const std::vector<DeetSearchTokenPtr>& keptSearchTokens() const;
     // values "content" decoded: UTF-8 text, the "content" itself when it is not base64, or nothing.
     std::optional<std::string> contentText() const;
     std::optional<base::Dictionary> jsonContent() const;

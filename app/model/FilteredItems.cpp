@@ -7,8 +7,7 @@ namespace murvel {
 std::string FilteredItems::actionTitle() const { return base::Bundle::main().localizedString("Filtered items"); }
 
 gfx::Color FilteredItems::defaultColor() const {
-    // SEAM: the filter's colour comes with the filter descriptions.
-    return WheelActionItemBase::defaultColor();
+    return dentFilter_ ? dentFilter_->filterColor() : WheelActionItemBase::defaultColor();
 }
 
 std::optional<std::vector<std::string>> FilteredItems::categories() const {

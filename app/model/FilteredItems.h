@@ -18,7 +18,7 @@ public:
     // The localized "Filtered items".
     std::string actionTitle() const override;
     std::optional<std::string> itemInfo() const override { return std::nullopt; }
-    // The filter's colour.
+    // The filter's colour (black without a filter).
     gfx::Color defaultColor() const override;
     // The filter's included categories.
     std::optional<std::vector<std::string>> categories() const override;

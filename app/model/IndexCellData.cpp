@@ -38,14 +38,15 @@ DentFilterPtr IndexCellData::dentFilter() const {
 
 DentFilterPtr IndexCellData::dentFilterMergedWith(const DentFilterPtr& filter) const {
     auto own = dentFilter();
-    if (!filter || !own) return own ? own : filter;
+    if (!own) return filter;
     DentFilterPtr merged;
-    // SEAM: the filter rewrites (merging and adding a node) are not in the tree yet; until they are, the
-    // item's node is added to the filter's conjuncts either way.
-    bool distinct = PreferencesManager::manager().booleanForKey(DistinctViewFiltersPreference);
-    (void)distinct;
-    merged = DentFilter::withConjunctFilters({filter->filter() ? filter : DentFilter::emptyFilter(), own});
-    // A copy, so that marking it never touches a filter the caller holds.
+    if (!filter || !filter->filter())
+        merged = own;
+    else if (PreferencesManager::manager().booleanForKey(DistinctViewFiltersPreference))
+        merged = filter->dentFilterByMergingFilter(own);
+    else
+        merged = filter->dentFilterByAddingOperation(own);
+    // A copy, so that marking it never touches a filter the caller holds (a rewrite may answer one).
     merged = merged->copy();
     merged->setFilterOriginator(originator());
     return merged;
@@ -54,9 +55,7 @@ DentFilterPtr IndexCellData::dentFilterMergedWith(const DentFilterPtr& filter) c
 DentFilterPtr IndexCellData::filterWithoutViewNode(const DentFilterPtr& filter, const std::string& operation) const {
     if (!filter || filter->filterOriginator() != originator()) return filter;
     if (!PreferencesManager::manager().booleanForKey(DistinctViewFiltersPreference)) return filter;
-    // SEAM: removing a node comes with the filter rewrites.
-    (void)operation;
-    return filter;
+    return filter->dentFilterByRemovingOperation(operation);
 }
 
 void IndexCellData::requestImageWithCompletion(ImageCompletion completion, ImageFailure) {

@@ -3,6 +3,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
+#include "services/ReverseGeolocationLookup.h"
 
 namespace murvel {
 
@@ -20,16 +21,26 @@ std::string PlacesRegion::actionTitle() const { return base::Bundle::main().loca
 std::shared_ptr<gfx::Image> PlacesRegion::titleIcon() const { return gfx::Image::imageNamed("topic_places_icon"); }
 
 std::optional<std::string> PlacesRegion::itemInfo() const {
-    // SEAM: the region description comes with the filter descriptions.
-    return std::nullopt;
+    auto area = dentFilter_ ? dentFilter_->regionFilter() : nullptr;
+    if (!area) return std::nullopt;
+    return area->regionDescription();
 }
 
 void PlacesRegion::requestExtendedItemInfo(InfoCompletion completion) {
     auto self = std::static_pointer_cast<WheelActionItem>(shared_from_this());
-    // SEAM: the place name comes from the reverse geocoder (ReverseGeolocationLookup) once it is in the tree.
-    base::DispatchQueue::main()->async([self, completion = std::move(completion)] {
-        if (completion) completion(std::nullopt, self);
-    });
+    auto answer = [self, completion = std::move(completion)](std::optional<std::string> name) {
+        base::DispatchQueue::main()->async([self, completion, name = std::move(name)] {
+            if (completion) completion(name, self);
+        });
+    };
+    auto area = dentFilter_ ? dentFilter_->regionFilter() : nullptr;
+    if (!area) {
+        answer(std::nullopt);
+        return;
+    }
+    const auto southWest = area->regionBottomLeftPoint(), northEast = area->regionTopRightPoint();
+    geoName_ = ReverseGeolocationLookup::withRegion(southWest, northEast);
+    geoName_->lookupWithCompletionHandler(std::move(answer));
 }
 
 bool PlacesRegion::respondsTo(Optional operation) const {

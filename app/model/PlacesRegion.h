@@ -7,6 +7,8 @@
 
 namespace murvel {
 
+class ReverseGeolocationLookup;
+
 class PlacesRegion : public WheelActionItemBase {
 public:
     // A map region in degrees.
@@ -26,15 +28,18 @@ public:
     // The localized "action-title-places".
     std::string actionTitle() const override;
     std::shared_ptr<gfx::Image> titleIcon() const override;
-    // The region description of the filter.
+    // The region description of the filter (the centre in degrees and minutes).
     std::optional<std::string> itemInfo() const override;
-    // The place name of the region (or nothing), on the main queue.
+    // The place name of the region by reverse geocoding (nothing when the lookup fails), on the main queue.
     void requestExtendedItemInfo(InfoCompletion completion) override;
+    // The lookup of the last place-name request, which keeps its answer.
+    const std::shared_ptr<ReverseGeolocationLookup>& geoName() const { return geoName_; }
     bool respondsTo(Optional operation) const override;
 
 private:
     DentFilterPtr dentFilter_;
     std::weak_ptr<views::View> sourceView_;
+    std::shared_ptr<ReverseGeolocationLookup> geoName_;
 };
 
 }  // namespace murvel

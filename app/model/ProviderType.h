@@ -16,6 +16,14 @@ public:
         return std::make_shared<ProviderType>(dictionary);
     }
 
+    // The icon carried in the record ("imageType" and "image"), or nothing.
+    std::shared_ptr<gfx::Image> image() const { return personImage(); }
+    // The icon: the carried one at once, else "imageURL" and "imageDigest" through the content store (on the
+    // main queue); the failure (on the main queue) when there is none.
+    void requestProviderImageWithCompletion(DentImageCompletion completion, DentImageFailure failure = nullptr) {
+        requestThumbnailImageWithCompletion(std::move(completion), std::move(failure));
+    }
+
     // The kind of credential the service's sign-in produces: values "credentialType" (null when absent).
     base::Value credentialType() const { return values().get("credentialType"); }
 

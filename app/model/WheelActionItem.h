@@ -16,7 +16,7 @@
 #include "base/Value.h"
 #include "gfx/Color.h"
 #include "model/DentFilter.h"
-#include "model/SearchToken.h"
+#include "model/DeetSearchToken.h"
 
 namespace gfx {
 class Image;
@@ -72,7 +72,7 @@ public:
     // Optional: answered only where respondsTo() is true.
     virtual bool respondsTo(Optional) const { return false; }
     virtual std::shared_ptr<gfx::Image> titleIcon() const { return nullptr; }
-    virtual std::vector<std::shared_ptr<SearchToken>> searchTokens() const { return {}; }
+    virtual std::vector<DeetSearchTokenPtr> searchTokens() const { return {}; }  // the item's tags
     virtual bool hasContactData() const { return false; }
     virtual std::vector<std::string> phones() const { return {}; }
     virtual std::vector<std::string> emails() const { return {}; }
@@ -92,6 +92,13 @@ public:
     }
     virtual void calculateDentCount(CountCompletion completion) {
         if (completion) completion(-1);
+    }
+
+    // `current` merged with an item's own filter (the own nodes replace those of the same operations):
+    // the own filter when there is no current filter, the current one when the item has none.
+    static DentFilterPtr filterMerging(const DentFilterPtr& current, const DentFilterPtr& own) {
+        if (!current || !current->filter()) return own;
+        return current->dentFilterByMergingFilter(own);
     }
 };
 

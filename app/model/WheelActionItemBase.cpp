@@ -6,8 +6,9 @@
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
 #include "model/DentBlockEnumerator.h"
-#include "views/Renderer.h"
+#include "ui/UIImageEffects.h"
 #include "views/View.h"
+#include "ViewControllers/share/DentContentProvider.h"
 
 namespace murvel {
 
@@ -31,7 +32,7 @@ ActivityItemProviderPtr shareItemFor(const DentPtr& dent) {
         std::lock_guard guard(hooksLock);
         maker = shareItemMaker();
     }
-    return maker ? maker(dent) : std::make_shared<ActivityItemProvider>(dent);
+    return maker ? maker(dent) : dent->activityItemProvider();
 }
 
 std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
@@ -41,7 +42,7 @@ std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
         snapshot = snapshotter();
     }
     if (snapshot) return snapshot(view);
-    return views::Renderer::snapshot(view);
+    return UIImageEffects::takeSnapshotOfView(view);
 }
 
 }  // namespace
@@ -65,14 +66,14 @@ bool WheelActionItemBase::respondsTo(Optional operation) const {
 }
 
 std::optional<std::string> WheelActionItemBase::itemInfo() const {
-    // SEAM: the period description of the filter comes with the filter descriptions.
-    return std::nullopt;
+    auto filter = dentFilter();
+    auto period = filter ? filter->periodFilter() : nullptr;
+    if (!period) return std::nullopt;
+    return period->periodDescription();
 }
 
 DentFilterPtr WheelActionItemBase::dentFilterMergedWith(const DentFilterPtr& filter) const {
-    // SEAM: merging comes with the filter rewrites.
-    (void)filter;
-    return dentFilter();
+    return filterMerging(filter, dentFilter());
 }
 
 void WheelActionItemBase::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {

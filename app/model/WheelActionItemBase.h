@@ -26,11 +26,11 @@ public:
     // The image "topic_docs_icon2".
     std::shared_ptr<gfx::Image> titleIcon() const override;
     std::optional<std::string> abbreviatedName() const override { return std::nullopt; }
-    // The period description of the item's filter.
+    // The period description of the item's filter; nothing when the filter has no period.
     std::optional<std::string> itemInfo() const override;
     gfx::Color defaultColor() const override { return gfx::Color::black(); }
     DentFilterPtr dentFilter() const override { return nullptr; }
-    // The given filter merged with the item's filter.
+    // The given filter merged with the item's filter (the item's filter when none is given).
     DentFilterPtr dentFilterMergedWith(const DentFilterPtr& filter) const override;
     std::optional<std::vector<std::string>> categories() const override { return std::nullopt; }
     // The view the item stands for on screen, for subclasses that have one.
@@ -45,10 +45,11 @@ public:
     // first; when it is unknown the walk goes on and gives up at the 100th record.
     static void activityItemProviderWithCompletion(ShareItemsCompletion completion, const DentFilterPtr& filter);
 
-    // How a record becomes its share item (the record's content code sets it; by default a provider that
-    // holds the record).
+    // How a record becomes its share item (by default the record's own, which the share sheet asks for its
+    // content); nullptr restores the default.
     static void setShareItemMaker(ShareItemMaker maker);
-    // How a source view becomes a picture (by default the view's whole hierarchy drawn at its bounds' size).
+    // How a source view becomes a picture (by default UIImageEffects::takeSnapshotOfView: the whole hierarchy
+    // after pending layout, at the frame's size and the screen's scale); nullptr restores the default.
     static void setSnapshotter(Snapshotter snapshotter);
 
     const std::shared_ptr<base::Array>& sharedItems() const { return sharedItems_; }

@@ -5,6 +5,7 @@
 #include "base/UserDefaults.h"
 #include "device/Device.h"
 #include "LoginController.h"
+#include "services/MurvelMixpanel.h"
 #include "Vello/BackendCommands.h"
 
 namespace murvel {
@@ -16,9 +17,17 @@ AccountController::Hooks& hooks() {
     static AccountController::Hooks installed;
     return installed;
 }
+// The installed hooks, with the analytics facade where none is installed.
 AccountController::Hooks currentHooks() {
-    std::lock_guard guard(hooksLock);
-    return hooks();
+    AccountController::Hooks current;
+    {
+        std::lock_guard guard(hooksLock);
+        current = hooks();
+    }
+    if (!current.trackAccount)
+        current.trackAccount = [](const std::string& action) { MurvelMixpanel::trackAccount(action); };
+    if (!current.loggedOut) current.loggedOut = [] { MurvelMixpanel::loggedOut(); };
+    return current;
 }
 
 }  // namespace
@@ -157,8 +166,8 @@ void AccountController::answered(Command command, const std::shared_ptr<StringVe
                 LoginController::controller().setLoggedOut();
                 onMain([](AccountController&) {
                     auto h = currentHooks();
-                    if (h.trackAccount) h.trackAccount("logged out");
-                    if (h.loggedOut) h.loggedOut();
+                    h.trackAccount("logged out");
+                    h.loggedOut();
                 });
             }
             onMain([](AccountController&) {
@@ -186,8 +195,7 @@ void AccountController::accountAnswer(Command command, const std::optional<std::
             bool created = command == Command::Create;
             LoginController::controller().loginWithRegisteredId(base::Data(accountId), name,
                                                                 created ? std::optional<std::string>(name) : std::nullopt);
-            auto h = currentHooks();
-            if (h.trackAccount) h.trackAccount(created ? "created" : "logged in");
+            currentHooks().trackAccount(created ? "created" : "logged in");
         });
     }
     tell(command, !accountId.empty());

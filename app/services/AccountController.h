@@ -30,9 +30,9 @@ public:
 
 class AccountController : public std::enable_shared_from_this<AccountController> {
 public:
-    // What an account change tells the rest of the application. The analytics facade and the provider
-    // registry install theirs; by default account actions are not tracked and the on-device providers are
-    // switched off through "ResetProviders".
+    // What an account change tells the rest of the application. Hooks left empty go to the analytics facade
+    // (MurvelMixpanel trackAccount and loggedOut); the on-device providers are switched off through the login
+    // controller ("ResetProviders") until the provider registry installs its own.
     struct Hooks {
         std::function<void(const std::string& action)> trackAccount;  // "created", "logged in", "logged out"
         std::function<void()> loggedOut;                              // the analytics identity reset

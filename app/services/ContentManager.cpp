@@ -48,8 +48,10 @@ void ContentManager::requestContentWithEitherURL(const std::optional<net::URL>& 
     request(url, digest, std::move(completion));
 }
 
-void ContentManager::request(const std::optional<net::URL>& url, const std::string& digest, Completion completion) {
+void ContentManager::request(std::optional<net::URL> url, const std::string& digest, Completion completion) {
     if (!completion) completion = [](const std::optional<base::Data>&) {};
+    // A link that came with a record is used only when it is https; otherwise the store asks for a fresh one.
+    if (url && !ContentRetriever::isFetchableLink(*url)) url.reset();
     // The digest names a file: anything but a well-formed digest is refused before any file is touched.
     if (!ContentRetriever::isValidDigest(digest)) {
         base::DispatchQueue::global()->async([completion = std::move(completion)] { completion(std::nullopt); });

@@ -65,7 +65,7 @@ private:
         Completion completion;
     };
 
-    void request(const std::optional<net::URL>& url, const std::string& digest, Completion completion);
+    void request(std::optional<net::URL> url, const std::string& digest, Completion completion);
     void startOrJoin(const std::optional<net::URL>& url, const std::string& digest, Completion completion);
     void fetchEnded(const std::shared_ptr<ContentRetriever>& retriever);
     void schedulePurge();

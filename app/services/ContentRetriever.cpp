@@ -143,8 +143,7 @@ void ContentRetriever::urlAnswered(const std::optional<std::string>& answer) {
     }
     std::optional<net::URL> url;
     if (answer) url = net::URL::parse(base::trim(*answer));
-    // Object-storage links are fetched only over https.
-    if (!url || url->scheme() != "https" || url->host().empty()) {
+    if (!url || !isFetchableLink(*url)) {
         finish(std::nullopt);
         return;
     }

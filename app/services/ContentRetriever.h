@@ -40,6 +40,8 @@ public:
     // other form or length, so an unchecked text never names a file.
     static std::optional<base::Data> decodedDigest(std::string_view digest);
     static bool isValidDigest(std::string_view digest) { return decodedDigest(digest).has_value(); }
+    // Objects are downloaded only over https, from a named host.
+    static bool isFetchableLink(const net::URL& url) { return url.scheme() == "https" && !url.host().empty(); }
     // AES-256-CBC with PKCS#7 padding; key = digest bytes 32-63, IV = bytes 16-31. Nothing when the digest is
     // not valid or the bytes do not decrypt.
     static std::optional<base::Data> decryptedData(std::string_view encrypted, std::string_view digest);

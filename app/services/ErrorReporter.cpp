@@ -12,11 +12,11 @@
 #include "base/Format.h"
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
-#include "device/AlertPresenter.h"
 #include "device/MailComposer.h"
 #include "LoginController.h"
 #include "services/ProviderLogger.h"
 #include "services/VelloLogger.h"
+#include "ui/AlertController.h"
 
 namespace murvel {
 
@@ -74,23 +74,22 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
     std::optional<std::string> fileName = file ? std::optional<std::string>(file) : std::nullopt;
     std::optional<std::string> formatted = message.empty() ? std::nullopt : std::optional<std::string>(message);
     base::DispatchQueue::main()->async([functionName, fileName, line, info, datas, formatted] {
-        device::Alert alert;
-        alert.title = localized("Unexpected error");
+        auto alert = AlertController::alertControllerWithTitle(localized("Unexpected error"), "", 1);
         if (device::MailComposer::canSendMail()) {
-            alert.message = localized(
-                "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?");
-            alert.actions.push_back({localized("Ignore"), device::AlertAction::Cancel, nullptr});
-            alert.actions.push_back({localized("Report"), device::AlertAction::Default,
-                                     [functionName, fileName, line, info, datas, formatted] {
-                                         sendReportForFunction(functionName ? functionName->c_str() : nullptr,
-                                                               fileName ? fileName->c_str() : nullptr, line, info,
-                                                               datas, formatted);
-                                     }});
+            alert->setMessage(localized(
+                "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?"));
+            alert->addAction(AlertAction::actionWithTitle(localized("Ignore"), AlertAction::Cancel));
+            alert->addAction(AlertAction::actionWithTitle(
+                localized("Report"), AlertAction::Default,
+                [functionName, fileName, line, info, datas, formatted](AlertAction&) {
+                    sendReportForFunction(functionName ? functionName->c_str() : nullptr,
+                                          fileName ? fileName->c_str() : nullptr, line, info, datas, formatted);
+                }));
         } else {
-            alert.message = localized("An unexpected error has occurred.\n\nPress OK to continue.");
-            alert.actions.push_back({localized("OK"), device::AlertAction::Cancel, nullptr});
+            alert->setMessage(localized("An unexpected error has occurred.\n\nPress OK to continue."));
+            alert->addAction(AlertAction::actionWithTitle(localized("OK"), AlertAction::Cancel));
         }
-        device::AlertPresenter::shared().present(std::move(alert));
+        alert->present();
     });
 }
 

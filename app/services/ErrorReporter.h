@@ -1,7 +1,7 @@
 // Reports of unexpected errors. Every failure that no other code handles comes here with its site, an
 // optional exception, optional attachments ({"data", "contentType" or "mimeType", "filename"}) and a message.
 //
-// A report shows the "Unexpected error" alert (through device::AlertPresenter, on the main queue). When the
+// A report shows the "Unexpected error" alert (the application's own AlertController, on the main queue). When the
 // device can send mail, its "Report" action composes the report mail to support: subject "Error in <name>
 // <version> (<build>)", the message, the place of the error and the masked session id, the exception, the
 // attachments and the current request and provider logs. The composer (a device::MailComposer) is posted as

@@ -2,8 +2,8 @@
 //
 // While an alert is on screen a newly presented one waits and is shown when the one before it is closed
 // (an alert is never dropped). Choosing an action closes the alert, then runs the action's handler. Each
-// presentation writes the console line "[Alert]: <title>: <message>". The application's own alert will
-// present through this interface; tests inspect and answer the alerts through it.
+// presentation writes the console line "[Alert]: <title>: <message>". It stands for the system's alert; the
+// application's own alert is a view of the application. Tests inspect and answer the alerts through it.
 #pragma once
 
 #include <cstddef>

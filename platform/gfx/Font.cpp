@@ -54,6 +54,19 @@ Font Font::italicSystemFont(double pointSize) { return Font("System-Italic", poi
 
 Font Font::withSize(double pointSize) const { return Font(name_, pointSize); }
 
+Font Font::withSymbolicTraits(bool bold, bool italic) const {
+    std::string family = name_.substr(0, name_.rfind('-'));
+    std::string style;
+    if (bold || weight_ >= 700)
+        style = "Bold";
+    else if (weight_ == 600)
+        style = "Semibold";
+    else if (weight_ <= 300)
+        style = "Light";
+    if (italic || italic_) style += "Italic";
+    return Font(family + "-" + (style.empty() ? "Regular" : style), size_);
+}
+
 double Font::ascender() const { return FontLibrary::shared().metrics(*this).ascender; }
 double Font::descender() const { return FontLibrary::shared().metrics(*this).descender; }
 double Font::leading() const { return FontLibrary::shared().metrics(*this).leading; }

@@ -25,6 +25,9 @@ public:
     int weight() const { return weight_; }
     bool isItalic() const { return italic_; }
     Font withSize(double pointSize) const;
+    // The same family and size with the bold and/or italic trait added ("ProximaNova-Regular" with bold:
+    // "ProximaNova-Bold"); the traits the font has already stay.
+    Font withSymbolicTraits(bool bold, bool italic) const;
 
     // Metrics in points; the descender is negative, lineHeight = ascender - descender + leading.
     double ascender() const;

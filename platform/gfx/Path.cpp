@@ -178,6 +178,45 @@ bool Path::contains(Point p, FillRule rule) const {
     return cairo_in_fill(cr_, p.x, p.y);
 }
 
+bool PathElement::operator==(const PathElement& other) const {
+    if (type != other.type) return false;
+    int used = type == Type::curveTo ? 3 : type == Type::close ? 0 : 1;
+    for (int k = 0; k < used; ++k)
+        if (points[k] != other.points[k]) return false;
+    return true;
+}
+
+std::vector<PathElement> Path::elements() const {
+    std::vector<PathElement> out;
+    cairo_path_t* data = cairo_copy_path(cr_);
+    for (int i = 0; i < data->num_data; i += data->data[i].header.length) {
+        const cairo_path_data_t* d = &data->data[i];
+        PathElement e;
+        int points = 0;
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO: e.type = PathElement::Type::moveTo; points = 1; break;
+        case CAIRO_PATH_LINE_TO: e.type = PathElement::Type::lineTo; points = 1; break;
+        case CAIRO_PATH_CURVE_TO: e.type = PathElement::Type::curveTo; points = 3; break;
+        case CAIRO_PATH_CLOSE_PATH: e.type = PathElement::Type::close; break;
+        }
+        for (int k = 0; k < points; ++k) e.points[k] = {d[k + 1].point.x, d[k + 1].point.y};
+        out.push_back(e);
+    }
+    cairo_path_destroy(data);
+    return out;
+}
+
+void Path::addElements(const std::vector<PathElement>& elements) {
+    for (const PathElement& e : elements) {
+        switch (e.type) {
+        case PathElement::Type::moveTo: moveTo(e.points[0]); break;
+        case PathElement::Type::lineTo: lineTo(e.points[0]); break;
+        case PathElement::Type::curveTo: curveTo(e.points[0], e.points[1], e.points[2]); break;
+        case PathElement::Type::close: close(); break;
+        }
+    }
+}
+
 void Path::appendTo(cairo_t* cr) const {
     cairo_path_t* data = cairo_copy_path(cr_);
     cairo_append_path(cr, data);

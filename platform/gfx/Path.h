@@ -7,10 +7,21 @@
 #include <cairo.h>
 
 #include <optional>
+#include <vector>
 
 namespace gfx {
 
 enum class FillRule { nonZero, evenOdd };
+
+// One element of a path as stored: a move, a line, a cubic curve (quadratic curves are stored as cubics) or a
+// close. `points` holds the end point (move, line) or the two control points and the end point (curve).
+struct PathElement {
+    enum class Type { moveTo, lineTo, curveTo, close };
+    Type type = Type::moveTo;
+    Point points[3];
+    // Compares the points the type uses.
+    bool operator==(const PathElement& other) const;
+};
 
 class Path {
 public:
@@ -48,6 +59,14 @@ public:
     // Bounds of the path's points (an empty path: Rect::null()).
     Rect bounds() const;
     bool contains(Point p, FillRule rule = FillRule::nonZero) const;
+
+    // The elements in order. A move directly after a move replaces it, as the drawing library keeps only the
+    // last one; a close is followed by a move to the subpath's start.
+    std::vector<PathElement> elements() const;
+    // Same elements, same points.
+    bool operator==(const Path& other) const { return elements() == other.elements(); }
+    // Appends elements (curves take all three points).
+    void addElements(const std::vector<PathElement>& elements);
 
     // Appends the path to a cairo context's current path, in its user space.
     void appendTo(cairo_t* cr) const;

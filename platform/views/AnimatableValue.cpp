@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace views {
 namespace {
@@ -46,7 +47,90 @@ gfx::Transform3D interpolateTransform(const gfx::Transform3D& a, const gfx::Tran
     return r;
 }
 
+bool sameStructure(const std::vector<gfx::PathElement>& a, const std::vector<gfx::PathElement>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].type != b[i].type) return false;
+    return true;
+}
+
+int pointCount(gfx::PathElement::Type type) {
+    switch (type) {
+    case gfx::PathElement::Type::curveTo: return 3;
+    case gfx::PathElement::Type::close: return 0;
+    default: return 1;
+    }
+}
+
+template <class T>
+std::optional<T> sumOf(const AnimatableValue* values, const double* weights, size_t count) {
+    T r{};
+    for (size_t i = 0; i < count; ++i) {
+        const T* v = std::get_if<T>(&values[i]);
+        if (!v) return std::nullopt;
+        double w = weights[i];
+        if constexpr (std::is_same_v<T, double>) {
+            r += *v * w;
+        } else if constexpr (std::is_same_v<T, gfx::Point>) {
+            r = gfx::Point{r.x + v->x * w, r.y + v->y * w};
+        } else if constexpr (std::is_same_v<T, gfx::Size>) {
+            r = gfx::Size{r.width + v->width * w, r.height + v->height * w};
+        } else if constexpr (std::is_same_v<T, gfx::Rect>) {
+            r = gfx::Rect{r.origin.x + v->origin.x * w, r.origin.y + v->origin.y * w,
+                          r.size.width + v->size.width * w, r.size.height + v->size.height * w};
+        } else if constexpr (std::is_same_v<T, gfx::Color>) {
+            r = gfx::Color{r.red + v->red * w, r.green + v->green * w, r.blue + v->blue * w, r.alpha + v->alpha * w};
+        }
+    }
+    return r;
+}
+
+std::optional<gfx::Path> pathSum(const AnimatableValue* values, const double* weights, size_t count) {
+    std::vector<std::vector<gfx::PathElement>> all;
+    for (size_t i = 0; i < count; ++i) {
+        const gfx::Path* p = std::get_if<gfx::Path>(&values[i]);
+        if (!p) return std::nullopt;
+        all.push_back(p->elements());
+        if (!sameStructure(all.front(), all.back())) return std::nullopt;
+    }
+    if (all.empty()) return std::nullopt;
+    std::vector<gfx::PathElement> out = all.front();
+    for (size_t e = 0; e < out.size(); ++e) {
+        for (int k = 0; k < pointCount(out[e].type); ++k) {
+            gfx::Point sum;
+            for (size_t i = 0; i < count; ++i) {
+                sum.x += all[i][e].points[k].x * weights[i];
+                sum.y += all[i][e].points[k].y * weights[i];
+            }
+            out[e].points[k] = sum;
+        }
+    }
+    gfx::Path path;
+    path.addElements(out);
+    return path;
+}
+
 }  // namespace
+
+AnimatableValue weightedSum(const AnimatableValue* values, const double* weights, size_t count) {
+    if (count == 0) return {};
+    auto wrap = [](auto optional) -> AnimatableValue {
+        if (!optional) return {};
+        return *optional;
+    };
+    return std::visit(
+        [&](const auto& first) -> AnimatableValue {
+            using T = std::decay_t<decltype(first)>;
+            if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, gfx::Transform3D>) {
+                return {};
+            } else if constexpr (std::is_same_v<T, gfx::Path>) {
+                return wrap(pathSum(values, weights, count));
+            } else {
+                return wrap(sumOf<T>(values, weights, count));
+            }
+        },
+        values[0]);
+}
 
 TransformParts TransformParts::of(const gfx::AffineTransform& t) { return decompose(t); }
 gfx::AffineTransform TransformParts::recompose() const { return views::recompose(*this); }
@@ -73,6 +157,12 @@ AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& 
             } else if constexpr (std::is_same_v<T, gfx::Color>) {
                 return gfx::Color{lerp(a.red, b.red, t), lerp(a.green, b.green, t), lerp(a.blue, b.blue, t),
                                   lerp(a.alpha, b.alpha, t)};
+            } else if constexpr (std::is_same_v<T, gfx::Path>) {
+                AnimatableValue ends[2] = {a, b};
+                double weights[2] = {1 - t, t};
+                AnimatableValue r = weightedSum(ends, weights, 2);
+                if (isNone(r)) return t >= 0.5 ? b : a;
+                return r;
             } else {
                 return interpolateTransform(a, b, t);
             }
@@ -98,6 +188,8 @@ AnimatableValue addValues(const AnimatableValue& from, const AnimatableValue& by
                 return gfx::Rect{a.origin + b.origin, gfx::Size{a.size.width + b.size.width, a.size.height + b.size.height}};
             } else if constexpr (std::is_same_v<T, gfx::Color>) {
                 return gfx::Color{a.red + b.red, a.green + b.green, a.blue + b.blue, a.alpha + b.alpha};
+            } else if constexpr (std::is_same_v<T, gfx::Path>) {
+                return a;
             } else {
                 return a.concat(b);
             }

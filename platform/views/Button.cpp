@@ -20,11 +20,15 @@ Button::Button(ButtonType type)
 
 std::shared_ptr<Button> Button::create(ButtonType type) {
     auto b = std::make_shared<Button>(type);
-    b->addSubview(b->background_);
-    b->addSubview(b->image_);
-    b->addSubview(b->title_);
-    b->refresh();
+    b->addStandardSubviews();
     return b;
+}
+
+void Button::addStandardSubviews() {
+    addSubview(background_);
+    addSubview(image_);
+    addSubview(title_);
+    refresh();
 }
 
 template <class T>

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "gfx/Image.h"
 #include "views/Control.h"
@@ -21,6 +22,13 @@ class Button : public Control {
 public:
     explicit Button(ButtonType type = ButtonType::Custom);
     static std::shared_ptr<Button> create(ButtonType type = ButtonType::Custom);
+    // A button of a subclass, with its title, image and background views in place as create() makes them.
+    template <class T, class... Args>
+    static std::shared_ptr<T> createAs(Args&&... args) {
+        auto b = std::make_shared<T>(std::forward<Args>(args)...);
+        b->addStandardSubviews();
+        return b;
+    }
 
     ButtonType buttonType() const { return type_; }
     void setTitle(std::optional<std::string> title, unsigned state);
@@ -49,6 +57,8 @@ public:
 
 protected:
     void stateDidChange() override;
+    // Adds the background, image and title views (create() and createAs() do).
+    void addStandardSubviews();
 
 private:
     template <class T>

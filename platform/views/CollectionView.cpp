@@ -1,7 +1,10 @@
 #include "views/CollectionView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
+
+#include "views/Tween.h"
 
 
 namespace views {
@@ -30,7 +33,22 @@ std::shared_ptr<CollectionView> CollectionView::create(const gfx::Rect& frame, s
 }
 
 CollectionView::~CollectionView() {
-    if (layout_ && layout_->collectionView_ == this) layout_->collectionView_ = nullptr;
+    if (transition_) {
+        detachLayout(transition_->currentLayout());
+        detachLayout(transition_->nextLayout());
+    }
+    detachLayout(layout_);
+}
+
+std::vector<std::shared_ptr<CollectionReusableView>> CollectionView::shownViews() const {
+    std::vector<std::shared_ptr<CollectionReusableView>> shown;
+    for (auto& [p, s] : visible_) shown.push_back(s.view);
+    for (auto& [k, s] : supplementaryShown_) shown.push_back(s.view);
+    return shown;
+}
+
+void CollectionView::detachLayout(const std::shared_ptr<CollectionViewLayout>& layout) {
+    if (layout && layout->collectionView_ == this) layout->collectionView_ = nullptr;
 }
 
 void CollectionView::adjustScrollTarget(gfx::Point velocity, gfx::Point& target) {
@@ -47,15 +65,19 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
 void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated,
                                              std::function<void(bool)> completion) {
     if (!layout) throw std::invalid_argument("a collection view needs a layout");
+    abandonTransition();
+    installLayout(std::move(layout), animated, std::move(completion));
+}
+
+void CollectionView::installLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated,
+                                   std::function<void(bool)> completion) {
     auto oldLayout = layout_;
     CollectionViewLayout* from = oldLayout.get();
     CollectionViewLayout* to = layout.get();
     // The views on screen now hear of the transition's start and end.
-    std::vector<std::shared_ptr<CollectionReusableView>> shown;
-    for (auto& [p, s] : visible_) shown.push_back(s.view);
-    for (auto& [k, s] : supplementaryShown_) shown.push_back(s.view);
+    auto shown = shownViews();
     for (auto& v : shown) v->willTransitionFromLayout(from, to);
-    if (oldLayout->collectionView_ == this) oldLayout->collectionView_ = nullptr;
+    detachLayout(oldLayout);
     layout_ = std::move(layout);
     layout_->collectionView_ = this;
     layoutPrepared_ = false;
@@ -76,8 +98,83 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
     }
 }
 
+std::shared_ptr<CollectionViewTransitionLayout> CollectionView::startInteractiveTransitionToCollectionViewLayout(
+    std::shared_ptr<CollectionViewLayout> layout, TransitionCompletion completion) {
+    if (!layout) throw std::invalid_argument("a collection view needs a layout");
+    if (transition_) throw std::logic_error("a layout transition is already under way");
+    auto transition = std::make_shared<CollectionViewTransitionLayout>(layout_, layout);
+    auto from = layout_.get();
+    auto shown = shownViews();
+    for (auto& v : shown) v->willTransitionFromLayout(from, transition.get());
+    // Both layouts keep answering for this view while the transition stands between them.
+    layout->collectionView_ = this;
+    transition->collectionView_ = this;
+    layout_ = transition;
+    transition_ = transition;
+    transitionCompletion_ = std::move(completion);
+    layoutPrepared_ = false;
+    layoutVisibleContent();
+    return transition;
+}
+
+void CollectionView::finishInteractiveTransition() { endTransition(true); }
+void CollectionView::cancelInteractiveTransition() { endTransition(false); }
+
+void CollectionView::endTransition(bool complete) {
+    auto transition = transition_;
+    if (!transition || transitionTween_) return;
+    double from = transition->transitionProgress();
+    double to = complete ? 1 : 0;
+    std::weak_ptr<View> weak = weak_from_this();
+    auto self = [weak, transition]() -> std::shared_ptr<CollectionView> {
+        auto view = std::static_pointer_cast<CollectionView>(weak.lock());
+        return view && view->transition_ == transition ? view : nullptr;
+    };
+    transitionTween_ = Tween::start(
+        interactiveTransitionDuration * std::min(1.0, std::abs(to - from)), Tween::smoothStep,
+        [self, transition, from, to](double p) {
+            auto view = self();
+            if (!view) return;
+            transition->setTransitionProgress(from + (to - from) * p);
+            view->layoutVisibleContent();
+        },
+        [self, complete] {
+            if (auto view = self()) view->completeTransition(complete);
+        });
+    // A zero-length glide has already completed; a started one is kept until it does.
+    if (!transition_) transitionTween_.reset();
+}
+
+void CollectionView::completeTransition(bool complete) {
+    auto transition = std::move(transition_);
+    transition_.reset();
+    transitionTween_.reset();
+    auto completion = std::move(transitionCompletion_);
+    transitionCompletion_ = nullptr;
+    auto& kept = complete ? transition->nextLayout() : transition->currentLayout();
+    auto& dropped = complete ? transition->currentLayout() : transition->nextLayout();
+    if (dropped != kept) detachLayout(dropped);
+    installLayout(kept, false, nullptr);
+    if (completion) completion(complete, true);
+}
+
+void CollectionView::abandonTransition() {
+    if (!transition_) return;
+    auto transition = std::move(transition_);
+    transition_.reset();
+    transitionTween_.reset();
+    auto completion = std::move(transitionCompletion_);
+    transitionCompletion_ = nullptr;
+    detachLayout(transition->currentLayout());
+    detachLayout(transition->nextLayout());
+    if (completion) completion(false, false);
+}
+
 void CollectionView::layoutInvalidated(CollectionViewLayout* layout) {
-    if (layout != layout_.get()) return;
+    // During a transition the two layouts it stands between count as installed.
+    bool installed = layout == layout_.get() ||
+                     (transition_ && (layout == transition_->currentLayout().get() || layout == transition_->nextLayout().get()));
+    if (!installed) return;
     layoutPrepared_ = false;
     layoutPending_ = true;
     setNeedsLayout();

@@ -6,7 +6,8 @@
 // Changes: reloadData starts over; insert/delete/reload/move of items and sections, alone or inside
 // performBatchUpdates, keep the cells of the items that live on and move them, animated, to where the
 // layout now puts them; the completion runs when that is done. An update whose counts disagree with the
-// data source throws std::logic_error. setCollectionViewLayout swaps the layout, optionally animated.
+// data source throws std::logic_error. setCollectionViewLayout swaps the layout, optionally animated;
+// startInteractiveTransitionToCollectionViewLayout moves to another layout step by step (see there).
 //
 // The view's delegate also gets the scroll-view calls. Set it through CollectionView::delegate (the scroll
 // view's own delegate slot belongs to the collection view).
@@ -22,6 +23,7 @@
 
 #include "views/CollectionViewCell.h"
 #include "views/CollectionViewLayout.h"
+#include "views/CollectionViewTransitionLayout.h"
 #include "views/IndexPath.h"
 #include "views/ListView.h"
 #include "views/ReusePool.h"
@@ -29,6 +31,7 @@
 namespace views {
 
 class CollectionView;
+class Tween;
 
 // Where an item ends up when scrolled to; one vertical and one horizontal choice may be combined.
 namespace CollectionViewScrollPosition {
@@ -85,6 +88,22 @@ public:
     void setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout);
     void setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated,
                                  std::function<void(bool finished)> completion = nullptr);
+
+    // Interactive layout change: installs a transition layout from the current layout to `layout` and
+    // returns it; the caller moves its transitionProgress (from a gesture, say) and then finishes or cancels.
+    // Finishing glides the progress on to 1 and installs `layout`; cancelling glides it back to 0 and puts
+    // the old layout back; then `completion` runs with whether `layout` is now in place (and finished true).
+    // The views on screen hear willTransitionFromLayout(old, transition layout) at the start and
+    // didTransitionFromLayout(transition layout, final layout) at the end. A second start while one runs
+    // throws std::logic_error; setCollectionViewLayout meanwhile abandons it (completion(false, false)).
+    using TransitionCompletion = std::function<void(bool completed, bool finished)>;
+    std::shared_ptr<CollectionViewTransitionLayout> startInteractiveTransitionToCollectionViewLayout(
+        std::shared_ptr<CollectionViewLayout> layout, TransitionCompletion completion = nullptr);
+    void finishInteractiveTransition();
+    void cancelInteractiveTransition();
+    // The running transition layout, or null.
+    const std::shared_ptr<CollectionViewTransitionLayout>& transitionLayout() const { return transition_; }
+    static constexpr double interactiveTransitionDuration = 0.3;
 
     // Reuse: factories per identifier (cells) or per kind and identifier (supplementary views). Dequeuing
     // an identifier nobody registered throws std::logic_error.
@@ -170,6 +189,16 @@ private:
     };
 
     void layoutInvalidated(CollectionViewLayout* layout);
+    // Puts `layout` in place; the views on screen hear will- and didTransitionFromLayout around it.
+    void installLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated, std::function<void(bool)> completion);
+    // Glides the running transition's progress to its end (1 or 0), then installs that end's layout.
+    void endTransition(bool complete);
+    void completeTransition(bool complete);
+    // Drops a running transition without installing anything (its completion hears (false, false)).
+    void abandonTransition();
+    void detachLayout(const std::shared_ptr<CollectionViewLayout>& layout);
+    // The cells and supplementary views on screen.
+    std::vector<std::shared_ptr<CollectionReusableView>> shownViews() const;
     void ensureLayout();
     void layoutIfPending();
     void apply(CollectionReusableView& view, const std::shared_ptr<CollectionViewLayoutAttributes>& attributes,
@@ -178,6 +207,9 @@ private:
     void recycleSupplementary(const SupplementaryKey& key, const std::shared_ptr<CollectionReusableView>& view);
 
     std::shared_ptr<CollectionViewLayout> layout_;
+    std::shared_ptr<CollectionViewTransitionLayout> transition_;
+    TransitionCompletion transitionCompletion_;
+    std::shared_ptr<Tween> transitionTween_;
     ReusePool<CollectionViewCell> cells_;
     ReusePool<CollectionReusableView> supplementaries_;
 

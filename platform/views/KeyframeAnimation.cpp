@@ -24,7 +24,18 @@ AnimatableValue KeyframeAnimation::valueAt(double progress, const AnimatableValu
     double local = t1 > t0 ? (progress - t0) / (t1 - t0) : 1;
     if (calculationMode == "discrete") return values[i];
     if (i < timingFunctions.size()) local = timingFunctions[i].evaluate(local);
-    return interpolate(values[i], values[i + 1], std::clamp(local, 0.0, 1.0));
+    local = std::clamp(local, 0.0, 1.0);
+    if (calculationMode == "cubic") {
+        // The segment's two key values and their neighbours (the end values stand in past the ends).
+        const AnimatableValue points[4] = {values[i == 0 ? 0 : i - 1], values[i], values[i + 1],
+                                           values[std::min(i + 2, n - 1)]};
+        double t = local, t2 = t * t, t3 = t2 * t;
+        const double weights[4] = {0.5 * (-t + 2 * t2 - t3), 0.5 * (2 - 5 * t2 + 3 * t3),
+                                   0.5 * (t + 4 * t2 - 3 * t3), 0.5 * (-t2 + t3)};
+        AnimatableValue r = weightedSum(points, weights, 4);
+        if (!isNone(r)) return r;
+    }
+    return interpolate(values[i], values[i + 1], local);
 }
 
 }  // namespace views

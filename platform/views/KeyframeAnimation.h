@@ -16,7 +16,8 @@ public:
     std::vector<AnimatableValue> values;
     std::vector<double> keyTimes;
     std::vector<TimingFunction> timingFunctions;
-    // "linear" interpolates between key values; "discrete" holds each value until the next key time.
+    // "linear" interpolates between key values; "discrete" holds each value until the next key time; "cubic"
+    // runs a smooth spline through the key values (Catmull-Rom; kinds without a weighted sum go linearly).
     std::string calculationMode = "linear";
 
     std::shared_ptr<Animation> clone() const override { return std::make_shared<KeyframeAnimation>(*this); }

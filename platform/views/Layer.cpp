@@ -45,7 +45,7 @@ LayerState Layer::presentation() const {
     double now = currentMediaTime();
     for (auto& e : animations_) {
         const Animation& a = *e.animation;
-        auto sample = a.sample(now, state.value(a.keyPath));
+        auto sample = a.sample(animationTime(a, now), state.value(a.keyPath));
         if (sample.applies) state.setValue(a.keyPath, sample.value);
     }
     return state;
@@ -92,7 +92,7 @@ std::shared_ptr<Animation> Layer::actionFor(std::string_view keyPath, const Anim
         }
         if (context->duration <= 0 && !context->spring) return nullptr;
         animation->duration = context->duration;
-        animation->beginTime = context->timeSource ? context->delay : currentMediaTime() + context->delay;
+        animation->beginTime = context->timeSource ? context->delay : localTime(currentMediaTime()) + context->delay;
         animation->timeSource = context->timeSource;
         animation->timingFunction = context->curve;
         animation->spring = context->spring;
@@ -251,7 +251,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
     if (!animation) return;
     auto copy = animation->clone();
     if (copy->duration <= 0) copy->duration = Transaction::animationDuration();
-    if (copy->beginTime == 0 && !copy->timeSource) copy->beginTime = currentMediaTime();
+    if (copy->beginTime == 0 && !copy->timeSource) copy->beginTime = localTime(currentMediaTime());
     for (auto& group : Transaction::openGroups()) {
         group->add();
         copy->stopHandlers.push_back([group](bool finished) { group->done(finished); });
@@ -312,24 +312,27 @@ void Layer::removeAllAnimations() {
 
 bool Layer::hasRunningAnimations(double now) const {
     return std::any_of(animations_.begin(), animations_.end(), [&](const Entry& e) {
-        return !e.stopped && e.animation->elapsed(now) < e.animation->activeDuration() - 1e-6;
+        return !e.stopped && e.animation->elapsed(animationTime(*e.animation, now)) < e.animation->activeDuration() - 1e-6;
     });
 }
 
 bool Layer::blocksInteraction(double now) const {
     return std::any_of(animations_.begin(), animations_.end(), [&](const Entry& e) {
         return !e.stopped && !e.animation->allowsUserInteraction &&
-               e.animation->elapsed(now) < e.animation->activeDuration() - 1e-6;
+               e.animation->elapsed(animationTime(*e.animation, now)) < e.animation->activeDuration() - 1e-6;
     });
 }
 
 double Layer::nextEventTime() const {
     double next = Animation::infinity;
     for (auto& e : animations_) {
-        if (!e.started) next = std::min(next, e.animation->mediaTimeAtElapsed(0));
+        const auto& a = e.animation;
+        // Layer time back to media time (animations on a time source of their own are already there).
+        auto media = [&](double t) { return a->timeSource ? t : mediaTimeAtLocal(t); };
+        if (!e.started) next = std::min(next, media(a->mediaTimeAtElapsed(0)));
         if (!e.stopped) {
-            double active = e.animation->activeDuration();
-            if (!std::isinf(active)) next = std::min(next, e.animation->mediaTimeAtElapsed(active));
+            double active = a->activeDuration();
+            if (!std::isinf(active)) next = std::min(next, media(a->mediaTimeAtElapsed(active)));
         }
     }
     return next;
@@ -340,12 +343,13 @@ void Layer::processFrame(double now, std::vector<std::function<void()>>& events)
     for (size_t i = 0; i < animations_.size();) {
         Entry& e = animations_[i];
         const auto& a = e.animation;
-        if (!e.started && a->elapsed(now) >= -1e-6) {
+        const double time = animationTime(*a, now);
+        if (!e.started && a->elapsed(time) >= -1e-6) {
             e.started = true;
             events.push_back([a] { runStart(a); });
         }
         bool held = a->timeSource && !a->timeSource->isAdvancing();
-        if (!e.stopped && !held && a->elapsed(now) >= a->activeDuration() - 1e-6) {
+        if (!e.stopped && !held && a->elapsed(time) >= a->activeDuration() - 1e-6) {
             e.stopped = true;
             changed = true;
             events.push_back([a] { runStop(a, true); });
@@ -357,6 +361,37 @@ void Layer::processFrame(double now, std::vector<std::function<void()>>& events)
         ++i;
     }
     if (changed || !animations_.empty()) setNeedsRedraw();
+}
+
+// Timing.
+
+double Layer::localTime(double mediaTime) const {
+    auto parent = superlayer_.lock();
+    const double t = parent ? parent->localTime(mediaTime) : mediaTime;
+    return (t - beginTime_) * speed_ + timeOffset_;
+}
+
+double Layer::mediaTimeAtLocal(double t) const {
+    // A layer held still (or running backwards) does not reach a later time.
+    if (speed_ <= 0) return Animation::infinity;
+    const double parentTime = (t - timeOffset_) / speed_ + beginTime_;
+    auto parent = superlayer_.lock();
+    return parent ? parent->mediaTimeAtLocal(parentTime) : parentTime;
+}
+
+double Layer::convertTime(double t, const Layer* from) const {
+    return localTime(from ? from->mediaTimeAtLocal(t) : t);
+}
+
+double Layer::animationTime(const Animation& animation, double now) const {
+    return animation.timeSource ? now : localTime(now);
+}
+
+void Layer::timingChanged() {
+    setNeedsRedraw();
+    // This layer's animations and its sublayers' now run on another time line.
+    if (auto self = weak_from_this().lock(); self && !animations_.empty()) AnimationEngine::shared().watch(self);
+    for (const auto& sublayer : sublayers_) sublayer->timingChanged();
 }
 
 // Drawing.

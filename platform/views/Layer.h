@@ -92,6 +92,21 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
 
+    // Timing: the layer's local time, which its animations run on, is (parent time - beginTime) x speed +
+    // timeOffset, where the parent time is the superlayer's local time (media time at the root). Speed 0
+    // holds the layer's animations still.
+    double speed() const { return speed_; }
+    void setSpeed(double speed) { speed_ = speed; timingChanged(); }
+    double timeOffset() const { return timeOffset_; }
+    void setTimeOffset(double offset) { timeOffset_ = offset; timingChanged(); }
+    double beginTime() const { return beginTime_; }
+    void setBeginTime(double time) { beginTime_ = time; timingChanged(); }
+    // Time `t` of `from`'s local time line (media time for null) on this layer's time line.
+    double convertTime(double t, const Layer* from) const;
+    double localTime(double mediaTime) const;
+    // The media time at which this layer's local time reaches `t` (infinity when it never does).
+    double mediaTimeAtLocal(double t) const;
+
     // Any animatable key path (see LayerState); may start an animation as described above.
     AnimatableValue value(std::string_view keyPath) const { return model_.value(keyPath); }
     void setValue(std::string_view keyPath, const AnimatableValue& value);
@@ -178,6 +193,9 @@ private:
                                          const AnimatableValue& to);
     void detachEntry(Entry& entry, bool finished, std::vector<std::function<void()>>* events);
     void adopt(const std::shared_ptr<Layer>& layer);
+    void timingChanged();
+    // The time an animation of this layer measures its begin time on, at media time `now`.
+    double animationTime(const Animation& animation, double now) const;
 
     LayerState model_;
     bool hidden_ = false;
@@ -187,6 +205,9 @@ private:
     std::shared_ptr<gfx::Image> contents_;
     std::string contentsGravity_ = "resize";
     double contentsScale_ = 1;
+    double speed_ = 1;
+    double timeOffset_ = 0;
+    double beginTime_ = 0;
     std::string name_;
     std::weak_ptr<Layer> superlayer_;
     std::vector<std::shared_ptr<Layer>> sublayers_;

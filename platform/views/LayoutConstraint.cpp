@@ -75,17 +75,27 @@ void LayoutConstraint::apply(View& container, bool winning) const {
         }
     }
     gfx::Rect f = item->frame();
-    switch (attribute_) {
-        case LayoutAttribute::Left: f.origin.x = value; break;
-        case LayoutAttribute::Right: f.origin.x = value - f.width(); break;
-        case LayoutAttribute::Top: f.origin.y = value; break;
-        case LayoutAttribute::Bottom: f.origin.y = value - f.height(); break;
-        case LayoutAttribute::Width: f.size.width = std::max(0.0, value); break;
-        case LayoutAttribute::Height: f.size.height = std::max(0.0, value); break;
-        case LayoutAttribute::CenterX: f.origin.x = value - f.width() / 2; break;
-        case LayoutAttribute::CenterY: f.origin.y = value - f.height() / 2; break;
+    if (attribute_ == LayoutAttribute::Width || attribute_ == LayoutAttribute::Height) {
+        if (attribute_ == LayoutAttribute::Width) {
+            f.size.width = std::max(0.0, value);
+        } else {
+            f.size.height = std::max(0.0, value);
+        }
+        if (!(f == item->frame())) item->setFrame(f);
+        return;
     }
-    if (!(f == item->frame())) item->setFrame(f);
+    // Positions move the centre, so that a transformed item (scaled while it pops in) keeps its bounds.
+    gfx::Point move;
+    switch (attribute_) {
+        case LayoutAttribute::Left: move.x = value - f.minX(); break;
+        case LayoutAttribute::Right: move.x = value - f.maxX(); break;
+        case LayoutAttribute::Top: move.y = value - f.minY(); break;
+        case LayoutAttribute::Bottom: move.y = value - f.maxY(); break;
+        case LayoutAttribute::CenterX: move.x = value - f.midX(); break;
+        case LayoutAttribute::CenterY: move.y = value - f.midY(); break;
+        default: break;
+    }
+    if (move.x != 0 || move.y != 0) item->setCenter(item->center() + move);
 }
 
 }  // namespace views

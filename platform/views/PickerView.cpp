@@ -5,8 +5,11 @@
 
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
+#include "views/Tween.h"
 
 namespace views {
+
+PickerView::~PickerView() = default;
 
 void PickerView::ensureLoaded() {
     if (!loaded_) reloadAllComponents();
@@ -22,6 +25,8 @@ void PickerView::reloadAllComponents() {
     int components = source ? std::max(0, source->numberOfComponents(*this)) : 0;
     rows_.resize(components, 0);
     selected_.resize(components, 0);
+    turned_.resize(components, 0);
+    settling_.resize(components);
     for (int c = 0; c < components; ++c) reloadComponent(c);
     setNeedsDisplay();
 }
@@ -31,7 +36,7 @@ void PickerView::reloadComponent(int component) {
     auto source = dataSource.lock();
     rows_[component] = source ? std::max(0, source->numberOfRows(*this, component)) : 0;
     selected_[component] = std::clamp(selected_[component], 0, std::max(0, rows_[component] - 1));
-    setNeedsDisplay();
+    settle(component, false);
 }
 
 int PickerView::selectedRowInComponent(int component) const {
@@ -39,11 +44,35 @@ int PickerView::selectedRowInComponent(int component) const {
     return selected_[component];
 }
 
-void PickerView::selectRow(int row, int component, bool) {
+void PickerView::selectRow(int row, int component, bool animated) {
     ensureLoaded();
     if (component < 0 || component >= numberOfComponents() || rows_[component] == 0) return;
+    double standing = displayedRowInComponent(component);
     selected_[component] = std::clamp(row, 0, rows_[component] - 1);
-    setNeedsDisplay();
+    turned_[component] = standing - selected_[component];
+    settle(component, animated);
+}
+
+double PickerView::displayedRowInComponent(int component) const {
+    if (selectedRowInComponent(component) < 0) return -1;
+    return selected_[component] + turned_[component];
+}
+
+void PickerView::settle(int component, bool animated) {
+    settling_[component].reset();
+    double from = turned_[component];
+    std::weak_ptr<View> weak = weak_from_this();
+    if (!animated || from == 0 || !View::areAnimationsEnabled() || weak.expired()) {
+        turned_[component] = 0;
+        setNeedsDisplay();
+        return;
+    }
+    settling_[component] = Tween::start(settleDuration, Tween::smoothStep, [weak, component, from](double p) {
+        auto self = std::static_pointer_cast<PickerView>(weak.lock());
+        if (!self || component >= self->numberOfComponents()) return;
+        self->turned_[component] = from * (1 - p);
+        self->setNeedsDisplay();
+    });
 }
 
 double PickerView::rowHeightForComponent(int component) const {
@@ -84,15 +113,18 @@ void PickerView::touchesBegan(const TouchSet& touches, const Event&) {
     gfx::Point p = touches.front()->locationInView(this);
     dragComponent_ = componentAt(p);
     dragStartY_ = p.y;
-    dragRows_ = 0;
     dragMoved_ = false;
+    if (dragComponent_ < 0) return;
+    // A finger on a settling wheel holds it where it stands.
+    settling_[dragComponent_].reset();
+    dragStartTurn_ = turned_[dragComponent_];
 }
 
 void PickerView::touchesMoved(const TouchSet& touches, const Event&) {
-    if (touches.empty() || dragComponent_ < 0) return;
+    if (touches.empty() || dragComponent_ < 0 || dragComponent_ >= numberOfComponents()) return;
     double dy = touches.front()->locationInView(this).y - dragStartY_;
     if (std::abs(dy) > 4) dragMoved_ = true;
-    dragRows_ = -dy / rowHeightForComponent(dragComponent_);
+    turned_[dragComponent_] = dragStartTurn_ - dy / rowHeightForComponent(dragComponent_);
     setNeedsDisplay();
 }
 
@@ -102,28 +134,28 @@ void PickerView::touchesEnded(const TouchSet& touches, const Event& event) {
         touchesCancelled(touches, event);
         return;
     }
-    int row = selected_[c];
-    if (dragMoved_) {
-        row += static_cast<int>(std::lround(dragRows_));
-    } else {
+    double standing = displayedRowInComponent(c);
+    double target = standing;
+    if (!dragMoved_) {
         // A tap on a row above or below the middle band turns the wheel to it.
         double middle = bounds().height() / 2;
-        row += static_cast<int>(std::lround((touches.front()->locationInView(this).y - middle) / rowHeightForComponent(c)));
+        target += (touches.front()->locationInView(this).y - middle) / rowHeightForComponent(c);
     }
-    row = std::clamp(row, 0, rows_[c] - 1);
+    int row = std::clamp(static_cast<int>(std::lround(target)), 0, rows_[c] - 1);
     dragComponent_ = -1;
-    dragRows_ = 0;
-    setNeedsDisplay();
-    if (row == selected_[c]) return;
+    bool changed = row != selected_[c];
     selected_[c] = row;
+    turned_[c] = standing - row;
+    settle(c, true);
+    if (!changed) return;
     auto keep = shared_from_this();
     if (auto d = delegate.lock()) d->didSelectRow(*this, row, c);
 }
 
 void PickerView::touchesCancelled(const TouchSet&, const Event&) {
+    int c = dragComponent_;
     dragComponent_ = -1;
-    dragRows_ = 0;
-    setNeedsDisplay();
+    if (c >= 0 && c < numberOfComponents()) settle(c, true);
 }
 
 void PickerView::drawRect(gfx::Context& context, const gfx::Rect&) {
@@ -134,7 +166,7 @@ void PickerView::drawRect(gfx::Context& context, const gfx::Rect&) {
     for (int c = 0; c < numberOfComponents(); ++c) {
         gfx::Rect column = rectForComponent(c);
         double h = rowHeightForComponent(c);
-        double turned = selected_[c] + (c == dragComponent_ ? dragRows_ : 0);
+        double turned = selected_[c] + turned_[c];
         int first = std::max(0, static_cast<int>(std::floor(turned - middle / h)) - 1);
         int last = std::min(rows_[c] - 1, static_cast<int>(std::ceil(turned + middle / h)) + 1);
         for (int row = first; row <= last; ++row) {

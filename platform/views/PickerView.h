@@ -1,6 +1,7 @@
 // Wheels of rows side by side, one per component, each with a selected row under the middle band. The data
 // source gives the counts, the delegate the titles, widths and row height and hears about selections the
-// person makes (by dragging a wheel or tapping a row); selectRow from code tells nobody.
+// person makes (by dragging a wheel or tapping a row); selectRow from code tells nobody. A wheel that was let
+// go between rows, or told to turn with animation, settles on its selected row over 0.25 s.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 namespace views {
 
 class PickerView;
+class Tween;
 
 class PickerViewDataSource {
 public:
@@ -34,6 +36,7 @@ public:
 class PickerView : public View {
 public:
     using View::View;
+    ~PickerView() override;
     static std::shared_ptr<PickerView> create(const gfx::Rect& frame = {}) { return std::make_shared<PickerView>(frame); }
 
     std::weak_ptr<PickerViewDataSource> dataSource;
@@ -49,6 +52,10 @@ public:
     // -1 when the component has no rows or does not exist.
     int selectedRowInComponent(int component) const;
     void selectRow(int row, int component, bool animated = false);
+    // The row under the middle band now, in fractions of rows while the wheel is dragged or settles (-1
+    // when the component has no rows or does not exist).
+    double displayedRowInComponent(int component) const;
+    static constexpr double settleDuration = 0.25;
     double rowHeightForComponent(int component) const;
     // The component's column in the bounds.
     gfx::Rect rectForComponent(int component) const;
@@ -63,14 +70,19 @@ public:
 private:
     void ensureLoaded();
     int componentAt(gfx::Point p) const;
-    // How far (in rows) a wheel is turned from its selected row while a finger drags it.
+    // Turns the wheel from where it stands now onto its selected row.
+    void settle(int component, bool animated);
     int dragComponent_ = -1;
     double dragStartY_ = 0;
-    double dragRows_ = 0;
+    double dragStartTurn_ = 0;
     bool dragMoved_ = false;
     bool loaded_ = false;
     std::vector<int> rows_;
     std::vector<int> selected_;
+    // How far (in rows) each wheel stands from its selected row: while a finger drags it, and while it
+    // settles.
+    std::vector<double> turned_;
+    std::vector<std::shared_ptr<Tween>> settling_;
 };
 
 }  // namespace views

@@ -25,6 +25,13 @@ void ScrollDelegateRelay::scrollViewDidEndDecelerating(ScrollView& s) {
 void ScrollDelegateRelay::scrollViewDidEndScrollingAnimation(ScrollView& s) {
     if (auto d = target_()) d->scrollViewDidEndScrollingAnimation(s);
 }
+bool ScrollDelegateRelay::scrollViewShouldScrollToTop(ScrollView& s) {
+    auto d = target_();
+    return !d || d->scrollViewShouldScrollToTop(s);
+}
+void ScrollDelegateRelay::scrollViewDidScrollToTop(ScrollView& s) {
+    if (auto d = target_()) d->scrollViewDidScrollToTop(s);
+}
 std::shared_ptr<View> ScrollDelegateRelay::viewForZooming(ScrollView& s) {
     auto d = target_();
     return d ? d->viewForZooming(s) : nullptr;

@@ -24,6 +24,8 @@ public:
     void scrollViewWillBeginDecelerating(ScrollView& s) override;
     void scrollViewDidEndDecelerating(ScrollView& s) override;
     void scrollViewDidEndScrollingAnimation(ScrollView& s) override;
+    bool scrollViewShouldScrollToTop(ScrollView& s) override;
+    void scrollViewDidScrollToTop(ScrollView& s) override;
     std::shared_ptr<View> viewForZooming(ScrollView& s) override;
     void scrollViewDidZoom(ScrollView& s) override;
 

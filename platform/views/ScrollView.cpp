@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "views/DisplayLink.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
+#include "views/Tween.h"
 
 namespace views {
 
@@ -21,9 +21,7 @@ std::shared_ptr<ScrollView> ScrollView::create(const gfx::Rect& frame) {
     return s;
 }
 
-ScrollView::~ScrollView() {
-    if (link_) link_->invalidate();
-}
+ScrollView::~ScrollView() = default;
 
 void ScrollView::didMoveToSuperview() {
     if (installed_) return;
@@ -68,6 +66,7 @@ void ScrollView::setContentOffset(gfx::Point offset) {
     if (b.origin == offset) return;
     b.origin = offset;
     setBounds(b);
+    offsetObservers_.notify();
     if (auto d = delegate.lock()) d->scrollViewDidScroll(*this);
 }
 
@@ -77,7 +76,7 @@ void ScrollView::setContentOffset(gfx::Point offset, bool animated) {
         setContentOffset(offset);
         return;
     }
-    glide(offset, 0.3, false);
+    glide(offset, 0.3, GlideEnd::Animation);
 }
 
 void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
@@ -91,43 +90,50 @@ void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
 }
 
 void ScrollView::stopGlide() {
-    if (link_) link_->invalidate();
-    link_.reset();
+    glide_.reset();
     decelerating_ = false;
 }
 
-void ScrollView::glide(gfx::Point target, double duration, bool deceleration) {
+void ScrollView::glide(gfx::Point target, double duration, GlideEnd end) {
     stopGlide();
     gfx::Point from = contentOffset();
-    if (from == target) {
-        if (deceleration) {
-            if (auto d = delegate.lock()) d->scrollViewDidEndDecelerating(*this);
+    bool deceleration = end == GlideEnd::Deceleration;
+    auto finish = [](ScrollView& self, GlideEnd end) {
+        auto d = self.delegate.lock();
+        if (!d) return;
+        switch (end) {
+            case GlideEnd::Deceleration: d->scrollViewDidEndDecelerating(self); break;
+            case GlideEnd::Animation: d->scrollViewDidEndScrollingAnimation(self); break;
+            case GlideEnd::ScrollToTop: d->scrollViewDidScrollToTop(self); break;
         }
+    };
+    if (from == target) {
+        if (end != GlideEnd::Animation) finish(*this, end);
         return;
     }
     decelerating_ = deceleration;
-    double start = currentMediaTime();
     std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
-    link_ = DisplayLink::create([weak, from, target, start, duration, deceleration](DisplayLink& link) {
-        auto self = weak.lock();
-        if (!self) return;
-        // Frame times are large numbers: a frame that lands on the end within rounding ends the glide.
-        double t = std::clamp((link.timestamp() - start) / duration, 0.0, 1.0);
-        if (t > 1 - 1e-6) t = 1;
-        // Gliding slows down steadily (ease-out); an animated offset change eases in and out.
-        double p = deceleration ? 1 - std::pow(1 - t, 3) : t * t * (3 - 2 * t);
-        self->setContentOffset(from + (target - from) * p);
-        if (t < 1) return;
-        self->stopGlide();
-        if (auto d = self->delegate.lock()) {
-            if (deceleration) {
-                d->scrollViewDidEndDecelerating(*self);
-            } else {
-                d->scrollViewDidEndScrollingAnimation(*self);
-            }
-        }
-    });
-    link_->start();
+    // Gliding slows down steadily; an animated offset change eases in and out.
+    glide_ = Tween::start(
+        duration, deceleration ? Tween::decelerate : Tween::smoothStep,
+        [weak, from, target](double p) {
+            if (auto self = weak.lock()) self->setContentOffset(from + (target - from) * p);
+        },
+        [weak, end, finish] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->decelerating_ = false;
+            self->glide_.reset();
+            finish(*self, end);
+        });
+}
+
+bool ScrollView::scrollToTopFromStatusBar() {
+    if (!scrollsToTop) return false;
+    auto keep = shared_from_this();
+    if (auto d = delegate.lock(); d && !d->scrollViewShouldScrollToTop(*this)) return false;
+    glide({contentOffset().x, minimumContentOffset().y}, 0.3, GlideEnd::ScrollToTop);
+    return true;
 }
 
 void ScrollView::handlePan() {
@@ -174,7 +180,7 @@ void ScrollView::handlePan() {
             if (d) d->scrollViewDidEndDragging(*this, willDecelerate);
             if (willDecelerate) {
                 if (d) d->scrollViewWillBeginDecelerating(*this);
-                glide(target, paging_ ? 0.3 : 0.6, true);
+                glide(target, paging_ ? 0.3 : 0.6, GlideEnd::Deceleration);
             }
             break;
         }

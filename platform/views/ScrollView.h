@@ -4,16 +4,18 @@
 // the delegate's zooming view between the minimum and maximum scale.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "base/ObserverList.h"
 #include "views/View.h"
 
 namespace views {
 
-class DisplayLink;
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
 class ScrollView;
+class Tween;
 
 class ScrollViewDelegate {
 public:
@@ -26,6 +28,10 @@ public:
     virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+    // A tap on the status bar: answering false keeps the scroll view where it is (the delegate may move it
+    // its own way); the did- call follows once the content has arrived at the top.
+    virtual bool scrollViewShouldScrollToTop(ScrollView&) { return true; }
+    virtual void scrollViewDidScrollToTop(ScrollView&) {}
     virtual std::shared_ptr<View> viewForZooming(ScrollView&) { return nullptr; }
     virtual void scrollViewDidZoom(ScrollView&) {}
 };
@@ -38,6 +44,9 @@ public:
 
     gfx::Point contentOffset() const { return bounds().origin; }
     void setContentOffset(gfx::Point offset);
+    // Calls `callback` after every change of the content offset (as observers of "contentOffset" expect),
+    // until the subscription ends.
+    base::Subscription observeContentOffset(std::function<void()> callback) { return offsetObservers_.add(std::move(callback)); }
     // Animated: moves over 0.3 s, calling scrollViewDidScroll each frame, then DidEndScrollingAnimation.
     void setContentOffset(gfx::Point offset, bool animated);
     gfx::Size contentSize() const { return contentSize_; }
@@ -58,7 +67,11 @@ public:
     void setScrollEnabled(bool enabled);
     bool showsVerticalScrollIndicator = true;
     bool showsHorizontalScrollIndicator = true;
+    // Whether a tap on the status bar may scroll this view to the top (see Window::statusBarTapped).
     bool scrollsToTop = true;
+    // The status-bar tap for this view: unless scrollsToTop is off or the delegate declines, glides to the
+    // top (the minimum vertical offset) over 0.3 s. False when it did not start.
+    bool scrollToTopFromStatusBar();
     // Fraction of the speed kept per millisecond while gliding.
     double decelerationRate = 0.998;
 
@@ -82,7 +95,8 @@ private:
     void handlePinch();
     gfx::Point clamp(gfx::Point offset) const;
     gfx::Point rubberBand(gfx::Point offset) const;
-    void glide(gfx::Point target, double duration, bool deceleration);
+    enum class GlideEnd { Deceleration, Animation, ScrollToTop };
+    void glide(gfx::Point target, double duration, GlideEnd end);
     void stopGlide();
 
     gfx::Size contentSize_;
@@ -96,8 +110,9 @@ private:
     gfx::Point dragStart_;
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<PinchGestureRecognizer> pinch_;
-    std::shared_ptr<DisplayLink> link_;
+    std::shared_ptr<Tween> glide_;
     bool installed_ = false;
+    base::ObserverList<> offsetObservers_;
 };
 
 }  // namespace views

@@ -62,13 +62,32 @@ void strokePart(cairo_t* cr, double start, double end) {
 
 }  // namespace
 
+namespace {
+std::optional<gfx::Path> pathOf(const LayerState& s, const std::optional<gfx::Path>& model) {
+    if (auto it = s.extra.find("path"); it != s.extra.end())
+        if (auto* p = std::get_if<gfx::Path>(&it->second)) return *p;
+    return model;
+}
+}  // namespace
+
+bool ShapeLayer::hasPathAnimation() const {
+    for (const std::string& key : animationKeys())
+        if (animationForKey(key)->keyPath == "path") return true;
+    return false;
+}
+
+bool ShapeLayer::drawsContent() const { return path_.has_value() || hasPathAnimation(); }
+
+std::optional<gfx::Path> ShapeLayer::presentationPath() const { return pathOf(presentation(), path_); }
+
 void ShapeLayer::drawInContext(gfx::Context& context) {
-    if (!path_) return;
     // Drawn with the values on screen now (the renderer calls this for every frame while they animate).
     LayerState s = presentation();
+    std::optional<gfx::Path> shown = pathOf(s, path_);
+    if (!shown) return;
     if (s.fillColor.alpha > 0) {
         context.setFillColor(s.fillColor);
-        context.fillPath(*path_, fillRule);
+        context.fillPath(*shown, fillRule);
     }
     if (s.strokeColor.alpha > 0 && s.lineWidth > 0 && s.strokeEnd > s.strokeStart) {
         context.setStrokeColor(s.strokeColor);
@@ -77,10 +96,10 @@ void ShapeLayer::drawInContext(gfx::Context& context) {
         context.setLineJoin(lineJoin);
         context.setLineDash(lineDashPhase, lineDashPattern);
         if (s.strokeStart <= 0 && s.strokeEnd >= 1) {
-            context.strokePath(*path_);
+            context.strokePath(*shown);
         } else {
             double from = s.strokeStart, to = s.strokeEnd;
-            const gfx::Path& p = *path_;
+            const gfx::Path& p = *shown;
             context.paint([&](cairo_t* cr) {
                 cairo_save(cr);
                 cairo_set_source_rgba(cr, s.strokeColor.red, s.strokeColor.green, s.strokeColor.blue,

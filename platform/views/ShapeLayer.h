@@ -1,5 +1,6 @@
 // A layer that draws a path: filled with `fillColor`, stroked with `strokeColor` and `lineWidth` from
-// `strokeStart` to `strokeEnd` (fractions of the path's length; both animatable).
+// `strokeStart` to `strokeEnd` (fractions of the path's length; both animatable). The path itself is animated
+// by basic or keyframe animations of "path" whose values are paths; setting it never animates.
 #pragma once
 
 #include <optional>
@@ -34,11 +35,14 @@ public:
     double lineDashPhase = 0;
 
     void drawInContext(gfx::Context& context) override;
-    bool drawsContent() const override { return path_.has_value(); }
+    bool drawsContent() const override;
+    // The path on screen now: an animation's value of "path" while one runs, else the model path.
+    std::optional<gfx::Path> presentationPath() const;
     // Drawn anew each frame, as its stroke and colours animate.
     bool cachesContent() const override { return false; }
 
 private:
+    bool hasPathAnimation() const;
     std::optional<gfx::Path> path_;
 };
 

@@ -88,6 +88,11 @@ void TestDriver::tap(gfx::Point p) {
     touchUp(t, 0.05);
 }
 
+bool TestDriver::tapStatusBar() {
+    MURVEL_ASSERT(window_, "TestDriver has no window");
+    return window_->statusBarTapped();
+}
+
 void TestDriver::drag(gfx::Point from, gfx::Point to, double duration, int steps) {
     auto t = touchDown(from);
     steps = std::max(1, steps);

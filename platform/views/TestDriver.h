@@ -41,6 +41,8 @@ public:
     void touchesUp(const TouchSet& touches, double dt = frame);
 
     void tap(gfx::Point locationInWindow);
+    // A tap on the status bar (see Window::statusBarTapped).
+    bool tapStatusBar();
 
     // The keyboard: typing goes to the text field that is first responder (false when there is none or
     // it refused the change); dismissing it ends that field's editing, or just hides the keyboard.

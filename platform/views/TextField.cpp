@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/NotificationCenter.h"
+#include "base/Timer.h"
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
 #include "views/Application.h"
@@ -15,6 +16,7 @@ namespace {
 bool handingOver = false;
 
 constexpr double clearButtonSize = 19;
+constexpr double caretWidth = 2;
 
 size_t utf8Length(const std::string& s) {
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -27,6 +29,7 @@ TextField::TextField(const gfx::Rect& frame) : Control(frame) { setBackgroundCol
 std::shared_ptr<TextField> TextField::create(const gfx::Rect& frame) { return std::make_shared<TextField>(frame); }
 
 TextField::~TextField() {
+    if (caretTimer_) caretTimer_->invalidate();
     if (isFirstResponder()) {
         editing_ = false;
         Responder::resignFirstResponder();
@@ -76,6 +79,41 @@ std::string TextField::displayedText() const {
     return bullets;
 }
 
+void TextField::restartCaret() {
+    if (caretTimer_) caretTimer_->invalidate();
+    caretTimer_.reset();
+    caretOn_ = editing_;
+    setNeedsDisplay();
+    if (!editing_) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    caretTimer_ = base::Timer::scheduledTimer(caretBlinkInterval, true, [weak] {
+        if (auto self = std::static_pointer_cast<TextField>(weak.lock())) {
+            self->caretOn_ = !self->caretOn_;
+            self->setNeedsDisplay();
+        }
+    });
+}
+
+double TextField::textWidth() const {
+    std::string shown = displayedText();
+    return shown.empty() ? 0 : gfx::TextLayout(shown, font_, textColor_).size().width;
+}
+
+gfx::Rect TextField::caretRect() const {
+    gfx::Rect b{{0, 0}, bounds().size};
+    gfx::Rect area = editingRectForBounds(b);
+    double width = std::min(textWidth(), std::max(0.0, area.width() - caretWidth));
+    double x = area.x() + width;
+    if (alignment_ == gfx::TextAlignment::center) {
+        x = area.x() + (area.width() + width) / 2;
+    } else if (alignment_ == gfx::TextAlignment::right) {
+        x = area.maxX() - caretWidth;
+    }
+    double height = std::min(area.height(), font_.lineHeight());
+    return {std::max(area.x(), std::min(x, area.maxX() - caretWidth)), area.y() + (area.height() - height) / 2, caretWidth,
+            height};
+}
+
 bool TextField::isClearButtonVisible() const {
     if (text_.empty()) return false;
     switch (clearButtonMode) {
@@ -103,7 +141,7 @@ bool TextField::becomeFirstResponder() {
     if (!became) return false;
     editing_ = true;
     if (clearsOnBeginEditing) text_.clear();
-    setNeedsDisplay();
+    restartCaret();
     sendActionsForControlEvents(ControlEvent::EditingDidBegin);
     if (d) d->textFieldDidBeginEditing(*this);
     base::NotificationCenter::defaultCenter().post(AppNotification::TextFieldTextDidBeginEditing, this);
@@ -118,7 +156,7 @@ bool TextField::resignFirstResponder() {
     if (d && !d->textFieldShouldEndEditing(*this)) return false;
     if (!Responder::resignFirstResponder()) return false;
     editing_ = false;
-    setNeedsDisplay();
+    restartCaret();
     sendActionsForControlEvents(ControlEvent::EditingDidEnd);
     if (d) d->textFieldDidEndEditing(*this);
     base::NotificationCenter::defaultCenter().post(AppNotification::TextFieldTextDidEndEditing, this);
@@ -161,6 +199,7 @@ void TextField::clear() {
 }
 
 void TextField::textDidChange() {
+    restartCaret();
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEvent::EditingChanged);
     base::NotificationCenter::defaultCenter().post(AppNotification::TextFieldTextDidChange, this);
@@ -228,12 +267,26 @@ void TextField::drawRect(gfx::Context& context, const gfx::Rect&) {
     const std::string& shown = showPlaceholder ? placeholder_ : displayedText();
     if (!shown.empty() && area.width() > 0) {
         gfx::TextLayout layout(shown, font_, showPlaceholder ? placeholderColor : textColor_);
-        layout.setWidth(area.width());
-        layout.setMaxLines(1);
-        layout.setLineBreakMode(gfx::LineBreakMode::truncateTail);
-        layout.setAlignment(alignment_);
-        double y = area.y() + (area.height() - layout.size().height) / 2;
-        context.drawText(layout, {area.x(), y});
+        double natural = editing_ && !showPlaceholder ? layout.size().width : 0;
+        if (natural > area.width() - caretWidth) {
+            // Too long while editing: the end stays in view, next to the caret.
+            double y = area.y() + (area.height() - layout.size().height) / 2;
+            context.save();
+            context.clipToRect(area);
+            context.drawText(layout, {area.maxX() - caretWidth - natural, y});
+            context.restore();
+        } else {
+            layout.setWidth(area.width());
+            layout.setMaxLines(1);
+            layout.setLineBreakMode(gfx::LineBreakMode::truncateTail);
+            layout.setAlignment(alignment_);
+            double y = area.y() + (area.height() - layout.size().height) / 2;
+            context.drawText(layout, {area.x(), y});
+        }
+    }
+    if (isCaretVisible()) {
+        context.setFillColor(tintColor());
+        context.fillRect(caretRect());
     }
     if (isClearButtonVisible()) {
         gfx::Rect c = clearButtonRectForBounds(b);

@@ -2,7 +2,9 @@
 // bullets), a border style and a clear button. Tapping it (or becomeFirstResponder) starts editing when the
 // delegate agrees; editing brings up the keyboard, and ending it hides the keyboard unless another text
 // field takes over. What the keyboard types arrives through insertText, deleteBackward and pressReturn
-// (the test driver and the desktop host call them); every change is first offered to the delegate.
+// (the test driver and the desktop host call them); every change is first offered to the delegate. While
+// editing, a caret in the tint colour blinks at the end of the text (solid for a moment after each change),
+// and a text too long for the field shows its end.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,10 @@
 #include "gfx/Font.h"
 #include "gfx/ParagraphStyle.h"
 #include "views/Control.h"
+
+namespace base {
+class Timer;
+}
 
 namespace views {
 
@@ -81,6 +87,10 @@ public:
     std::string displayedText() const;
     // True when the clear button is shown now.
     bool isClearButtonVisible() const;
+    // Where the caret goes (bounds coordinates), and whether it is drawn now (editing, in its on phase).
+    gfx::Rect caretRect() const;
+    bool isCaretVisible() const { return editing_ && caretOn_; }
+    static constexpr double caretBlinkInterval = 0.5;
 
     // Typing. Each change is offered to the delegate (textFieldShouldChangeCharacters) and, when accepted,
     // sends EditingChanged and posts "UITextFieldTextDidChangeNotification". Only while editing.
@@ -112,6 +122,10 @@ protected:
 
 private:
     void textDidChange();
+    // Shows the caret and starts its blinking over (stops it when not editing).
+    void restartCaret();
+    // The displayed text's natural width.
+    double textWidth() const;
 
     std::string text_;
     std::string placeholder_;
@@ -121,6 +135,8 @@ private:
     TextBorderStyle borderStyle_ = TextBorderStyle::None;
     bool secure_ = false;
     bool editing_ = false;
+    bool caretOn_ = false;
+    std::shared_ptr<base::Timer> caretTimer_;
 };
 
 }  // namespace views

@@ -8,6 +8,7 @@
 #include "views/GestureRecognizer.h"
 #include "views/KeyframeAnimation.h"
 #include "views/LayoutConstraint.h"
+#include "views/MotionEffect.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
 
@@ -389,6 +390,14 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
     keep->setView({});
 }
 
+void View::addMotionEffect(std::shared_ptr<MotionEffect> effect) {
+    if (effect) motionEffects_.push_back(std::move(effect));
+}
+
+void View::removeMotionEffect(const MotionEffect* effect) {
+    std::erase_if(motionEffects_, [&](const auto& e) { return e.get() == effect; });
+}
+
 Responder* View::nextResponder() const {
     if (controller_) return controller_;
     if (auto s = superview_.lock()) return s.get();
@@ -521,7 +530,7 @@ void View::animateKeyframes(double duration, double delay, AnimationOptions opti
                 anim->keyTimes.push_back(1);
             }
             anim->duration = duration;
-            anim->beginTime = context.timeSource ? delay : currentMediaTime() + delay;
+            anim->beginTime = context.timeSource ? delay : layer->localTime(currentMediaTime()) + delay;
             anim->timeSource = context.timeSource;
             anim->timingFunction = context.curve;
             anim->fillMode = FillMode::Backwards;

@@ -23,6 +23,7 @@ class GestureRecognizer;
 class ViewController;
 class Window;
 class LayoutConstraint;
+class MotionEffect;
 
 enum class ContentMode {
     ScaleToFill = 0,
@@ -170,6 +171,11 @@ public:
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
 
+    // Motion effects (tilt-driven; see MotionEffect).
+    void addMotionEffect(std::shared_ptr<MotionEffect> effect);
+    void removeMotionEffect(const MotionEffect* effect);
+    const std::vector<std::shared_ptr<MotionEffect>>& motionEffects() const { return motionEffects_; }
+
     // The view controller whose view this is (it is the next responder).
     ViewController* viewController() const { return controller_; }
     Responder* nextResponder() const override;
@@ -214,6 +220,7 @@ private:
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
+    std::vector<std::shared_ptr<MotionEffect>> motionEffects_;
     std::optional<gfx::Color> backgroundColor_;
     std::optional<gfx::Color> tintColor_;
     std::shared_ptr<View> maskView_;

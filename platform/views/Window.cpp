@@ -5,6 +5,7 @@
 #include "views/Application.h"
 #include "views/GestureRecognizer.h"
 #include "views/Screen.h"
+#include "views/ScrollView.h"
 #include "views/ViewController.h"
 
 namespace views {
@@ -57,6 +58,22 @@ void Window::makeKey() {
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
 
 Responder* Window::nextResponder() const { return &Application::shared(); }
+
+namespace {
+void collectScrollsToTop(View& view, std::vector<std::shared_ptr<ScrollView>>& found) {
+    if (view.isHidden() || view.alpha() < 0.01) return;
+    if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll && scroll->scrollsToTop) {
+        found.push_back(std::static_pointer_cast<ScrollView>(scroll->shared_from_this()));
+    }
+    for (auto& sub : view.subviews()) collectScrollsToTop(*sub, found);
+}
+}  // namespace
+
+bool Window::statusBarTapped() {
+    std::vector<std::shared_ptr<ScrollView>> found;
+    for (auto& sub : subviews()) collectScrollsToTop(*sub, found);
+    return found.size() == 1 && found.front()->scrollToTopFromStatusBar();
+}
 
 void Window::sendTouches(TouchPhase phase, const TouchSet& touches, double timestamp) {
     auto self = shared_from_this();

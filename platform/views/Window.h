@@ -32,6 +32,11 @@ public:
 
     // Touch input: the touches whose phase changed (all in one phase), at media time `timestamp`.
     void sendTouches(TouchPhase phase, const TouchSet& touches, double timestamp);
+    // A tap on the status bar: when exactly one scroll view on screen in this window lets the status bar
+    // scroll it (scrollsToTop), it is asked to scroll to the top; with none or several nothing moves. True
+    // when a scroll view started to scroll.
+    bool statusBarTapped();
+
     // Fingers on the window now.
     const TouchSet& activeTouches() const { return active_; }
 

@@ -237,6 +237,33 @@ TEST_F(AnimationTest, LayerAnimationsTimingRepeatAutoreverseAndFill) {
     EXPECT_NEAR(layer->presentation().position.y, 20, 1e-9);
 }
 
+TEST_F(AnimationTest, LayerTimeHoldsAndResumesItsOwnAndItsSublayersAnimations) {
+    auto parent = View::create({0, 0, 200, 200});
+    auto child = View::create({0, 0, 10, 10});
+    parent->addSubview(child);
+    std::vector<bool> completions;
+    View::animate(1.0, 0, AnimationOption::CurveLinear, [&] { child->setAlpha(0); },
+                  [&](bool finished) { completions.push_back(finished); });
+    advance(0.25);
+    Layer& layer = *parent->layer();
+    const double paused = layer.convertTime(currentMediaTime(), nullptr);
+    layer.setSpeed(0);
+    layer.setTimeOffset(paused);
+    advance(10);
+    EXPECT_NEAR(child->layer()->presentation().opacity, 0.75, 1e-9);
+    EXPECT_TRUE(completions.empty());
+
+    layer.setSpeed(1);
+    layer.setTimeOffset(0);
+    layer.setBeginTime(0);
+    layer.setBeginTime(layer.convertTime(currentMediaTime(), nullptr) - paused);
+    EXPECT_NEAR(child->layer()->convertTime(currentMediaTime(), nullptr), paused, 1e-9);
+    advance(0.5);
+    EXPECT_NEAR(child->layer()->presentation().opacity, 0.25, 1e-9);
+    advance(0.25);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+}
+
 TEST_F(AnimationTest, StandAloneLayersAnimateImplicitlyUnlessActionsAreDisabled) {
     auto parent = Layer::create();
     auto child = Layer::create();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -28,13 +29,20 @@ struct NameCell : CollectionViewCell {
     int reuses = 0;
     int applied = 0;
     std::vector<std::string> transitions;
+    std::vector<std::pair<CollectionViewLayout*, CollectionViewLayout*>> transitionLayouts;
     void prepareForReuse() override {
         CollectionViewCell::prepareForReuse();
         ++reuses;
     }
     void applyLayoutAttributes(const CollectionViewLayoutAttributes&) override { ++applied; }
-    void willTransitionFromLayout(CollectionViewLayout*, CollectionViewLayout*) override { transitions.push_back("will"); }
-    void didTransitionFromLayout(CollectionViewLayout*, CollectionViewLayout*) override { transitions.push_back("did"); }
+    void willTransitionFromLayout(CollectionViewLayout* from, CollectionViewLayout* to) override {
+        transitions.push_back("will");
+        transitionLayouts.push_back({from, to});
+    }
+    void didTransitionFromLayout(CollectionViewLayout* from, CollectionViewLayout* to) override {
+        transitions.push_back("did");
+        transitionLayouts.push_back({from, to});
+    }
 };
 
 struct Items : CollectionViewDataSource, CollectionViewDelegateFlowLayout {
@@ -66,6 +74,11 @@ struct Items : CollectionViewDataSource, CollectionViewDelegateFlowLayout {
         return it->second;
     }
     void didSelectItemAtIndexPath(CollectionView&, IndexPath p) override { selected.push_back(p); }
+    int scrollToTopAsked = 0;
+    bool scrollViewShouldScrollToTop(ScrollView&) override {
+        ++scrollToTopAsked;
+        return false;
+    }
 };
 
 class CollectionViewTest : public views::test::ViewsTest {
@@ -432,6 +445,87 @@ TEST_F(CollectionViewTest, TappingSelectsAnItem) {
     driver.tap({82, 100});  // in a gap: nothing
     EXPECT_EQ(items->selected.size(), 1u);
     EXPECT_EQ(cv->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 5}}));
+}
+
+TEST_F(CollectionViewTest, InteractiveLayoutTransitionFinishesOrCancelsOnTheClock) {
+    items->sections = {Items::names("a", 6)};
+    flow->itemSize = {100, 100};  // three to a row
+    auto list = std::make_shared<CollectionViewFlowLayout>();
+    list->itemSize = {335, 40};
+    list->minimumLineSpacing = 0;
+    cv->layoutIfNeeded();
+    const IndexPath p{0, 4};
+    const gfx::Point gridCenter = frameOf(p).center();
+    const gfx::Point listCenter{167.5, 180};
+
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finish" : "cancel");
+        auto cell = std::static_pointer_cast<NameCell>(cv->cellForItemAtIndexPath(p));
+        ASSERT_TRUE(cell);
+        cell->transitionLayouts.clear();
+        std::optional<std::pair<bool, bool>> ending;
+        auto transition = cv->startInteractiveTransitionToCollectionViewLayout(
+            list, [&](bool completed, bool finished) { ending = {completed, finished}; });
+        ASSERT_TRUE(transition);
+        EXPECT_EQ(cv->collectionViewLayout(), transition);
+        EXPECT_EQ(cv->transitionLayout(), transition);
+
+        // Halfway, as a gesture would set it: the cell stands between its two places, at the size between.
+        transition->setTransitionProgress(0.5);
+        cv->layoutIfNeeded();
+        EXPECT_EQ(cell->center(), gridCenter + (listCenter - gridCenter) * 0.5);
+        EXPECT_EQ(cell->bounds().size, gfx::Size(217.5, 70));
+
+        finish ? cv->finishInteractiveTransition() : cv->cancelInteractiveTransition();
+        stepFrames(4);  // part of the 0.15 s glide over the remaining half
+        double progress = transition->transitionProgress();
+        EXPECT_TRUE(finish ? progress > 0.5 && progress < 1 : progress > 0 && progress < 0.5) << progress;
+        gfx::Point between = gridCenter + (listCenter - gridCenter) * progress;
+        EXPECT_NEAR(cell->center().x, between.x, 1e-9);
+        EXPECT_NEAR(cell->center().y, between.y, 1e-9);
+        EXPECT_FALSE(ending);
+
+        stepFrames(6);
+        ASSERT_TRUE(ending);
+        EXPECT_EQ(*ending, std::make_pair(finish, true));
+        auto& kept = finish ? list : flow;
+        EXPECT_EQ(cv->collectionViewLayout(), kept);
+        EXPECT_FALSE(cv->transitionLayout());
+        EXPECT_EQ(cell->center(), finish ? listCenter : gridCenter);
+        EXPECT_EQ(cell->transitionLayouts,
+                  (std::vector<std::pair<CollectionViewLayout*, CollectionViewLayout*>>{
+                      {flow.get(), transition.get()}, {transition.get(), kept.get()}, {transition.get(), kept.get()}}));
+        expectConsistent();
+    }
+
+    // A change to either layout shows while the transition stands between them.
+    std::optional<std::pair<bool, bool>> ending;
+    cv->startInteractiveTransitionToCollectionViewLayout(flow, [&](bool c, bool f) { ending = {c, f}; });
+    list->itemSize = {335, 60};
+    list->invalidateLayout();
+    cv->layoutIfNeeded();
+    EXPECT_EQ(cv->cellForItemAtIndexPath(p)->bounds().size, gfx::Size(335, 60));
+
+    // One transition at a time; installing a layout meanwhile abandons the running one.
+    EXPECT_THROW(cv->startInteractiveTransitionToCollectionViewLayout(list), std::logic_error);
+    cv->setCollectionViewLayout(flow);
+    EXPECT_EQ(ending, std::make_pair(false, false));
+    EXPECT_EQ(cv->collectionViewLayout(), flow);
+    EXPECT_EQ(flow->collectionView(), cv.get());
+    EXPECT_EQ(list->collectionView(), nullptr);
+    cv->finishInteractiveTransition();  // nothing to finish
+    expectConsistent();
+}
+
+TEST_F(CollectionViewTest, TheDelegateDecidesAboutAStatusBarTap) {
+    items->sections = {Items::names("a", 60)};
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 390, 844});
+    window->addSubview(cv);
+    cv->setContentOffset({0, 300});
+    EXPECT_FALSE(TestDriver(window).tapStatusBar());
+    EXPECT_EQ(items->scrollToTopAsked, 1);
+    advance(1);
+    EXPECT_EQ(cv->contentOffset(), gfx::Point(0, 300));
 }
 
 }  // namespace

@@ -124,6 +124,58 @@ TEST_F(ControlsTest, ScrollViewFollowsTheFingerAndSettlesOnAPage) {
     EXPECT_EQ(log->calls, std::vector<std::string>{"didEndScrollingAnimation"});
 }
 
+struct TopLog : ScrollLog {
+    bool allow = true;
+    bool scrollViewShouldScrollToTop(ScrollView&) override {
+        calls.push_back("shouldScrollToTop");
+        return allow;
+    }
+    void scrollViewDidScrollToTop(ScrollView&) override { calls.push_back("didScrollToTop"); }
+};
+
+TEST_F(ControlsTest, StatusBarTapScrollsTheOnlyEligibleScrollViewToTheTop) {
+    auto scroll = ScrollView::create({0, 0, 390, 700});
+    scroll->setContentSize({390, 3000});
+    scroll->setContentInset({64, 0, 0, 0});
+    scroll->setContentOffset({0, 900});
+    auto log = std::make_shared<TopLog>();
+    scroll->delegate = log;
+    window->addSubview(scroll);
+
+    log->allow = false;
+    EXPECT_FALSE(driver.tapStatusBar());
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(0, 900));
+    EXPECT_EQ(log->calls, std::vector<std::string>{"shouldScrollToTop"});
+
+    // Agreed: it glides to the top of the inset, and hears of it once there.
+    log->allow = true;
+    log->calls.clear();
+    EXPECT_TRUE(driver.tapStatusBar());
+    stepFrames(6);
+    EXPECT_GT(scroll->contentOffset().y, -64);
+    EXPECT_LT(scroll->contentOffset().y, 900);
+    EXPECT_EQ(log->calls, std::vector<std::string>{"shouldScrollToTop"});
+    advance(0.3);
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(0, -64));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"shouldScrollToTop", "didScrollToTop"}));
+
+    // With two candidates on screen neither moves; hidden ones and those that opt out do not count.
+    auto other = ScrollView::create({0, 700, 390, 144});
+    window->addSubview(other);
+    scroll->setContentOffset({0, 500});
+    log->calls.clear();
+    EXPECT_FALSE(driver.tapStatusBar());
+    EXPECT_TRUE(log->calls.empty());
+    other->setHidden(true);
+    EXPECT_TRUE(driver.tapStatusBar());
+    other->setHidden(false);
+    other->scrollsToTop = false;
+    EXPECT_TRUE(driver.tapStatusBar());
+    scroll->scrollsToTop = false;
+    EXPECT_FALSE(driver.tapStatusBar());
+}
+
 TEST_F(ControlsTest, BlurCanBeScrubbedAwayAndBroughtBack) {
     auto blur = VisualEffectView::create(BlurEffect{BlurEffectStyle::Light});
     EXPECT_EQ(blur->effectAmount(), 1);

@@ -6,6 +6,7 @@
 #include "ViewsFixture.h"
 #include "base/NotificationCenter.h"
 #include "views/Application.h"
+#include "views/Renderer.h"
 #include "views/TextField.h"
 #include "views/Window.h"
 
@@ -160,6 +161,42 @@ TEST_F(TextFieldTest, ReturnSecureEntryAndClearButton) {
     field->resignFirstResponder();
     field->setText("abc");
     EXPECT_FALSE(field->isClearButtonVisible());  // only while editing
+}
+
+TEST_F(TextFieldTest, CaretBlinksAtTheEndOfTheTextWhileEditing) {
+    field->setTintColor(gfx::Color(1, 0, 0));
+    // The caret's middle, in the field's picture: red while it shows.
+    auto caretShown = [&] {
+        gfx::Rect caret = field->caretRect();
+        auto pixel = Renderer::snapshot(*field)->pixelAt(static_cast<int>(caret.midX()), static_cast<int>(caret.midY()));
+        return pixel == gfx::Color(1, 0, 0);
+    };
+    EXPECT_FALSE(field->isCaretVisible());
+    EXPECT_FALSE(caretShown());
+    field->becomeFirstResponder();
+    EXPECT_TRUE(caretShown());
+    double emptyX = field->caretRect().x();
+    TestDriver::typeText("hello");
+    EXPECT_GT(field->caretRect().x(), emptyX + 20);
+    EXPECT_TRUE(caretShown());
+
+    advance(TextField::caretBlinkInterval);
+    EXPECT_FALSE(field->isCaretVisible());
+    EXPECT_FALSE(caretShown());
+    advance(TextField::caretBlinkInterval);
+    EXPECT_TRUE(field->isCaretVisible());
+    advance(TextField::caretBlinkInterval);
+    TestDriver::typeText("x");  // typing shows it again at once
+    EXPECT_TRUE(field->isCaretVisible());
+
+    // A text longer than the field keeps its end, and the caret, inside.
+    TestDriver::typeText(std::string(80, 'w'));
+    EXPECT_LE(field->caretRect().maxX(), field->bounds().width());
+    EXPECT_TRUE(caretShown());
+
+    field->resignFirstResponder();
+    EXPECT_FALSE(field->isCaretVisible());
+    EXPECT_FALSE(caretShown());
 }
 
 }  // namespace

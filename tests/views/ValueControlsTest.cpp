@@ -10,6 +10,7 @@
 #include "views/PageControl.h"
 #include "views/PickerView.h"
 #include "views/ProgressView.h"
+#include "views/Renderer.h"
 #include "views/SegmentedControl.h"
 #include "views/Slider.h"
 #include "views/Switch.h"
@@ -148,6 +149,69 @@ struct Months : PickerViewDataSource, PickerViewDelegate {
         selections.push_back(std::to_string(component) + ":" + std::to_string(row));
     }
 };
+
+TEST_F(ValueControlsTest, SwitchThumbSlidesToItsNewEnd) {
+    auto toggle = Switch::create({10, 10, 51, 31});
+    window->addSubview(toggle);
+    driver.tap({30, 25});
+    EXPECT_TRUE(toggle->isOn());  // the value changes at once, the thumb follows
+    stepFrames(5);
+    double mid = toggle->thumbPosition();
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 1);
+    // Flipped back mid-slide, it turns round from where it is.
+    toggle->setOn(false, true);
+    stepFrames(1);
+    EXPECT_LT(toggle->thumbPosition(), mid);
+    EXPECT_GT(toggle->thumbPosition(), 0);
+    advance(Switch::slideDuration);
+    EXPECT_EQ(toggle->thumbPosition(), 0);
+    toggle->setOn(true);
+    EXPECT_EQ(toggle->thumbPosition(), 1);
+
+    // The track's colour follows the thumb from green to grey.
+    auto track = [&] { return Renderer::snapshot(*toggle)->pixelAt(5, 15); };
+    EXPECT_NEAR(track().red, toggle->onTintColor.red, 0.005);
+    toggle->setOn(false, true);
+    stepFrames(4);
+    EXPECT_GT(track().red, toggle->onTintColor.red + 0.01);
+    EXPECT_LT(track().red, 0.89);
+}
+
+TEST_F(ValueControlsTest, PickerWheelSettlesOnItsRow) {
+    auto picker = PickerView::create({0, 400, 300, 200});
+    auto months = std::make_shared<Months>();
+    picker->dataSource = months;
+    picker->delegate = months;
+    window->addSubview(picker);
+    picker->reloadAllComponents();
+
+    // Let go 2.25 rows on: the row is chosen at once, the wheel settles onto it.
+    auto t = driver.touchDown({200, 500});
+    driver.touchMove(t, {200, 450});
+    driver.touchMove(t, {200, 410});
+    driver.touchUp(t, 0);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 2);
+    EXPECT_DOUBLE_EQ(picker->displayedRowInComponent(1), 2.25);
+    stepFrames(5);
+    EXPECT_GT(picker->displayedRowInComponent(1), 2);
+    EXPECT_LT(picker->displayedRowInComponent(1), 2.25);
+    advance(PickerView::settleDuration);
+    EXPECT_EQ(picker->displayedRowInComponent(1), 2);
+
+    // Turned from code with animation it travels; without, it jumps.
+    picker->selectRow(8, 1, true);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 8);
+    EXPECT_EQ(picker->displayedRowInComponent(1), 2);
+    stepFrames(5);
+    EXPECT_GT(picker->displayedRowInComponent(1), 2);
+    EXPECT_LT(picker->displayedRowInComponent(1), 8);
+    picker->selectRow(4, 1);
+    EXPECT_EQ(picker->displayedRowInComponent(1), 4);
+    advance(1);
+    EXPECT_EQ(picker->displayedRowInComponent(1), 4);
+    EXPECT_EQ(months->selections, std::vector<std::string>{"1:2"});
+}
 
 TEST_F(ValueControlsTest, PickerSelectsRowsPerComponent) {
     auto picker = PickerView::create({0, 400, 300, 200});  // middle band at y 500 in the window

@@ -184,6 +184,13 @@ TEST_F(ViewGeometryTest, ConstraintsPlaceItemsAndAnimateWithTheLayout) {
     advance(0.25);
     EXPECT_NEAR(box->layer()->presentation().position.y, 372, 1e-9);
 
+    // A scaled item (a popup on its way in) is moved, never resized.
+    box->setTransform(gfx::AffineTransform::makeScale(1.05, 1.05));
+    centerY->setConstant(-50);
+    container->layoutIfNeeded();
+    box->setTransform(gfx::AffineTransform());
+    EXPECT_EQ(box->frame(), gfx::Rect(45, 272, 300, 200));
+
     // The stronger of two constraints on the same attribute wins; lowering its priority hands over.
     auto strip = View::create({0, 0, 390, 10});
     container->addSubview(strip);

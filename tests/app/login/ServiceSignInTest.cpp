@@ -10,6 +10,7 @@
 #include "device/AlertPresenter.h"
 #include "device/WebSignInPage.h"
 #include "LoginFixture.h"
+#include "services/DeepLinkManager.h"
 #include "services/FacebookController.h"
 #include "services/GoogleSignInClient.h"
 #include "services/InstagramController.h"
@@ -33,11 +34,11 @@ protected:
         storeUserid(Identity);
         controller().setSessionId("sess-1");
         controller().setProcessExitHandler([this](int status) { exits.push_back(status); });
-        controller().setDeepLinkHandler([this](const std::string& view) { deepLinks.push_back(view); });
         fake->respond("POST", "/Vello/credentials", 200, "ok", {}, true);
     }
     void TearDown() override {
         GoogleSignInClient::sharedInstance().reset();
+        DeepLinkManager::getSingletonInstance().resetDeepLink();
         SpotifyMusicPlayer::getSingletonInstance().reset();
         device::AlertPresenter::shared().reset();
         device::WebSignInPage::reset();
@@ -76,7 +77,6 @@ protected:
     }
 
     std::vector<int> exits;
-    std::vector<std::string> deepLinks;
     std::vector<bool> outcomes;
 };
 
@@ -247,14 +247,27 @@ TEST_F(ServiceSignInTest, AnalyticsSwitchesNeedConfirmation) {
     EXPECT_FALSE(LoginController::truthValue("no"));
 }
 
-TEST_F(ServiceSignInTest, DeepLinksAndForeignSchemes) {
-    EXPECT_TRUE(open("x.y://dl/feed"));
-    EXPECT_TRUE(open("x.y://dl/"));
-    EXPECT_TRUE(open("x.y://dl"));
-    EXPECT_TRUE(open("x.y://DL/people/extra"));
-    EXPECT_TRUE(open("x.y://dlx/feed"));
-    EXPECT_FALSE(open("other://dl/feed"));
-    EXPECT_EQ(deepLinks, (std::vector<std::string>{"feed", "people"}));
+TEST_F(ServiceSignInTest, DeepLinksBecomeThePendingStartView) {
+    struct Case {
+        const char* url;
+        bool handled;
+        std::optional<std::string> pending;  // starting from "timeline"
+    };
+    const Case cases[] = {
+        {"x.y://dl/feed", true, "feed"},
+        {"x.y://DL/people/extra", true, "people"},
+        {"x.y://dl/", true, "timeline"},
+        {"x.y://dl", true, "timeline"},
+        {"x.y://dl/nowhere", true, "timeline"},  // not a view: the pending one stays
+        {"x.y://dlx/feed", true, "timeline"},
+        {"other://dl/feed", false, "timeline"},
+    };
+    auto& links = DeepLinkManager::getSingletonInstance();
+    for (const auto& c : cases) {
+        links.setDeepLinkRequestToken("timeline");
+        EXPECT_EQ(open(c.url), c.handled) << c.url;
+        EXPECT_EQ(links.deepLinkStartViewId(), c.pending) << c.url;
+    }
 }
 
 TEST_F(ServiceSignInTest, NewDeviceIdentityAfterConfirmationAndCountdown) {

@@ -116,6 +116,44 @@ TEST_F(DentContentTest, ContentAndItsType) {
     EXPECT_FALSE(record({{"content", "bm90IGFuIGltYWdl"}})->photo());
 }
 
+TEST_F(DentContentTest, ARecordAnswersTheWheelAsAnItem) {
+    const std::string body = digestOf(9);
+    serve("note", "remember", body);
+    auto lunch = record({{"dentId", 5}, {"title", "Lunch"}, {"category", "message"}, {"dentContentType", "text/plain"},
+                         {"contentURL", "https://store.example/note"}, {"digest", body},
+                         {"searchTokens", base::Array{base::Dictionary{{"name", "tag"}, {"value", "t1"}}}}});
+    WheelActionItemPtr item = lunch;
+    EXPECT_EQ(item->actionTitle(), "Lunch");
+    EXPECT_EQ(item->categories(), std::vector<std::string>{"message"});
+    EXPECT_EQ(item->searchTokens().size(), 1u);
+    for (auto answered : {WheelActionItem::Optional::ItemTitle, WheelActionItem::Optional::SearchTokens,
+                          WheelActionItem::Optional::ActivityItemProvider, WheelActionItem::Optional::RequestContent})
+        EXPECT_TRUE(item->respondsTo(answered));
+    for (auto missing : {WheelActionItem::Optional::Phones, WheelActionItem::Optional::CalculateDentCount,
+                         WheelActionItem::Optional::ActivityItemProviderWithCompletion,
+                         WheelActionItem::Optional::RequestExtendedItemInfo})
+        EXPECT_FALSE(item->respondsTo(missing));
+
+    // Drill-down: the record's ids take the place of the current filter's ids.
+    auto media = DentFilter::withCategories({"media"});
+    auto current = DentFilter::withConjunctFilters({media, DentFilter::withDentIds(base::Array{1}, "one")});
+    EXPECT_EQ(*item->dentFilterMergedWith(current), *DentFilter::withConjunctFilters({media, lunch->dentFilter()}));
+    EXPECT_EQ(*item->dentFilterMergedWith(nullptr), *lunch->dentFilter());
+
+    auto share = std::dynamic_pointer_cast<DentContentProvider>(item->activityItemProvider());
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->dent(), lunch);
+
+    std::vector<std::string> events;
+    item->requestImageWithCompletion([&](auto, auto) { events.push_back("image"); },
+                                     [&](WheelActionItemPtr from) { events.push_back(from == item ? "no picture" : "?"); });
+    item->requestContentWithCompletion([&](std::optional<base::Data> data, WheelActionItemPtr from, std::optional<std::string> type) {
+        events.push_back(from == item && data ? data->toString() + " " + type.value_or("?") : "?");
+    });
+    runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"no picture", "remember text/plain"}));
+}
+
 TEST_F(DentContentTest, OwnFilterAndDaySections) {
     auto titled = record({{"dentId", 5}, {"title", "Lunch"}, {"category", "message"}, {"subdents", base::Array{7, 9}}});
     auto filter = titled->dentFilter();

@@ -1,6 +1,8 @@
 // Provider-type and connected-account records: the statistics keys, the failing mark, the local selection.
 #include <gtest/gtest.h>
 
+#include "app/Vello/VelloFixture.h"
+#include "gfx/Image.h"
 #include "model/ProviderType.h"
 #include "model/UserProvider.h"
 
@@ -42,6 +44,28 @@ TEST(ProviderTypeTest, SelectionIsLocalAndNotCopied) {
     // A reload makes new objects: the mark does not carry over.
     type->setSelected(true);
     EXPECT_FALSE(ProviderType(type->values()).isSelected());
+}
+
+class ProviderTypeIconTest : public VelloFixture {};
+
+TEST_F(ProviderTypeIconTest, TheIconIsTheCarriedPictureOrTheFailure) {
+    // A 1x1 PNG carried in the record.
+    const char* png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    auto carried = ProviderType::withDictionary(base::Dictionary{{"id", 1}, {"imageType", "image/png"}, {"image", png}});
+    auto bare = ProviderType::withDictionary(base::Dictionary{{"id", 2}, {"imageURL", "https://store.example/icon"}});
+    EXPECT_TRUE(carried->image());
+    EXPECT_FALSE(bare->image());
+    std::vector<std::string> events;
+    auto note = [&](std::shared_ptr<gfx::Image> image, DentPtr type) {
+        events.push_back(std::string(image ? "icon " : "none ") + type->identity().stringValue());
+    };
+    auto failed = [&](DentPtr type) { events.push_back("failure " + type->identity().stringValue()); };
+    carried->requestProviderImageWithCompletion(note, failed);
+    bare->requestProviderImageWithCompletion(note, failed);  // no digest: nothing to fetch
+    EXPECT_EQ(events, std::vector<std::string>{"icon 1"});   // the carried icon at once
+    runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"icon 1", "failure 2"}));
+    EXPECT_EQ(sent(), 0u);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "FakeArchive.h"
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
+#include "views/Screen.h"
 #include "views/View.h"
+#include "ViewControllers/share/DentContentProvider.h"
 
 namespace murvel {
 namespace {
@@ -72,6 +74,16 @@ TEST_F(WheelActionItemBaseTest, SharesAtMost99Records) {
     }
 }
 
+TEST_F(WheelActionItemBaseTest, EachRecordIsSharedThroughItsOwnContentProvider) {
+    FakeArchive archive(*fake, 2);
+    std::vector<ActivityItemProviderPtr> items;
+    WheelActionItemBase::activityItemProviderWithCompletion(
+        [&](auto answer) { items = answer.value_or(std::vector<ActivityItemProviderPtr>{}); }, nullptr);
+    runUntilIdle();
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& item : items) EXPECT_TRUE(std::dynamic_pointer_cast<DentContentProvider>(item));
+}
+
 TEST_F(WheelActionItemBaseTest, AnUnknownCountStillKeepsTheLimit) {
     FakeArchive archive(*fake, 150);
     fake->respond("GET", "/Vello/querycount/", 500, "down");
@@ -99,6 +111,31 @@ TEST_F(WheelActionItemBaseTest, TheShareItemMakerMakesEachItem) {
     WheelActionItemBase::setShareItemMaker(nullptr);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_TRUE(dynamic_cast<Marked*>(items[0].get()));
+}
+
+TEST(WheelActionItemBaseFilterTest, TheInformationIsThePeriodAndMergingReplacesTheSameOperation) {
+    auto period = DentFilter::withPeriodFrom(1583020800, 1583107199);  // a whole day: the end moves to midnight
+    auto media = DentFilter::withCategories({"media"});
+    struct Case {
+        const char* name;
+        DentFilterPtr own;
+        std::optional<std::string> info;
+    };
+    const Case cases[] = {
+        {"a period", period, period->periodDescription()},
+        {"a period among other nodes", DentFilter::withConjunctFilters({media, period}), period->periodDescription()},
+        {"no period", media, std::nullopt},
+        {"no filter", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FilterItem(c.own, nullptr).itemInfo(), c.info) << c.name;
+    EXPECT_NE(period->periodDescription(), "");
+
+    // The item's node takes the place of the current filter's node of the same operation.
+    auto current = DentFilter::withConjunctFilters({media, DentFilter::withPeriodFrom(0, 10)});
+    auto merged = FilterItem(period, nullptr).dentFilterMergedWith(current);
+    EXPECT_EQ(*merged, *DentFilter::withConjunctFilters({media, period}));
+    EXPECT_EQ(FilterItem(period, nullptr).dentFilterMergedWith(nullptr), period);
+    EXPECT_EQ(FilterItem(nullptr, nullptr).dentFilterMergedWith(current), current);
 }
 
 TEST_F(WheelActionItemBaseTest, ThePictureIsASnapshotOfTheSourceView) {
@@ -131,7 +168,7 @@ TEST_F(WheelActionItemBaseTest, ThePictureIsASnapshotOfTheSourceView) {
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"failure", "image"}));
     ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->pixelWidth(), 20);
+    EXPECT_EQ(snapshot->pixelWidth(), static_cast<int>(20 * views::Screen::main().scale()));  // at the screen's scale
 }
 
 }  // namespace

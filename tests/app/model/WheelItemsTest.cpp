@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Vello/VelloFixture.h"
+#include "base/Settings.h"
 #include "model/DentCollection.h"
 #include "model/FilteredItems.h"
 #include "model/PeopleCellData.h"
@@ -9,6 +10,8 @@
 #include "model/TagCellData.h"
 #include "model/TagSelection.h"
 #include "model/TimelineTimespan.h"
+#include "services/PreferencesManager.h"
+#include "services/ReverseGeolocationLookup.h"
 #include "ui/HTMLColor.h"
 #include "views/View.h"
 
@@ -96,7 +99,113 @@ TEST(WheelItemsTest, SpanAndRegionFilters) {
     EXPECT_TRUE(items.respondsTo(WheelActionItem::Optional::ItemIcon));
 }
 
-class WheelItemsBackendTest : public VelloFixture {};
+TEST(WheelItemsTest, FilteredItemsTakeTheFilterColourAndARegionShowsItsCentre) {
+    EXPECT_EQ(FilteredItems(DentFilter::withCategories({"media"}), nullptr).defaultColor(),
+              *HTMLColor::colorWithHTMLColor("86238A"));
+    EXPECT_EQ(FilteredItems(DentFilter::withCategories({"event", "media"}), nullptr).defaultColor(),
+              *HTMLColor::colorWithHTMLColor("36314C"));
+    EXPECT_EQ(FilteredItems(nullptr, nullptr).defaultColor(), gfx::Color::black());
+
+    PlacesRegion south(PlacesRegion::Region{-33.75, -70.5, 0.5, 1.0}, nullptr);
+    EXPECT_EQ(south.itemInfo(), "33\u00b0 45' S 70\u00b0 30' W");
+    south.setDentFilter(DentFilter::withCategories({"media"}));  // no area left to describe
+    EXPECT_FALSE(south.itemInfo());
+}
+
+class WheelItemsBackendTest : public VelloFixture {
+protected:
+    void TearDown() override {
+        usePreferences("[]");
+        ReverseGeolocationLookup::clearCacheForTesting();
+        base::Settings::reload();
+        VelloFixture::TearDown();
+    }
+    // Loads the shared preferences with "distinctdeetviewfilters" set as given (or the raw list).
+    void usePreferences(const std::string& list) {
+        PreferencesManager::manager();
+        runUntilIdle();  // a fetch under way (the first one, made on first use) ends first
+        fake->respond("GET", "/Vello/preferences/", 200, list);
+        PreferencesManager::manager().fetch();
+        runUntilIdle();
+    }
+    void distinctViewFilters(bool on) {
+        usePreferences(std::string(R"([{"name":"distinctdeetviewfilters","value":")") + (on ? "true" : "false") +
+                       R"(","type":"boolean","groupId":1}])");
+        ASSERT_EQ(PreferencesManager::manager().booleanForKey("distinctdeetviewfilters"), on);
+    }
+};
+
+TEST_F(WheelItemsBackendTest, APersonReplacesTheViewsNodeOrJoinsItAsThePreferenceSays) {
+    auto anna = PeopleCellData::PeopleCellDataWithData(base::Dictionary{{"id", "p1"}, {"fullName", "Anna"}});
+    auto bo = PeopleCellData::PeopleCellDataWithData(base::Dictionary{{"id", "p2"}, {"fullName", "Bo"}});
+    auto media = DentFilter::withCategories({"media"});
+    auto current = anna->dentFilterMergedWith(media);  // and [media, Anna], marked by the people view
+    auto tokenNodes = [](const DentFilterPtr& f) {
+        std::vector<std::string> people;
+        for (const auto& sub : f->subfilters())
+            if (sub->operation() == "inSearchTokens") people.push_back(sub->title());
+        return people;
+    };
+    for (bool distinct : {true, false}) {
+        SCOPED_TRACE(distinct ? "distinct" : "joined");
+        distinctViewFilters(distinct);
+        auto merged = bo->dentFilterMergedWith(current);
+        const auto people = distinct ? std::vector<std::string>{"Bo"} : std::vector<std::string>{"Anna", "Bo"};
+        EXPECT_EQ(tokenNodes(merged), people);
+        EXPECT_TRUE(merged->includesCategory("media"));
+        EXPECT_EQ(merged->filterOriginator(), "peopleView");
+        EXPECT_EQ(current->filterOriginator(), "peopleView");
+
+        // The view's own node goes only with the preference on and only from a filter the view made.
+        auto without = bo->filterWithoutPeople(merged);
+        EXPECT_EQ(tokenNodes(without), distinct ? std::vector<std::string>() : people);
+        EXPECT_EQ(bo->filterWithoutPeople(media), media);
+    }
+}
+
+TEST_F(WheelItemsBackendTest, ATagNodeLeavesATagsViewFilterWithThePreferenceOn) {
+    distinctViewFilters(true);
+    auto tag = TagCellData::TagCellDataWithData(
+        base::Dictionary{{"id", 4}, {"fullName", "Boat"}, {"deetName", "tag"}, {"deetCategory", "media"}});
+    auto media = DentFilter::withCategories({"media"});
+    auto merged = tag->dentFilterMergedWith(media);
+    auto without = tag->filterWithoutTags(merged);
+    ASSERT_TRUE(without);
+    EXPECT_EQ(*without->filter(), *media->filter());
+    EXPECT_FALSE(tag->filterWithoutTags(tag->dentFilter()));  // its own node alone: no filter left
+    auto fromElsewhere = merged->copy();
+    fromElsewhere->setFilterOriginator("search");
+    EXPECT_EQ(tag->filterWithoutTags(fromElsewhere), fromElsewhere);
+}
+
+TEST_F(WheelItemsBackendTest, ARegionIsNamedByReverseGeocodingOnTheMainQueue) {
+    base::Settings::setForTesting(base::Dictionary{{"geocodingURL", "https://geo.example/reverse"}});
+    ReverseGeolocationLookup::clearCacheForTesting();
+    fake->respond("GET", "/reverse", 200, R"({"display_name":"Gamla stan, Stockholm, Sweden"})");
+    fake->respond("GET", "/reverse", 500, "down");
+    auto region = std::make_shared<PlacesRegion>(PlacesRegion::Region{59.0, 18.0, 2.0, 4.0}, nullptr);
+    EXPECT_TRUE(region->respondsTo(WheelActionItem::Optional::RequestExtendedItemInfo));
+    std::vector<std::optional<std::string>> names;
+    auto record = [&](std::optional<std::string> name, WheelActionItemPtr item) {
+        EXPECT_EQ(item, region);
+        names.push_back(std::move(name));
+    };
+    region->requestExtendedItemInfo(record);
+    EXPECT_TRUE(names.empty());
+    runUntilIdle();
+    EXPECT_EQ(names, (std::vector<std::optional<std::string>>{"Gamla stan, Stockholm"}));
+    ASSERT_TRUE(region->geoName());
+    EXPECT_EQ(region->geoName()->pt1().latitude, 58.0);  // south-west corner first
+    EXPECT_EQ(region->geoName()->pt2().longitude, 20.0);
+    EXPECT_EQ(region->geoName()->result(), "Gamla stan, Stockholm");
+
+    // Another region whose lookup fails answers nothing, still once.
+    region->setDentFilter(PlacesRegion(PlacesRegion::Region{10.0, 10.0, 1.0, 1.0}, nullptr).dentFilter());
+    region->requestExtendedItemInfo(record);
+    runUntilIdle();
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_FALSE(names.back());
+}
 
 TEST_F(WheelItemsBackendTest, TheMergedFilterOfAPersonIsANewFilterMarkedByTheView) {
     auto person = PeopleCellData::PeopleCellDataWithData(base::Dictionary{{"id", "p1"}, {"fullName", "A"}});

@@ -3,7 +3,9 @@
 
 #include "app/login/LoginFixture.h"
 #include "base/UserDefaults.h"
+#include "device/AnalyticsClient.h"
 #include "services/AccountController.h"
+#include "services/MurvelMixpanel.h"
 
 namespace murvel {
 namespace {
@@ -140,6 +142,38 @@ TEST_F(AccountControllerTest, DetachSwitchesProvidersOffWhateverTheOutcome) {
     EXPECT_EQ(events, (std::vector<std::string>{"track logged out", "reset identity", "providers off"}));
     EXPECT_FALSE(accounts->isAttached());
     EXPECT_EQ(controller().currentLoginState(), LoginController::NoAccountAttached);
+}
+
+TEST_F(AccountControllerTest, WithoutHooksAccountActionsGoToTheAnalytics) {
+    AccountController::setHooks({});
+    MurvelMixpanel::resetForTesting();
+    device::AnalyticsClient::clearRecordedCalls();
+    auto actions = [] {
+        std::vector<std::string> out;
+        for (const auto& call : device::AnalyticsClient::recordedCalls())
+            if (call.kind == "track" && call.name == "Account") out.push_back(call.value.dictionary().get("Action").stringValue());
+        return out;
+    };
+    auto resets = [] {
+        std::size_t n = 0;
+        for (const auto& call : device::AnalyticsClient::recordedCalls()) n += call.kind == "reset";
+        return n;
+    };
+
+    fake->enqueue(FakeTransport::answer(200, "ACC-1"));
+    accounts->createAccountWithName("anna", "pw");
+    runUntilIdle();
+    fake->enqueue(FakeTransport::answer(200, "ACC-1"));
+    accounts->attachAccountWithName("anna", "pw");
+    runUntilIdle();
+    EXPECT_EQ(resets(), 0u);
+    fake->enqueue(FakeTransport::answer(200, "ok"));
+    accounts->detachCurrentAccount();
+    runUntilIdle();
+    EXPECT_EQ(actions(), (std::vector<std::string>{"created", "logged in", "logged out"}));
+    EXPECT_EQ(resets(), 1u);  // the identity is reset at log-out
+    device::AnalyticsClient::clearRecordedCalls();
+    MurvelMixpanel::resetForTesting();
 }
 
 TEST_F(AccountControllerTest, AReplacedRequestAndAGoneControllerAreSilent) {

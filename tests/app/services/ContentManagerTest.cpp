@@ -168,6 +168,16 @@ TEST_F(ContentManagerTest, FetchByDigestAndItsFailures) {
     EXPECT_EQ(reports[0].message.find(failing), std::string::npos);  // the digest is masked in reports
 }
 
+TEST_F(ContentManagerTest, ARecordLinkThatIsNotHttpsIsSetAsideForAFreshLink) {
+    const std::string digest = digestOf(6);
+    fake->respond("GET", temporaryUrlPath(digest), 200, "https://store.example/objects/fresh");
+    fake->respond("GET", "/objects/fresh", 200, sealed("fresh", digest));
+    auto answers = request("http://store.example/objects/plain", digest);
+    runUntilIdle();
+    EXPECT_EQ(answers->values, (std::vector<std::optional<std::string>>{"fresh"}));
+    EXPECT_TRUE(fake->requests("GET", "/objects/plain").empty());
+}
+
 TEST_F(ContentManagerTest, AFetchWithoutAnyAnswerEndsAtItsTimeOut) {
     fake->setDelivery(FakeTransport::Delivery::Manual);
     auto answers = request(kObject, kDigest);

@@ -7,13 +7,18 @@
 #include "base/Files.h"
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
-#include "device/AlertPresenter.h"
 #include "device/MailComposer.h"
 #include "LoginController.h"
 #include "services/ProviderLogger.h"
 #include "services/VelloLogger.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
+#include "ui/AlertController.h"
+#include "views/AnimationEngine.h"
+#include "views/Button.h"
+#include "views/Application.h"
+#include "views/ViewController.h"
+#include "views/Window.h"
 
 namespace murvel {
 namespace {
@@ -21,7 +26,11 @@ namespace {
 class ErrorReporterTest : public support::ManualClockFixture {
 protected:
     void SetUp() override {
-        device::AlertPresenter::shared().reset();
+        AlertController::resetForTesting();
+        views::Application::shared().reset();
+        window_ = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
+        window_->setRootViewController(std::make_shared<views::ViewController>());
+        window_->makeKeyAndVisible();
         device::MailComposer::setCanSendMailForTesting(true);
         base::Settings::setForTesting({{"supportAddress", "support@example.com"}, {"supportName", "Murvel Support"}});
         LoginController::controller().reset();
@@ -31,7 +40,10 @@ protected:
     }
     void TearDown() override {
         token_.cancel();
-        device::AlertPresenter::shared().reset();
+        AlertController::resetForTesting();
+        window_.reset();
+        views::Application::shared().reset();
+        views::AnimationEngine::shared().reset();
         device::MailComposer::setCanSendMailForTesting(std::nullopt);
         base::Settings::reload();
         LoginController::controller().reset();
@@ -42,40 +54,58 @@ protected:
         return names;
     }
 
+    // Taps the button of the action with this title on the alert on screen.
+    static bool choose(const std::string& title) {
+        auto alert = AlertController::currentAlert();
+        if (!alert) return false;
+        for (const auto& action : alert->actions())
+            if (action->title() == title) {
+                alert->buttonClicked(action->button().get());
+                return true;
+            }
+        return false;
+    }
+    static std::vector<std::string> actionTitles() {
+        std::vector<std::string> titles;
+        for (const auto& action : AlertController::currentAlert()->actions()) titles.push_back(action->title());
+        return titles;
+    }
+
     support::TempAppFolderScope folder;
     std::vector<std::shared_ptr<device::MailComposer>> composers;
 
 private:
     base::ObserverToken token_;
+    std::shared_ptr<views::Window> window_;
 };
 
 TEST_F(ErrorReporterTest, AlertOffersAReportWhenMailCanBeSent) {
     ErrorReporter::reportErrorInFunction("fetch", "VelloRetriever.cpp", 58, nullptr, std::nullopt, "first");
     ErrorReporter::reportErrorInFunction("fetch", "VelloRetriever.cpp", 59, nullptr, std::nullopt, "second");
-    EXPECT_FALSE(device::AlertPresenter::shared().current());  // shown from the main queue
+    EXPECT_FALSE(AlertController::currentAlert());  // shown from the main queue
     runUntilIdle();
-    auto& alerts = device::AlertPresenter::shared();
-    ASSERT_TRUE(alerts.current());
-    EXPECT_EQ(alerts.current()->title, "Unexpected error");
-    EXPECT_EQ(alerts.current()->message,
+    auto alert = AlertController::currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Unexpected error");
+    EXPECT_EQ(alert->message(),
               "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?");
-    ASSERT_EQ(alerts.current()->actions.size(), 2u);
-    EXPECT_EQ(alerts.current()->actions[0].title, "Ignore");
-    EXPECT_EQ(alerts.current()->actions[0].style, device::AlertAction::Cancel);
+    EXPECT_EQ(actionTitles(), (std::vector<std::string>{"Ignore", "Report"}));
+    EXPECT_EQ(alert->actions()[0]->style(), AlertAction::Cancel);
     // The second error waits behind the first alert instead of being lost.
-    EXPECT_EQ(alerts.waitingCount(), 1u);
-    EXPECT_TRUE(alerts.chooseAction("Report"));
+    EXPECT_EQ(AlertController::waitingCount(), 1u);
+    EXPECT_TRUE(choose("Report"));
     ASSERT_EQ(composers.size(), 1u);
     EXPECT_EQ(composers[0]->message().body.substr(0, 5), "first");
-    EXPECT_TRUE(alerts.chooseAction("Ignore"));
+    EXPECT_TRUE(choose("Ignore"));
     EXPECT_EQ(composers.size(), 1u);
+    EXPECT_FALSE(AlertController::currentAlert());
 
     device::MailComposer::setCanSendMailForTesting(false);
     ErrorReporter::reportErrorInFunction(nullptr, nullptr, 0, nullptr, std::nullopt, "");
     runUntilIdle();
-    EXPECT_EQ(alerts.current()->message, "An unexpected error has occurred.\n\nPress OK to continue.");
-    ASSERT_EQ(alerts.current()->actions.size(), 1u);
-    EXPECT_EQ(alerts.current()->actions[0].title, "OK");
+    ASSERT_TRUE(AlertController::currentAlert());
+    EXPECT_EQ(AlertController::currentAlert()->message(), "An unexpected error has occurred.\n\nPress OK to continue.");
+    EXPECT_EQ(actionTitles(), std::vector<std::string>{"OK"});
 }
 
 TEST_F(ErrorReporterTest, ReportMailSubjectBodyAndAttachments) {

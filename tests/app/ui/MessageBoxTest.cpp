@@ -5,10 +5,12 @@
 #include "UiFixture.h"
 #include "ui/BlurredModalMessageBoxViewController.h"
 #include "ui/CloseableModalMessageBoxViewController.h"
+#include "ui/HintBoxView.h"
 #include "ui/PopupMessageBoxAnimator.h"
 #include "ui/PopupNavigationController.h"
 #include "ui/PushMessageBoxAnimator.h"
 #include "ui/PushMessageBoxViewController.h"
+#include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/LayoutConstraint.h"
 #include "views/Storyboard.h"
@@ -186,6 +188,33 @@ TEST_F(MessageBoxTest, StepsAndTheirNavigation) {
     EXPECT_EQ(nav->messageBoxFadeView(), first->messageBoxFadeView());
     PopupNavigationController empty;
     EXPECT_EQ(empty.messageBoxView(), nullptr);
+}
+
+TEST_F(MessageBoxTest, SuccessAndErrorMessagesCloseOnceWithOK) {
+    using Show = void (PushMessageBoxViewController::*)(const std::string&, std::function<void()>);
+    for (Show showMessage : {&PushMessageBoxViewController::showSuccessMessage,
+                             &PushMessageBoxViewController::showErrorMessage}) {
+        auto step = std::make_shared<Step>();
+        root->present(step, false);
+        int closed = 0;
+        ((*step).*showMessage)("Your account is connected.", [&] { ++closed; });
+        auto hint = std::dynamic_pointer_cast<HintBoxView>(step->view()->subviews().back());
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->frame(), step->view()->bounds());
+        EXPECT_EQ(hint->backgroundColor(), gfx::Color::fromWhite(1, 0.4));  // a white veil, no blur
+        EXPECT_FALSE(hint->image());
+        auto ok = std::dynamic_pointer_cast<views::Button>(hint->boxView()->viewWithTag(HintBoxView::FirstButtonTag));
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(ok->currentTitle(), "OK");
+        stepFrames(40);
+        driver.tap(ok->convertPointTo(ok->bounds().center(), nullptr));
+        EXPECT_EQ(closed, 1);
+        hint->closeButtonPressed();
+        EXPECT_EQ(closed, 1);
+        advance(0.31);
+        EXPECT_FALSE(hint->superview());
+        root->dismiss(false);
+    }
 }
 
 class PushAnimatorTest : public MessageBoxTest {

@@ -1,0 +1,111 @@
+#include "ui/AlphaScrubView.h"
+
+#include <cmath>
+#include <limits>
+
+#include "gfx/TextLayout.h"
+#include "ui/HTMLColor.h"
+#include "views/Label.h"
+
+namespace murvel {
+
+void AlphaScrubView::awakeFromNib() {
+    backgroundContainerView_ = views::View::create();
+    backgroundContainerView_->setAlpha(0.5);
+    addSubview(backgroundContainerView_);
+    longBarView_ = views::View::create();
+    backgroundContainerView_->addSubview(longBarView_);
+    labelsView_ = views::View::create();
+    insertSubviewAbove(labelsView_, backgroundContainerView_.get());
+    setPrimaryColor(HTMLColor::colorWithHTMLColor("7cb93c").value_or(gfx::Color::black()),
+                    HTMLColor::colorWithHTMLColor("d9e9c9").value_or(gfx::Color::black()));
+    currentPosition_ = 0;
+    setBackgroundColor(gfx::Color::clear());
+    setNeedsLayout();
+}
+
+void AlphaScrubView::layoutSubviews() {
+    View::layoutSubviews();
+    const gfx::Size size = frame().size;
+    const gfx::Rect bar{0.35 * size.width, 0, 0.5 * size.width, size.height};
+    if (backgroundContainerView_) backgroundContainerView_->setFrame({0, 0, size.width, size.height});
+    if (longBarView_) {
+        longBarView_->setFrame(bar);
+        longBarView_->layer()->setCornerRadius(0.25 * size.width);
+        longBarView_->setClipsToBounds(true);
+    }
+    if (labelsView_) labelsView_->setFrame(bar);
+    if (!letters_.empty()) placeScrubberLetters();
+}
+
+void AlphaScrubView::setupScrubRange(std::vector<std::string> letters, ScrubberMovedBlock block) {
+    letters_ = std::move(letters);
+    scrubberMovedBlock_ = std::move(block);
+    placeScrubberLetters();
+}
+
+void AlphaScrubView::setPrimaryColor(const gfx::Color& primary, const gfx::Color& secondary) {
+    primaryColor_ = primary;
+    secondaryColor_ = secondary;
+    if (longBarView_) longBarView_->setBackgroundColor(secondaryColor_);
+}
+
+std::optional<std::string> AlphaScrubView::stringForPosition(std::int32_t position) const {
+    if (position < 0 || static_cast<std::size_t>(position) >= letters_.size()) return std::nullopt;
+    return letters_[static_cast<std::size_t>(position)];
+}
+
+std::int32_t AlphaScrubView::pointToLetter(gfx::Point point) const {
+    const double height = frame().size.height;
+    const double index = (point.y / height) * static_cast<double>(letters_.size() + 1) - 0.5;
+    // A view without height, or a point far away, has no letter index: answer one that names no letter.
+    if (!std::isfinite(index)) return -1;
+    constexpr double low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
+    if (index <= low || index >= high) return -1;
+    return static_cast<std::int32_t>(index);  // toward zero
+}
+
+void AlphaScrubView::adjustScrubberPosition(std::int32_t) {}
+
+void AlphaScrubView::placeScrubberLetters() {
+    if (!labelsView_) return;
+    for (int tag = FirstLabelTag; tag <= 9999; ++tag) {
+        auto label = labelsView_->viewWithTag(tag);
+        if (!label) break;
+        label->removeFromSuperview();
+    }
+    const gfx::Font font(LetterFontName, LetterFontSize);
+    const double letterHeight = gfx::TextLayout::measure("A", font).height;
+    const double n = static_cast<double>(letters_.size());
+    const gfx::Size room = labelsView_->frame().size;
+    const double ratio = room.height / (letterHeight * n);
+    const int skip = ratio > 1.5 ? 0 : ratio > 1 ? 1 : ratio > 0.5 ? 2 : 3;
+    int counter = 0;
+    for (std::size_t i = 0; i < letters_.size(); ++i) {
+        auto label = std::make_shared<views::Label>(
+            gfx::Rect{0, room.height * (static_cast<double>(i) + 0.5) / (n + 1), room.width, LabelHeight});
+        label->setText(ratio > 1.5 || counter == 0 ? letters_[i] : "-");
+        label->setTag(FirstLabelTag + static_cast<int>(i));
+        label->setFont(font);
+        label->setTextColor(primaryColor_);
+        label->setTextAlignment(gfx::TextAlignment::center);
+        labelsView_->addSubview(label);
+        counter = counter == 0 ? skip : counter - 1;
+    }
+}
+
+void AlphaScrubView::report(std::int32_t index) const {
+    if (scrubberMovedBlock_) scrubberMovedBlock_(index);
+}
+
+void AlphaScrubView::reportTouch(const views::TouchSet& touches) const {
+    if (touches.empty() || !touches.front()) return;
+    report(pointToLetter(touches.front()->locationInView(this)));
+}
+
+void AlphaScrubView::touchesBegan(const views::TouchSet& touches, const views::Event&) { reportTouch(touches); }
+void AlphaScrubView::touchesMoved(const views::TouchSet& touches, const views::Event&) { reportTouch(touches); }
+void AlphaScrubView::touchesEnded(const views::TouchSet&, const views::Event&) { report(-1); }
+void AlphaScrubView::touchesCancelled(const views::TouchSet&, const views::Event&) { report(-1); }
+
+}  // namespace murvel

@@ -1,0 +1,32 @@
+#include "ui/ObjectStorageImageView.h"
+
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "net/URL.h"
+#include "services/ContentManager.h"
+
+namespace murvel {
+
+void ObjectStorageImageView::setImageUrl(const std::optional<std::string>& url, const std::optional<std::string>& digest) {
+    digest_ = digest;
+    const std::optional<net::URL> parsed = url ? net::URL::parse(*url) : std::nullopt;
+    // The links come from backend answers: only https ones are fetched.
+    if (!parsed || parsed->scheme() != "https" || !digest) {
+        setImage(nullptr);
+        return;
+    }
+    std::weak_ptr<ObjectStorageImageView> weak = std::static_pointer_cast<ObjectStorageImageView>(shared_from_this());
+    ContentManager& store = store_ ? *store_ : ContentManager::manager();
+    store.requestContentWithURL(*parsed, *digest, [weak, wanted = *digest](const std::optional<base::Data>& data) {
+        base::DispatchQueue::main()->async([weak, wanted, data] {
+            if (auto self = weak.lock()) self->contentArrived(wanted, data);
+        });
+    });
+}
+
+void ObjectStorageImageView::contentArrived(const std::string& digest, const std::optional<base::Data>& data) {
+    if (digest_ != digest) return;  // another image was asked for since
+    setImage(data ? gfx::Image::decode(*data) : nullptr);
+}
+
+}  // namespace murvel

@@ -1,0 +1,3 @@
+if(TARGET murvel_app)
+  murvel_fuzz(svgpath ${CMAKE_CURRENT_LIST_DIR}/svgpath_fuzz.cpp DEPS murvel_app)
+endif()

@@ -1,0 +1,342 @@
+#include "views/WindowHost.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "base/RunLoop.h"
+#include "base/Timer.h"
+#include "gfx/Context.h"
+#include "views/Animation.h"
+#include "views/Layer.h"
+#include "views/Renderer.h"
+#include "views/TextField.h"
+#include "views/Touch.h"
+#include "views/Window.h"
+
+namespace views {
+
+namespace {
+
+constexpr double frameInterval = 1.0 / 60;
+
+enum class WheelGesture { None, Pan, Pinch };
+
+// True while an animation changes what the layer tree shows.
+bool animating(const Layer& layer, double now) {
+    if (layer.hasRunningAnimations(now)) return true;
+    for (auto& sub : layer.sublayers()) {
+        if (animating(*sub, now)) return true;
+    }
+    if (auto& mask = layer.mask()) return animating(*mask, now);
+    return false;
+}
+
+}  // namespace
+
+struct WindowHost::Desktop {
+    WindowHost& host;
+    SDL_Window* sdlWindow = nullptr;
+    std::unique_ptr<gfx::BitmapContext> bitmap;
+    std::shared_ptr<base::Timer> timer;
+
+    // The mouse finger, and the pointer in window points.
+    std::shared_ptr<Touch> mouseTouch;
+    bool statusBarPress = false;
+    gfx::Point pointer;
+
+    // Fingers put down by the wheel.
+    WheelGesture wheel = WheelGesture::None;
+    TouchSet wheelTouches;
+    gfx::Point wheelCenter;
+    gfx::Point wheelTranslation;
+    double pinchSpread = 0;
+    double lastWheelTime = 0;
+
+    explicit Desktop(WindowHost& h) : host(h) {}
+
+    ~Desktop() {
+        if (timer) timer->invalidate();
+        if (sdlWindow) SDL_DestroyWindow(sdlWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    Window& window() { return *host.window_; }
+    double scale() const { return host.options_.scale; }
+    gfx::Point toPoints(double x, double y) const { return {x / scale(), y / scale()}; }
+
+    void send(TouchPhase phase, const TouchSet& touches) { window().sendTouches(phase, touches, currentMediaTime()); }
+
+    static std::shared_ptr<Touch> makeTouch(gfx::Point p, int tapCount = 1) {
+        auto t = std::make_shared<Touch>();
+        t->locationInWindow = p;
+        t->previousLocationInWindow = p;
+        t->tapCount = std::max(1, tapCount);
+        return t;
+    }
+
+    // Mouse.
+
+    void mouseDown(gfx::Point p, int clicks) {
+        liftWheelFingers();
+        if (mouseTouch) return;
+        pointer = p;
+        if (p.y < host.options_.statusBarHeight) {
+            statusBarPress = true;
+            return;
+        }
+        mouseTouch = makeTouch(p, clicks);
+        send(TouchPhase::Began, {mouseTouch});
+    }
+
+    void mouseMove(gfx::Point p) {
+        pointer = p;
+        if (!mouseTouch || mouseTouch->locationInWindow == p) return;
+        mouseTouch->locationInWindow = p;
+        send(TouchPhase::Moved, {mouseTouch});
+    }
+
+    void mouseUp(gfx::Point p) {
+        pointer = p;
+        if (statusBarPress) {
+            statusBarPress = false;
+            if (p.y < host.options_.statusBarHeight) window().statusBarTapped();
+            return;
+        }
+        if (!mouseTouch) return;
+        auto t = std::move(mouseTouch);
+        mouseTouch.reset();
+        if (!(t->locationInWindow == p)) {
+            t->locationInWindow = p;
+            send(TouchPhase::Moved, {t});
+        }
+        send(TouchPhase::Ended, {t});
+    }
+
+    void cancelMouse() {
+        statusBarPress = false;
+        if (!mouseTouch) return;
+        auto t = std::move(mouseTouch);
+        mouseTouch.reset();
+        send(TouchPhase::Cancelled, {t});
+    }
+
+    // Wheel: a pan, or a pinch with Ctrl held.
+
+    void wheelMoved(gfx::Point at, double dx, double dy, bool pinch) {
+        if (mouseTouch || statusBarPress || (dx == 0 && dy == 0)) return;
+        WheelGesture kind = pinch ? WheelGesture::Pinch : WheelGesture::Pan;
+        if (wheel != kind) liftWheelFingers();
+        lastWheelTime = currentMediaTime();
+        if (kind == WheelGesture::Pan) {
+            if (wheel == WheelGesture::None) {
+                wheel = kind;
+                wheelCenter = at;
+                wheelTranslation = {};
+                wheelTouches = {makeTouch(at)};
+                send(TouchPhase::Began, wheelTouches);
+            }
+            // Wheel up shows what lies above: the finger moves down, as when dragging the content.
+            wheelTranslation = wheelTranslation + gfx::Point{-dx * host.options_.wheelStep, dy * host.options_.wheelStep};
+            wheelTouches[0]->locationInWindow = wheelCenter + wheelTranslation;
+            send(TouchPhase::Moved, wheelTouches);
+            return;
+        }
+        if (dy == 0) return;
+        if (wheel == WheelGesture::None) {
+            wheel = kind;
+            pinchSpread = host.options_.pinchSpread;
+            // Both fingers inside the window.
+            gfx::Size size = window().bounds().size;
+            double half = std::min(pinchSpread / 2, size.width / 2);
+            wheelCenter = {std::clamp(at.x, half, std::max(half, size.width - half)), at.y};
+            wheelTouches = {makeTouch(wheelCenter - gfx::Point{half, 0}), makeTouch(wheelCenter + gfx::Point{half, 0})};
+            send(TouchPhase::Began, wheelTouches);
+        }
+        pinchSpread = std::clamp(pinchSpread * std::pow(host.options_.pinchStep, dy), 2.0, 4000.0);
+        wheelTouches[0]->locationInWindow = wheelCenter - gfx::Point{pinchSpread / 2, 0};
+        wheelTouches[1]->locationInWindow = wheelCenter + gfx::Point{pinchSpread / 2, 0};
+        send(TouchPhase::Moved, wheelTouches);
+    }
+
+    void liftWheelFingers() {
+        if (wheel == WheelGesture::None) return;
+        auto touches = std::move(wheelTouches);
+        wheelTouches.clear();
+        wheel = WheelGesture::None;
+        send(TouchPhase::Ended, touches);
+    }
+
+    void liftIdleWheelFingers() {
+        if (wheel != WheelGesture::None && currentMediaTime() - lastWheelTime >= host.options_.wheelIdle - 1e-9) {
+            liftWheelFingers();
+        }
+    }
+
+    // Keyboard.
+
+    static TextField* editingField() { return dynamic_cast<TextField*>(Responder::currentFirstResponder()); }
+
+    void key(SDL_Keycode code) {
+        auto* field = editingField();
+        if (!field) return;
+        if (code == SDLK_BACKSPACE) field->deleteBackward();
+        if (code == SDLK_RETURN || code == SDLK_KP_ENTER) field->pressReturn();
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: host.close(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) host.close();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelMouse();
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) host.shownRedraws_ = ~uint64_t(0);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) mouseDown(toPoints(e.button.x, e.button.y), e.button.clicks);
+                break;
+            case SDL_MOUSEMOTION: mouseMove(toPoints(e.motion.x, e.motion.y)); break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT) mouseUp(toPoints(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEWHEEL: {
+                double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                    dx = -dx;
+                    dy = -dy;
+                }
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+                gfx::Point at = toPoints(e.wheel.mouseX, e.wheel.mouseY);
+#else
+                gfx::Point at = pointer;
+#endif
+                wheelMoved(at, dx, dy, (SDL_GetModState() & KMOD_CTRL) != 0);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                if (auto* field = editingField()) field->insertText(e.text.text);
+                break;
+            case SDL_KEYDOWN: key(e.key.keysym.sym); break;
+            default: break;
+        }
+    }
+};
+
+WindowHost::WindowHost(std::shared_ptr<Window> window) : WindowHost(std::move(window), Options()) {}
+
+WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
+    : window_(std::move(window)), options_(std::move(options)) {
+    if (!window_) throw std::invalid_argument("a window host needs a window");
+    if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = 1;
+    if (!options_.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options_.videoDriver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
+    }
+    desktop_ = std::make_unique<Desktop>(*this);
+    gfx::Size size = window_->bounds().size;
+    int width = std::max(1, static_cast<int>(std::lround(size.width * options_.scale)));
+    int height = std::max(1, static_cast<int>(std::lround(size.height * options_.scale)));
+    desktop_->sdlWindow = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                           height, SDL_WINDOW_SHOWN);
+    if (!desktop_->sdlWindow) throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
+    desktop_->bitmap = std::make_unique<gfx::BitmapContext>(size, options_.scale, true);
+    SDL_StartTextInput();
+    onClose = [] { base::RunLoop::main().stop(); };
+}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::start() {
+    if (closed_ || isRunning()) return;
+    desktop_->timer = base::Timer::scheduledTimer(frameInterval, true, [this] { processEvents(); });
+}
+
+void WindowHost::stop() {
+    if (desktop_->timer) desktop_->timer->invalidate();
+    desktop_->timer.reset();
+}
+
+bool WindowHost::isRunning() const { return desktop_->timer && desktop_->timer->isValid(); }
+
+void WindowHost::close() {
+    if (closed_) return;
+    closed_ = true;
+    stop();
+    desktop_->cancelMouse();
+    desktop_->liftWheelFingers();
+    SDL_HideWindow(desktop_->sdlWindow);
+    if (onClose) onClose();
+}
+
+bool WindowHost::processEvents() {
+    if (closed_) return false;
+    SDL_Event event;
+    while (!closed_ && SDL_PollEvent(&event)) desktop_->handle(event);
+    if (closed_) return false;
+    desktop_->liftIdleWheelFingers();
+    window_->layoutIfNeeded();
+    if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || animating(*window_->layer(), currentMediaTime())) {
+        presentFrame();
+    }
+    return true;
+}
+
+void WindowHost::presentFrame() {
+    if (closed_) return;
+    window_->layoutIfNeeded();
+    cairo_t* cr = desktop_->bitmap->cairo();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    Renderer::render(*window_->layer(), *desktop_->bitmap);
+    shownRedraws_ = Layer::redrawCounter();
+
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(target), cairo_image_surface_get_width(target),
+        cairo_image_surface_get_height(target), 32, cairo_image_surface_get_stride(target), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* screen = SDL_GetWindowSurface(desktop_->sdlWindow);
+    if (frame && screen) {
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(frame, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(desktop_->sdlWindow);
+        ++frames_;
+    }
+    if (frame) SDL_FreeSurface(frame);
+}
+
+std::shared_ptr<gfx::Image> WindowHost::screenshot() const {
+    if (frames_ == 0) return nullptr;
+    SDL_Surface* screen = SDL_GetWindowSurface(desktop_->sdlWindow);
+    if (!screen) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return nullptr;
+    auto image = gfx::Image::create(argb->w, argb->h, options_.scale);
+    if (image) {
+        cairo_surface_t* surface = image->surface();
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        SDL_LockSurface(argb);
+        for (int y = 0; y < argb->h; ++y) {
+            auto* to = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+            auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(argb->pixels) +
+                                                               static_cast<size_t>(y) * static_cast<size_t>(argb->pitch));
+            // The window is opaque.
+            for (int x = 0; x < argb->w; ++x) to[x] = from[x] | 0xFF000000u;
+        }
+        SDL_UnlockSurface(argb);
+        cairo_surface_mark_dirty(surface);
+    }
+    SDL_FreeSurface(argb);
+    return image;
+}
+
+}  // namespace views

@@ -1,0 +1,86 @@
+// Shows a window's rendered frames in a phone-sized desktop window (SDL) and turns the desktop's input into
+// what a phone would get:
+//   - the left mouse button is one finger: press, drag and release are touches began, moved and ended;
+//   - the wheel (or a touchpad's two-finger scroll) drags a finger from the pointer, so that scroll views
+//     and pans follow it; the finger lifts once the wheel has been still for `wheelIdle` seconds;
+//   - the wheel with Ctrl held pinches: two fingers either side of the pointer spread (wheel up) or close;
+//   - a click in the top `statusBarHeight` points taps the status bar (Window::statusBarTapped);
+//   - typed text, Backspace and Return go to the text field that is first responder.
+// It runs on the application's run loop and clock: start() schedules a timer at the display rate on the main
+// queue that handles the waiting desktop events and shows a new frame when anything on screen changed.
+// Closing the desktop window runs `onClose` (by default it stops the main run loop).
+//
+// Built only where SDL2 is available (MURVEL_WINDOW_HOST is then defined). Headless tests use SDL's
+// "dummy" or "offscreen" video driver (Options::videoDriver).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gfx/Image.h"
+
+namespace views {
+
+class Window;
+
+class WindowHost {
+public:
+    struct Options {
+        std::string title = "Murvel";
+        // Desktop pixels per point.
+        double scale = 1;
+        // The SDL video driver to use ("dummy", "offscreen"...); empty: SDL's own choice.
+        std::string videoDriver;
+        double statusBarHeight = 20;
+        // Points a finger moves per wheel notch, and the pinch factor per notch.
+        double wheelStep = 40;
+        double pinchStep = 1.1;
+        // Distance between the two fingers when a pinch starts.
+        double pinchSpread = 60;
+        double wheelIdle = 0.15;
+    };
+
+    // Opens the desktop window for `window` (sized to its bounds). Throws std::runtime_error when the desktop
+    // cannot show one (no display, no video driver).
+    explicit WindowHost(std::shared_ptr<Window> window);
+    WindowHost(std::shared_ptr<Window> window, Options options);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    const std::shared_ptr<Window>& window() const { return window_; }
+    const Options& options() const { return options_; }
+
+    // Serves the window from the main run loop at 60 frames per second until stop() or the window closes.
+    void start();
+    void stop();
+    bool isRunning() const;
+
+    // One turn by hand: handles the desktop events waiting, lifts wheel fingers that have been still long
+    // enough, lays the window out and presents a frame when something changed. False once it was closed.
+    bool processEvents();
+    // Renders the window now and shows it.
+    void presentFrame();
+    uint64_t framesPresented() const { return frames_; }
+    bool isClosed() const { return closed_; }
+
+    // What the desktop window shows now, read back from it (null before the first frame).
+    std::shared_ptr<gfx::Image> screenshot() const;
+
+    std::function<void()> onClose;
+
+private:
+    struct Desktop;
+    void close();
+
+    std::shared_ptr<Window> window_;
+    Options options_;
+    std::unique_ptr<Desktop> desktop_;
+    uint64_t frames_ = 0;
+    uint64_t shownRedraws_ = 0;
+    bool closed_ = false;
+};
+
+}  // namespace views

@@ -1,0 +1,228 @@
+// The desktop host on SDL's dummy video driver: desktop events pushed into SDL's queue reach the views as a
+// phone's touches would, and frames reach the desktop window.
+#ifdef MURVEL_WINDOW_HOST
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ViewsFixture.h"
+#include "views/PanGestureRecognizer.h"
+#include "views/PinchGestureRecognizer.h"
+#include "views/ScrollView.h"
+#include "views/TextField.h"
+#include "views/Window.h"
+#include "views/WindowHost.h"
+
+using namespace views;
+
+namespace {
+
+class WindowHostTest : public views::test::ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        WindowHost::Options options;
+        options.videoDriver = "dummy";
+        host = std::make_unique<WindowHost>(window, options);
+        host->onClose = [this] { ++closes; };
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        SDL_SetModState(KMOD_NONE);
+        host.reset();
+        ViewsTest::TearDown();
+    }
+
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    static SDL_Event button(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    }
+    static SDL_Event motion(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    }
+    static SDL_Event wheel(int x, int y, float dy, float dx = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = dx;
+        e.wheel.preciseY = dy;
+        e.wheel.x = static_cast<Sint32>(dx);
+        e.wheel.y = static_cast<Sint32>(dy);
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        return e;
+    }
+
+    std::shared_ptr<Window> window = std::make_shared<Window>(gfx::Rect{0, 0, 390, 844});
+    std::unique_ptr<WindowHost> host;
+    int closes = 0;
+};
+
+TEST_F(WindowHostTest, MouseAndWheelBecomeTouchesOnTheRunLoopsClock) {
+    auto pad = View::create({0, 100, 390, 600});
+    window->addSubview(pad);
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    auto pinch = std::make_shared<PinchGestureRecognizer>();
+    std::vector<std::string> seen;
+    gfx::Point translation;
+    double scale = 1;
+    pan->addTarget([&](GestureRecognizer& r) {
+        seen.push_back("pan " + std::to_string(static_cast<int>(r.state())));
+        translation = pan->translationInView(nullptr);
+    });
+    pinch->addTarget([&](GestureRecognizer& r) {
+        seen.push_back("pinch " + std::to_string(static_cast<int>(r.state())));
+        scale = pinch->scale();
+    });
+    pad->addGestureRecognizer(pan);
+    pad->addGestureRecognizer(pinch);
+    const std::string began = std::to_string(static_cast<int>(GestureState::Began));
+    const std::string ended = std::to_string(static_cast<int>(GestureState::Ended));
+    host->start();
+
+    // A drag with the button held is one finger.
+    push(button(SDL_MOUSEBUTTONDOWN, 100, 300));
+    push(motion(100, 340));
+    push(motion(130, 400));
+    push(button(SDL_MOUSEBUTTONUP, 130, 400));
+    EXPECT_TRUE(seen.empty());  // nothing happens before the host's next frame
+    stepFrames(1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "pan " + began);
+    EXPECT_EQ(seen.back(), "pan " + ended);
+    EXPECT_EQ(translation, gfx::Point(30, 100));
+
+    struct Case {
+        const char* name;
+        bool ctrl;
+        float dy;
+        float dx;
+        gfx::Point translation;  // of the pan, or
+        double scale;            // of the pinch
+    };
+    for (const Case& c : {Case{"wheel down: the finger goes up", false, -3, 0, {0, -120}, 1},
+                          Case{"wheel to the right: the finger goes left", false, 0, 1.5, {-60, 0}, 1},
+                          Case{"ctrl + wheel up: the fingers spread", true, 2, 0, {}, 1.21},
+                          Case{"ctrl + wheel down: they close", true, -1, 0, {}, 1 / 1.1}}) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        translation = {};
+        scale = 1;
+        SDL_SetModState(c.ctrl ? KMOD_LCTRL : KMOD_NONE);
+        // Two notches a frame apart: one gesture.
+        push(wheel(200, 400, c.dy / 2, c.dx / 2));
+        stepFrames(1);
+        push(wheel(200, 400, c.dy / 2, c.dx / 2));
+        stepFrames(1);
+        const std::string kind = c.ctrl ? "pinch " : "pan ";
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), kind + began);
+        EXPECT_NE(seen.back(), kind + ended);  // the fingers are still down
+        EXPECT_EQ(translation, c.translation);
+        EXPECT_NEAR(scale, c.scale, 1e-9);
+        // They lift once the wheel has been still for a while.
+        advance(host->options().wheelIdle + TestDriver::frame);
+        EXPECT_EQ(seen.back(), kind + ended);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), kind + began), 1);
+    }
+    EXPECT_TRUE(window->activeTouches().empty());
+}
+
+TEST_F(WindowHostTest, AFrameIsPresentedWhenSomethingChanged) {
+    window->setBackgroundColor(gfx::Color(0, 0, 1));
+    auto box = View::create({10, 20, 100, 50});
+    box->setBackgroundColor(gfx::Color(1, 0, 0));
+    window->addSubview(box);
+    EXPECT_EQ(host->screenshot(), nullptr);
+
+    EXPECT_TRUE(host->processEvents());
+    EXPECT_EQ(host->framesPresented(), 1u);
+    auto shot = host->screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelWidth(), 390);
+    EXPECT_EQ(shot->pixelHeight(), 844);
+    EXPECT_EQ(shot->pixelAt(50, 40), gfx::Color(1, 0, 0));
+    EXPECT_EQ(shot->pixelAt(200, 400), gfx::Color(0, 0, 1));
+
+    host->processEvents();
+    EXPECT_EQ(host->framesPresented(), 1u);  // nothing changed, nothing drawn
+
+    // An animation is shown frame by frame on the clock.
+    host->start();
+    View::animate(0.5, [&] { box->setCenter({box->center().x + 200, box->center().y}); });
+    stepFrames(15);
+    EXPECT_GE(host->framesPresented(), 15u);
+    shot = host->screenshot();
+    EXPECT_EQ(shot->pixelAt(50, 40), gfx::Color(0, 0, 1));
+    EXPECT_EQ(shot->pixelAt(160, 40), gfx::Color(1, 0, 0));
+    advance(1);
+    EXPECT_EQ(host->screenshot()->pixelAt(260, 40), gfx::Color(1, 0, 0));
+}
+
+TEST_F(WindowHostTest, KeysTypeIntoTheEditingFieldAndTheStatusBarScrollsToTop) {
+    auto scroll = ScrollView::create({0, 0, 390, 844});
+    scroll->setContentSize({390, 3000});
+    scroll->setContentOffset({0, 1000});
+    window->addSubview(scroll);
+    auto field = TextField::create({20, 1100, 200, 30});
+    scroll->addSubview(field);
+    field->becomeFirstResponder();
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "héllo");
+    push(text);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    push(key);
+    int returns = 0;
+    field->addTarget([&](Control&) { ++returns; }, ControlEvent::EditingDidEndOnExit);
+    key.key.keysym.sym = SDLK_RETURN;
+    push(key);
+    // A click on the status bar is no touch: it taps the status bar.
+    push(button(SDL_MOUSEBUTTONDOWN, 200, 10));
+    push(button(SDL_MOUSEBUTTONUP, 200, 12));
+    host->processEvents();
+    EXPECT_EQ(field->text(), "héll");
+    EXPECT_EQ(returns, 1);
+    EXPECT_TRUE(window->activeTouches().empty());
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), gfx::Point(0, 0));
+    field->resignFirstResponder();
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheHost) {
+    host->start();
+    push(button(SDL_MOUSEBUTTONDOWN, 100, 300));  // a finger down when it closes is cancelled
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    stepFrames(1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(host->isClosed());
+    EXPECT_FALSE(host->isRunning());
+    EXPECT_TRUE(window->activeTouches().empty());
+    EXPECT_FALSE(host->processEvents());
+}
+
+}  // namespace
+
+#endif  // MURVEL_WINDOW_HOST
