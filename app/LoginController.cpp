@@ -198,7 +198,7 @@ void LoginController::loginWithReason(int reason) {
 }
 
 void LoginController::signIn(int reason, const base::Dictionary& credentials) {
-    const std::string* account = credentials.getString("accountid");
+    const base::String* account = credentials.getString("accountid");
     const std::string& id = account ? *account : *credentials.getString("userid");
     const auto& bundle = base::Bundle::main();
     std::vector<std::string> path = {"signin", stringByAddingPercentEscapesForNonASCIICharacters(id),
@@ -541,7 +541,7 @@ namespace {
 
 std::optional<std::string> entryText(const base::Dictionary& answer, const char* service, const char* key) {
     auto entry = answer.getDictionary(service);
-    const std::string* text = entry ? entry->getString(key) : nullptr;
+    const base::String* text = entry ? entry->getString(key) : nullptr;
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 

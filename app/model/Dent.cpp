@@ -473,7 +473,7 @@ std::vector<std::shared_ptr<gfx::Image>> Dent::subCategoriesIcons() const {
     for (const auto& entry : *names) {
         const auto* name = entry.getString();
         if (!name || !isPlainTypeName(*name)) continue;
-        for (const auto& file : {*name + "@3x", *name, std::string("document@3x")}) {
+        for (const auto& file : {*name + "@3x", name->str(), std::string("document@3x")}) {
             if (auto image = resourceImage("DentIcons", file)) {
                 icons.push_back(std::move(image));
                 break;

@@ -53,7 +53,7 @@ std::optional<base::Dictionary> Pinmark::arguments() const {
 
 std::optional<std::string> Pinmark::argument(const char* key) const {
     auto args = arguments();
-    const std::string* text = args ? args->getString(key) : nullptr;
+    const base::String* text = args ? args->getString(key) : nullptr;
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 

@@ -62,9 +62,9 @@ std::string AccountController::checkForTarvikV11AccountInfo(const std::string& a
     auto parsed = base::Json::parse(answer);
     if (!parsed || !parsed->isDictionary()) return answer;
     const auto& object = parsed->dictionary();
-    const std::string* analyticsId = object.getString("mixpanelId");
+    const base::String* analyticsId = object.getString("mixpanelId");
     LoginController::controller().registerMixpanelId(analyticsId ? std::optional<std::string>(*analyticsId) : std::nullopt);
-    const std::string* account = object.getString("deviceUuid");
+    const base::String* account = object.getString("deviceUuid");
     return account ? *account : std::string();
 }
 

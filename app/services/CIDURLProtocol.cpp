@@ -114,9 +114,9 @@ void CIDURLProtocol::stopLoading() {
 
 void CIDURLProtocol::answered(const std::optional<base::Value>& answer) {
     const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
-    const std::string* location = object ? object->getString("url") : nullptr;
-    const std::string* digest = object ? object->getString("digest") : nullptr;
-    const std::string* mimeType = object ? object->getString("contentType") : nullptr;
+    const base::String* location = object ? object->getString("url") : nullptr;
+    const base::String* digest = object ? object->getString("digest") : nullptr;
+    const base::String* mimeType = object ? object->getString("contentType") : nullptr;
     std::optional<net::URL> url = location ? net::URL::parse(*location) : std::nullopt;
     if (!url || !digest || !mimeType || url->scheme() != "https" || url->host().empty()) return fail();
 

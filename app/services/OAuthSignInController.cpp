@@ -73,7 +73,7 @@ base::Dictionary OAuthSignInController::resolveQuery(const net::URL& url, bool s
 bool OAuthSignInController::handleURL(const net::URL& url) {
     if (url.scheme() != service_.redirectScheme || url.host() != service_.redirectHost) return false;
     base::Dictionary parameters = resolveQuery(url, service_.splitQueryByHand);
-    const std::string* state = parameters.getString("state");
+    const base::String* state = parameters.getString("state");
     std::string page;
     {
         std::lock_guard guard(lock_);
@@ -84,7 +84,7 @@ bool OAuthSignInController::handleURL(const net::URL& url) {
     }
     device::WebSignInPage::dismiss(page);
 
-    const std::string* code = parameters.getString("code");
+    const base::String* code = parameters.getString("code");
     auto user = LoginController::controller().userUuid();
     if (parameters.contains("error") || !code || code->empty() || !user) {
         ProviderLogger::logAction("handleURL", service_.name, std::nullopt,

@@ -69,7 +69,7 @@ void Bundle::setResourcesPathForTesting(std::optional<Path> path) {
 }
 
 std::string Bundle::infoString(std::string_view key) const {
-    const std::string* text = info_.getString(key);
+    const base::String* text = info_.getString(key);
     return text ? *text : std::string();
 }
 
@@ -90,7 +90,7 @@ std::optional<Bundle::Path> Bundle::pathForResource(std::string_view name, std::
 }
 
 std::string Bundle::localizedString(std::string_view key) const {
-    const std::string* text = strings_.getString(key);
+    const base::String* text = strings_.getString(key);
     return text ? *text : std::string(key);
 }
 

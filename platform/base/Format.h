@@ -53,6 +53,7 @@ public:
     FormatArg(char* v) : FormatArg(static_cast<const char*>(v)) {}
     FormatArg(std::string v) : kind_(Kind::Text), text_(std::move(v)) {}
     FormatArg(std::string_view v) : kind_(Kind::Text), text_(v) {}
+    FormatArg(const String& v) : kind_(Kind::Text), text_(v.str()) {}
     FormatArg(const void* v) : kind_(Kind::Pointer), uint_(reinterpret_cast<std::uintptr_t>(v)) {}
     // A value formats as its text (strings as they are, numbers in decimal, bools as 1 or 0, null as
     // "(null)", containers and data as their description).

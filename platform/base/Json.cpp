@@ -97,11 +97,11 @@ public:
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return push(number(text, length)); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        return push(Value(std::string(text, length)));
+        return push(Value(base::String::inArena(arena_, std::string_view(text, length))));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        keys_.emplace_back(text, length);  // decoded in place: stays valid until the reading ends
+        keys_.push_back(base::String::inArena(arena_, std::string_view(text, length)));
         return true;
     }
     bool StartObject() { return enter(true); }
@@ -136,9 +136,8 @@ private:
     bool push(Value&& v) {
         if (failed_) return false;
         if (!inObject_.empty() && inObject_.back()) {
-            std::string_view key = keys_.back();
+            members_.emplace_back(std::move(keys_.back()), std::move(v));
             keys_.pop_back();
-            members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(v)));
         } else
             values_.push_back(std::move(v));
         return true;
@@ -255,7 +254,7 @@ private:
     bool failed_ = false;
     std::optional<JsonError> error_;
     std::vector<Value> values_;               // elements of the open arrays, and the root
-    std::vector<std::string_view> keys_;      // keys of the members being read
+    std::vector<base::String> keys_;               // keys of the members being read
     std::vector<Dictionary::Entry> members_;  // members of the open objects
     std::vector<bool> inObject_;              // the open containers, innermost last
     ValueArena arena_;                        // memory of the containers
@@ -278,7 +277,8 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
         return Outcome::Failed;
     }
 
-    // The reader decodes strings in place in a private copy; the original stays for locating errors.
+    // The reader decodes strings in place in a private copy (faster than decoding them into a stack of its own);
+    // the original stays for locating errors.
     std::unique_ptr<char[]> copy(new char[text.size() + 1]);
     std::memcpy(copy.get(), text.data(), text.size());
     copy[text.size()] = '\0';  // the reader stops at a NUL byte
@@ -437,20 +437,36 @@ private:
 
 }  // namespace
 
-std::optional<Value> Json::parse(const std::string& text, JsonError* error, const JsonOptions& options) {
-    return parse(std::string_view(text), error, options);
-}
+namespace {
 
-std::optional<Value> Json::parse(const char* text, JsonError* error, const JsonOptions& options) {
-    return parse(std::string_view(text), error, options);
-}
-
-std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonOptions& options) {
+std::optional<Value> parseText(std::string_view text, JsonError* error, const JsonOptions& options) {
     Value result;
     JsonError failure;
     if (parseDocument(text, options, result, failure) == Outcome::Complete) return result;
     if (error) *error = std::move(failure);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Value> Json::parse(const std::string& text, JsonError* error, const JsonOptions& options) {
+    return parseText(text, error, options);
+}
+
+std::optional<Value> Json::parse(const char* text, JsonError* error, const JsonOptions& options) {
+    return parseText(text, error, options);
+}
+
+std::optional<Value> Json::parse(const String& text, JsonError* error, const JsonOptions& options) {
+    return parseText(text.view(), error, options);
+}
+
+std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonOptions& options) {
+    return parseText(text, error, options);
+}
+
+std::optional<Value> Json::parse(const Data& data, JsonError* error, const JsonOptions& options) {
+    return parseText(data.view(), error, options);
 }
 
 std::optional<std::string> Json::write(const Value& value, std::string* error) {

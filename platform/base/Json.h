@@ -39,10 +39,9 @@ public:
     static std::optional<Value> parse(std::string_view text, JsonError* error = nullptr,
                                       const JsonOptions& options = {});
     static std::optional<Value> parse(const char* text, JsonError* error = nullptr, const JsonOptions& options = {});
+    static std::optional<Value> parse(const String& text, JsonError* error = nullptr, const JsonOptions& options = {});
     static std::optional<Value> parse(const Data& data, JsonError* error = nullptr,
-                                      const JsonOptions& options = {}) {
-        return parse(data.view(), error, options);
-    }
+                                      const JsonOptions& options = {});
 
     // Compact JSON text, or nothing (with the reason in `error`) when the value holds something JSON cannot.
     static std::optional<std::string> write(const Value& value, std::string* error = nullptr);

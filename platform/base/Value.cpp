@@ -11,6 +11,7 @@
 
 #include "base/Assert.h"
 #include "base/Json.h"
+#include "base/ReleaseBatch.h"
 #include "base/ValueArena.h"
 
 namespace base {
@@ -50,8 +51,15 @@ const std::uint8_t kNoBytes = 0;
 
 // ---------------------------------------------------------------------------------------------------- Data
 
+struct Data::Buffer {
+    explicit Buffer(std::string b) : bytes(std::move(b)) {}
+
+    std::atomic<std::size_t> references{1};
+    std::string bytes;
+};
+
 Data::Data(const void* bytes, std::size_t size) {
-    if (size > 0) buffer_ = std::make_shared<std::string>(static_cast<const char*>(bytes), size);
+    if (size > 0) buffer_ = new Buffer(std::string(static_cast<const char*>(bytes), size));
 }
 
 Data::Data(std::string_view bytes) : Data(bytes.data(), bytes.size()) {}
@@ -60,17 +68,37 @@ Data::Data(std::vector<std::uint8_t> bytes) : Data(bytes.data(), bytes.size()) {
 
 Data Data::adopting(std::string&& bytes) {
     Data data;
-    if (!bytes.empty()) data.buffer_ = std::make_shared<std::string>(std::move(bytes));
+    if (!bytes.empty()) data.buffer_ = new Buffer(std::move(bytes));
     return data;
 }
 
-const std::uint8_t* Data::bytes() const {
-    return buffer_ ? reinterpret_cast<const std::uint8_t*>(buffer_->data()) : &kNoBytes;
+Data::Data(const Data& other) noexcept : buffer_(other.buffer_) {
+    if (buffer_) buffer_->references.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::size_t Data::size() const { return buffer_ ? buffer_->size() : 0; }
+Data& Data::operator=(const Data& other) noexcept {
+    Data copy(other);
+    std::swap(buffer_, copy.buffer_);
+    return *this;
+}
 
-std::string_view Data::view() const { return buffer_ ? std::string_view(*buffer_) : std::string_view(); }
+Data& Data::operator=(Data&& other) noexcept {
+    Data taken(std::move(other));
+    std::swap(buffer_, taken.buffer_);
+    return *this;
+}
+
+Data::~Data() {
+    if (buffer_ && buffer_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete buffer_;
+}
+
+const std::uint8_t* Data::bytes() const {
+    return buffer_ ? reinterpret_cast<const std::uint8_t*>(buffer_->bytes.data()) : &kNoBytes;
+}
+
+std::size_t Data::size() const { return buffer_ ? buffer_->bytes.size() : 0; }
+
+std::string_view Data::view() const { return buffer_ ? std::string_view(buffer_->bytes) : std::string_view(); }
 
 std::string Data::toString() const { return std::string(view()); }
 
@@ -79,11 +107,11 @@ std::vector<std::uint8_t> Data::toVector() const { return std::vector<std::uint8
 void Data::append(const void* bytes, std::size_t size) {
     if (size == 0) return;
     if (!buffer_) {
-        buffer_ = std::make_shared<std::string>(static_cast<const char*>(bytes), size);
+        buffer_ = new Buffer(std::string(static_cast<const char*>(bytes), size));
         return;
     }
-    if (buffer_.use_count() > 1) buffer_ = std::make_shared<std::string>(*buffer_);  // copy on write
-    buffer_->append(static_cast<const char*>(bytes), size);
+    if (buffer_->references.load(std::memory_order_acquire) > 1) *this = Data(buffer_->bytes);  // copy on write
+    buffer_->bytes.append(static_cast<const char*>(bytes), size);
 }
 
 Data Data::subdata(std::size_t offset, std::size_t length) const {
@@ -114,6 +142,7 @@ void retain(Rep* rep) noexcept {
 template <typename Rep>
 void release(Rep* rep) noexcept {
     if (rep && rep->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ReleaseBatch batch;  // the texts and containers inside are released chunk by chunk
         rep->~Rep();
         ValueArena::deallocate(rep);
     }
@@ -288,7 +317,7 @@ struct Dictionary::Impl {
         for (std::size_t i = 0; i < entries.size(); ++i) indexEntry(i);
     }
 
-    void append(std::string key, Value value) {
+    void append(Key key, Value value) {
         entries.emplace_back(std::move(key), std::move(value));
         MURVEL_ASSERT(entries.size() < std::numeric_limits<std::uint32_t>::max(), "dictionary too large");
         if (entries.size() <= kIndexThreshold) return;
@@ -298,7 +327,7 @@ struct Dictionary::Impl {
             indexEntry(entries.size() - 1);
     }
 
-    void set(std::string key, Value value) {
+    void set(Key key, Value value) {
         auto i = position(key);
         if (i >= 0)
             entries[static_cast<std::size_t>(i)].second = std::move(value);
@@ -331,7 +360,7 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary() {
 namespace {
 
 // Length and three of its bytes: keys with different fingerprints differ, so few full comparisons remain.
-std::uint64_t fingerprint(const std::string& key) {
+std::uint64_t fingerprint(const String& key) {
     if (key.empty()) return 0;
     auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
     return key.size() | byte(0) << 32 | byte(key.size() / 2) << 40 | byte(key.size() - 1) << 48;
@@ -399,7 +428,7 @@ const Value& Dictionary::operator[](std::string_view key) const {
     return v ? *v : nullValue();
 }
 
-const std::string* Dictionary::getString(std::string_view key) const {
+const String* Dictionary::getString(std::string_view key) const {
     const Value* v = find(key);
     return v ? v->getString() : nullptr;
 }
@@ -416,7 +445,7 @@ std::optional<Array> Dictionary::getArray(std::string_view key) const {
     return std::nullopt;
 }
 
-void Dictionary::set(std::string key, Value value) { impl_->set(std::move(key), std::move(value)); }
+void Dictionary::set(Key key, Value value) { impl_->set(std::move(key), std::move(value)); }
 
 bool Dictionary::remove(std::string_view key) {
     auto i = impl_->position(key);
@@ -484,7 +513,7 @@ Value::Value(const Value& other) : type_(other.type_) {
         case Type::Bool: b_ = other.b_; break;
         case Type::Int: i_ = other.i_; break;
         case Type::Double: d_ = other.d_; break;
-        case Type::String: new (&s_) std::string(other.s_); break;
+        case Type::String: new (&s_) String(other.s_); break;
         case Type::Data: new (&data_) Data(other.data_); break;
         case Type::Array: new (&array_) Array(other.array_); break;
         case Type::Dictionary: new (&dictionary_) Dictionary(other.dictionary_); break;
@@ -499,7 +528,7 @@ Value& Value::operator=(const Value& other) {
     return *this;
 }
 
-const std::string& Value::string() const {
+const String& Value::string() const {
     MURVEL_ASSERT(isString(), "value is not a string");
     return *getString();
 }
@@ -626,7 +655,7 @@ std::string Value::stringValue() const {
             auto r = std::to_chars(buffer, buffer + sizeof buffer, *getDouble());
             return std::string(buffer, r.ptr);
         }
-        case Type::String: return *getString();
+        case Type::String: return getString()->str();
         default: return {};
     }
 }

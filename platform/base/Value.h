@@ -1,7 +1,8 @@
 // Dynamic values: the JSON-compatible data that flows between the backend, the stores and the screens.
 //
-// `Value` is a small tagged union. Strings are UTF-8 `std::string`s, integers and doubles are kept apart
-// (an integer read from JSON stays an integer), and binary data is `Data`.
+// `Value` is a small tagged union (16 bytes). Strings are immutable UTF-8 `String`s that copy cheaply (they read
+// like a const std::string), integers and doubles are kept apart (an integer read from JSON stays an integer), and
+// binary data is `Data`.
 //
 // `Array` and `Dictionary` are *handles* with reference semantics, like the shared collection objects they
 // stand in for: copying a handle shares the storage, `same()` compares identity, `==` compares contents
@@ -10,7 +11,8 @@
 //
 // A container is one block (reference count and element storage) whose handle is a single pointer. The JSON
 // reader makes the blocks of a whole document in a ValueArena, sized exactly; nothing about them differs for
-// their users, and they grow on the heap like any other once changed.
+// their users, and they grow on the heap like any other once changed. The texts of its strings and keys are
+// pieces of the same arena.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/String.h"
 #include "base/ValueAllocator.h"
 
 namespace base {
@@ -38,14 +41,19 @@ class Dictionary;
 // Immutable-by-default byte buffer; copies share the bytes until one of them is changed.
 class Data {
 public:
-    Data() = default;
+    Data() noexcept = default;
     Data(const void* bytes, std::size_t size);
     explicit Data(std::string_view bytes);
     explicit Data(std::vector<std::uint8_t> bytes);
     static Data fromString(std::string_view text) { return Data(text); }
     static Data adopting(std::string&& bytes);  // takes the buffer over without copying it
+    Data(const Data& other) noexcept;
+    Data(Data&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = nullptr; }
+    Data& operator=(const Data& other) noexcept;
+    Data& operator=(Data&& other) noexcept;
+    ~Data();
 
-    const std::uint8_t* bytes() const;
+    const std::uint8_t* bytes() const;  // followed by a NUL byte that size() does not count
     std::size_t size() const;
     bool empty() const { return size() == 0; }
     std::string_view view() const;       // the bytes as a string_view
@@ -60,7 +68,8 @@ public:
     std::size_t hash() const;
 
 private:
-    std::shared_ptr<std::string> buffer_;  // null means empty
+    struct Buffer;
+    Buffer* buffer_ = nullptr;  // shared, counted; null means empty
 };
 
 class Array {
@@ -114,7 +123,16 @@ private:
 
 class Dictionary {
 public:
-    using Entry = std::pair<std::string, Value>;
+    // A key is a String that also converts implicitly from std::string, so that entries read {key, value}.
+    class Key : public String {
+    public:
+        Key() noexcept = default;
+        Key(String text) noexcept : String(std::move(text)) {}
+        Key(const char* text) : String(text) {}
+        Key(std::string_view text) : String(text) {}
+        Key(const std::string& text) : String(std::string_view(text)) {}
+    };
+    using Entry = std::pair<Key, Value>;
     using Entries = std::vector<Entry, ValueAllocator<Entry>>;
     struct Impl;
 
@@ -138,11 +156,11 @@ public:
     const Value& operator[](std::string_view key) const;  // a shared null Value when absent
 
     // Typed look-ups: nothing when absent or of another type.
-    const std::string* getString(std::string_view key) const;
+    const String* getString(std::string_view key) const;
     std::optional<Dictionary> getDictionary(std::string_view key) const;
     std::optional<Array> getArray(std::string_view key) const;
 
-    void set(std::string key, Value value);  // replaces in place, or appends a new key at the end
+    void set(Key key, Value value);  // replaces in place, or appends a new key at the end
     bool remove(std::string_view key);
     void clear();
     void reserve(std::size_t n);
@@ -180,9 +198,10 @@ public:
     Value(unsigned long i) noexcept : Value(static_cast<std::int64_t>(i)) {}
     Value(unsigned long long i) noexcept : Value(static_cast<std::int64_t>(i)) {}
     Value(double d) noexcept : type_(Type::Double) { d_ = d; }
-    Value(const char* s) : Value(std::string(s)) {}
-    Value(std::string s) noexcept : type_(Type::String) { new (&s_) std::string(std::move(s)); }
-    Value(std::string_view s) : Value(std::string(s)) {}
+    Value(const char* s) : Value(String(s)) {}
+    Value(const std::string& s) : Value(String(s)) {}
+    Value(std::string_view s) : Value(String(s)) {}
+    Value(base::String s) noexcept : type_(Type::String) { new (&s_) base::String(std::move(s)); }
     Value(base::Data d) noexcept : type_(Type::Data) { new (&data_) base::Data(std::move(d)); }
     Value(base::Array a) noexcept : type_(Type::Array) { new (&array_) base::Array(std::move(a)); }
     Value(base::Dictionary d) noexcept : type_(Type::Dictionary) { new (&dictionary_) base::Dictionary(std::move(d)); }
@@ -216,13 +235,13 @@ public:
     const bool* getBool() const { return isBool() ? &b_ : nullptr; }
     const std::int64_t* getInt() const { return isInt() ? &i_ : nullptr; }
     const double* getDouble() const { return isDouble() ? &d_ : nullptr; }
-    const std::string* getString() const { return isString() ? &s_ : nullptr; }
+    const base::String* getString() const { return isString() ? &s_ : nullptr; }
     const base::Data* getData() const { return isData() ? &data_ : nullptr; }
     const base::Array* getArray() const { return isArray() ? &array_ : nullptr; }
     const base::Dictionary* getDictionary() const { return isDictionary() ? &dictionary_ : nullptr; }
 
     // Asserting access for values whose type the caller has checked.
-    const std::string& string() const;
+    const base::String& string() const;
     const base::Array& array() const;
     const base::Dictionary& dictionary() const;
     const base::Data& data() const;
@@ -251,8 +270,8 @@ private:
             case Type::Int: i_ = other.i_; break;
             case Type::Double: d_ = other.d_; break;
             case Type::String:
-                new (&s_) std::string(std::move(other.s_));
-                other.s_.~basic_string();
+                new (&s_) base::String(std::move(other.s_));
+                other.s_.~String();
                 break;
             case Type::Data:
                 new (&data_) base::Data(std::move(other.data_));
@@ -272,7 +291,7 @@ private:
 
     void reset() noexcept {
         switch (type_) {
-            case Type::String: s_.~basic_string(); break;
+            case Type::String: s_.~String(); break;
             case Type::Data: data_.~Data(); break;
             case Type::Array: array_.~Array(); break;
             case Type::Dictionary: dictionary_.~Dictionary(); break;
@@ -285,7 +304,7 @@ private:
         bool b_;
         std::int64_t i_;
         double d_;
-        std::string s_;
+        base::String s_;
         base::Data data_;
         base::Array array_;
         base::Dictionary dictionary_;
@@ -302,6 +321,8 @@ std::ostream& operator<<(std::ostream& out, const Dictionary& value);
 // (null elements of arrays are removed too). Returns a new tree; the argument is unchanged.
 Dictionary removingNulls(const Dictionary& dictionary);
 Value removingNulls(const Value& value);
+
+static_assert(sizeof(Value) == 16);
 
 }  // namespace base
 

@@ -1,6 +1,9 @@
 #include "base/ValueArena.h"
 
+#include <cstdint>
 #include <new>
+
+#include "base/ReleaseBatch.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -63,23 +66,45 @@ void ValueArena::open(std::size_t atLeast) {
     end_ = next_ + size;
 }
 
-void* ValueArena::allocate(std::size_t bytes) {
-    std::size_t size = kHeader + roundUp(bytes);
+char* ValueArena::carve(std::size_t size, std::size_t alignment, void*& chunk) {
     if (size > kMaxChunk / 4) {
         // A large piece gets a chunk of its own, so that it wastes nothing of the shared ones.
         void* memory = ::operator new(kHeader + size);
-        Chunk* chunk = new (memory) Chunk{{1}};
-        char* piece = static_cast<char*>(memory) + kHeader;
-        new (piece) PieceHeader{chunk, size - kHeader};
-        return piece + kHeader;
+        chunk = new (memory) Chunk{{1}};
+        return static_cast<char*>(memory) + kHeader;
     }
-    if (static_cast<std::size_t>(end_ - next_) < size) open(size);
-    char* piece = next_;
-    next_ += size;
+    auto at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1));
+    if (at > end_ || static_cast<std::size_t>(end_ - at) < size) {
+        open(size);
+        at = next_;
+    }
+    next_ = at + size;
     ++pieces_;
-    new (piece) PieceHeader{current_, size - kHeader};
+    chunk = current_;
+    return at;
+}
+
+void* ValueArena::allocate(std::size_t bytes) {
+    std::size_t size = kHeader + roundUp(bytes);
+    void* chunk;
+    char* piece = carve(size, kHeader, chunk);
+    new (piece) PieceHeader{chunk, size - kHeader};
     return piece + kHeader;
 }
+
+void* ValueArena::allocateShared(std::size_t bytes, void*& chunk) {
+    return carve((bytes + 7) & ~std::size_t(7), 8, chunk);
+}
+
+void ValueArena::retainChunk(void* chunk) noexcept {
+    static_cast<Chunk*>(chunk)->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ValueArena::releaseChunk(void* chunk) noexcept {
+    if (!ReleaseBatch::defer(chunk)) static_cast<Chunk*>(chunk)->release(1);
+}
+
+void releaseChunkPieces(void* chunk, std::size_t count) noexcept { static_cast<ValueArena::Chunk*>(chunk)->release(count); }
 
 void* ValueArena::allocateOnHeap(std::size_t bytes) {
     char* piece = static_cast<char*>(::operator new(kHeader + bytes));
@@ -95,7 +120,7 @@ void ValueArena::deallocate(void* memory) noexcept {
         return;
     }
     MURVEL_POISON(memory, header->size);
-    static_cast<Chunk*>(header->chunk)->release(1);
+    releaseChunk(header->chunk);
 }
 
 }  // namespace base

@@ -24,6 +24,12 @@ public:
     // `bytes` of memory aligned for any value type, from the current chunk (or a chunk of its own when large).
     void* allocate(std::size_t bytes);
 
+    // `bytes` of memory aligned to 8, with no header: it shares the count of its chunk (returned in `chunk`),
+    // which its owner keeps in step with retainChunk() and releaseChunk().
+    void* allocateShared(std::size_t bytes, void*& chunk);
+    static void retainChunk(void* chunk) noexcept;
+    static void releaseChunk(void* chunk) noexcept;
+
     // The same kind of piece, from the heap.
     static void* allocateOnHeap(std::size_t bytes);
     // Frees a piece from either source.
@@ -32,6 +38,7 @@ public:
 private:
     void retire() noexcept;
     void open(std::size_t atLeast);
+    char* carve(std::size_t size, std::size_t alignment, void*& chunk);
 
     Chunk* current_ = nullptr;
     char* next_ = nullptr;

@@ -142,6 +142,33 @@ TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
     EXPECT_EQ(record["name"], Value("record number 1234"));
 }
 
+TEST(JsonTest, ReadTextsOutliveTheirDocument) {
+    const std::string longText(40000, 'x');  // longer than a block of the reader's memory
+    base::String name, key, text;
+    {
+        auto root = Json::parse(R"([{"first key":"a name","other":")" + longText + R"("}])");
+        ASSERT_TRUE(root);
+        const Dictionary& record = root->array()[0].dictionary();
+        name = *record.getString("first key");
+        key = record.entries().front().first;
+        text = record["other"].string();
+    }
+    EXPECT_EQ(name, "a name");
+    EXPECT_EQ(key, "first key");
+    EXPECT_EQ(text, longText);
+    std::thread([t = std::move(text)] { EXPECT_EQ(t.size(), 40000u); }).join();
+}
+
+TEST(JsonTest, ReadsExactlyTheGivenBytes) {
+    const std::string buffer = R"({"a":[1,"xy"]}   {"b":2})";
+    const Value expected = Dictionary{{"a", Array{1, "xy"}}};
+    EXPECT_EQ(Json::parse(std::string_view(buffer).substr(0, 17)), expected);  // no NUL byte after these
+    EXPECT_FALSE(Json::parse(std::string_view(buffer)));
+    EXPECT_EQ(Json::parse(Data::fromString(buffer.substr(0, 14))), expected);
+    EXPECT_EQ(Json::parse(base::String(std::string_view(buffer).substr(0, 14))), expected);
+    EXPECT_FALSE(Json::parse(std::string_view(buffer).substr(0, 13)));  // the closing brace lies beyond
+}
+
 TEST(JsonTest, WritesCompactTextThatReadsBack) {
     Dictionary d{{"z", 1},
                  {"a", Array{0.1, 1e21, -2.5e-8, 100.0, std::numeric_limits<std::int64_t>::min()}},

@@ -37,7 +37,7 @@ protected:
     std::string lastPath() const { return fake->lastRequest().url.path().substr(7); }
     std::optional<std::string> storedAccount() {
         auto c = controller().credentials();
-        const std::string* account = c ? c->getString("accountid") : nullptr;
+        const base::String* account = c ? c->getString("accountid") : nullptr;
         return account ? std::optional<std::string>(*account) : std::nullopt;
     }
 
