@@ -34,7 +34,7 @@ void CredentialsMessageBoxViewController::viewDidAppear(bool animated) {
 }
 
 std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewController::buildBox(
-    const std::string& title, const std::vector<FieldSpec>& specs, const std::shared_ptr<views::View>& extra) {
+    const std::string& title, const std::vector<FieldSetup>& setups, const std::shared_ptr<views::View>& extra) {
     auto root = view();
     root->setBackgroundColor(gfx::Color::clear());
     auto fade = views::View::create(root->bounds());
@@ -58,13 +58,13 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
     y += kTitleHeight + 12;
 
     std::vector<std::shared_ptr<views::TextField>> fields;
-    for (const auto& spec : specs) {
+    for (const auto& setup : setups) {
         auto field = views::TextField::create({kMargin, y, inner, kFieldHeight});
         field->setBorderStyle(views::TextBorderStyle::Line);
         field->setFont(gfx::Font::systemFont(15));
-        field->setPlaceholder(localized(spec.placeholder));
-        field->setSecureTextEntry(spec.secure);
-        field->keyboardType = spec.keyboardType;
+        field->setPlaceholder(localized(setup.placeholder));
+        field->setSecureTextEntry(setup.secure);
+        field->keyboardType = setup.keyboardType;
         field->setBackgroundColor(kFilledFieldColor);
         box->addSubview(field);
         fields.push_back(field);

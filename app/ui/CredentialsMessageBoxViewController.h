@@ -33,7 +33,7 @@ public:
     void setFocusOnFirstField(bool focus) { focusOnFirstField_ = focus; }
 
 protected:
-    struct FieldSpec {
+    struct FieldSetup {
         std::string placeholder;
         bool secure = false;
         views::KeyboardType keyboardType = views::KeyboardType::Default;
@@ -43,8 +43,10 @@ protected:
     virtual std::shared_ptr<views::TextField> firstField() const = 0;
 
     // Builds the scene: a dimmed background and the box, centred and kept above the keyboard, with the title,
-    // one field per spec (returned in order), `extra` (when given) below them, and the two buttons.
-    std::vector<std::shared_ptr<views::TextField>> buildBox(const std::string& title, const std::vector<FieldSpec>& fields,
+    // one text field for each entry of `setups` (returned in order), `extra` (when given) below them, and the
+    // two buttons.
+    std::vector<std::shared_ptr<views::TextField>> buildBox(const std::string& title,
+                                                            const std::vector<FieldSetup>& setups,
                                                             const std::shared_ptr<views::View>& extra);
 
     // The text for a localization key (the key itself by default).
