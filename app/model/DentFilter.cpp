@@ -392,9 +392,7 @@ void DentFilter::addExpandedMusicSession(const std::string& identifier) {
 void DentFilter::removeExpandedMusicSession(std::string_view identifier) {
     auto list = arrayKey("expandedMusicSessions");
     if (!list) return;
-    base::Value target(identifier);
-    auto& items = list->mutableItems();
-    items.erase(std::remove(items.begin(), items.end(), target), items.end());
+    list->removeAll(base::Value(identifier));
 }
 
 // ---- rewrites

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <random>
 
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
@@ -78,74 +80,180 @@ std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
 
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
 
-// Builds Values straight from the reader's events. Finished array elements and object members wait on two
-// stacks until their container ends; the container is then made in one go with its exact size, in memory of the
-// reading's arena.
+// A hash of short texts, seeded once per process so that crafted keys cannot be made to collide on purpose.
+std::uint64_t hashText(const char* p, std::size_t n) {
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (std::uint64_t(device()) << 32) ^ device();
+    }();
+    std::uint64_t h = seed ^ (n * 0x9e3779b97f4a7c15ULL);
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 31;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    h = (h ^ tail) * 0x94d049bb133111ebULL;
+    return h ^ (h >> 29);
+}
+
+// The keys of one document: each text is made once, and the objects that use it borrow it. Before each key's
+// text lies the number of the last object that had it, so that a key repeated within an object shows at once.
+class KeyTable {
+public:
+    explicit KeyTable(ValueArena& arena) : arena_(arena) {}
+    ~KeyTable() { std::free(slots_); }
+    KeyTable(const KeyTable&) = delete;
+    KeyTable& operator=(const KeyTable&) = delete;
+
+    base::String key(const char* text, std::size_t length) {
+        if (length == 0) return {};
+        if ((used_ + 1) * 2 > capacity_) grow();
+        std::uint64_t hash = hashText(text, length);
+        for (std::size_t s = hash & (capacity_ - 1);; s = (s + 1) & (capacity_ - 1)) {
+            Slot& slot = slots_[s];
+            if (slot.key.empty()) {
+                slot.hash = hash;
+                slot.key = base::String::borrowedInArena(arena_, std::string_view(text, length), kPrefix);
+                *stamp(slot.key) = 0;
+                ++used_;
+                return slot.key.borrowed();
+            }
+            if (slot.hash == hash && slot.key.size() == length && std::memcmp(slot.key.data(), text, length) == 0)
+                return slot.key.borrowed();
+        }
+    }
+
+    // Whether one of the `count` keys of an object appears twice.
+    bool repeats(const Dictionary::Entry* entries, std::size_t count) {
+        std::uint64_t object = ++objects_;
+        bool repeated = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t* last = entries[i].first.empty() ? &emptyKey_ : stamp(entries[i].first);
+            repeated |= *last == object;
+            *last = object;
+        }
+        return repeated;
+    }
+
+private:
+    static constexpr std::size_t kPrefix = 8;
+    struct Slot {
+        std::uint64_t hash;
+        base::String key;  // borrowed; empty for a free slot
+    };
+
+    static std::uint64_t* stamp(const base::String& key) {
+        return reinterpret_cast<std::uint64_t*>(const_cast<char*>(key.data()) - 8 - kPrefix);
+    }
+
+    void grow() {
+        std::size_t capacity = capacity_ ? capacity_ * 2 : 64;
+        auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));  // all free: empty keys are 0
+        if (!slots) throw std::bad_alloc();
+        for (std::size_t i = 0; i < capacity_; ++i) {
+            if (slots_[i].key.empty()) continue;
+            std::size_t s = slots_[i].hash & (capacity - 1);
+            while (!slots[s].key.empty()) s = (s + 1) & (capacity - 1);
+            std::memcpy(static_cast<void*>(&slots[s]), &slots_[i], sizeof(Slot));  // borrowed: moves bit for bit
+        }
+        std::free(slots_);
+        slots_ = slots;
+        capacity_ = capacity;
+    }
+
+    ValueArena& arena_;
+    Slot* slots_ = nullptr;  // borrowed keys need no destruction
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::uint64_t objects_ = 0;
+    std::uint64_t emptyKey_ = 0;
+};
+
+// Builds Values straight from the reader's events. Finished values, and the keys of object members right before
+// their values, wait on one stack until their container ends: a member's key and value lie there exactly as a
+// dictionary entry. The container is then made in one go with its exact size, in memory of the reading's
+// arena, and takes its elements over bit for bit. Everything on the stack lives in the arena (texts are
+// borrowed from it), so a reading that fails simply forgets the stack and lets the arena free it all.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
     // `stream` reads a private copy of `original`, which it changes as it decodes strings in place.
-    Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t maxDepth)
-        : stream_(stream), original_(original), maxDepth_(maxDepth) {
-        values_.reserve(64);
-        keys_.reserve(32);
-        members_.reserve(64);
-        inObject_.reserve(32);
-    }
+    Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t length, std::size_t maxDepth)
+        : stream_(stream), original_(original), maxDepth_(maxDepth), arena_(length * 2), keys_(arena_) {}
+    ~Builder() { std::free(stack_); }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
 
-    bool Null() { return push(Value()); }
-    bool Bool(bool b) { return push(Value(b)); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return push(number(text, length)); }
+    bool Null() { return push(); }
+    bool Bool(bool b) { return push(b); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        Value v = number(text, length);
+        return !failed_ && push(std::move(v));
+    }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        return push(Value(base::String::inArena(arena_, std::string_view(text, length))));
+        return push(base::String::borrowedInArena(arena_, std::string_view(text, length)));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
-        keys_.push_back(base::String::inArena(arena_, std::string_view(text, length)));
+        new (reserve(sizeof(base::String))) base::String(keys_.key(text, length));
+        top_ += sizeof(base::String);
         return true;
     }
-    bool StartObject() { return enter(true); }
-    bool StartArray() { return enter(false); }
+    bool StartObject() { return enter(); }
+    bool StartArray() { return enter(); }
 
     bool EndObject(rapidjson::SizeType count) {
-        inObject_.pop_back();
-        return push(Dictionary(take(members_, count), arena_));
+        --depth_;
+        top_ -= count * sizeof(Dictionary::Entry);
+        auto* entries = reinterpret_cast<Dictionary::Entry*>(top_);
+        return push(Dictionary::adoptingInArena(arena_, entries, count, keys_.repeats(entries, count)));
     }
 
     bool EndArray(rapidjson::SizeType count) {
-        inObject_.pop_back();
-        return push(Array(take(values_, count), arena_));
+        --depth_;
+        top_ -= count * sizeof(Value);
+        return push(Array::adoptingInArena(arena_, reinterpret_cast<Value*>(top_), count));
     }
 
-    Value takeRoot() { return std::move(values_.back()); }
+    // The document's value; the arena's memory now belongs to it.
+    Value takeRoot() {
+        Value& root = *reinterpret_cast<Value*>(stack_);
+        // A text on its own is held by no container: it holds its document itself.
+        Value result = root.isString() ? Value(base::String(root.string())) : std::move(root);
+        top_ = stack_;
+        arena_.finish();
+        return result;
+    }
     const std::optional<JsonError>& error() const { return error_; }
 
 private:
-    // The last `count` items of a stack, moved into storage of exactly that size from the arena.
-    template <typename T>
-    std::vector<T, ValueAllocator<T>> take(std::vector<T>& stack, std::size_t count) {
-        std::vector<T, ValueAllocator<T>> items(ValueAllocator<T>(count > 0 ? &arena_ : nullptr));
-        if (count == 0) return items;
-        items.reserve(count);  // the one allocation from the arena
-        auto first = stack.end() - static_cast<std::ptrdiff_t>(count);
-        items.insert(items.end(), std::make_move_iterator(first), std::make_move_iterator(stack.end()));
-        stack.erase(first, stack.end());
-        return items;
+    char* reserve(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - top_) < bytes) {
+            std::size_t used = static_cast<std::size_t>(top_ - stack_);
+            std::size_t capacity = std::max<std::size_t>(4096, 2 * static_cast<std::size_t>(end_ - stack_));
+            // Values and keys move bit for bit (see Value.h).
+            auto* stack = static_cast<char*>(std::realloc(stack_, capacity));
+            if (!stack) throw std::bad_alloc();
+            stack_ = stack;
+            top_ = stack + used;
+            end_ = stack + capacity;
+        }
+        return top_;
     }
 
-    bool push(Value&& v) {
-        if (failed_) return false;
-        if (!inObject_.empty() && inObject_.back()) {
-            members_.emplace_back(std::move(keys_.back()), std::move(v));
-            keys_.pop_back();
-        } else
-            values_.push_back(std::move(v));
+    template <typename... Args>
+    bool push(Args&&... args) {
+        new (reserve(sizeof(Value))) Value(std::forward<Args>(args)...);
+        top_ += sizeof(Value);
         return true;
     }
 
-    bool enter(bool object) {
-        if (inObject_.size() >= maxDepth_) return fail("Nesting too deep.", position() - 1);
-        inObject_.push_back(object);
+    bool enter() {
+        if (depth_ >= maxDepth_) return fail("Nesting too deep.", position() - 1);
+        ++depth_;
         return true;
     }
 
@@ -251,14 +359,14 @@ private:
     const rapidjson::InsituStringStream& stream_;
     const char* original_;
     std::size_t maxDepth_;
+    std::size_t depth_ = 0;
     bool failed_ = false;
     std::optional<JsonError> error_;
-    std::vector<Value> values_;               // elements of the open arrays, and the root
-    std::vector<base::String> keys_;               // keys of the members being read
-    std::vector<Dictionary::Entry> members_;  // members of the open objects
-    std::vector<bool> inObject_;              // the open containers, innermost last
-    ValueArena arena_;                        // memory of the containers
-
+    ValueArena arena_;  // memory of the document
+    KeyTable keys_;
+    char* stack_ = nullptr;  // values and keys waiting for their container
+    char* top_ = nullptr;
+    char* end_ = nullptr;
 };
 
 enum class Outcome { Complete, Failed, Incomplete };
@@ -283,7 +391,7 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
     std::memcpy(copy.get(), text.data(), text.size());
     copy[text.size()] = '\0';  // the reader stops at a NUL byte
     rapidjson::InsituStringStream stream(copy.get());
-    Builder builder(stream, text.data(), std::min(options.maxDepth, kDepthCeiling));
+    Builder builder(stream, text.data(), text.size(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);

@@ -5,13 +5,13 @@ namespace base {
 namespace {
 
 struct Pending {
-    void* chunk = nullptr;
+    void* document = nullptr;
     std::size_t count = 0;
     std::size_t depth = 0;  // open batches
 
     void flush() noexcept {
-        if (chunk) releaseChunkPieces(chunk, count);
-        chunk = nullptr;
+        if (document) releaseDocumentPieces(document, count);
+        document = nullptr;
         count = 0;
     }
 };
@@ -27,12 +27,12 @@ ReleaseBatch::~ReleaseBatch() {
     if (--p.depth == 0) p.flush();
 }
 
-bool ReleaseBatch::defer(void* chunk) noexcept {
+bool ReleaseBatch::defer(void* document) noexcept {
     Pending& p = pending;
     if (p.depth == 0) return false;
-    if (p.chunk != chunk) {
+    if (p.document != document) {
         p.flush();
-        p.chunk = chunk;
+        p.document = document;
     }
     ++p.count;
     return true;

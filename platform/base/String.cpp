@@ -35,43 +35,44 @@ String::String(std::string_view text) {
     char* bytes = reinterpret_cast<char*>(owned + 1);
     std::memcpy(bytes, text.data(), size);
     bytes[size] = '\0';
-    text_ = bytes;
+    bits_ = reinterpret_cast<std::uintptr_t>(bytes);
 }
 
-String String::inArena(ValueArena& arena, std::string_view text) {
+String String::borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix) {
     String result;
     if (text.empty()) return result;
     std::uint32_t size = checkedSize(text.size());
-    void* chunk;
-    char* piece = static_cast<char*>(arena.allocateShared(sizeof(Header) + size + 1, chunk));
-    char* bytes = piece + sizeof(Header);
-    new (piece) Header{size, static_cast<std::uint32_t>(bytes - static_cast<char*>(chunk))};
+    std::uint32_t offset;
+    char* piece = static_cast<char*>(arena.allocate(prefix + sizeof(Header) + size + 1, offset, false));
+    char* bytes = piece + prefix + sizeof(Header);
+    new (bytes - sizeof(Header)) Header{size, static_cast<std::uint32_t>(offset + prefix + sizeof(Header))};
     std::memcpy(bytes, text.data(), size);
     bytes[size] = '\0';
-    result.text_ = bytes;
+    result.bits_ = reinterpret_cast<std::uintptr_t>(bytes) | kBorrowed;
     return result;
 }
 
 void String::retain() const noexcept {
-    if (!text_) return;
+    if (!bits_) return;
+    const char* bytes = text();
     if (std::uint32_t chunk = header()->chunk)
-        ValueArena::retainChunk(const_cast<char*>(text_) - chunk);
+        ValueArena::retain(bytes, chunk);
     else
-        (const_cast<Owned*>(reinterpret_cast<const Owned*>(text_)) - 1)->references.fetch_add(1, std::memory_order_relaxed);
+        (const_cast<Owned*>(reinterpret_cast<const Owned*>(bytes)) - 1)->references.fetch_add(1, std::memory_order_relaxed);
 }
 
 void String::release() noexcept {
-    if (!text_) return;
+    const char* bytes = text();
     if (std::uint32_t chunk = header()->chunk) {
-        ValueArena::releaseChunk(const_cast<char*>(text_) - chunk);
+        ValueArena::release(bytes, chunk);
     } else {
-        auto* owned = const_cast<Owned*>(reinterpret_cast<const Owned*>(text_) - 1);
+        auto* owned = const_cast<Owned*>(reinterpret_cast<const Owned*>(bytes) - 1);
         if (owned->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             owned->~Owned();
             ::operator delete(owned);
         }
     }
-    text_ = nullptr;
+    bits_ = 0;
 }
 
 std::string String::join(std::string_view a, std::string_view b) {

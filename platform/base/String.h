@@ -1,8 +1,11 @@
 // An immutable UTF-8 text that copies cheaply: the text of string values and of dictionary keys.
 //
 // A String is one pointer to shared, NUL-terminated bytes with a reference count; copying it shares the bytes.
-// Texts made by a reader that builds a whole tree (a JSON document) live in the pieces of a ValueArena and share
-// the count of their chunk, so that reading a document makes no heap allocation per text.
+// Texts made by a reader that builds a whole tree (a JSON document) live in the memory of a ValueArena, so that
+// reading a document makes no heap allocation per text. The reader's texts are *borrowed*: they count nothing
+// and cost nothing to destroy, because the container that holds them holds their document open; a copy of one
+// counts on the document like any other. A borrowed text is only ever moved within its container (containers
+// give no mutable access to their elements), so it cannot outlive it.
 //
 // It reads like a const std::string: size(), data(), c_str(), find(), substr()..., comparisons and `+` with
 // std::string, std::string_view and C strings, and it converts implicitly to std::string and std::string_view.
@@ -35,11 +38,19 @@ public:
     explicit String(const std::string& text) : String(std::string_view(text)) {}
     String(const char* text) : String(std::string_view(text)) {}
     String(const char* text, size_type size) : String(std::string_view(text, size)) {}
-    // A text in memory of `arena` (see ValueArena); it outlives the arena like any other.
-    static String inArena(ValueArena& arena, std::string_view text);
+    // A borrowed text in memory of `arena` (see above), with `prefix` bytes of the reader's own before it
+    // (at data() - 8 - prefix).
+    static String borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix = 0);
 
-    String(const String& other) noexcept : text_(other.text_) { retain(); }
-    String(String&& other) noexcept : text_(other.text_) { other.text_ = nullptr; }
+    // The same text, borrowed again: for readers that hold it in another container of the same document.
+    String borrowed() const noexcept {
+        String result;
+        result.bits_ = bits_ ? bits_ | kBorrowed : 0;
+        return result;
+    }
+
+    String(const String& other) noexcept : bits_(other.bits_ & ~kBorrowed) { retain(); }
+    String(String&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
     String& operator=(const String& other) noexcept {
         String copy(other);
         swap(copy);
@@ -50,13 +61,15 @@ public:
         swap(taken);
         return *this;
     }
-    ~String() { release(); }
-    void swap(String& other) noexcept { std::swap(text_, other.text_); }
+    ~String() {
+        if (bits_ != 0 && (bits_ & kBorrowed) == 0) release();
+    }
+    void swap(String& other) noexcept { std::swap(bits_, other.bits_); }
 
-    size_type size() const noexcept { return text_ ? header()->size : 0; }
+    size_type size() const noexcept { return bits_ ? header()->size : 0; }
     size_type length() const noexcept { return size(); }
     bool empty() const noexcept { return size() == 0; }
-    const char* data() const noexcept { return text_ ? text_ : ""; }
+    const char* data() const noexcept { return bits_ ? text() : ""; }
     const char* c_str() const noexcept { return data(); }
     const char* begin() const noexcept { return data(); }
     const char* end() const noexcept { return data() + size(); }
@@ -93,7 +106,7 @@ public:
     int compare(std::string_view s) const noexcept { return view().compare(s); }
 
     friend bool operator==(const String& a, const String& b) noexcept {
-        return a.text_ == b.text_ || a.view() == b.view();
+        return (a.bits_ | kBorrowed) == (b.bits_ | kBorrowed) || a.view() == b.view();
     }
     friend bool operator==(const String& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const String& a, const std::string& b) noexcept { return a.view() == b; }
@@ -119,20 +132,22 @@ public:
     friend std::string operator+(char a, const String& b) { return join(std::string_view(&a, 1), b.view()); }
 
 private:
-    // Precedes the bytes. `chunk` is the distance back to the arena chunk whose count the text shares, or 0 for
-    // a text of its own, whose count precedes the header.
+    // Precedes the bytes. `chunk` is the distance back to the arena chunk of the text's document, or 0 for a
+    // text of its own, whose count precedes the header.
     struct Header {
         std::uint32_t size;
         std::uint32_t chunk;
     };
     struct Owned;
+    static constexpr std::uintptr_t kBorrowed = 1;
 
-    const Header* header() const noexcept { return reinterpret_cast<const Header*>(text_) - 1; }
+    const char* text() const noexcept { return reinterpret_cast<const char*>(bits_ & ~kBorrowed); }
+    const Header* header() const noexcept { return reinterpret_cast<const Header*>(text()) - 1; }
     void retain() const noexcept;
     void release() noexcept;
     static std::string join(std::string_view a, std::string_view b);
 
-    const char* text_ = nullptr;  // null for the empty text
+    std::uintptr_t bits_ = 0;  // the bytes' address (0 for the empty text), and kBorrowed
 };
 
 std::ostream& operator<<(std::ostream& out, const String& text);

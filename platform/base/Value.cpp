@@ -7,6 +7,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+#include <cstdlib>
 #include <ostream>
 
 #include "base/Assert.h"
@@ -123,15 +127,86 @@ bool operator==(const Data& a, const Data& b) { return a.buffer_ == b.buffer_ ||
 
 std::size_t Data::hash() const { return std::hash<std::string_view>{}(view()); }
 
-// --------------------------------------------------------------------------------------------------- Array
+// ------------------------------------------------------------------------------------------------ elements
 
 namespace {
 
-// Makes a container's header (reference count and storage) from the arena, or from the heap without one.
-template <typename Rep, typename... Args>
-Rep* makeRep(ValueArena* arena, Args&&... args) {
-    void* memory = arena ? arena->allocate(sizeof(Rep)) : ValueArena::allocateOnHeap(sizeof(Rep));
-    return new (memory) Rep(std::forward<Args>(args)...);
+// The elements of a container. They move bit for bit: every handle a Value holds is one pointer to something
+// that does not point back, so a Value (and a dictionary entry) can be moved with memcpy and not destroyed.
+template <typename T>
+struct Elements {
+    T* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t capacity : 31 = 0;
+    std::uint32_t onHeap : 1 = 0;  // data is ours to free; otherwise it lies in the container's own block
+
+    static void relocate(T* to, T* from, std::size_t n) noexcept {
+        if (n > 0) std::memmove(static_cast<void*>(to), static_cast<void*>(from), n * sizeof(T));
+    }
+
+    void reserve(std::size_t wanted) {
+        if (wanted <= capacity) return;
+        if (wanted > (std::uint32_t(1) << 30)) throw std::length_error("container too large");
+        std::size_t grown = std::max<std::size_t>({wanted, std::size_t(capacity) * 2, 4});
+        grown = std::min<std::size_t>(grown, std::uint32_t(1) << 30);
+        void* memory = onHeap ? std::realloc(static_cast<void*>(data), grown * sizeof(T)) : std::malloc(grown * sizeof(T));
+        if (!memory) throw std::bad_alloc();
+        if (!onHeap) relocate(static_cast<T*>(memory), data, size);
+        data = static_cast<T*>(memory);
+        capacity = static_cast<std::uint32_t>(grown);
+        onHeap = 1;
+    }
+
+    T& push(T&& item) {
+        if (size == capacity) reserve(std::size_t(size) + 1);
+        T* slot = new (data + size) T(std::move(item));
+        ++size;
+        return *slot;
+    }
+
+    void insert(std::size_t index, T&& item) {
+        if (size == capacity) reserve(std::size_t(size) + 1);
+        relocate(data + index + 1, data + index, size - index);
+        new (data + index) T(std::move(item));
+        ++size;
+    }
+
+    void erase(std::size_t index) noexcept {
+        data[index].~T();
+        relocate(data + index, data + index + 1, size - index - 1);
+        --size;
+    }
+
+    void destroyAll() noexcept {
+        for (std::uint32_t i = 0; i < size; ++i) data[i].~T();
+        size = 0;
+    }
+
+    void free() noexcept {
+        destroyAll();
+        if (onHeap) std::free(static_cast<void*>(data));
+        data = nullptr;
+        capacity = 0;
+        onHeap = 0;
+    }
+
+    T* begin() const noexcept { return data; }
+    T* end() const noexcept { return data + size; }
+};
+
+// A container block on the heap, or (with its elements right after it) in memory of an arena.
+template <typename Rep>
+Rep* makeOnHeap() {
+    return new Rep;
+}
+
+template <typename Rep, typename T>
+Rep* makeInArena(ValueArena& arena, std::size_t count, std::uint32_t extraBytes = 0) {
+    std::uint32_t chunk;
+    void* memory = arena.allocate(sizeof(Rep) + count * sizeof(T) + extraBytes, chunk);
+    Rep* rep = new (memory) Rep;
+    rep->chunk = chunk;
+    return rep;
 }
 
 template <typename Rep>
@@ -141,11 +216,18 @@ void retain(Rep* rep) noexcept {
 
 template <typename Rep>
 void release(Rep* rep) noexcept {
-    if (rep && rep->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        ReleaseBatch batch;  // the texts and containers inside are released chunk by chunk
-        rep->~Rep();
-        ValueArena::deallocate(rep);
-    }
+    if (!rep) return;
+    // A count of one is ours alone: nobody else can change it meanwhile.
+    if (rep->references.load(std::memory_order_acquire) != 1 &&
+        rep->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    ReleaseBatch batch;  // the containers inside give their blocks back document by document
+    std::uint32_t chunk = rep->chunk;
+    rep->~Rep();
+    if (chunk)
+        ValueArena::release(rep, chunk, sizeof(Rep));
+    else
+        ::operator delete(rep);
 }
 
 // The assignments of a handle: `mine` ends up sharing what `theirs` holds.
@@ -166,20 +248,38 @@ void take(Rep*& mine, Rep*& theirs) noexcept {
 
 }  // namespace
 
-struct Array::Rep {
-    explicit Rep(Storage storage) : items(std::move(storage)) {}
+// --------------------------------------------------------------------------------------------------- Array
 
-    std::atomic<std::size_t> references{1};
-    Storage items;
+struct Array::Rep {
+    ~Rep() { items.free(); }
+    Value* inlineItems() { return reinterpret_cast<Value*>(this + 1); }
+
+    std::atomic<std::uint32_t> references{1};
+    std::uint32_t chunk = 0;  // distance back to its arena chunk, or 0 for a block on the heap
+    Elements<Value> items;
 };
 
-Array::Array() : rep_(makeRep<Rep>(nullptr, Storage())) {}
+static_assert(sizeof(Array::Rep) == 24);
 
-Array::Array(std::initializer_list<Value> items) : rep_(makeRep<Rep>(nullptr, Storage(items))) {}
+Array::Array() : rep_(makeOnHeap<Rep>()) {}
 
-Array::Array(Storage items) : rep_(makeRep<Rep>(nullptr, std::move(items))) {}
+Array::Array(std::initializer_list<Value> items) : Array() {
+    rep_->items.reserve(items.size());
+    for (const Value& v : items) rep_->items.push(Value(v));
+}
 
-Array::Array(Storage items, ValueArena& arena) : rep_(makeRep<Rep>(&arena, std::move(items))) {}
+Array::Array(Storage items) : Array() {
+    rep_->items.reserve(items.size());
+    for (Value& v : items) rep_->items.push(std::move(v));
+}
+
+Array Array::adoptingInArena(ValueArena& arena, Value* items, std::size_t count) {
+    Rep* rep = makeInArena<Rep, Value>(arena, count);
+    rep->items.data = rep->inlineItems();
+    rep->items.size = rep->items.capacity = static_cast<std::uint32_t>(count);
+    Elements<Value>::relocate(rep->items.data, items, count);
+    return Array(rep);
+}
 
 Array::Array(const Array& other) noexcept : rep_(other.rep_) { retain(rep_); }
 
@@ -195,59 +295,74 @@ Array& Array::operator=(Array&& other) noexcept {
 
 Array::~Array() { release(rep_); }
 
-std::size_t Array::size() const { return rep_->items.size(); }
-bool Array::empty() const { return rep_->items.empty(); }
+std::size_t Array::size() const { return rep_->items.size; }
+bool Array::empty() const { return rep_->items.size == 0; }
 
 const Value& Array::operator[](std::size_t index) const { return at(index); }
 
 const Value& Array::at(std::size_t index) const {
-    MURVEL_ASSERT(index < rep_->items.size(), "array index out of range");
-    return rep_->items[index];
+    MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
+    return rep_->items.data[index];
 }
 
-Value Array::get(std::size_t index) const { return index < rep_->items.size() ? rep_->items[index] : Value(); }
+Value Array::get(std::size_t index) const { return index < rep_->items.size ? rep_->items.data[index] : Value(); }
 
 const Value& Array::front() const { return at(0); }
 
 const Value& Array::back() const {
-    MURVEL_ASSERT(!rep_->items.empty(), "back() of an empty array");
-    return rep_->items.back();
+    MURVEL_ASSERT(rep_->items.size > 0, "back() of an empty array");
+    return rep_->items.data[rep_->items.size - 1];
 }
 
-void Array::push_back(Value value) { rep_->items.push_back(std::move(value)); }
+void Array::push_back(Value value) { rep_->items.push(std::move(value)); }
 
 void Array::insert(std::size_t index, Value value) {
-    MURVEL_ASSERT(index <= rep_->items.size(), "array insert index out of range");
-    rep_->items.insert(rep_->items.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
+    MURVEL_ASSERT(index <= rep_->items.size, "array insert index out of range");
+    rep_->items.insert(index, std::move(value));
 }
 
 void Array::set(std::size_t index, Value value) {
-    MURVEL_ASSERT(index < rep_->items.size(), "array index out of range");
-    rep_->items[index] = std::move(value);
+    MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
+    rep_->items.data[index] = std::move(value);
 }
 
 void Array::removeAt(std::size_t index) {
-    MURVEL_ASSERT(index < rep_->items.size(), "array index out of range");
-    rep_->items.erase(rep_->items.begin() + static_cast<std::ptrdiff_t>(index));
+    MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
+    rep_->items.erase(index);
 }
 
-void Array::clear() { rep_->items.clear(); }
+std::size_t Array::removeAll(const Value& value) {
+    Value target = value;  // `value` may be one of the elements
+    std::size_t removed = 0;
+    for (std::size_t i = rep_->items.size; i-- > 0;)
+        if (rep_->items.data[i] == target) {
+            rep_->items.erase(i);
+            ++removed;
+        }
+    return removed;
+}
+
+void Array::clear() { rep_->items.destroyAll(); }
 void Array::reserve(std::size_t n) { rep_->items.reserve(n); }
 
-Array::Storage::const_iterator Array::begin() const { return rep_->items.cbegin(); }
-Array::Storage::const_iterator Array::end() const { return rep_->items.cend(); }
-const Array::Storage& Array::items() const { return rep_->items; }
-Array::Storage& Array::mutableItems() { return rep_->items; }
+const Value* Array::begin() const { return rep_->items.begin(); }
+const Value* Array::end() const { return rep_->items.end(); }
+std::span<const Value> Array::items() const { return {rep_->items.data, rep_->items.size}; }
 
 bool Array::contains(const Value& value) const { return indexOf(value).has_value(); }
 
 std::optional<std::size_t> Array::indexOf(const Value& value) const {
-    for (std::size_t i = 0; i < rep_->items.size(); ++i)
-        if (rep_->items[i] == value) return i;
+    for (std::size_t i = 0; i < rep_->items.size; ++i)
+        if (rep_->items.data[i] == value) return i;
     return std::nullopt;
 }
 
-Array Array::copy() const { return Array(Storage(rep_->items)); }
+Array Array::copy() const {
+    Array a;
+    a.rep_->items.reserve(size());
+    for (const Value& v : *this) a.rep_->items.push(Value(v));
+    return a;
+}
 
 namespace {
 Value deepCopyValue(const Value& v) {
@@ -258,20 +373,20 @@ Value deepCopyValue(const Value& v) {
 }  // namespace
 
 Array Array::deepCopy() const {
-    Storage items;
-    items.reserve(rep_->items.size());
-    for (const Value& v : rep_->items) items.push_back(deepCopyValue(v));
-    return Array(std::move(items));
+    Array a;
+    a.rep_->items.reserve(size());
+    for (const Value& v : *this) a.rep_->items.push(deepCopyValue(v));
+    return a;
 }
 
 bool operator==(const Array& a, const Array& b) {
     if (a.same(b)) return true;
-    return a.rep_->items == b.rep_->items;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 std::size_t Array::hash() const {
-    std::size_t h = mix(rep_->items.size());
-    for (const Value& v : rep_->items) h = combine(h, v.hash());
+    std::size_t h = mix(size());
+    for (const Value& v : *this) h = combine(h, v.hash());
     return h;
 }
 
@@ -283,60 +398,113 @@ std::size_t Array::hash() const {
 struct Dictionary::Impl {
     static constexpr std::size_t kIndexThreshold = 12;
 
-    std::atomic<std::size_t> references{1};
-    Entries entries;
-    std::vector<std::uint32_t> slots;  // entry position + 1; 0 = empty; size is a power of two or 0
+    ~Impl() {
+        entries.free();
+        dropIndex();
+    }
+    Entry* inlineEntries() { return reinterpret_cast<Entry*>(this + 1); }
 
-    std::size_t mask() const { return slots.size() - 1; }
+    std::atomic<std::uint32_t> references{1};
+    std::uint32_t chunk = 0;  // distance back to its arena chunk, or 0 for a block on the heap
+    Elements<Entry> entries;
+    std::uint32_t* slots = nullptr;  // entry position + 1; 0 = empty
+    std::uint32_t slotCount = 0;     // a power of two, or 0 without an index
+    bool slotsOnHeap = false;
+
+    std::size_t mask() const { return slotCount - 1; }
 
     std::ptrdiff_t position(std::string_view key) const {
-        if (slots.empty()) {
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].first == key) return static_cast<std::ptrdiff_t>(i);
+        if (slotCount == 0) {
+            for (std::uint32_t i = 0; i < entries.size; ++i)
+                if (entries.data[i].first == key) return static_cast<std::ptrdiff_t>(i);
             return -1;
         }
         for (std::size_t s = hashKey(key) & mask();; s = (s + 1) & mask()) {
             std::uint32_t slot = slots[s];
             if (slot == 0) return -1;
-            if (entries[slot - 1].first == key) return static_cast<std::ptrdiff_t>(slot - 1);
+            if (entries.data[slot - 1].first == key) return static_cast<std::ptrdiff_t>(slot - 1);
         }
     }
 
     void indexEntry(std::size_t i) {
-        std::size_t s = hashKey(entries[i].first) & mask();
+        std::size_t s = hashKey(entries.data[i].first) & mask();
         while (slots[s] != 0) s = (s + 1) & mask();
         slots[s] = static_cast<std::uint32_t>(i + 1);
     }
 
-    void rebuildIndex() {
-        slots.clear();
-        if (entries.size() <= kIndexThreshold) return;
-        std::size_t capacity = 32;
-        while (capacity < entries.size() * 2) capacity *= 2;
-        slots.assign(capacity, 0);
-        for (std::size_t i = 0; i < entries.size(); ++i) indexEntry(i);
+    void dropIndex() noexcept {
+        if (slotsOnHeap) std::free(slots);
+        slots = nullptr;
+        slotCount = 0;
+        slotsOnHeap = false;
+    }
+
+    static std::uint32_t indexSize(std::size_t count) {
+        std::uint32_t capacity = 32;
+        while (capacity < count * 2) capacity *= 2;
+        return capacity;
+    }
+
+    // A new index for the entries, in `memory` when given (arena memory of indexSize() slots).
+    void rebuildIndex(std::uint32_t* memory = nullptr) {
+        dropIndex();
+        if (entries.size <= kIndexThreshold) return;
+        std::uint32_t capacity = indexSize(entries.size);
+        if (!memory) {
+            memory = static_cast<std::uint32_t*>(std::malloc(capacity * sizeof(std::uint32_t)));
+            if (!memory) throw std::bad_alloc();
+            slotsOnHeap = true;
+        }
+        slots = memory;
+        slotCount = capacity;
+        std::memset(slots, 0, capacity * sizeof(std::uint32_t));
+        for (std::size_t i = 0; i < entries.size; ++i) indexEntry(i);
     }
 
     void append(Key key, Value value) {
-        entries.emplace_back(std::move(key), std::move(value));
-        MURVEL_ASSERT(entries.size() < std::numeric_limits<std::uint32_t>::max(), "dictionary too large");
-        if (entries.size() <= kIndexThreshold) return;
-        if (entries.size() * 2 > slots.size())
+        entries.push(Entry(std::move(key), std::move(value)));
+        if (entries.size <= kIndexThreshold) return;
+        if (std::size_t(entries.size) * 2 > slotCount)
             rebuildIndex();
         else
-            indexEntry(entries.size() - 1);
+            indexEntry(entries.size - 1);
     }
 
     void set(Key key, Value value) {
         auto i = position(key);
         if (i >= 0)
-            entries[static_cast<std::size_t>(i)].second = std::move(value);
+            entries.data[i].second = std::move(value);
         else
             append(std::move(key), std::move(value));
     }
+
+    // Folds repeated keys of entries that were taken as they came: each keeps its first position and its last
+    // value.
+    void foldRepeatedKeys() {
+        dropIndex();
+        Entry* e = entries.data;
+        std::unordered_map<std::string_view, std::uint32_t> kept;  // key -> its position
+        std::uint32_t count = 0;
+        for (std::uint32_t i = 0; i < entries.size; ++i) {
+            auto [at, added] = kept.try_emplace(e[i].first.view(), count);
+            if (!added) {
+                e[at->second].second = std::move(e[i].second);
+                e[i].~Entry();
+                continue;
+            }
+            if (count != i) {
+                Elements<Entry>::relocate(e + count, e + i, 1);
+                // The map's key is a view of the text, which stays where it is.
+            }
+            ++count;
+        }
+        entries.size = count;
+    }
 };
 
-Dictionary::Dictionary() : impl_(makeRep<Impl>(nullptr)) {}
+static_assert(sizeof(Dictionary::Impl) == 40);
+
+Dictionary::Dictionary() : impl_(makeOnHeap<Impl>()) {}
 
 Dictionary::Dictionary(const Dictionary& other) noexcept : impl_(other.impl_) { retain(impl_); }
 
@@ -366,11 +534,11 @@ std::uint64_t fingerprint(const String& key) {
     return key.size() | byte(0) << 32 | byte(key.size() / 2) << 40 | byte(key.size() - 1) << 48;
 }
 
-bool hasRepeatedKeys(const Dictionary::Entries& entries) {
+bool hasRepeatedKeys(const Dictionary::Entry* entries, std::size_t count) {
     constexpr std::size_t kSmall = 16;
-    if (entries.size() > kSmall) return false;  // the index finds them (see below)
+    if (count > kSmall) return true;  // let the caller find out while it indexes them
     std::uint64_t prints[kSmall];
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         prints[i] = fingerprint(entries[i].first);
         for (std::size_t j = 0; j < i; ++j)
             if (prints[j] == prints[i] && entries[j].first == entries[i].first) return true;
@@ -381,41 +549,36 @@ bool hasRepeatedKeys(const Dictionary::Entries& entries) {
 }  // namespace
 
 Dictionary::Dictionary(std::vector<Entry> entries) : Dictionary() {
-    Entries list;
-    list.reserve(entries.size());
-    list.insert(list.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-    adopt(std::move(list));
-}
-
-Dictionary::Dictionary(Entries entries, ValueArena& arena) : impl_(makeRep<Impl>(&arena)) {
-    adopt(std::move(entries));
-}
-
-void Dictionary::adopt(Entries entries) {
-    impl_->entries = std::move(entries);
-    auto& list = impl_->entries;
-    bool repeated = hasRepeatedKeys(list);
-    if (!repeated && list.size() > Impl::kIndexThreshold) {
-        impl_->rebuildIndex();
-        for (std::size_t i = 0; i < list.size() && !repeated; ++i)
-            if (static_cast<std::size_t>(impl_->position(list[i].first)) != i) repeated = true;
+    impl_->entries.reserve(entries.size());
+    bool repeated = hasRepeatedKeys(entries.data(), entries.size());
+    for (Entry& e : entries) {
+        if (repeated)
+            impl_->set(std::move(e.first), std::move(e.second));
+        else
+            impl_->append(std::move(e.first), std::move(e.second));
     }
-    if (!repeated) return;
-    // Fold repeated keys (rare: only hand-made or hostile input has them).
-    Entries all = std::move(list);
-    list.clear();
-    impl_->slots.clear();
-    list.reserve(all.size());
-    for (Entry& e : all) impl_->set(std::move(e.first), std::move(e.second));
 }
 
-std::size_t Dictionary::size() const { return impl_->entries.size(); }
-bool Dictionary::empty() const { return impl_->entries.empty(); }
+Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys) {
+    bool indexed = count > Impl::kIndexThreshold;
+    std::uint32_t slotBytes = indexed ? Impl::indexSize(count) * sizeof(std::uint32_t) : 0;
+    Impl* impl = makeInArena<Impl, Entry>(arena, count, slotBytes);
+    Dictionary result(impl);
+    impl->entries.data = impl->inlineEntries();
+    impl->entries.size = impl->entries.capacity = static_cast<std::uint32_t>(count);
+    Elements<Entry>::relocate(impl->entries.data, entries, count);
+    if (repeatedKeys) impl->foldRepeatedKeys();
+    if (indexed) impl->rebuildIndex(reinterpret_cast<std::uint32_t*>(impl->inlineEntries() + count));
+    return result;
+}
+
+std::size_t Dictionary::size() const { return impl_->entries.size; }
+bool Dictionary::empty() const { return impl_->entries.size == 0; }
 bool Dictionary::contains(std::string_view key) const { return impl_->position(key) >= 0; }
 
 const Value* Dictionary::find(std::string_view key) const {
     auto i = impl_->position(key);
-    return i >= 0 ? &impl_->entries[static_cast<std::size_t>(i)].second : nullptr;
+    return i >= 0 ? &impl_->entries.data[i].second : nullptr;
 }
 
 Value Dictionary::get(std::string_view key) const {
@@ -450,48 +613,49 @@ void Dictionary::set(Key key, Value value) { impl_->set(std::move(key), std::mov
 bool Dictionary::remove(std::string_view key) {
     auto i = impl_->position(key);
     if (i < 0) return false;
-    impl_->entries.erase(impl_->entries.begin() + i);
+    impl_->entries.erase(static_cast<std::size_t>(i));
     impl_->rebuildIndex();
     return true;
 }
 
 void Dictionary::clear() {
-    impl_->entries.clear();
-    impl_->slots.clear();
+    impl_->entries.destroyAll();
+    impl_->dropIndex();
 }
 
 void Dictionary::reserve(std::size_t n) { impl_->entries.reserve(n); }
 
-Dictionary::Entries::const_iterator Dictionary::begin() const { return impl_->entries.cbegin(); }
-Dictionary::Entries::const_iterator Dictionary::end() const { return impl_->entries.cend(); }
-const Dictionary::Entries& Dictionary::entries() const { return impl_->entries; }
+const Dictionary::Entry* Dictionary::begin() const { return impl_->entries.begin(); }
+const Dictionary::Entry* Dictionary::end() const { return impl_->entries.end(); }
+std::span<const Dictionary::Entry> Dictionary::entries() const { return {impl_->entries.data, impl_->entries.size}; }
 
 std::vector<std::string> Dictionary::keys() const {
     std::vector<std::string> keys;
-    keys.reserve(impl_->entries.size());
-    for (const Entry& e : impl_->entries) keys.push_back(e.first);
+    keys.reserve(size());
+    for (const Entry& e : *this) keys.push_back(e.first);
     return keys;
 }
 
 Dictionary Dictionary::copy() const {
     Dictionary d;
-    d.impl_->entries = impl_->entries;
-    d.impl_->slots = impl_->slots;
+    d.impl_->entries.reserve(size());
+    for (const Entry& e : *this) d.impl_->entries.push(Entry(e));
+    d.impl_->rebuildIndex();
     return d;
 }
 
 Dictionary Dictionary::deepCopy() const {
     Dictionary d;
-    d.impl_->entries.reserve(impl_->entries.size());
-    for (const Entry& e : impl_->entries) d.impl_->entries.emplace_back(e.first, deepCopyValue(e.second));
-    d.impl_->slots = impl_->slots;  // same keys at the same positions
+    d.impl_->entries.reserve(size());
+    for (const Entry& e : *this) d.impl_->entries.push(Entry(e.first, deepCopyValue(e.second)));
+    d.impl_->rebuildIndex();
     return d;
 }
 
 bool operator==(const Dictionary& a, const Dictionary& b) {
     if (a.same(b)) return true;
     if (a.size() != b.size()) return false;
-    for (const auto& [key, value] : a.impl_->entries) {
+    for (const auto& [key, value] : a) {
         const Value* other = b.find(key);
         if (!other || !(*other == value)) return false;
     }
@@ -501,8 +665,8 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
 std::size_t Dictionary::hash() const {
     // A sum of per-entry hashes, so that key order does not matter.
     std::size_t sum = 0;
-    for (const auto& [key, value] : impl_->entries) sum += combine(hashKey(key), value.hash());
-    return mix(sum ^ impl_->entries.size());
+    for (const auto& [key, value] : *this) sum += combine(hashKey(key), value.hash());
+    return mix(sum ^ size());
 }
 
 // --------------------------------------------------------------------------------------------------- Value

@@ -9,10 +9,10 @@
 // deeply. `copy()` makes a new container with the same elements (elements are shared, not cloned).
 // Dictionaries keep their keys in insertion order.
 //
-// A container is one block (reference count and element storage) whose handle is a single pointer. The JSON
-// reader makes the blocks of a whole document in a ValueArena, sized exactly; nothing about them differs for
-// their users, and they grow on the heap like any other once changed. The texts of its strings and keys are
-// pieces of the same arena.
+// A container is one block (reference count, size, and the elements right after them) whose handle is a single
+// pointer; elements move bit for bit. The JSON reader makes the blocks of a whole document in a ValueArena,
+// sized exactly; nothing about them differs for their users, and their elements move to the heap like any
+// other's once they grow. The texts of its strings and keys are borrowed from the same arena (see String).
 #pragma once
 
 #include <cstddef>
@@ -22,13 +22,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/String.h"
-#include "base/ValueAllocator.h"
 
 namespace base {
 
@@ -74,19 +74,21 @@ private:
 
 class Array {
 public:
-    using Storage = std::vector<Value, ValueAllocator<Value>>;
+    using Storage = std::vector<Value>;  // elements to make an array from
     struct Rep;
 
     Array();  // a new, empty array
     Array(std::initializer_list<Value> items);
     explicit Array(Storage items);
-    // For readers that build a whole tree at once: the array's own header comes from the arena too.
-    Array(Storage items, ValueArena& arena);
     Array(const Array& other) noexcept;
     Array(Array&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
     Array& operator=(const Array& other) noexcept;
     Array& operator=(Array&& other) noexcept;
     ~Array();
+
+    // For readers that build a whole tree at once: an array in memory of `arena` that takes the `count` values at
+    // `items` over bit for bit (they must not be destroyed). Its texts may be borrowed from the same arena.
+    static Array adoptingInArena(ValueArena& arena, Value* items, std::size_t count);
 
     std::size_t size() const;
     bool empty() const;
@@ -100,13 +102,13 @@ public:
     void insert(std::size_t index, Value value);
     void set(std::size_t index, Value value);
     void removeAt(std::size_t index);
+    std::size_t removeAll(const Value& value);  // every element equal to `value`; answers how many
     void clear();
     void reserve(std::size_t n);
 
-    Storage::const_iterator begin() const;
-    Storage::const_iterator end() const;
-    const Storage& items() const;
-    Storage& mutableItems();  // direct access for builders; shared by every handle
+    const Value* begin() const;
+    const Value* end() const;
+    std::span<const Value> items() const;
 
     bool contains(const Value& value) const;  // deep equality
     std::optional<std::size_t> indexOf(const Value& value) const;
@@ -118,6 +120,8 @@ public:
     std::size_t hash() const;
 
 private:
+    explicit Array(Rep* rep) noexcept : rep_(rep) {}
+
     Rep* rep_;
 };
 
@@ -133,20 +137,22 @@ public:
         Key(const std::string& text) : String(std::string_view(text)) {}
     };
     using Entry = std::pair<Key, Value>;
-    using Entries = std::vector<Entry, ValueAllocator<Entry>>;
     struct Impl;
 
     Dictionary();  // a new, empty dictionary
     Dictionary(std::initializer_list<Entry> entries);
     // Takes the entries as they are; a repeated key keeps its first position and its last value.
     explicit Dictionary(std::vector<Entry> entries);
-    // The same, for readers that build a whole tree at once: the dictionary's own header comes from the arena too.
-    Dictionary(Entries entries, ValueArena& arena);
     Dictionary(const Dictionary& other) noexcept;
     Dictionary(Dictionary&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
     Dictionary& operator=(const Dictionary& other) noexcept;
     Dictionary& operator=(Dictionary&& other) noexcept;
     ~Dictionary();
+
+    // For readers that build a whole tree at once: a dictionary in memory of `arena` that takes the `count`
+    // entries at `entries` over bit for bit (they must not be destroyed). `repeatedKeys`: whether some key
+    // may appear twice (they are folded as above). Its texts may be borrowed from the same arena.
+    static Dictionary adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys);
 
     std::size_t size() const;
     bool empty() const;
@@ -166,9 +172,9 @@ public:
     void reserve(std::size_t n);
 
     // Entries in insertion order.
-    Entries::const_iterator begin() const;
-    Entries::const_iterator end() const;
-    const Entries& entries() const;
+    const Entry* begin() const;
+    const Entry* end() const;
+    std::span<const Entry> entries() const;
     std::vector<std::string> keys() const;
 
     Dictionary copy() const;
@@ -179,7 +185,7 @@ public:
     std::size_t hash() const;  // independent of key order
 
 private:
-    void adopt(Entries entries);
+    explicit Dictionary(Impl* impl) noexcept : impl_(impl) {}
 
     Impl* impl_;
 };

@@ -1,50 +1,58 @@
-// Memory for the containers of a tree of values that is built in one go (a JSON document being read).
+// Memory for a tree of values that is built in one go (a JSON document being read).
 //
-// The arena hands out pieces of large chunks, so that building a tree of thousands of arrays and dictionaries
-// costs a few large allocations instead of two small ones per container. Every piece carries a small header
-// that names its chunk (or says that it came from the heap), so whoever frees it needs no arena: a chunk counts
-// its live pieces and is freed with the last of them, on whatever thread that happens. The arena itself only
-// lives while the tree is being built.
+// The arena hands out pieces of large chunks, so that building a tree of thousands of containers and texts
+// costs a few large allocations instead of one or two small ones each. All the chunks of one arena form a
+// document whose memory is freed at once, when its last piece is given back; a piece finds its document from
+// the distance back to its chunk, which its owner keeps (see String and the container blocks in Value.cpp),
+// so whoever gives it back needs no arena, on whatever thread that happens.
+//
+// While the tree is being built the arena holds the document open. finish() hands it over to the pieces made
+// so far (each counts once; a text that its container holds without counting costs nothing) and to any
+// retain()s made meanwhile. An arena that is not finished (the reading failed) frees everything it made: none
+// of it may have escaped.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace base {
 
 class ValueArena {
 public:
     struct Chunk;
+    struct Document;
 
-    ValueArena() = default;
+    // `expectedBytes`: about how much the tree will take, to size the first chunk.
+    explicit ValueArena(std::size_t expectedBytes = 0) noexcept;
     ~ValueArena();
     ValueArena(const ValueArena&) = delete;
     ValueArena& operator=(const ValueArena&) = delete;
 
-    // `bytes` of memory aligned for any value type, from the current chunk (or a chunk of its own when large).
-    void* allocate(std::size_t bytes);
+    // `bytes` of memory aligned to 8, and the distance from its chunk's start, which the piece's owner keeps to
+    // give it back. `counted`:
+    // whether the piece holds the document open (it is given back with release()); pieces that are not
+    // counted live as long as the document.
+    void* allocate(std::size_t bytes, std::uint32_t& chunkOffset, bool counted = true);
 
-    // `bytes` of memory aligned to 8, with no header: it shares the count of its chunk (returned in `chunk`),
-    // which its owner keeps in step with retainChunk() and releaseChunk().
-    void* allocateShared(std::size_t bytes, void*& chunk);
-    static void retainChunk(void* chunk) noexcept;
-    static void releaseChunk(void* chunk) noexcept;
+    // Hands the document over to its pieces (see above).
+    void finish() noexcept;
 
-    // The same kind of piece, from the heap.
-    static void* allocateOnHeap(std::size_t bytes);
-    // Frees a piece from either source.
-    static void deallocate(void* piece) noexcept;
+    // One more holder of the document of the piece at `piece` (distance `chunkOffset` from its chunk).
+    static void retain(const void* piece, std::uint32_t chunkOffset) noexcept;
+    // Gives one hold back; the document is freed with the last one. `size`: the bytes of a piece that is no
+    // longer used (AddressSanitizer reports later uses of them), or 0.
+    static void release(const void* piece, std::uint32_t chunkOffset, std::size_t size = 0) noexcept;
 
 private:
-    void retire() noexcept;
-    void open(std::size_t atLeast);
-    char* carve(std::size_t size, std::size_t alignment, void*& chunk);
+    char* open(std::size_t atLeast, std::uint32_t& chunkOffset);
 
-    Chunk* current_ = nullptr;
+    Document* document_ = nullptr;
     char* next_ = nullptr;
     char* end_ = nullptr;
-    std::size_t pieces_ = 0;         // pieces handed out from current_
-    std::size_t nextSize_ = 4096;    // size of the next chunk; grows up to a ceiling
+    Chunk* current_ = nullptr;
+    std::size_t pieces_ = 0;      // counted pieces handed out
+    std::size_t nextSize_ = 4096; // size of the next chunk; grows up to a ceiling
 };
 
 }  // namespace base

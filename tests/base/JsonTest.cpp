@@ -122,7 +122,6 @@ TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
     root.reset();
 
     tags.push_back("ccc");  // grows past its exact size
-    tags.mutableItems().shrink_to_fit();
     tags.removeAt(0);
     EXPECT_EQ(tags, (Array{"bb", "ccc"}));
     record.set("extra", Array{1});
@@ -131,10 +130,8 @@ TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
 
     Array copy = all.copy();
     Dictionary deep = all[7].dictionary().deepCopy();
-    Array::Storage replaced{Value("only")};
-    all.mutableItems().swap(replaced);
+    all.clear();
     all = Array();
-    replaced.clear();
     EXPECT_EQ(copy.size(), 3000u);
     EXPECT_TRUE(copy[1234].dictionary().same(record));
     EXPECT_EQ(deep, (Dictionary{{"id", 7}, {"tags", Array{"a", "bb"}}, {"name", "record number 7"}}));
