@@ -80,23 +80,39 @@ std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
 
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
 
+// The bytes of a short text up to 8 at a time, without reading past its end.
+inline std::uint64_t tailWord(const char* p, std::size_t n) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    return word;
+}
+
 // A hash of short texts, seeded once per process so that crafted keys cannot be made to collide on purpose.
-std::uint64_t hashText(const char* p, std::size_t n) {
-    static const std::uint64_t seed = [] {
-        std::random_device device;
-        return (std::uint64_t(device()) << 32) ^ device();
-    }();
-    std::uint64_t h = seed ^ (n * 0x9e3779b97f4a7c15ULL);
+const std::uint64_t kTextHashSeed = [] {
+    std::random_device device;
+    return (std::uint64_t(device()) << 32) ^ device();
+}();
+
+inline std::uint64_t hashText(const char* p, std::size_t n) {
+    std::uint64_t h = kTextHashSeed ^ (n * 0x9e3779b97f4a7c15ULL);
     for (; n >= 8; p += 8, n -= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
         h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
         h ^= h >> 31;
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
-    h = (h ^ tail) * 0x94d049bb133111ebULL;
+    h = (h ^ tailWord(p, n)) * 0x94d049bb133111ebULL;
     return h ^ (h >> 29);
+}
+
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    return tailWord(a, n) == tailWord(b, n);
 }
 
 // The keys of one document: each text is made once, and the objects that use it borrow it. Before each key's
@@ -108,21 +124,28 @@ public:
     KeyTable(const KeyTable&) = delete;
     KeyTable& operator=(const KeyTable&) = delete;
 
-    base::String key(const char* text, std::size_t length) {
-        if (length == 0) return {};
+    // The key with this text; `valid` checks a text that is not in the table yet. False when it fails.
+    template <typename Check>
+    bool key(const char* text, std::size_t length, base::String& key, Check&& valid) {
+        if (length == 0) return true;
         if ((used_ + 1) * 2 > capacity_) grow();
         std::uint64_t hash = hashText(text, length);
         for (std::size_t s = hash & (capacity_ - 1);; s = (s + 1) & (capacity_ - 1)) {
             Slot& slot = slots_[s];
-            if (slot.key.empty()) {
+            if (slot.length == 0) {
+                if (!valid()) return false;
                 slot.hash = hash;
+                slot.length = static_cast<std::uint32_t>(length);
                 slot.key = base::String::borrowedInArena(arena_, std::string_view(text, length), kPrefix);
                 *stamp(slot.key) = 0;
                 ++used_;
-                return slot.key.borrowed();
+                key = slot.key.borrowed();
+                return true;
             }
-            if (slot.hash == hash && slot.key.size() == length && std::memcmp(slot.key.data(), text, length) == 0)
-                return slot.key.borrowed();
+            if (slot.hash == hash && slot.length == length && sameBytes(slot.key.data(), text, length)) {
+                key = slot.key.borrowed();
+                return true;
+            }
         }
     }
 
@@ -142,7 +165,8 @@ private:
     static constexpr std::size_t kPrefix = 8;
     struct Slot {
         std::uint64_t hash;
-        base::String key;  // borrowed; empty for a free slot
+        std::uint64_t length;  // 0 for a free slot
+        base::String key;      // borrowed
     };
 
     static std::uint64_t* stamp(const base::String& key) {
@@ -151,12 +175,12 @@ private:
 
     void grow() {
         std::size_t capacity = capacity_ ? capacity_ * 2 : 64;
-        auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));  // all free: empty keys are 0
+        auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));  // all free, with empty keys
         if (!slots) throw std::bad_alloc();
         for (std::size_t i = 0; i < capacity_; ++i) {
-            if (slots_[i].key.empty()) continue;
+            if (slots_[i].length == 0) continue;
             std::size_t s = slots_[i].hash & (capacity - 1);
-            while (!slots[s].key.empty()) s = (s + 1) & (capacity - 1);
+            while (slots[s].length != 0) s = (s + 1) & (capacity - 1);
             std::memcpy(static_cast<void*>(&slots[s]), &slots_[i], sizeof(Slot));  // borrowed: moves bit for bit
         }
         std::free(slots_);
@@ -197,10 +221,9 @@ public:
         return push(base::String::borrowedInArena(arena_, std::string_view(text, length)));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
-        if (!validText(text, length)) return false;
-        new (reserve(sizeof(base::String))) base::String(keys_.key(text, length));
+        auto* key = new (reserve(sizeof(base::String))) base::String();
         top_ += sizeof(base::String);
-        return true;
+        return keys_.key(text, length, *key, [&] { return validText(text, length); });
     }
     bool StartObject() { return enter(); }
     bool StartArray() { return enter(); }

@@ -10,18 +10,44 @@
 
 namespace base {
 
+// Gives `count` releases to an arena document at once (in ValueArena.cpp).
+void releaseDocumentPieces(void* document, std::size_t count) noexcept;
+
 class ReleaseBatch {
 public:
-    ReleaseBatch() noexcept;
-    ~ReleaseBatch();
+    ReleaseBatch() noexcept { ++pending.depth; }
+    ~ReleaseBatch() {
+        if (--pending.depth == 0) pending.flush();
+    }
     ReleaseBatch(const ReleaseBatch&) = delete;
     ReleaseBatch& operator=(const ReleaseBatch&) = delete;
 
     // Takes one release of `document` over when a batch is open on this thread; false when none is.
-    static bool defer(void* document) noexcept;
-};
+    static bool defer(void* document) noexcept {
+        Pending& p = pending;
+        if (p.depth == 0) return false;
+        if (p.document != document) {
+            p.flush();
+            p.document = document;
+        }
+        ++p.count;
+        return true;
+    }
 
-// Gives `count` releases to an arena document at once (in ValueArena.cpp).
-void releaseDocumentPieces(void* document, std::size_t count) noexcept;
+private:
+    struct Pending {
+        void* document;
+        std::size_t count;
+        std::size_t depth;  // open batches
+
+        void flush() noexcept {
+            if (document) releaseDocumentPieces(document, count);
+            document = nullptr;
+            count = 0;
+        }
+    };
+
+    static inline thread_local constinit Pending pending{nullptr, 0, 0};
+};
 
 }  // namespace base

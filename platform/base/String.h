@@ -49,6 +49,8 @@ public:
         return result;
     }
 
+    bool isBorrowed() const noexcept { return (bits_ & kBorrowed) != 0; }
+
     String(const String& other) noexcept : bits_(other.bits_ & ~kBorrowed) { retain(); }
     String(String&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
     String& operator=(const String& other) noexcept {

@@ -1,6 +1,7 @@
 #include "base/Value.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -131,14 +132,45 @@ std::size_t Data::hash() const { return std::hash<std::string_view>{}(view()); }
 
 namespace {
 
+// Whether destroying the value gives something back.
+bool holdsSomething(const Value& v) noexcept {
+    switch (v.type()) {
+        case Value::Type::String: return !v.getString()->isBorrowed();
+        case Value::Type::Data:
+        case Value::Type::Array:
+        case Value::Type::Dictionary: return true;
+        default: return false;
+    }
+}
+
+// Asks for the block of a container element early: destroying a tree reads the count of every container in it.
+inline void prefetchBlock(const Value& v) noexcept {
+    if (v.isArray() || v.isDictionary()) __builtin_prefetch(*reinterpret_cast<void* const*>(&v));  // the handle
+}
+inline void prefetchBlock(const std::pair<Dictionary::Key, Value>& e) noexcept { prefetchBlock(e.second); }
+
 // The elements of a container. They move bit for bit: every handle a Value holds is one pointer to something
 // that does not point back, so a Value (and a dictionary entry) can be moved with memcpy and not destroyed.
 template <typename T>
 struct Elements {
+    static constexpr std::uint64_t kEverything = ~std::uint64_t(0);
+
     T* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t capacity : 31 = 0;
     std::uint32_t onHeap : 1 = 0;  // data is ours to free; otherwise it lies in the container's own block
+    // The positions of the elements that hold something to give back, when a reader has listed them (most read
+    // elements hold nothing: numbers and borrowed texts); everything once the elements change.
+    std::uint64_t held = kEverything;
+
+    // Lists the elements that hold something, when there are few enough.
+    template <typename Holds>
+    void listHeld(Holds&& holds) noexcept {
+        if (size > 64) return;
+        held = 0;
+        for (std::uint32_t i = 0; i < size; ++i)
+            if (holds(data[i])) held |= std::uint64_t(1) << i;
+    }
 
     static void relocate(T* to, T* from, std::size_t n) noexcept {
         if (n > 0) std::memmove(static_cast<void*>(to), static_cast<void*>(from), n * sizeof(T));
@@ -158,6 +190,7 @@ struct Elements {
     }
 
     T& push(T&& item) {
+        held = kEverything;
         if (size == capacity) reserve(std::size_t(size) + 1);
         T* slot = new (data + size) T(std::move(item));
         ++size;
@@ -165,6 +198,7 @@ struct Elements {
     }
 
     void insert(std::size_t index, T&& item) {
+        held = kEverything;
         if (size == capacity) reserve(std::size_t(size) + 1);
         relocate(data + index + 1, data + index, size - index);
         new (data + index) T(std::move(item));
@@ -172,14 +206,29 @@ struct Elements {
     }
 
     void erase(std::size_t index) noexcept {
+        held = kEverything;
         data[index].~T();
         relocate(data + index, data + index + 1, size - index - 1);
         --size;
     }
 
+    T& change(std::size_t index) noexcept {
+        held = kEverything;
+        return data[index];
+    }
+
     void destroyAll() noexcept {
-        for (std::uint32_t i = 0; i < size; ++i) data[i].~T();
+        if (held == kEverything) {
+            constexpr std::uint32_t kAhead = 4;
+            for (std::uint32_t i = 0; i < size; ++i) {
+                if (i + kAhead < size) prefetchBlock(data[i + kAhead]);
+                data[i].~T();
+            }
+        } else {
+            for (std::uint64_t rest = held; rest; rest &= rest - 1) data[std::countr_zero(rest)].~T();
+        }
         size = 0;
+        held = kEverything;
     }
 
     void free() noexcept {
@@ -259,7 +308,7 @@ struct Array::Rep {
     Elements<Value> items;
 };
 
-static_assert(sizeof(Array::Rep) == 24);
+static_assert(sizeof(Array::Rep) == 32);
 
 Array::Array() : rep_(makeOnHeap<Rep>()) {}
 
@@ -278,6 +327,7 @@ Array Array::adoptingInArena(ValueArena& arena, Value* items, std::size_t count)
     rep->items.data = rep->inlineItems();
     rep->items.size = rep->items.capacity = static_cast<std::uint32_t>(count);
     Elements<Value>::relocate(rep->items.data, items, count);
+    rep->items.listHeld([](const Value& v) { return holdsSomething(v); });
     return Array(rep);
 }
 
@@ -323,7 +373,7 @@ void Array::insert(std::size_t index, Value value) {
 
 void Array::set(std::size_t index, Value value) {
     MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
-    rep_->items.data[index] = std::move(value);
+    rep_->items.change(index) = std::move(value);
 }
 
 void Array::removeAt(std::size_t index) {
@@ -473,7 +523,7 @@ struct Dictionary::Impl {
     void set(Key key, Value value) {
         auto i = position(key);
         if (i >= 0)
-            entries.data[i].second = std::move(value);
+            entries.change(static_cast<std::size_t>(i)).second = std::move(value);
         else
             append(std::move(key), std::move(value));
     }
@@ -502,7 +552,7 @@ struct Dictionary::Impl {
     }
 };
 
-static_assert(sizeof(Dictionary::Impl) == 40);
+static_assert(sizeof(Dictionary::Impl) == 48);
 
 Dictionary::Dictionary() : impl_(makeOnHeap<Impl>()) {}
 
@@ -568,6 +618,7 @@ Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::s
     impl->entries.size = impl->entries.capacity = static_cast<std::uint32_t>(count);
     Elements<Entry>::relocate(impl->entries.data, entries, count);
     if (repeatedKeys) impl->foldRepeatedKeys();
+    impl->entries.listHeld([](const Entry& e) { return !e.first.isBorrowed() || holdsSomething(e.second); });
     if (indexed) impl->rebuildIndex(reinterpret_cast<std::uint32_t*>(impl->inlineEntries() + count));
     return result;
 }

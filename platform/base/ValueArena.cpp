@@ -17,7 +17,7 @@ namespace base {
 namespace {
 
 constexpr std::size_t kMinChunk = 1024;
-constexpr std::size_t kMaxChunk = 256 * 1024;
+constexpr std::size_t kMaxChunk = 1024 * 1024;
 // An open document counts as held this many times over, so that pieces given back while it is still being
 // built never bring its count to zero; the surplus is given back by finish().
 constexpr std::size_t kOpenBias = std::size_t(1) << 60;
