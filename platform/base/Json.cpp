@@ -11,7 +11,12 @@
 
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's way of saying it
+#define MURVEL_JSON_UNDER_ASAN
+#endif
+#endif
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(MURVEL_JSON_UNDER_ASAN)
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/error/en.h>
@@ -217,8 +222,11 @@ public:
         return !failed_ && push(std::move(v));
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        if (!validText(text, length)) return false;
-        return push(base::String::borrowedInArena(arena_, std::string_view(text, length)));
+        bool ascii;
+        auto* value = new (reserve(sizeof(Value)))
+            Value(base::String::borrowedInArena(arena_, std::string_view(text, length), 0, &ascii));
+        top_ += sizeof(Value);
+        return ascii || validText(value->getString()->data(), length);
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         auto* key = new (reserve(sizeof(base::String))) base::String();

@@ -34,6 +34,14 @@ public:
         return true;
     }
 
+    // Forgets the releases held back for `document`, which is being freed as a whole.
+    static void forget(void* document) noexcept {
+        if (pending.document == document) {
+            pending.document = nullptr;
+            pending.count = 0;
+        }
+    }
+
 private:
     struct Pending {
         void* document;

@@ -38,20 +38,6 @@ String::String(std::string_view text) {
     bits_ = reinterpret_cast<std::uintptr_t>(bytes);
 }
 
-String String::borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix) {
-    String result;
-    if (text.empty()) return result;
-    std::uint32_t size = checkedSize(text.size());
-    std::uint32_t offset;
-    char* piece = static_cast<char*>(arena.allocate(prefix + sizeof(Header) + size + 1, offset, false));
-    char* bytes = piece + prefix + sizeof(Header);
-    new (bytes - sizeof(Header)) Header{size, static_cast<std::uint32_t>(offset + prefix + sizeof(Header))};
-    std::memcpy(bytes, text.data(), size);
-    bytes[size] = '\0';
-    result.bits_ = reinterpret_cast<std::uintptr_t>(bytes) | kBorrowed;
-    return result;
-}
-
 void String::retain() const noexcept {
     if (!bits_) return;
     const char* bytes = text();

@@ -39,8 +39,9 @@ public:
     String(const char* text) : String(std::string_view(text)) {}
     String(const char* text, size_type size) : String(std::string_view(text, size)) {}
     // A borrowed text in memory of `arena` (see above), with `prefix` bytes of the reader's own before it
-    // (at data() - 8 - prefix).
-    static String borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix = 0);
+    // (at data() - 8 - prefix). With `ascii`, also tells whether every byte is below 0x80. (In ValueArena.h.)
+    static String borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix = 0,
+                                  bool* ascii = nullptr);
 
     // The same text, borrowed again: for readers that hold it in another container of the same document.
     String borrowed() const noexcept {

@@ -173,7 +173,11 @@ struct Elements {
     }
 
     static void relocate(T* to, T* from, std::size_t n) noexcept {
-        if (n > 0) std::memmove(static_cast<void*>(to), static_cast<void*>(from), n * sizeof(T));
+        if (n <= 4 && (to + n <= from || from + n <= to)) {  // small and apart: no call
+            for (std::size_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(to + i), static_cast<void*>(from + i), sizeof(T));
+        } else if (n > 0) {
+            std::memmove(static_cast<void*>(to), static_cast<void*>(from), n * sizeof(T));
+        }
     }
 
     void reserve(std::size_t wanted) {

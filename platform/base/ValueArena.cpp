@@ -5,6 +5,13 @@
 #include "base/ReleaseBatch.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define MURVEL_ARENA_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's way of saying it
+#define MURVEL_ARENA_UNDER_ASAN
+#endif
+#endif
+#if defined(MURVEL_ARENA_UNDER_ASAN)
 #include <sanitizer/asan_interface.h>
 // A piece given back while its document lives on is poisoned, so that AddressSanitizer still reports its later use.
 #define MURVEL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
@@ -69,7 +76,10 @@ ValueArena::ValueArena(std::size_t expectedBytes) noexcept {
 }
 
 ValueArena::~ValueArena() {
-    if (document_) document_->free();  // never finished: nothing made here is in use
+    if (!document_) return;
+    // Never finished: nothing made here is in use.
+    ReleaseBatch::forget(document_);
+    document_->free();
 }
 
 char* ValueArena::open(std::size_t atLeast, std::uint32_t& chunkOffset) {
@@ -86,18 +96,6 @@ char* ValueArena::open(std::size_t atLeast, std::uint32_t& chunkOffset) {
     next_ = start + atLeast;
     end_ = start + size;
     return start;
-}
-
-void* ValueArena::allocate(std::size_t bytes, std::uint32_t& chunkOffset, bool counted) {
-    bytes = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t(7);
-    if (counted) ++pieces_;
-    if (static_cast<std::size_t>(end_ - next_) >= bytes) {
-        char* piece = next_;
-        next_ += bytes;
-        chunkOffset = static_cast<std::uint32_t>(piece - reinterpret_cast<char*>(current_));
-        return piece;
-    }
-    return open(bytes, chunkOffset);
 }
 
 void ValueArena::finish() noexcept {

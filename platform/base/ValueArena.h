@@ -15,6 +15,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+#include "base/String.h"
 
 namespace base {
 
@@ -33,7 +39,15 @@ public:
     // give it back. `counted`:
     // whether the piece holds the document open (it is given back with release()); pieces that are not
     // counted live as long as the document.
-    void* allocate(std::size_t bytes, std::uint32_t& chunkOffset, bool counted = true);
+    void* allocate(std::size_t bytes, std::uint32_t& chunkOffset, bool counted = true) {
+        bytes = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t(7);
+        if (counted) ++pieces_;
+        if (static_cast<std::size_t>(end_ - next_) < bytes) return open(bytes, chunkOffset);
+        char* piece = next_;
+        next_ += bytes;
+        chunkOffset = static_cast<std::uint32_t>(piece - reinterpret_cast<char*>(current_));
+        return piece;
+    }
 
     // Hands the document over to its pieces (see above).
     void finish() noexcept;
@@ -54,5 +68,52 @@ private:
     std::size_t pieces_ = 0;      // counted pieces handed out
     std::size_t nextSize_ = 4096; // size of the next chunk; grows up to a ceiling
 };
+
+// Copies `n` bytes and answers whether all of them are below 0x80 (and so valid UTF-8), eight at a time.
+inline bool copyCheckingAscii(char* to, const char* from, std::size_t n) noexcept {
+    std::uint64_t bits = 0;
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (std::uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, from + i, 8);
+            std::memcpy(to + i, &word, 8);
+            bits |= word;
+        }
+        if (i < n) {  // the last eight bytes, overlapping some already copied
+            std::uint64_t word;
+            std::memcpy(&word, from + n - 8, 8);
+            std::memcpy(to + n - 8, &word, 8);
+            bits |= word;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+            bits |= static_cast<unsigned char>(from[i]);
+        }
+    }
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+// Here rather than with the rest of String: readers make one of these per text they read.
+inline String String::borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix, bool* ascii) {
+    String result;
+    if (text.empty()) {
+        if (ascii) *ascii = true;
+        return result;
+    }
+    if (text.size() >= 0xffffffffu) throw std::length_error("text too long");
+    auto size = static_cast<std::uint32_t>(text.size());
+    std::uint32_t offset;
+    char* piece = static_cast<char*>(arena.allocate(prefix + sizeof(Header) + size + 1, offset, false));
+    char* bytes = piece + prefix + sizeof(Header);
+    new (bytes - sizeof(Header)) Header{size, static_cast<std::uint32_t>(offset + prefix + sizeof(Header))};
+    if (ascii)
+        *ascii = copyCheckingAscii(bytes, text.data(), size);
+    else
+        std::memcpy(bytes, text.data(), size);
+    bytes[size] = '\0';
+    result.bits_ = reinterpret_cast<std::uintptr_t>(bytes) | kBorrowed;
+    return result;
+}
 
 }  // namespace base

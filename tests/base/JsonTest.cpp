@@ -21,6 +21,13 @@ namespace {
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// An object with `count` keys "k0".., each holding a small array, and then `tail` as a last member.
+std::string manyKeys(int count, const std::string& tail) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+    return text + tail + "}";
+}
+
 }  // namespace
 
 TEST(JsonTest, ReadsValidDocuments) {
@@ -48,6 +55,9 @@ TEST(JsonTest, ReadsValidDocuments) {
         {"\"text\"", "text", fragments},
         {"12", 12, fragments},
         {nested(512), Value(), {}},  // exactly at the default limit
+        // A repeated key keeps its first position and its last value, in each object on its own.
+        {R"({"a":1,"b":{"a":2,"a":[3]},"a":{"c":4}})", Dictionary{{"a", Dictionary{{"c", 4}}}, {"b", Dictionary{{"a", Array{3}}}}}, {}},
+        {R"({"":1,"x":[{"":2},{"":3,"":4}],"":5})", Dictionary{{"", 5}, {"x", Array{Dictionary{{"", 2}}, Dictionary{{"", 4}}}}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
@@ -58,6 +68,13 @@ TEST(JsonTest, ReadsValidDocuments) {
             EXPECT_EQ(*value, c.expected);
         }
     }
+    auto repeated = Json::parse(manyKeys(70, R"("k3":[true])"));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->dictionary().size(), 70u);
+    EXPECT_EQ(repeated->dictionary().entries()[3].first, "k3");
+    EXPECT_EQ(repeated->dictionary()["k3"], Value(Array{true}));
+    EXPECT_EQ(repeated->dictionary()["k69"], Value(Array{69}));
+
     auto integer = Json::parse("[3]");
     EXPECT_TRUE((*integer).array()[0].isInt());
     auto real = Json::parse("[3.0]");
