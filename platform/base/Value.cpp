@@ -255,6 +255,7 @@ Rep* makeOnHeap() {
 
 template <typename Rep, typename T>
 Rep* makeInArena(ValueArena& arena, std::size_t count, std::uint32_t extraBytes = 0) {
+    if (count > (std::size_t(1) << 30)) throw std::length_error("container too large");
     std::uint32_t chunk;
     void* memory = arena.allocate(sizeof(Rep) + count * sizeof(T) + extraBytes, chunk);
     Rep* rep = new (memory) Rep;
