@@ -1,6 +1,7 @@
 #include "base/Json.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -94,8 +95,12 @@ inline std::uint64_t tailWord(const char* p, std::size_t n) {
 
 // A hash of short texts, seeded once per process so that crafted keys cannot be made to collide on purpose.
 const std::uint64_t kTextHashSeed = [] {
-    std::random_device device;
-    return (std::uint64_t(device()) << 32) ^ device();
+    try {
+        std::random_device device;
+        return (std::uint64_t(device()) << 32) ^ device();
+    } catch (const std::exception&) {  // no source of randomness: the clock will do
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
 }();
 
 inline std::uint64_t hashText(const char* p, std::size_t n) {

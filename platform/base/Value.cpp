@@ -174,7 +174,8 @@ struct Elements {
 
     static void relocate(T* to, T* from, std::size_t n) noexcept {
         if (n <= 4 && (to + n <= from || from + n <= to)) {  // small and apart: no call
-            for (std::size_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(to + i), static_cast<void*>(from + i), sizeof(T));
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(static_cast<void*>(to + i), static_cast<void*>(from + i), sizeof(T));
         } else if (n > 0) {
             std::memmove(static_cast<void*>(to), static_cast<void*>(from), n * sizeof(T));
         }
@@ -185,7 +186,8 @@ struct Elements {
         if (wanted > (std::uint32_t(1) << 30)) throw std::length_error("container too large");
         std::size_t grown = std::max<std::size_t>({wanted, std::size_t(capacity) * 2, 4});
         grown = std::min<std::size_t>(grown, std::uint32_t(1) << 30);
-        void* memory = onHeap ? std::realloc(static_cast<void*>(data), grown * sizeof(T)) : std::malloc(grown * sizeof(T));
+        void* memory =
+            onHeap ? std::realloc(static_cast<void*>(data), grown * sizeof(T)) : std::malloc(grown * sizeof(T));
         if (!memory) throw std::bad_alloc();
         if (!onHeap) relocate(static_cast<T*>(memory), data, size);
         data = static_cast<T*>(memory);

@@ -56,8 +56,10 @@ TEST(JsonTest, ReadsValidDocuments) {
         {"12", 12, fragments},
         {nested(512), Value(), {}},  // exactly at the default limit
         // A repeated key keeps its first position and its last value, in each object on its own.
-        {R"({"a":1,"b":{"a":2,"a":[3]},"a":{"c":4}})", Dictionary{{"a", Dictionary{{"c", 4}}}, {"b", Dictionary{{"a", Array{3}}}}}, {}},
-        {R"({"":1,"x":[{"":2},{"":3,"":4}],"":5})", Dictionary{{"", 5}, {"x", Array{Dictionary{{"", 2}}, Dictionary{{"", 4}}}}}, {}},
+        {R"({"a":1,"b":{"a":2,"a":[3]},"a":{"c":4}})",
+         Dictionary{{"a", Dictionary{{"c", 4}}}, {"b", Dictionary{{"a", Array{3}}}}}, {}},
+        {R"({"":1,"x":[{"":2},{"":3,"":4}],"":5})",
+         Dictionary{{"", 5}, {"x", Array{Dictionary{{"", 2}}, Dictionary{{"", 4}}}}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
