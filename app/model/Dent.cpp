@@ -70,10 +70,9 @@ std::optional<Coordinate> coordinateIn(const base::Value& location) {
 Dent::Dent(const base::Dictionary& dictionary) : values_(nonNullObjectsAndKeys(dictionary)) {}
 
 std::shared_ptr<Dent> Dent::withAnswerObject(const base::Dictionary& object) {
-    bool hasNull = std::any_of(object.begin(), object.end(), [](const auto& entry) { return entry.second.isNull(); });
-    if (hasNull) return withDictionary(object);
     auto dent = std::make_shared<Dent>(base::Dictionary());
     dent->values_ = object;
+    dent->values_.removeNullEntries();  // nothing else holds the object: it loses its nulls where it is
     return dent;
 }
 

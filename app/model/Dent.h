@@ -41,7 +41,7 @@ public:
         return std::make_shared<Dent>(dictionary);
     }
     // The same for an object that nothing else holds or changes (an element of a parsed answer): it is kept
-    // as it is when its top level has no null, instead of being copied.
+    // instead of being copied, and loses the null entries of its top level where it is.
     static std::shared_ptr<Dent> withAnswerObject(const base::Dictionary& object);
 
     const base::Dictionary& values() const { return values_; }

@@ -1,14 +1,12 @@
 #include "base/Json.h"
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <random>
 
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
@@ -23,6 +21,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "base/TextHash.h"
 #include "base/ValueArena.h"
 
 namespace base {
@@ -85,45 +84,6 @@ std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
 }
 
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
-
-// The bytes of a short text up to 8 at a time, without reading past its end.
-inline std::uint64_t tailWord(const char* p, std::size_t n) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-    return word;
-}
-
-// A hash of short texts, seeded once per process so that crafted keys cannot be made to collide on purpose.
-const std::uint64_t kTextHashSeed = [] {
-    try {
-        std::random_device device;
-        return (std::uint64_t(device()) << 32) ^ device();
-    } catch (const std::exception&) {  // no source of randomness: the clock will do
-        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-}();
-
-inline std::uint64_t hashText(const char* p, std::size_t n) {
-    std::uint64_t h = kTextHashSeed ^ (n * 0x9e3779b97f4a7c15ULL);
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 31;
-    }
-    h = (h ^ tailWord(p, n)) * 0x94d049bb133111ebULL;
-    return h ^ (h >> 29);
-}
-
-inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
-    }
-    return tailWord(a, n) == tailWord(b, n);
-}
 
 // The keys of one document: each text is made once, and the objects that use it borrow it. Before each key's
 // text lies the number of the last object that had it, so that a key repeated within an object shows at once.

@@ -17,6 +17,7 @@
 #include "base/Assert.h"
 #include "base/Json.h"
 #include "base/ReleaseBatch.h"
+#include "base/TextHash.h"
 #include "base/ValueArena.h"
 
 namespace base {
@@ -449,6 +450,30 @@ std::size_t Array::hash() const {
 
 // ---------------------------------------------------------------------------------------------- Dictionary
 
+namespace {
+
+// Length and three of its bytes: keys with different fingerprints differ, so few full comparisons remain.
+std::uint64_t fingerprint(const String& key) {
+    if (key.empty()) return 0;
+    auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
+    return key.size() | byte(0) << 32 | byte(key.size() / 2) << 40 | byte(key.size() - 1) << 48;
+}
+
+// Whether some key appears twice among a few entries; false for many (the index finds them).
+bool hasRepeatedKeys(const Dictionary::Entry* entries, std::size_t count) {
+    constexpr std::size_t kSmall = 16;
+    if (count > kSmall) return false;
+    std::uint64_t prints[kSmall];
+    for (std::size_t i = 0; i < count; ++i) {
+        prints[i] = fingerprint(entries[i].first);
+        for (std::size_t j = 0; j < i; ++j)
+            if (prints[j] == prints[i] && entries[j].first == entries[i].first) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 // Entries in insertion order. Small dictionaries are searched linearly; once a dictionary holds more than
 // kIndexThreshold keys it also keeps an open-addressing index of entry positions, kept in step by every
 // change, so that look-ups stay constant-time and concurrent readers never race on a lazily made index.
@@ -476,7 +501,7 @@ struct Dictionary::Impl {
                 if (entries.data[i].first == key) return static_cast<std::ptrdiff_t>(i);
             return -1;
         }
-        for (std::size_t s = hashKey(key) & mask();; s = (s + 1) & mask()) {
+        for (std::size_t s = hashText(key) & mask();; s = (s + 1) & mask()) {
             std::uint32_t slot = slots[s];
             if (slot == 0) return -1;
             if (entries.data[slot - 1].first == key) return static_cast<std::ptrdiff_t>(slot - 1);
@@ -484,7 +509,7 @@ struct Dictionary::Impl {
     }
 
     void indexEntry(std::size_t i) {
-        std::size_t s = hashKey(entries.data[i].first) & mask();
+        std::size_t s = hashText(entries.data[i].first) & mask();
         while (slots[s] != 0) s = (s + 1) & mask();
         slots[s] = static_cast<std::uint32_t>(i + 1);
     }
@@ -535,6 +560,19 @@ struct Dictionary::Impl {
             append(std::move(key), std::move(value));
     }
 
+    // Indexes entries that were taken as they came, and folds their repeated keys (see foldRepeatedKeys).
+    void takeAsTheyCame() {
+        bool repeated = hasRepeatedKeys(entries.data, entries.size);
+        if (!repeated && entries.size > kIndexThreshold) {
+            rebuildIndex();
+            for (std::uint32_t i = 0; i < entries.size && !repeated; ++i)
+                repeated = position(entries.data[i].first) != static_cast<std::ptrdiff_t>(i);
+        }
+        if (!repeated) return;
+        foldRepeatedKeys();
+        rebuildIndex();
+    }
+
     // Folds repeated keys of entries that were taken as they came: each keeps its first position and its last
     // value.
     void foldRepeatedKeys() {
@@ -582,38 +620,11 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary() {
     for (const Entry& e : entries) impl_->set(e.first, e.second);
 }
 
-namespace {
-
-// Length and three of its bytes: keys with different fingerprints differ, so few full comparisons remain.
-std::uint64_t fingerprint(const String& key) {
-    if (key.empty()) return 0;
-    auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
-    return key.size() | byte(0) << 32 | byte(key.size() / 2) << 40 | byte(key.size() - 1) << 48;
-}
-
-bool hasRepeatedKeys(const Dictionary::Entry* entries, std::size_t count) {
-    constexpr std::size_t kSmall = 16;
-    if (count > kSmall) return true;  // let the caller find out while it indexes them
-    std::uint64_t prints[kSmall];
-    for (std::size_t i = 0; i < count; ++i) {
-        prints[i] = fingerprint(entries[i].first);
-        for (std::size_t j = 0; j < i; ++j)
-            if (prints[j] == prints[i] && entries[j].first == entries[i].first) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 Dictionary::Dictionary(std::vector<Entry> entries) : Dictionary() {
-    impl_->entries.reserve(entries.size());
-    bool repeated = hasRepeatedKeys(entries.data(), entries.size());
-    for (Entry& e : entries) {
-        if (repeated)
-            impl_->set(std::move(e.first), std::move(e.second));
-        else
-            impl_->append(std::move(e.first), std::move(e.second));
-    }
+    auto& list = impl_->entries;
+    list.reserve(entries.size());
+    for (Entry& e : entries) list.push(std::move(e));
+    impl_->takeAsTheyCame();
 }
 
 Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys) {
@@ -674,6 +685,24 @@ bool Dictionary::remove(std::string_view key) {
     impl_->entries.erase(static_cast<std::size_t>(i));
     impl_->rebuildIndex();
     return true;
+}
+
+std::size_t Dictionary::removeNullEntries() {
+    auto& list = impl_->entries;
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < list.size; ++i) {
+        Entry& e = list.change(i);
+        if (e.second.isNull()) {
+            e.~Entry();
+        } else {
+            if (kept != i) Elements<Entry>::relocate(list.data + kept, &e, 1);
+            ++kept;
+        }
+    }
+    std::size_t removed = list.size - kept;
+    list.size = kept;
+    if (removed > 0) impl_->rebuildIndex();
+    return removed;
 }
 
 void Dictionary::clear() {

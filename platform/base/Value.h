@@ -168,6 +168,7 @@ public:
 
     void set(Key key, Value value);  // replaces in place, or appends a new key at the end
     bool remove(std::string_view key);
+    std::size_t removeNullEntries();  // the entries whose value is null; answers how many
     void clear();
     void reserve(std::size_t n);
 

@@ -116,6 +116,14 @@ TEST(ValueTest, LargeDictionaryLooksUpThroughItsIndexAcrossChanges) {
     Dictionary deep = d.deepCopy();
     EXPECT_EQ(deep["key999"], Value(999));
     EXPECT_EQ(deep, d);
+
+    for (int i = 1; i < 1000; i += 4) d.set("key" + std::to_string(i), nullptr);
+    EXPECT_EQ(d.removeNullEntries(), 250u);
+    ASSERT_EQ(d.size(), 251u);
+    EXPECT_EQ(d.entries().front().first, "key3");
+    EXPECT_EQ(d["key999"], Value(999));
+    EXPECT_FALSE(d.contains("key997"));
+    EXPECT_EQ(d["new"], Value(true));
 }
 
 TEST(ValueTest, RepeatedKeysFoldToFirstPositionAndLastValue) {
