@@ -36,9 +36,8 @@ public:
     ValueArena& operator=(const ValueArena&) = delete;
 
     // `bytes` of memory aligned to 8, and the distance from its chunk's start, which the piece's owner keeps to
-    // give it back. `counted`:
-    // whether the piece holds the document open (it is given back with release()); pieces that are not
-    // counted live as long as the document.
+    // give it back. `counted`: whether the piece holds the document open (it is given back with release());
+    // pieces that are not counted live as long as the document.
     void* allocate(std::size_t bytes, std::uint32_t& chunkOffset, bool counted = true) {
         bytes = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t(7);
         if (counted) ++pieces_;
@@ -65,8 +64,8 @@ private:
     char* next_ = nullptr;
     char* end_ = nullptr;
     Chunk* current_ = nullptr;
-    std::size_t pieces_ = 0;      // counted pieces handed out
-    std::size_t nextSize_ = 4096; // size of the next chunk; grows up to a ceiling
+    std::size_t pieces_ = 0;       // counted pieces handed out
+    std::size_t nextSize_ = 4096;  // size of the next chunk; grows up to a ceiling
 };
 
 // Copies `n` bytes and answers whether all of them are below 0x80 (and so valid UTF-8), eight at a time.
