@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "shell/ContainerSegues.h"
 #include "shell/KpRevealView.h"
 
 namespace murvel::test {
@@ -191,6 +192,47 @@ TEST_F(RevealTest, ButtonsToggleTheNearestContainerUpTheResponderChain) {
     front->view()->addSubview(button);
     EXPECT_TRUE(views::Application::shared().sendAction("revealToggle:", nullptr, button.get()));
     EXPECT_EQ(container->frontViewPosition(), KpFrontRight);
+}
+
+// The nested containers of the application: secondary screens slide in over everything from the menu, and a
+// new main content comes back from them into the inner container.
+TEST_F(ShellTest, ContainerSeguesMoveScreensBetweenTheNestedContainers) {
+    auto menu = std::make_shared<views::ViewController>();
+    auto content = std::make_shared<views::ViewController>();
+    auto inner = std::make_shared<KpRevealViewController>(menu, content);
+    auto outer = std::make_shared<KpRevealViewController>(nullptr, inner);
+    show(outer);
+    inner->setFrontViewPosition(KpFrontRight, false);
+
+    auto settings = std::make_shared<views::ViewController>();
+    views::StoryboardSegue open("settings", views::SegueKind::Custom, menu, settings);
+    AuxillaryViewControllerSeguePushController::perform(open);
+    EXPECT_EQ(outer->rearViewController(), settings);
+    advance(0.6);
+    EXPECT_EQ(outer->frontViewPosition(), KpFrontRightFar);
+
+    auto help = std::make_shared<views::ViewController>();
+    views::StoryboardSegue replace("help", views::SegueKind::Custom, settings, help);
+    AuxillaryViewControllerSegueReplaceController::perform(replace);
+    advance(0.6);
+    EXPECT_EQ(outer->rearViewController(), help);
+    EXPECT_EQ(outer->frontViewPosition(), KpFrontRightFar);
+
+    auto feed = std::make_shared<views::ViewController>();
+    views::StoryboardSegue back("feed", views::SegueKind::Custom, help, feed);
+    PrimaryViewControllerSeguePushController::perform(back);
+    advance(0.3);
+    EXPECT_EQ(inner->frontViewController(), feed);
+    EXPECT_EQ(inner->frontViewPosition(), KpFrontHome);  // the side menu is closed too
+    EXPECT_EQ(outer->frontViewPosition(), KpFrontHome);
+    EXPECT_FALSE(outer->hasQueuedOperations());
+
+    // From a container whose front child is plain, that front child itself is replaced.
+    auto page = std::make_shared<views::ViewController>();
+    views::StoryboardSegue plain("page", views::SegueKind::Custom, menu, page);
+    PrimaryViewControllerSeguePushController::perform(plain);
+    advance(0.3);
+    EXPECT_EQ(inner->frontViewController(), page);
 }
 
 }  // namespace
