@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -101,6 +102,13 @@ void installReachabilityProbe() {
     });
 }
 
+// The application's run ends the process itself: HTTP and log workers may still be running when the window
+// closes (or the first frame is written), so the process does not return into static destruction under them.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // The application: the delegate, the window and its run loop.
 int runApplication(const Options& options) {
     installReachabilityProbe();
@@ -114,10 +122,10 @@ int runApplication(const Options& options) {
         };
         views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run);
         if (!written) std::fprintf(stderr, "murvel: could not write the first frame to %s\n", path.c_str());
-        return written ? 0 : 1;
+        endProcess(written ? 0 : 1);
     }
     try {
-        return views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run);
+        endProcess(views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "murvel: %s\n", e.what());
         return 1;
