@@ -1,7 +1,7 @@
 #include "shell/AnimatedBurgerButton.h"
 
 #include "base/DispatchQueue.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/Application.h"
 
 namespace murvel {

@@ -2,7 +2,7 @@
 
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/JaxoNavigationBar.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/Label.h"
 #include "views/Screen.h"
 

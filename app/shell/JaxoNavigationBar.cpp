@@ -1,6 +1,6 @@
 #include "shell/JaxoNavigationBar.h"
 
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 namespace murvel {
 

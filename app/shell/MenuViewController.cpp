@@ -7,7 +7,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/SideMenuButton.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/Application.h"
 #include "views/Label.h"
 #include "views/Screen.h"
