@@ -35,6 +35,7 @@
 #include "services/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/QueryVelloRetriever.h"
+#include "ViewControllers/viewers/ViewerSetup.h"
 #ifdef MURVEL_WINDOW_HOST
 #include "views/Label.h"
 #include "views/Screen.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();
+    installViewers();
     auto& settings = base::Settings::shared();
     net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
     BackendURL::load(options.backend.value_or(settings.string("backendURLs")));

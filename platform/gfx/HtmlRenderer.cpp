@@ -66,6 +66,9 @@ caption { display: table-caption; text-align: center; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
 td > p:first-child, th > p:first-child { margin-top: 0; }
+table[border="1"], table[border="2"], table[border="3"] { border: 1px outset #808080; }
+table[border="1"] td, table[border="1"] th, table[border="2"] td, table[border="2"] th, table[border="3"] td,
+table[border="3"] th { border: 1px inset #808080; }
 )css";
 
 // Pango units to points and back.
