@@ -1,6 +1,6 @@
 #include "ViewControllers/viewers/ViewerSetup.h"
 
-#include "ViewControllers/share/DentContentProvider.h"
+#include "model/DentContentProvider.h"
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/JCardToVCardConverter.h"
 #include "ViewControllers/viewers/MailDentViewController.h"

@@ -9,6 +9,7 @@
 #include "base/Crypto.h"
 #include "gfx/ImageComparison.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "model/DentPreviewItem.h"
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
@@ -208,6 +209,14 @@ TEST_F(ViewersTest, AFailedOrStalledRenderCompletesWithNoImage) {
     advance(WebViewRenderer::kJobTimeout);
     runUntilIdle();
     EXPECT_EQ(done.size(), 2u);
+}
+
+TEST(DentPreviewItemTest, AnswersItselfForEveryIndex) {
+    auto item = std::make_shared<DentPreviewItem>("/tmp/preview/plan.pdf", "Plan");
+    EXPECT_EQ(item->numberOfPreviewItems(), 1);
+    EXPECT_EQ(item->previewItemAtIndex(0), item);
+    EXPECT_EQ(item->previewItemAtIndex(7), item);
+    EXPECT_EQ(item->previewItemTitle(), "Plan");
 }
 
 }  // namespace
