@@ -43,7 +43,7 @@ void MurvelMixpanel::resetForTesting() { state() = State(); }
 
 device::AnalyticsClient* MurvelMixpanel::murvelInstance() {
     auto& defaults = base::UserDefaults::standard();
-    if (defaults.boolForKey("AllowAcceptanceTesting") || defaults.boolForKey(DisableKey)) return nullptr;
+    if (defaults.boolForKey(AllowAcceptanceTestingKey) || defaults.boolForKey(DisableKey)) return nullptr;
     return &client();
 }
 
@@ -153,8 +153,8 @@ void MurvelMixpanel::trackOnboarding(const std::string& view) { track("Onboard",
 
 void MurvelMixpanel::trackAnonymousOnboarding(const std::string& view) {
     auto& defaults = base::UserDefaults::standard();
-    if (!defaults.boolForKey("firstTimeOnboardingResetDone")) {
-        defaults.setBool("firstTimeOnboardingResetDone", true);
+    if (!defaults.boolForKey(FirstTimeOnboardingResetDoneKey)) {
+        defaults.setBool(FirstTimeOnboardingResetDoneKey, true);
         resetToRandomDistinctId();
     }
     trackOnboarding(view);
