@@ -173,7 +173,7 @@ private:
     // Runs `task` on the main queue after `seconds` unless the controller was reset meanwhile.
     void later(double seconds, std::function<void()> task);
 
-    mutable std::recursive_mutex lock_;
+    mutable std::mutex lock_;  // no path takes it while holding it
     std::atomic<bool> launched_{false};
     std::atomic<bool> settingUp_{false};
     std::atomic<bool> onboarded_{false};
