@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Crypto.h"
+#include "base/MainQueue.h"
 #include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
@@ -48,12 +49,14 @@ device::AnalyticsClient* MurvelMixpanel::murvelInstance() {
 }
 
 void MurvelMixpanel::track(const std::string& event, const std::optional<base::Dictionary>& properties) {
+    MURVEL_ASSERT_MAIN_QUEUE("MurvelMixpanel");
     updateMixpanelId();
     if (isDisabled()) return;
     client().track(event, properties.value_or(base::Dictionary()));
 }
 
 void MurvelMixpanel::updateMixpanelId() {
+    MURVEL_ASSERT_MAIN_QUEUE("MurvelMixpanel");
     if (isDisabled()) return;
     std::string id = Session::current().mixpanelId().value_or(anonymousId());
     auto& s = state();
@@ -65,6 +68,7 @@ void MurvelMixpanel::updateMixpanelId() {
 }
 
 void MurvelMixpanel::resetToRandomDistinctId() {
+    MURVEL_ASSERT_MAIN_QUEUE("MurvelMixpanel");
     // The next identity is a fresh one either way; the client hears of it only while analytics is on.
     state().anonymousId = base::Crypto::uuidV4();
     if (isDisabled()) return;
