@@ -44,7 +44,7 @@ public:
     static constexpr double InactiveRunInterval = 1800;
     static constexpr double UploadTimeout = 300;
     static constexpr double SessionRenewalTimeout = 1000;
-    static constexpr double QuestionTimeout = 600;
+    static constexpr double QuestionTimeout = 1800;
     static constexpr std::int64_t MobileUploadReportStep = 35;
 
     // What the providers ask of the rest of the application; each entry falls back to the application's own
