@@ -7,7 +7,6 @@
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "services/ErrorReporter.h"
 #include "services/JSONDate.h"
 
 namespace murvel {
@@ -35,14 +34,7 @@ std::optional<base::Data> CalendarProvider::availabilityBody() {
     double now = base::Date::now().timeIntervalSince1970();
     base::Array ids;
     for (const auto& event : eventStore_->events(now - Window, now + Window)) ids.push_back(event.externalIdentifier);
-    auto body = availabilityQuestion("application/calendar+json", ids);
-    if (!body)
-        ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr,
-                                             base::Array{base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(ids)))},
-                                                                          {"mimeType", "text/plain"},
-                                                                          {"filename", "ids.description"}}},
-                                             "Error creating body with error: (null)");
-    return body;
+    return availabilityQuestion("application/calendar+json", ids);
 }
 
 std::vector<device::Event> CalendarProvider::eventsForList(const base::Array& ids, int listType) {

@@ -1,7 +1,5 @@
 #include "Providers/ContactsProvider.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <set>
 
@@ -10,7 +8,7 @@
 #include "base/Json.h"
 #include "base/Regex.h"
 #include "base/UserDefaults.h"
-#include "gfx/ImageCodec.h"
+#include "gfx/Image.h"
 #include "services/ErrorReporter.h"
 #include "services/JSONDate.h"
 
@@ -64,14 +62,7 @@ std::optional<base::Data> ContactsProvider::availabilityBody() {
     base::Array ids;
     for (const auto& person : addressBook_->people()) ids.push_back(base::Value(person.recordId));
     auto body = availabilityQuestion("application/vcard+json", ids);
-    if (!body) {
-        ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr,
-                                             base::Array{base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(ids)))},
-                                                                          {"mimeType", "text/plain"},
-                                                                          {"filename", "ids.description"}}},
-                                             "Error creating body with error: (null)");
-        return std::nullopt;
-    }
+    if (!body) return std::nullopt;
     log("availabilityBody", base::format("%lu contacts available", static_cast<unsigned long>(ids.size())));
     return body;
 }
@@ -122,17 +113,8 @@ std::string ContactsProvider::telephonyURIForNumber(const std::string& number) {
 
 std::optional<base::Data> ContactsProvider::pictureJPEG(const device::Contact& contact) {
     if (!contact.thumbnail) return std::nullopt;
-    std::span<const std::uint8_t> bytes(contact.thumbnail->bytes(), contact.thumbnail->size());
-    cairo_surface_t* surface = nullptr;
-    switch (gfx::ImageCodec::sniff(bytes)) {
-        case gfx::ImageCodec::Format::jpeg: surface = gfx::ImageCodec::decodeJpeg(bytes); break;
-        case gfx::ImageCodec::Format::png: surface = gfx::ImageCodec::decodePng(bytes); break;
-        case gfx::ImageCodec::Format::gif: surface = gfx::ImageCodec::decodeGif(bytes); break;
-        default: break;
-    }
-    if (!surface) return std::nullopt;
-    auto jpeg = gfx::ImageCodec::encodeJpeg(surface, 0.85);
-    cairo_surface_destroy(surface);
+    auto image = gfx::Image::decode(*contact.thumbnail);
+    auto jpeg = image ? image->jpegData(0.85) : std::nullopt;
     if (!jpeg) return std::nullopt;
     return base::Data(std::move(*jpeg));
 }

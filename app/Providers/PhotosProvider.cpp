@@ -9,7 +9,6 @@
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "LoginController.h"
-#include "services/ErrorReporter.h"
 #include "Vello/JSONVelloRetriever.h"
 
 namespace murvel {
@@ -65,14 +64,7 @@ std::optional<base::Data> PhotosProvider::question() {
     for (const auto& asset : library_->assets(true)) ids.push_back(asset.localIdentifier);
     setCandidateCount(static_cast<std::int64_t>(ids.size()));
     auto body = availabilityQuestion("image/jpeg", ids);
-    if (!body) {
-        ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr,
-                                             base::Array{base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(ids)))},
-                                                                          {"mimeType", "text/plain"},
-                                                                          {"filename", "ids.description"}}},
-                                             "Error creating body with error: (null)");
-        return std::nullopt;
-    }
+    if (!body) return std::nullopt;
     log("availabilityBody", base::format("%lu photos available", static_cast<unsigned long>(ids.size())));
     return body;
 }

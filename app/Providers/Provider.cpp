@@ -8,6 +8,7 @@
 #include "device/Device.h"
 #include "LoginController.h"
 #include "services/ConnectivityManager.h"
+#include "services/ErrorReporter.h"
 #include "services/ProviderLogger.h"
 #include "services/VelloLogger.h"
 #include "Vello/BackendURL.h"
@@ -507,8 +508,17 @@ std::optional<base::Data> Provider::availabilityQuestion(const std::string& cont
                               {"provider", providerTypeUuid()},
                               {"contentType", stringByAddingPercentEscapesForNonASCIICharacters(contentType)},
                               {"ids", ids}};
-    auto text = base::Json::write(base::Value(question));
-    if (!text) return std::nullopt;
+    std::string error;
+    auto text = base::Json::write(base::Value(question), &error);
+    if (!text) {
+        ErrorReporter::reportErrorInFunction(
+            __func__, __FILE__, __LINE__, nullptr,
+            base::Array{base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(ids)))},
+                                         {"mimeType", "text/plain"},
+                                         {"filename", "ids.description"}}},
+            base::format("Error creating body with error: %@", error));
+        return std::nullopt;
+    }
     return base::Data::fromString(*text);
 }
 

@@ -3,13 +3,12 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
-#include <cairo.h>
 #include <cstring>
 #include <ctime>
 
 #include "base/Files.h"
 #include "device/StoreHelpers.h"
-#include "gfx/ImageCodec.h"
+#include "gfx/Image.h"
 
 namespace device {
 
@@ -132,17 +131,8 @@ std::optional<ImageData> FolderPhotoLibrary::requestImageData(const PhotoAsset& 
 }
 
 std::optional<base::Data> FolderPhotoLibrary::jpegRepresentation(const base::Data& data) const {
-    std::span<const std::uint8_t> bytes(data.bytes(), data.size());
-    cairo_surface_t* surface = nullptr;
-    switch (gfx::ImageCodec::sniff(bytes)) {
-        case gfx::ImageCodec::Format::jpeg: surface = gfx::ImageCodec::decodeJpeg(bytes); break;
-        case gfx::ImageCodec::Format::png: surface = gfx::ImageCodec::decodePng(bytes); break;
-        case gfx::ImageCodec::Format::gif: surface = gfx::ImageCodec::decodeGif(bytes); break;
-        default: break;
-    }
-    if (!surface) return std::nullopt;  // no decoder on this build for the format
-    auto jpeg = gfx::ImageCodec::encodeJpeg(surface, 0.85);
-    cairo_surface_destroy(surface);
+    auto image = gfx::Image::decode(data);  // no decoder on this build for other formats
+    auto jpeg = image ? image->jpegData(0.85) : std::nullopt;
     if (!jpeg) return std::nullopt;
     return base::Data(std::move(*jpeg));
 }
