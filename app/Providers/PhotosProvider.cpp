@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "base/Crypto.h"
 #include "base/Format.h"
@@ -168,17 +169,23 @@ bool PhotosProvider::sendUpdates(const std::vector<Item>& items) {
 }
 
 void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::optional<std::int64_t>)> block) {
+    // Every completion is called once: a replaced or failed count hears nothing (nil).
     base::Subscription previous;
+    std::function<void(std::optional<std::int64_t>)> replaced;
     std::shared_ptr<JSONVelloRetriever> request;
     {
         std::lock_guard guard(lock_);
         previous = std::move(remainingObservation_);
         remainingDentsRetriever_.reset();
-        remainingDentsCompletion_ = nullptr;
+        replaced = std::exchange(remainingDentsCompletion_, nullptr);
     }
     previous.cancel();
+    if (replaced) replaced(std::nullopt);
     auto body = question();
-    if (!body) return;
+    if (!body) {
+        if (block) block(std::nullopt);
+        return;
+    }
     request = JSONVelloRetriever::withCommand("dentsavailable");
     request->setPostBody(*body);
     std::weak_ptr<PhotosProvider> weak = std::static_pointer_cast<PhotosProvider>(shared_from_this());
@@ -187,14 +194,16 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
         auto self = weak.lock();
         if (!self) return;
         base::Subscription dropped;
+        std::function<void(std::optional<std::int64_t>)> unanswered;
         {
             std::lock_guard guard(self->lock_);
             if (self->remainingDentsRetriever_ != weakRequest.lock()) return;
             self->remainingDentsRetriever_.reset();
-            self->remainingDentsCompletion_ = nullptr;
+            unanswered = std::exchange(self->remainingDentsCompletion_, nullptr);
             dropped = std::move(self->remainingObservation_);
         }
         dropped.cancel();
+        if (unanswered) unanswered(std::nullopt);
     };
     auto observation = request->observe("response", [weak, weakRequest, drop] {
         auto self = weak.lock();
@@ -205,15 +214,17 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
                   base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
         const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
         if (!object) return;  // the request stays until the next count replaces it
-        std::function<void(std::optional<std::int64_t>)> completion;
-        {
-            std::lock_guard guard(self->lock_);
-            if (self->remainingDentsRetriever_ == r) completion = self->remainingDentsCompletion_;
-        }
         const base::Value& type = object->get("type");
-        if (completion && type.isNumber() && (type.doubleValue() == 0 || type.doubleValue() == 1))
-            completion(self->numberOfPhotosForList(object->getArray("ids").value_or(base::Array()),
-                                                   type.doubleValue() == 0 ? 0 : 1));
+        if (type.isNumber() && (type.doubleValue() == 0 || type.doubleValue() == 1)) {
+            std::function<void(std::optional<std::int64_t>)> completion;
+            {
+                std::lock_guard guard(self->lock_);
+                if (self->remainingDentsRetriever_ == r) completion = std::exchange(self->remainingDentsCompletion_, nullptr);
+            }
+            if (completion)
+                completion(self->numberOfPhotosForList(object->getArray("ids").value_or(base::Array()),
+                                                       type.doubleValue() == 0 ? 0 : 1));
+        }
         base::DispatchQueue::main()->async(drop);
     });
     request->setErrorHandler([drop](long, const std::string&) {

@@ -152,6 +152,9 @@ void ProviderManager::didUpdateLocations(const std::vector<device::LocationFix>&
             unregisterRunningProviderWithClassName(name);
         } else if (provider->isRunning()) {
             tickRunningProviderWithClassName(name);
+            // Fixes that arrive during a run are recorded after it, for the next one.
+            if (!fixes.empty())
+                providerQueue_->async([provider, fixes] { provider->registerLocations(fixes); });
         } else {
             unregisterRunningProviderWithClassName(name);
             providerQueue_->async([weak, provider, fixes, name] {

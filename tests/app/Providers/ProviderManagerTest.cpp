@@ -113,6 +113,12 @@ TEST_F(ProviderManagerTest, FixesReachTheLocationProviderWhileItIsIdle) {
     location->deliver({{59.02, 18.0, 10, 1120}});
     runUntilIdle();
     EXPECT_EQ(uploads().size(), 3u);  // the run takes the fixes of its own update too
+
+    // Fixes that arrive while it runs are recorded for the next run.
+    provider.setRunning(true);
+    location->deliver({{59.03, 18.0, 10, 1180}});
+    runUntilIdle();
+    EXPECT_EQ(provider.recordedLocations().back().timestamp(), 1180);
 }
 
 }  // namespace

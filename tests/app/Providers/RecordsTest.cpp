@@ -318,5 +318,34 @@ TEST_F(RecordsTest, TheCellularAllowanceBoundsPhotoUploads) {
     EXPECT_FALSE(defaults.objectForKey(PhotosProvider::AllowanceKey).isNumber());
 }
 
+TEST_F(RecordsTest, OnCellularWithoutAllowanceTheWaitingPicturesAreCounted) {
+    auto library = std::make_shared<support::FakePhotoLibrary>();
+    for (int i = 0; i < 40; ++i) library->all.push_back({"p" + std::to_string(i), std::nullopt, 1000.0 + i, std::nullopt});
+    auto p = PhotosProvider::make(library);
+    freePath = false;
+    std::vector<std::optional<std::int64_t>> counts;
+    auto record = [&](std::optional<std::int64_t> n) { counts.push_back(n); };
+    for (const char* answer : {R"({"type":0,"ids":["p1"]})", R"({"type":1,"ids":["p1","p2"]})", R"({"type":2})"}) {
+        fake->respond("POST", "/Vello/dentsavailable/", 200, answer);
+        p->determineNumberOfRemainingItems(record);
+        runUntilIdle();
+    }
+    fake->respond("POST", "/Vello/dentsavailable/", 500, "broken");
+    p->determineNumberOfRemainingItems(record);
+    runUntilIdle();
+    // Each completion is called once: with the count, or with nothing when there is none.
+    EXPECT_EQ(counts, (std::vector<std::optional<std::int64_t>>{39, 2, std::nullopt, std::nullopt}));
+
+    // A run that may not upload reports the waiting pictures once there are 35 or more.
+    fake->respond("POST", "/Vello/dentsavailable/", 200, R"({"type":0,"ids":[]})");
+    p->setHiatusDate(base::Date::now());
+    queue->async([p, this] { p->collectUpdatesOnQueue(queue); });
+    runUntilIdle();
+    EXPECT_TRUE(uploads().empty());
+    auto reports = fake->requests("", "/Vello/reportevent/sess-1/mobileuploadfailure/");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].url.path().find("%22count%22%3A40"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace murvel
