@@ -31,6 +31,7 @@
 #include "net/HttpSession.h"
 #include "net/Reachability.h"
 #include "Providers/ProviderManager.h"
+#include "shell/DemoController.h"
 #include "services/ConnectivityManager.h"
 #include "services/ErrorReporter.h"
 #include "services/PreferencesManager.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
 
     // Data collection: the providers on the device stores the settings name. The connectivity manager asks the
     // provider manager whether an active provider needs the network.
+    ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
     auto providerManager = ProviderManager::make(ProviderManager::storesFromSettings(options.headless ? 0 : 60));
     ConnectivityManager::setEnvironment(
         {[weak = std::weak_ptr<ProviderManager>(providerManager)] {
