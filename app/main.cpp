@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "ApplicationHooks.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -31,13 +32,12 @@
 #include "net/HttpSession.h"
 #include "net/Reachability.h"
 #include "Providers/ProviderManager.h"
-#include "shell/DemoController.h"
 #include "services/ConnectivityManager.h"
-#include "services/ErrorReporter.h"
-#include "services/PreferencesManager.h"
-#include "services/VelloLogger.h"
+#include "Vello/ErrorReporter.h"
+#include "model/PreferencesManager.h"
+#include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 #ifdef MURVEL_WINDOW_HOST
 #include "views/Label.h"
 #include "views/Screen.h"
@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();
+    installApplicationHooks();
     auto& settings = base::Settings::shared();
     net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
     BackendURL::load(options.backend.value_or(settings.string("backendURLs")));
@@ -189,7 +190,6 @@ int main(int argc, char** argv) {
 
     // Data collection: the providers on the device stores the settings name. The connectivity manager asks the
     // provider manager whether an active provider needs the network.
-    ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
     auto providerManager = ProviderManager::make(ProviderManager::storesFromSettings(options.headless ? 0 : 60));
     ConnectivityManager::setEnvironment(
         {[weak = std::weak_ptr<ProviderManager>(providerManager)] {

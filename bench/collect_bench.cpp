@@ -16,7 +16,7 @@
 #include "net/HttpSession.h"
 #include "Providers/ContactsProvider.h"
 #include "Service.h"
-#include "services/CredentialsHelper.h"
+#include "Vello/CredentialsHelper.h"
 #include "Vello/BackendURL.h"
 #include "Vello/RequestHelpers.h"
 

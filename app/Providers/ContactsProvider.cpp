@@ -9,7 +9,7 @@
 #include "base/Regex.h"
 #include "base/UserDefaults.h"
 #include "gfx/Image.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "services/JSONDate.h"
 
 namespace murvel {

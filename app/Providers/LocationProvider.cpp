@@ -10,7 +10,7 @@
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 
 namespace murvel {
 

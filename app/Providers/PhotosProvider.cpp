@@ -9,7 +9,7 @@
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "LoginController.h"
+#include "Vello/Session.h"
 #include "Vello/JSONVelloRetriever.h"
 
 namespace murvel {
@@ -103,7 +103,7 @@ std::optional<std::vector<Provider::Item>> PhotosProvider::updatesForList(const 
 
 std::optional<base::Date> PhotosProvider::sendUpdate(const Item& item) {
     const auto& asset = std::any_cast<const device::PhotoAsset&>(item);
-    auto session = LoginController::controller().sessionId();
+    auto session = Session::current().sessionId();
     log("requestImageData", base::format("Retrieving image data for %@", asset.localIdentifier));
     std::string error;
     auto image = library_ ? library_->requestImageData(asset, &error) : std::nullopt;

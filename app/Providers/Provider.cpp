@@ -6,11 +6,11 @@
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
-#include "LoginController.h"
+#include "Vello/Session.h"
 #include "services/ConnectivityManager.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "services/ProviderLogger.h"
-#include "services/VelloLogger.h"
+#include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/RequestHelpers.h"
@@ -116,7 +116,7 @@ void Provider::resetProvider() {
     base::UserDefaults::standard().removeObjectForKey(switchKey());
 }
 
-std::optional<std::string> Provider::originator() const { return LoginController::controller().userUuid(); }
+std::optional<std::string> Provider::originator() const { return Session::current().userUuid(); }
 
 std::optional<net::URL> Provider::backendURL() const { return BackendURL::currentURL(); }
 
@@ -180,7 +180,7 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
         std::lock_guard guard(lock_);
         previous = std::move(availabilityObservation_);
     }
-    if (!LoginController::controller().sessionId()) {
+    if (!Session::current().sessionId()) {
         log("determineUploadedDents", "No session id");
         dropAvailabilityRequest(nullptr);
         endRun();
@@ -328,14 +328,14 @@ net::Result Provider::postDent(const net::URL& url, const base::Data& body, doub
 }
 
 int Provider::sendDent(const base::Value& body, std::int64_t* sentBytes, std::int64_t maxSize) {
-    auto& login = LoginController::controller();
+    auto& login = Session::current();
     auto session = login.sessionId();
     auto base = backendURL();
     if (!session || !base) {
         log("sendDent", "Missing session id", base ? std::optional<net::URL>(base->appendingPathComponent("dent")) : std::nullopt);
         return NotUploaded;
     }
-    if (login.getLoginControllerState() != LoginController::AccountAttached) {
+    if (login.loginState() != Session::AccountAttached) {
         // No account to file the record under: a failure of the run, not a clean one.
         countFailedDent();
         return NotUploaded;

@@ -2,7 +2,7 @@
 
 #include "base/Format.h"
 #include "base/Settings.h"
-#include "LoginController.h"
+#include "Vello/Session.h"
 #include "Providers/CalendarProvider.h"
 #include "Providers/ContactsProvider.h"
 #include "Providers/LocationProvider.h"
@@ -113,7 +113,7 @@ bool ProviderManager::checkIfProvierIsActive(const Provider& provider) const {
         std::lock_guard guard(demoLock);
         if (demoModeCheck() && demoModeCheck()()) return false;
     }
-    return LoginController::controller().getLoginControllerState() == LoginController::AccountAttached;
+    return Session::current().loginState() == Session::AccountAttached;
 }
 
 void ProviderManager::startProviders() {

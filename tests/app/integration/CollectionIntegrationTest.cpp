@@ -18,10 +18,10 @@
 #include "net/HttpSession.h"
 #include "Providers/ProviderManager.h"
 #include "Service.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 
 namespace murvel {
 namespace {
