@@ -286,7 +286,9 @@ int main(int argc, char** argv) {
         providerManager->startProviders();
         waitFor([&] {
             return std::all_of(collecting.begin(), collecting.end(), [&](const auto& p) {
-                return !providerManager->checkIfProvierIsActive(*p) || (p->finishedRunCount() > 0 && !p->isRunning());
+                // A run ends with its counter report answered, so that nothing is in flight at exit.
+                return !providerManager->checkIfProvierIsActive(*p) ||
+                       (p->finishedRunCount() > 0 && !p->isRunning() && p->pendingReportCount() == 0);
             });
         }, 300);
         for (const auto& provider : providerManager->providers())
