@@ -7,6 +7,7 @@
 #include "Providers/ContactsProvider.h"
 #include "Providers/LocationProvider.h"
 #include "Providers/PhotosProvider.h"
+#include "services/ConnectivityManager.h"
 #include "services/ProviderLogger.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
@@ -230,6 +231,14 @@ bool ProviderManager::anyEnabledProviderNeedEnabledNetwork() const {
     for (const auto& provider : providers_)
         if (checkIfProvierIsActive(*provider) && provider->needEnabledNetwork()) return true;
     return false;
+}
+
+void ProviderManager::answerConnectivityQuestions() {
+    ConnectivityManager::setEnvironment({[weak = weak_from_this()] {
+                                             auto self = weak.lock();
+                                             return self && self->anyEnabledProviderNeedEnabledNetwork();
+                                         },
+                                         nullptr});
 }
 
 }  // namespace murvel

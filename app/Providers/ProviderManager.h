@@ -77,6 +77,9 @@ public:
     void tick();
     void tickAction(const std::string& notificationName);
     bool anyEnabledProviderNeedEnabledNetwork() const;
+    // Installs this manager as the connectivity manager's answer to whether the network keeps an active
+    // provider from uploading.
+    void answerConnectivityQuestions();
 
     // The class names in the running-status table (read on the status queue).
     std::vector<std::string> runningStatusNames() const;
