@@ -36,6 +36,8 @@ struct Stage {
     void runUntilIdle() const;
     // Records of one category ("mail", "contact", ...), at most `limit`.
     std::vector<murvel::DentPtr> recordsOf(const std::string& category, size_t limit = 1000) const;
+    // At most `limit` records taking each kind (extended category) in turn, as a feed of a busy week shows.
+    std::vector<murvel::DentPtr> variedRecords(size_t limit) const;
 };
 
 using Build = std::function<void(Stage&)>;

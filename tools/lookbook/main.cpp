@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -79,6 +80,21 @@ std::vector<murvel::DentPtr> Stage::recordsOf(const std::string& category, size_
     std::vector<murvel::DentPtr> found;
     for (const auto& record : records)
         if (record->category() == category && found.size() < limit) found.push_back(record);
+    return found;
+}
+
+std::vector<murvel::DentPtr> Stage::variedRecords(size_t limit) const {
+    std::map<std::string, std::vector<murvel::DentPtr>> byKind;
+    std::vector<std::string> kinds;
+    for (const auto& record : records) {
+        auto& list = byKind[record->extendedCategory()];
+        if (list.empty()) kinds.push_back(record->extendedCategory());
+        list.push_back(record);
+    }
+    std::vector<murvel::DentPtr> found;
+    for (size_t round = 0; found.size() < limit && found.size() < records.size(); ++round)
+        for (const auto& kind : kinds)
+            if (round < byKind[kind].size() && found.size() < limit) found.push_back(byKind[kind][round]);
     return found;
 }
 

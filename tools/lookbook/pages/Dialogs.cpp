@@ -29,8 +29,7 @@ void backdrop(lookbook::Stage& stage) {
     title->setText("Feed");
     bar->addSubview(title);
     double y = 112;
-    for (const auto& record : stage.records) {
-        if (y > 800) break;
+    for (const auto& record : stage.variedRecords(16)) {
         auto icon = std::make_shared<views::ImageView>(record->dentIcon());
         icon->setFrame({16, y + 12, 20, 20});
         screen->addSubview(icon);

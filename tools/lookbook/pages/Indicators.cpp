@@ -13,8 +13,9 @@
 
 namespace {
 
-// A list of the sample records in a scroll view filling the screen below a bar.
-std::shared_ptr<views::ScrollView> recordList(lookbook::Stage& stage, const std::string& heading) {
+// A list of records in a scroll view filling the screen below a bar.
+std::shared_ptr<views::ScrollView> recordList(lookbook::Stage& stage, const std::string& heading,
+                                              const std::vector<murvel::DentPtr>& records) {
     auto screen = stage.root->view();
     auto bar = views::View::create({0, 0, 390, 100});
     bar->setBackgroundColor(*murvel::HTMLColor::colorWithHTMLColor("36314C"));
@@ -26,8 +27,7 @@ std::shared_ptr<views::ScrollView> recordList(lookbook::Stage& stage, const std:
     auto scroll = views::ScrollView::create({0, 100, 390, 744});
     scroll->setBackgroundColor(gfx::Color::fromWhite(0.95));
     double y = 0;
-    for (const auto& record : stage.records) {
-        if (y > 900) break;
+    for (const auto& record : records) {
         auto row = views::View::create({0, y, 390, 56});
         row->setBackgroundColor(gfx::Color::white());
         auto icon = std::make_shared<views::ImageView>(record->dentIcon());
@@ -48,7 +48,7 @@ std::shared_ptr<views::ScrollView> recordList(lookbook::Stage& stage, const std:
 
 lookbook::Page waitOverlay("wait-overlay", "The modal wait overlay: the logo indicator on its glow",
                            [](lookbook::Stage& stage) {
-                               recordList(stage, "Feed");
+                               recordList(stage, "Feed", stage.variedRecords(18));
                                auto wait = murvel::MurvelWaitView::create(true, true);
                                stage.root->view()->addSubview(wait);
                                stage.root->view()->layoutIfNeeded();
@@ -57,7 +57,7 @@ lookbook::Page waitOverlay("wait-overlay", "The modal wait overlay: the logo ind
 
 lookbook::Page waitScreen("wait-screen", "The wait screen over a blurred copy of the screen",
                           [](lookbook::Stage& stage) {
-                              recordList(stage, "Feed");
+                              recordList(stage, "Feed", stage.variedRecords(18));
                               views::Storyboard::clearRegistry();
                               auto wait = murvel::MurvelWaitViewController::createInstanceForLightAppearance();
                               stage.root->present(wait, false);
@@ -67,7 +67,7 @@ lookbook::Page waitScreen("wait-screen", "The wait screen over a blurred copy of
 
 lookbook::Page refresh("refresh-control", "A list pulled down: the refresh control's logo",
                        [](lookbook::Stage& stage) {
-                           auto scroll = recordList(stage, "Feed");
+                           auto scroll = recordList(stage, "Feed", stage.variedRecords(18));
                            auto control = murvel::MurvelRefreshControl::create();
                            scroll->addSubview(control);
                            control->layoutIfNeeded();
@@ -77,8 +77,8 @@ lookbook::Page refresh("refresh-control", "A list pulled down: the refresh contr
 
 // The people list pulled open by `pull` points, with the reload view in the gap.
 std::shared_ptr<murvel::MurvelReloadView> pulledPeople(lookbook::Stage& stage, double pull) {
-    auto scroll = recordList(stage, "People");
-    auto holder = views::View::create({0, 0, 390, 0});
+    auto scroll = recordList(stage, "People", stage.recordsOf("contact", 18));
+    auto holder = views::View::create({0, -pull, 390, 0});  // the gap above the first row
     auto view = murvel::MurvelReloadView::create();
     holder->addSubview(view);
     scroll->addSubview(holder);

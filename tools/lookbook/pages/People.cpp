@@ -1,5 +1,5 @@
 // People of the sample archive: initials discs in the category colours beside the alphabet scrubber.
-#include <set>
+#include <cctype>
 
 #include "LookBook.h"
 #include "ui/AlphaScrubView.h"
@@ -27,7 +27,6 @@ lookbook::Page people("people-initials", "Contacts as initials discs, with the a
                           auto contacts = stage.recordsOf("contact", 13);
                           double y = 60;
                           int i = 0;
-                          std::set<std::string> letters;
                           for (const auto& contact : contacts) {
                               std::string name = contact->title().value_or("Someone");
                               auto disc = std::make_shared<murvel::LetterDiscView>(gfx::Rect{20, y, 48, 48});
@@ -39,7 +38,6 @@ lookbook::Page people("people-initials", "Contacts as initials discs, with the a
                               label->setFont(gfx::Font("ProximaNova-Regular", 17));
                               label->setText(name);
                               screen->addSubview(label);
-                              letters.insert(initials(name).substr(0, 1));
                               y += 58;
                           }
                           auto scrubber = std::make_shared<murvel::AlphaScrubView>(gfx::Rect{346, 80, 40, 680});
