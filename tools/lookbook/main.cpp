@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "ApplicationHooks.h"
 #include "Archive.h"
 #include "Commands.h"
 #include "Filter.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
 
+    murvel::installApplicationHooks();
     // Time stands still unless a page moves it; queued work runs on this thread.
     lookbook::clock() = std::make_shared<base::ManualClock>(1'700'000'000.0);
     base::DispatchQueue::setDeterministicForTesting(true);

@@ -4,7 +4,7 @@
 #include "base/UserDefaults.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "ui/HintBoxView.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "ui/PushMessageBoxViewController.h"

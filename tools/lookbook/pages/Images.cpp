@@ -7,7 +7,7 @@
 
 #include "LookBook.h"
 #include "gfx/Image.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 

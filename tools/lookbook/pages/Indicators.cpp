@@ -1,7 +1,7 @@
 // The waits: the activity indicator with its glow over a screen, the full wait screen, and the two pull
 // indicators of the lists.
 #include "LookBook.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelReloadView.h"
 #include "ui/MurvelWaitView.h"

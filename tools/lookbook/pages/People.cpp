@@ -3,7 +3,7 @@
 
 #include "LookBook.h"
 #include "ui/AlphaScrubView.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "ui/LetterDiscView.h"
 #include "views/Label.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "LookBook.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
