@@ -94,6 +94,17 @@ struct Step : murvel::PushMessageBoxViewController {
         auto box = views::View::create({45, 297, 300, 250});
         box->setBackgroundColor(gfx::Color::white());
         box->layer()->setCornerRadius(10);
+        auto title = std::make_shared<views::Label>(gfx::Rect{20, 24, 260, 26});
+        title->setFont(gfx::Font("ProximaNova-Bold", 19));
+        title->setTextAlignment(gfx::TextAlignment::center);
+        title->setText("Connect your mail");
+        box->addSubview(title);
+        auto text = std::make_shared<views::Label>(gfx::Rect{20, 60, 260, 120});
+        text->setFont(gfx::Font("ProximaNova-Regular", 15));
+        text->setNumberOfLines(0);
+        text->setTextAlignment(gfx::TextAlignment::center);
+        text->setText("Your mail is read by the archive and shows up in your feed, next to everything else.");
+        box->addSubview(text);
         screen->addSubview(box);
         setMessageBoxView(box);
         setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
@@ -104,6 +115,7 @@ struct Step : murvel::PushMessageBoxViewController {
 void messagePage(lookbook::Stage& stage, bool success) {
     backdrop(stage);
     auto step = std::make_shared<Step>();
+    step->setModalPresentationStyle(views::ModalPresentationStyle::OverFullScreen);
     stage.root->present(step, false);
     if (success)
         step->showSuccessMessage("Your account is connected. Your mail will show up in the feed soon.", [] {});
