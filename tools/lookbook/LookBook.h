@@ -13,6 +13,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +29,10 @@ namespace lookbook {
 struct Stage {
     std::shared_ptr<views::Window> window;
     std::shared_ptr<views::ViewController> root;
-    // Every record of the sample archive, in record-number order.
+    // Every record of the sample archive, in record-number order, and the plain content of those that have
+    // one (by digest), as the backend serves it.
     const std::vector<murvel::DentPtr>& records;
+    const std::map<std::string, std::string>& contents;
 
     // Moves the manual clock on: animations advance, timers fire and queued work runs.
     void advance(double seconds) const;
@@ -38,6 +42,8 @@ struct Stage {
     std::vector<murvel::DentPtr> recordsOf(const std::string& category, size_t limit = 1000) const;
     // At most `limit` records taking each kind (extended category) in turn, as a feed of a busy week shows.
     std::vector<murvel::DentPtr> variedRecords(size_t limit) const;
+    // The plain content of a record; none when it has no content.
+    std::optional<std::string> content(const murvel::Dent& record) const;
 };
 
 using Build = std::function<void(Stage&)>;

@@ -39,7 +39,7 @@ std::shared_ptr<base::ManualClock>& clock() {
 }
 
 // The sample archive of the local backend, made in a temporary folder and read in-process.
-std::vector<murvel::DentPtr> sampleRecords() {
+std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& contents) {
     auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::vector<murvel::DentPtr> records;
@@ -50,6 +50,8 @@ std::vector<murvel::DentPtr> sampleRecords() {
         for (const auto& record : archive.select(backend::Filter())) {
             auto value = base::Json::parse(record->json);
             if (value && value->getDictionary()) records.push_back(std::make_shared<murvel::Dent>(*value->getDictionary()));
+            if (!record->digest.empty())
+                if (auto plain = archive.plainContent(record->digest)) contents[record->digest] = *plain;
         }
     }
     std::filesystem::remove_all(folder);
@@ -99,6 +101,14 @@ std::vector<murvel::DentPtr> Stage::variedRecords(size_t limit) const {
     return found;
 }
 
+std::optional<std::string> Stage::content(const murvel::Dent& record) const {
+    auto digest = record.digest();
+    if (!digest) return std::nullopt;
+    auto found = contents.find(*digest);
+    if (found == contents.end()) return std::nullopt;
+    return found->second;
+}
+
 }  // namespace lookbook
 
 int main(int argc, char** argv) {
@@ -127,7 +137,8 @@ int main(int argc, char** argv) {
     base::DispatchQueue::setDeterministicForTesting(true);
     base::Clock::install(lookbook::clock());
     views::Screen::main().setScale(3);
-    auto records = lookbook::sampleRecords();
+    std::map<std::string, std::string> contents;
+    auto records = lookbook::sampleRecords(contents);
 
     int failed = 0, written = 0;
     for (const auto& entry : entries) {
@@ -139,7 +150,7 @@ int main(int argc, char** argv) {
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         root->view()->setBackgroundColor(gfx::Color::white());
-        lookbook::Stage stage{window, root, records};
+        lookbook::Stage stage{window, root, records, contents};
         entry.build(stage);
         stage.runUntilIdle();
         window->layoutIfNeeded();
