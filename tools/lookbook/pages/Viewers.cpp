@@ -24,20 +24,24 @@ std::shared_ptr<Viewer> present(lookbook::Stage& stage, murvel::DentPtr record) 
     return viewer;
 }
 
-lookbook::Page mail("viewer-mail", "The mail viewer: header table above the message", [](lookbook::Stage& stage) {
-    auto record = withContent(stage, "mail");
+// A web viewer showing the content of the first record of the category, loaded by `load`.
+template <class Viewer, class Load>
+void showContent(lookbook::Stage& stage, const std::string& category, Load load) {
+    auto record = withContent(stage, category);
     if (!record) return;
-    auto viewer = present<murvel::MailDentViewController>(stage, record);
-    viewer->extractMailBodyToView(base::Data(*stage.content(*record)));
+    auto viewer = present<Viewer>(stage, record);
+    load(*viewer, base::Data(*stage.content(*record)));
     stage.advance(0.5);
+}
+
+lookbook::Page mail("viewer-mail", "The mail viewer: header table above the message", [](lookbook::Stage& stage) {
+    showContent<murvel::MailDentViewController>(
+        stage, "mail", [](auto& viewer, const base::Data& bytes) { viewer.extractMailBodyToView(bytes); });
 });
 
 lookbook::Page note("viewer-note", "The note viewer", [](lookbook::Stage& stage) {
-    auto record = withContent(stage, "note");
-    if (!record) return;
-    auto viewer = present<murvel::HtmlDentViewController>(stage, record);
-    viewer->extractHtmlBodyToView(base::Data(*stage.content(*record)));
-    stage.advance(0.5);
+    showContent<murvel::HtmlDentViewController>(
+        stage, "note", [](auto& viewer, const base::Data& bytes) { viewer.extractHtmlBodyToView(bytes); });
 });
 
 lookbook::Page contact("viewer-contact", "The contact viewer", [](lookbook::Stage& stage) {
