@@ -92,6 +92,9 @@ std::string summary;
     summary += text;
 }
 
+// The exit status of --window when no desktop window can be opened.
+constexpr int kNoDisplay = 3;
+
 // Shows the summary in a phone-sized desktop window until the person closes it.
 int showInWindow() {
 #ifdef MURVEL_WINDOW_HOST
@@ -111,7 +114,14 @@ int showInWindow() {
         scroll->setContentSize({width, height + 120});
         window->addSubview(scroll);
         window->makeKeyAndVisible();
-        views::WindowHost host(window);
+        views::WindowHost::Options hostOptions;
+        // The "windowScale" setting overrides the display's own density.
+        try {
+            std::string scale = base::Settings::shared().string("windowScale");
+            if (!scale.empty()) hostOptions.scale = std::stod(scale);
+        } catch (const std::exception&) {
+        }
+        views::WindowHost host(window, hostOptions);
         host.start();
         base::RunLoop::main().run();
         return 0;
@@ -143,6 +153,15 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.headless && !options.window) return usage("choose --headless or --window");
+#ifdef MURVEL_WINDOW_HOST
+    // Without a display there is nothing to wait for: say so before signing in (./run then runs headless).
+    if (options.window) {
+        if (auto problem = views::WindowHost::displayProblem()) {
+            std::fprintf(stderr, "murvel: %s\n", problem->c_str());
+            return kNoDisplay;
+        }
+    }
+#endif
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();

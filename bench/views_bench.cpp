@@ -231,6 +231,17 @@ void collectionPageJump(benchmark::State& state, bool old) {
     });
 }
 
+// The same page jump without drawing: rebinding and layout alone.
+void Collection210CellsPageJumpLayoutOnly(benchmark::State& state) {
+    CollectionScene scene;
+    scene.draw(false);
+    medianOfFrames(state, [&] {
+        scene.scrollBy(scene.rowHeight * kRows);
+        scene.root->layoutIfNeeded();
+    });
+}
+BENCHMARK(Collection210CellsPageJumpLayoutOnly)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A new collection view and renderer each frame: no backing store, no reused cell (text layout caches of
 // the font library stay warm).
 void collectionFirstFrame(benchmark::State& state, bool old) {

@@ -235,14 +235,45 @@ struct WindowHost::Desktop {
 
 WindowHost::WindowHost(std::shared_ptr<Window> window) : WindowHost(std::move(window), Options()) {}
 
+namespace {
+
+// Starts SDL's video with `videoDriver` (or SDL's choice); the reason when there is no real display.
+std::optional<std::string> startVideo(const std::string& videoDriver) {
+    if (!videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return std::string("no desktop window: no display could be opened (") + SDL_GetError() + ")";
+    }
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    std::string driver = chosen ? chosen : "";
+    bool asked = !videoDriver.empty() || SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked && (driver == "offscreen" || driver == "dummy" || driver.empty())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return "no desktop window: no display could be opened (SDL fell back to its \"" + driver +
+               "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)";
+    }
+    return std::nullopt;
+}
+
+// Pixels per point from the display's density: 96 dots per inch is 1, in quarter steps.
+double densityScale() {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) != 0 || !(hdpi > 0) || !std::isfinite(hdpi)) return 1;
+    return std::clamp(std::round(hdpi / 96.0 * 4) / 4, 1.0, 4.0);
+}
+
+}  // namespace
+
+std::optional<std::string> WindowHost::displayProblem(const std::string& videoDriver) {
+    auto problem = startVideo(videoDriver);
+    if (!problem) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return problem;
+}
+
 WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     : window_(std::move(window)), options_(std::move(options)) {
     if (!window_) throw std::invalid_argument("a window host needs a window");
-    if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = 1;
-    if (!options_.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options_.videoDriver.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
-    }
+    if (auto problem = startVideo(options_.videoDriver)) throw std::runtime_error(*problem);
+    if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = densityScale();
     desktop_ = std::make_unique<Desktop>(*this);
     gfx::Size size = window_->bounds().size;
     int width = std::max(1, static_cast<int>(std::lround(size.width * options_.scale)));
