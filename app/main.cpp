@@ -1,15 +1,18 @@
 // The application's entry point.
 //
-// Until the application shell exists, the program runs headless:
+//   murvel [--window] [--backend BASE_URLS] [--ca-file FILE] [--first-frame PNG]
+// runs the application: the application delegate wires the services, and the controller tree of the main
+// storyboard shows in a phone-sized desktop window (builds with SDL2) until the window is closed. With
+// --first-frame it renders the first frame off screen into PNG instead, and ends (no display needed).
+//
 //   murvel --headless [--backend BASE_URLS] [--ca-file FILE]
-// It signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
+// signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
 // first 40 records of the empty filter, loads the preferences, prints a short summary with the preference
-// groups and exits 0; any failure ends it with a non-zero status and the reason. With --window instead of
-// --headless it then also shows that summary in a phone-sized desktop window until the window is closed
-// (in builds with the desktop window host).
+// groups and exits 0; any failure ends it with a non-zero status and the reason.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -17,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "AppDelegate.h"
+#include "ApplicationHooks.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -30,16 +35,14 @@
 #include "net/HttpSession.h"
 #include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
-#include "services/ErrorReporter.h"
-#include "services/PreferencesManager.h"
-#include "services/VelloLogger.h"
+#include "Vello/ErrorReporter.h"
+#include "model/PreferencesManager.h"
+#include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
+#include "views/ApplicationMain.h"
+#include "views/Renderer.h"
 #ifdef MURVEL_WINDOW_HOST
-#include "views/Label.h"
-#include "views/Screen.h"
-#include "views/ScrollView.h"
-#include "views/Window.h"
 #include "views/WindowHost.h"
 #endif
 
@@ -52,10 +55,11 @@ struct Options {
     bool window = false;
     std::optional<std::string> backend;
     std::optional<std::string> caFile;
+    std::optional<std::string> firstFrame;
 };
 
 int usage(const char* message) {
-    std::fprintf(stderr, "murvel: %s\nusage: murvel --headless|--window [--backend BASE_URLS] [--ca-file FILE]\n", message);
+    std::fprintf(stderr, "murvel: %s\nusage: murvel [--headless|--window] [--backend BASE_URLS] [--ca-file FILE] [--first-frame PNG]\n", message);
     return 2;
 }
 
@@ -76,9 +80,6 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-// The summary: printed, and kept for the window.
-std::string summary;
-
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
     va_list args, again;
     va_start(args, format);
@@ -89,50 +90,59 @@ std::string summary;
     std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     std::fputs(text.c_str(), stdout);
-    summary += text;
 }
 
-// The exit status of --window when no desktop window can be opened.
-constexpr int kNoDisplay = 3;
+// Reachability of the backend host: exchanges decide it; while it is unreachable, "version" is asked.
+void installReachabilityProbe() {
+    net::Reachability::setProbe([](const std::string&, std::function<void(bool)> done) {
+        static const auto session = net::HttpSession::make("Reachability probe");
+        auto base = murvel::BackendURL::currentURL();
+        auto url = base ? base->resolving("version") : std::nullopt;
+        if (!url) return done(false);
+        net::Request request;
+        request.url = *url;
+        request.timeout = 10;
+        session->dataTask(request, [done](net::Result result) { done(result.response.has_value()); });
+    });
+}
 
-// Shows the summary in a phone-sized desktop window until the person closes it.
-int showInWindow() {
-#ifdef MURVEL_WINDOW_HOST
+// The application's run ends the process itself: HTTP and log workers may still be running when the window
+// closes (or the first frame is written), so the process does not return into static destruction under them.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// The exit status of a windowed run when no desktop window can be opened.
+[[maybe_unused]] constexpr int kNoDisplay = 3;
+
+// The application: the delegate, the window and its run loop.
+int runApplication(const Options& options) {
+    installReachabilityProbe();
+    views::ApplicationMainOptions run;
+    // The "windowScale" setting overrides the display's own density.
     try {
-        auto window = views::Window::create(views::Screen::main().bounds());
-        window->setBackgroundColor(gfx::Color::white());
-        double width = window->bounds().width();
-        auto scroll = views::ScrollView::create(window->bounds());
-        scroll->alwaysBounceVertical = true;
-        auto label = std::make_shared<views::Label>();
-        label->setNumberOfLines(0);
-        label->setFont(gfx::Font::systemFont(15));
-        label->setText(summary);
-        double height = label->sizeThatFits({width - 32, 0}).height;
-        label->setFrame({16, 60, width - 32, height});
-        scroll->addSubview(label);
-        scroll->setContentSize({width, height + 120});
-        window->addSubview(scroll);
-        window->makeKeyAndVisible();
-        views::WindowHost::Options hostOptions;
-        // The "windowScale" setting overrides the display's own density.
-        try {
-            std::string scale = base::Settings::shared().string("windowScale");
-            if (!scale.empty()) hostOptions.scale = std::stod(scale);
-        } catch (const std::exception&) {
-        }
-        views::WindowHost host(window, hostOptions);
-        host.start();
-        base::RunLoop::main().run();
-        return 0;
+        std::string scale = base::Settings::shared().string("windowScale");
+        if (!scale.empty()) run.scale = std::stod(scale);
+    } catch (const std::exception&) {
+    }
+    if (options.firstFrame) {
+        run.headless = true;
+        std::string path = *options.firstFrame;
+        bool written = false;
+        run.onFirstFrame = [&](const std::shared_ptr<gfx::Image>& frame) {
+            written = frame && frame->writePng(path);
+        };
+        views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run);
+        if (!written) std::fprintf(stderr, "murvel: could not write the first frame to %s\n", path.c_str());
+        endProcess(written ? 0 : 1);
+    }
+    try {
+        endProcess(views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "murvel: %s\n", e.what());
         return 1;
     }
-#else
-    std::fprintf(stderr, "murvel: this build has no desktop window (SDL2 was missing when it was built)\n");
-    return 1;
-#endif
 }
 
 }  // namespace
@@ -148,27 +158,31 @@ int main(int argc, char** argv) {
             options.backend = argv[++i];
         } else if (!std::strcmp(argv[i], "--ca-file") && i + 1 < argc) {
             options.caFile = argv[++i];
+        } else if (!std::strcmp(argv[i], "--first-frame") && i + 1 < argc) {
+            options.firstFrame = argv[++i];
         } else {
             return usage((std::string("unknown argument ") + argv[i]).c_str());
         }
     }
-    if (!options.headless && !options.window) return usage("choose --headless or --window");
+    if (options.headless && (options.window || options.firstFrame)) return usage("--headless runs without a window");
+
+    using namespace murvel;
+    base::RunLoop::main().attachToCurrentThread();
+    installApplicationHooks();
+    auto& settings = base::Settings::shared();
+    net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
+    BackendURL::load(options.backend.value_or(settings.string("backendURLs")));
+    if (!BackendURL::currentURL()) return usage("no backend URL configured");
 #ifdef MURVEL_WINDOW_HOST
-    // Without a display there is nothing to wait for: say so before signing in (./run then runs headless).
-    if (options.window) {
+    // Without a display there is nothing to wait for: say so at once (./run then runs headless).
+    if (!options.headless && !options.firstFrame) {
         if (auto problem = views::WindowHost::displayProblem()) {
             std::fprintf(stderr, "murvel: %s\n", problem->c_str());
             return kNoDisplay;
         }
     }
 #endif
-
-    using namespace murvel;
-    base::RunLoop::main().attachToCurrentThread();
-    auto& settings = base::Settings::shared();
-    net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
-    BackendURL::load(options.backend.value_or(settings.string("backendURLs")));
-    if (!BackendURL::currentURL()) return usage("no backend URL configured");
+    if (!options.headless) return runApplication(options);
 
     std::optional<std::string> failure;
     bool signedIn = false;
@@ -259,17 +273,7 @@ int main(int argc, char** argv) {
         }
         say("\n");
     }
-    // Reachability of the backend host: exchanges decide it; while it is unreachable, "version" is asked.
-    net::Reachability::setProbe([](const std::string&, std::function<void(bool)> done) {
-        static const auto session = net::HttpSession::make("Reachability probe");
-        auto base = BackendURL::currentURL();
-        auto url = base ? base->resolving("version") : std::nullopt;
-        if (!url) return done(false);
-        net::Request request;
-        request.url = *url;
-        request.timeout = 10;
-        session->dataTask(request, [done](net::Result result) { done(result.response.has_value()); });
-    });
+    installReachabilityProbe();
     auto& connectivity = ConnectivityManager::manager();
     base::RunLoop::main().runUntilIdle();
     say("Backend reachable: %s\n", connectivity.canReachVello() ? "yes" : "no");
@@ -277,5 +281,5 @@ int main(int argc, char** argv) {
                                                                             base::Clock::current().now())).c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines
     std::fflush(stdout);
-    return options.window ? showInWindow() : 0;
+    return 0;
 }

@@ -1,0 +1,133 @@
+#include "Vello/ContentManager.h"
+
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "base/Files.h"
+
+namespace murvel {
+
+ContentManager& ContentManager::manager() {
+    static std::shared_ptr<ContentManager> shared = make();
+    return *shared;
+}
+
+std::shared_ptr<ContentManager> ContentManager::make() {
+    auto store = std::make_shared<ContentManager>(Private{});
+    store->schedulePurge();
+    return store;
+}
+
+ContentManager::~ContentManager() = default;
+
+std::filesystem::path ContentManager::cacheURL() { return base::AppPaths::caches() / "content"; }
+
+void ContentManager::schedulePurge() {
+    base::DispatchQueue::global()->asyncAfter(PurgeDelay, [] { purgeCache(); });
+}
+
+void ContentManager::purgeCache() {
+    const auto folder = cacheURL();
+    const double now = base::Clock::current().now();
+    for (const auto& entry : base::Files::listDirectory(folder)) {
+        if (entry.isDirectory) continue;
+        if (now - entry.accessTime > MaximumUnreadAge) base::Files::removeFile(folder / entry.name);
+    }
+}
+
+void ContentManager::requestContentWithURL(const net::URL& url, const std::string& digest, Completion completion) {
+    request(url, digest, std::move(completion));
+}
+
+void ContentManager::requestContentWithDigest(const std::string& digest, Completion completion) {
+    request(std::nullopt, digest, std::move(completion));
+}
+
+void ContentManager::requestContentWithEitherURL(const std::optional<net::URL>& url, const std::string& digest,
+                                                 Completion completion) {
+    request(url, digest, std::move(completion));
+}
+
+void ContentManager::request(std::optional<net::URL> url, const std::string& digest, Completion completion) {
+    if (!completion) completion = [](const std::optional<base::Data>&) {};
+    // A link that came with a record is used only when it is https; otherwise the store asks for a fresh one.
+    if (url && !ContentRetriever::isFetchableLink(*url)) url.reset();
+    // The digest names a file: anything but a well-formed digest is refused before any file is touched.
+    if (!ContentRetriever::isValidDigest(digest)) {
+        base::DispatchQueue::global()->async([completion = std::move(completion)] { completion(std::nullopt); });
+        return;
+    }
+    const auto file = cacheURL() / digest;
+    if (base::Files::fileExists(file) && !base::Files::isDirectory(file)) {
+        std::weak_ptr<ContentManager> weak = weak_from_this();
+        base::DispatchQueue::global()->async([weak, file, url, digest, completion = std::move(completion)]() mutable {
+            if (auto data = base::Files::readFile(file)) {
+                base::Files::setAccessTime(file, base::Clock::current().now());
+                completion(data);
+                return;
+            }
+            // Removed (purged) or unreadable since it was seen: fetch it again.
+            if (auto self = weak.lock()) self->startOrJoin(url, digest, std::move(completion));
+            else completion(std::nullopt);
+        });
+        return;
+    }
+    startOrJoin(url, digest, std::move(completion));
+}
+
+void ContentManager::startOrJoin(const std::optional<net::URL>& url, const std::string& digest,
+                                 Completion completion) {
+    std::shared_ptr<ContentRetriever> started;
+    {
+        std::lock_guard guard(lock_);
+        completions_.push_back({digest, std::move(completion)});
+        if (retrievers_.count(digest)) return;  // joins the running fetch; its URL is not used
+        started = std::make_shared<ContentRetriever>(url.value_or(net::URL()), digest);
+        retrievers_[digest] = started;
+        std::weak_ptr<ContentManager> weak = weak_from_this();
+        std::weak_ptr<ContentRetriever> weakRetriever = started;
+        observations_[digest] = started->observe("data", [weak, weakRetriever] {
+            auto self = weak.lock();
+            auto retriever = weakRetriever.lock();
+            if (self && retriever) self->fetchEnded(retriever);
+        });
+    }
+    // Started outside the lock: a fetch that ends at once (a refused URL) takes the lock to end.
+    if (url && !url->absoluteString().empty()) started->fetch();
+    else started->fetchWithDigest();
+}
+
+void ContentManager::fetchEnded(const std::shared_ptr<ContentRetriever>& retriever) {
+    const auto data = retriever->data();
+    if (data) {
+        const auto folder = cacheURL();
+        if (base::Files::createDirectories(folder, 0700)) {
+            const auto file = folder / retriever->digest();
+            if (base::Files::writeFileAtomically(file, *data, 0600))
+                base::Files::setAccessTime(file, base::Clock::current().now());
+        }
+    }
+    std::vector<ContentCompletion> ready;
+    base::Subscription observation;
+    {
+        std::lock_guard guard(lock_);
+        auto it = retrievers_.find(retriever->digest());
+        if (it == retrievers_.end() || it->second != retriever) return;
+        retrievers_.erase(it);
+        if (auto o = observations_.find(retriever->digest()); o != observations_.end()) {
+            observation = std::move(o->second);
+            observations_.erase(o);
+        }
+        std::vector<ContentCompletion> waiting;
+        for (auto& c : completions_) (c.digest == retriever->digest() ? ready : waiting).push_back(std::move(c));
+        completions_ = std::move(waiting);
+    }
+    for (auto& c : ready) c.completion(data);
+}
+
+std::size_t ContentManager::runningFetchCount() const {
+    std::lock_guard guard(lock_);
+    return retrievers_.size();
+}
+
+}  // namespace murvel

@@ -1,0 +1,210 @@
+#include "Vello/ContentRetriever.h"
+
+#include <cstdio>
+
+#include "base/Crypto.h"
+#include "base/DispatchQueue.h"
+#include "base/Text.h"
+#include "Vello/DataRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+
+namespace murvel {
+
+ContentRetriever::ContentRetriever(net::URL url, std::string digest) : url_(std::move(url)), digest_(std::move(digest)) {}
+
+std::optional<base::Data> ContentRetriever::decodedDigest(std::string_view digest) {
+    std::string text(digest);
+    std::size_t padding = 0;
+    while (!text.empty() && text.back() == '=' && padding < 2) {
+        text.pop_back();
+        ++padding;
+    }
+    if (text.empty()) return std::nullopt;
+    for (char& c : text) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (c == '-') c = '+';
+        else if (c == '_') c = '/';
+        else if (!plain) return std::nullopt;
+    }
+    while (text.size() % 4) text += '=';
+    auto bytes = base::Crypto::base64Decode(text);
+    if (!bytes || bytes->size() != 64) return std::nullopt;
+    return bytes;
+}
+
+std::optional<base::Data> ContentRetriever::decryptedData(std::string_view encrypted, std::string_view digest) {
+    auto raw = decodedDigest(digest);
+    if (!raw) return std::nullopt;
+    const std::string_view bytes = raw->view();
+    auto plain = base::Crypto::aes256CbcDecrypt(bytes.substr(32, 32), bytes.substr(16, 16), encrypted);
+    if (!plain) std::fprintf(stderr, "%s: Object data decryption failed with %d.\n", __func__, -4304);
+    return plain;
+}
+
+std::optional<base::Data> ContentRetriever::data() const {
+    std::lock_guard guard(lock_);
+    return data_;
+}
+
+bool ContentRetriever::hasEnded() const {
+    std::lock_guard guard(lock_);
+    return ended_;
+}
+
+net::URL ContentRetriever::url() const {
+    std::lock_guard guard(lock_);
+    return url_;
+}
+
+std::int64_t ContentRetriever::retryUrlCount() const {
+    std::lock_guard guard(lock_);
+    return retryUrlCount_;
+}
+
+void ContentRetriever::armTimeout() {
+    {
+        std::lock_guard guard(lock_);
+        if (timeoutArmed_) return;
+        timeoutArmed_ = true;
+    }
+    std::weak_ptr<ContentRetriever> weak = weak_from_this();
+    base::DispatchQueue::main()->asyncAfter(FetchTimeout, [weak] {
+        if (auto self = weak.lock()) self->finish(std::nullopt);
+    });
+}
+
+void ContentRetriever::fetch() {
+    armTimeout();
+    net::URL url;
+    {
+        std::lock_guard guard(lock_);
+        if (ended_) return;
+        url = url_;
+    }
+    auto download = DataRetriever::make(url);
+    std::weak_ptr<ContentRetriever> weak = weak_from_this();
+    std::weak_ptr<DataRetriever> weakDownload = download;
+    download->setErrorHandler([weak, weakDownload](long status) {
+        auto self = weak.lock();
+        return self && self->downloadFailed(weakDownload.lock(), status);
+    });
+    auto observation = download->observe("response", [weak, weakDownload] {
+        if (auto self = weak.lock()) self->downloadAnswered(weakDownload.lock());
+    });
+    base::Subscription previous;
+    {
+        std::lock_guard guard(lock_);
+        retriever_ = download;
+        previous = std::exchange(retrieverObservation_, std::move(observation));
+    }
+    download->fetch();
+}
+
+void ContentRetriever::fetchWithDigest() {
+    armTimeout();
+    {
+        std::lock_guard guard(lock_);
+        retryUrlCount_ = 0;
+    }
+    requestTemporaryUrl();
+}
+
+void ContentRetriever::requestTemporaryUrl() {
+    auto request = StringVelloRetriever::withCommand("gettemporaryurl", {digest_});
+    std::weak_ptr<ContentRetriever> weak = weak_from_this();
+    std::weak_ptr<StringVelloRetriever> weakRequest = request;
+    auto observation = request->observe("response", [weak, weakRequest] {
+        auto self = weak.lock();
+        auto request = weakRequest.lock();
+        if (!self || !request) return;
+        {
+            std::lock_guard guard(self->lock_);
+            if (self->urlRetriever_ != request) return;  // an answer for a request given up meanwhile
+        }
+        self->urlAnswered(request->response());
+    });
+    base::Subscription previous;
+    {
+        std::lock_guard guard(lock_);
+        if (ended_) return;
+        urlRetriever_ = request;
+        previous = std::exchange(urlObservation_, std::move(observation));
+    }
+    request->fetch();
+}
+
+void ContentRetriever::urlAnswered(const std::optional<std::string>& answer) {
+    std::shared_ptr<StringVelloRetriever> request;
+    base::Subscription observation;
+    {
+        std::lock_guard guard(lock_);
+        request = std::move(urlRetriever_);
+        observation = std::move(urlObservation_);
+    }
+    std::optional<net::URL> url;
+    if (answer) url = net::URL::parse(base::trim(*answer));
+    if (!url || !isFetchableLink(*url)) {
+        finish(std::nullopt);
+        return;
+    }
+    {
+        std::lock_guard guard(lock_);
+        url_ = *url;
+    }
+    fetch();
+}
+
+void ContentRetriever::downloadAnswered(const std::shared_ptr<DataRetriever>& download) {
+    if (!download) return;
+    auto body = download->response();
+    if (!body) return;
+    base::Subscription observation;
+    {
+        std::lock_guard guard(lock_);
+        if (retriever_ != download) return;
+        retryUrlCount_ = 0;
+        retriever_.reset();
+        observation = std::move(retrieverObservation_);
+    }
+    finish(decryptedData(body->view(), digest_));
+}
+
+bool ContentRetriever::downloadFailed(const std::shared_ptr<DataRetriever>& download, long status) {
+    base::Subscription observation;
+    bool retry = false;
+    {
+        std::lock_guard guard(lock_);
+        if (!download || retriever_ != download) return false;
+        retriever_.reset();
+        observation = std::move(retrieverObservation_);
+        if (status == 401 && retryUrlCount_ < MaxUrlRetries && !ended_) {
+            ++retryUrlCount_;
+            retry = true;
+        }
+    }
+    if (retry) {
+        requestTemporaryUrl();
+        return true;
+    }
+    finish(std::nullopt);
+    return false;  // reported by the download, unless it was a lost connection
+}
+
+void ContentRetriever::finish(std::optional<base::Data> data) {
+    std::shared_ptr<DataRetriever> download;
+    std::shared_ptr<StringVelloRetriever> request;
+    base::Subscription downloadObservation, requestObservation;
+    {
+        std::lock_guard guard(lock_);
+        if (ended_) return;
+        ended_ = true;
+        data_ = std::move(data);
+        download = std::move(retriever_);
+        request = std::move(urlRetriever_);
+        downloadObservation = std::move(retrieverObservation_);
+        requestObservation = std::move(urlObservation_);
+    }
+    didChange("data");
+}
+
+}  // namespace murvel

@@ -1,0 +1,198 @@
+#include "model/ReverseGeolocationLookup.h"
+
+#include <cmath>
+#include <map>
+
+#include "base/Format.h"
+#include "base/Json.h"
+#include "base/Settings.h"
+#include "net/HttpSession.h"
+#include "net/URL.h"
+#include "model/PreferencesManager.h"
+
+namespace murvel {
+
+namespace {
+
+std::mutex& cacheMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, base::Dictionary>& cache() {
+    static std::map<std::string, base::Dictionary> entries;
+    return entries;
+}
+
+std::mutex& languageMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<std::string()>& languageSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
+// Two letters of the "language" preference ("sv_SE" -> "sv"); "en" when it is not longer than two.
+std::string language() {
+    std::function<std::string()> source;
+    {
+        std::lock_guard lock(languageMutex());
+        source = languageSource();
+    }
+    auto preference = source ? source() : PreferencesManager::manager().stringForKey("language", "");
+    return preference.size() > 2 ? preference.substr(0, 2) : "en";
+}
+
+}  // namespace
+
+std::shared_ptr<ReverseGeolocationLookup> ReverseGeolocationLookup::withRegion(Coordinate pt1, Coordinate pt2) {
+    return std::make_shared<ReverseGeolocationLookup>(Private{}, pt1, pt2);
+}
+
+ReverseGeolocationLookup::ReverseGeolocationLookup(Private, Coordinate pt1, Coordinate pt2)
+    : pt1_(pt1), pt2_(pt2), searchResult_(findInCache(pt1, pt2)) {}
+
+bool ReverseGeolocationLookup::hasCompleted() const {
+    std::lock_guard lock(mutex_);
+    return searchResult_.has_value();
+}
+
+std::optional<base::Dictionary> ReverseGeolocationLookup::detailedResult() const {
+    std::lock_guard lock(mutex_);
+    return searchResult_;
+}
+
+void ReverseGeolocationLookup::setSearchResult(std::optional<base::Dictionary> result) {
+    std::lock_guard lock(mutex_);
+    searchResult_ = std::move(result);
+}
+
+std::optional<std::string> ReverseGeolocationLookup::resultWithComponents(int count) const {
+    auto answer = detailedResult();
+    if (!answer) return std::nullopt;
+    const auto* name = answer->getString("display_name");
+    return formatResult(name ? std::optional<std::string>(*name) : std::nullopt, count);
+}
+
+std::string ReverseGeolocationLookup::selectedLocationName() const {
+    auto answer = detailedResult();
+    return pickTopicLocationName(answer ? answer->getDictionary("address") : std::nullopt);
+}
+
+void ReverseGeolocationLookup::detailedLookupWithCompletionHandler(DetailCompletion completion) {
+    if (auto held = detailedResult()) {
+        completion(held);
+        return;
+    }
+    auto url = requestURL(pt1_, pt2_);
+    auto parsed = url ? net::URL::parse(*url) : std::nullopt;
+    if (!parsed) {
+        completion(std::nullopt);
+        return;
+    }
+    auto key = buildCacheKey(pt1_, pt2_);
+    auto session = net::HttpSession::make("ReverseGeolocationLookup");
+    session->get(*parsed, {}, [self = shared_from_this(), key, completion = std::move(completion)](net::Result result) {
+        std::optional<base::Dictionary> answer;
+        if (result.ok() && result.status() == 200) {
+            auto json = base::Json::parse(result.response->body.view());
+            if (json && json->isDictionary()) answer = json->dictionary();
+        }
+        if (answer) {
+            std::lock_guard lock(cacheMutex());
+            cache()[key] = *answer;
+        }
+        // Stored before the caller hears of it, so the getters are valid inside the completion.
+        if (answer) self->setSearchResult(answer);
+        completion(answer);
+    });
+}
+
+void ReverseGeolocationLookup::lookupRegionWithComponentCount(int count, NameCompletion completion) {
+    auto self = shared_from_this();
+    detailedLookupWithCompletionHandler([self, count, completion = std::move(completion)](std::optional<base::Dictionary>) {
+        completion(self->resultWithComponents(count));
+    });
+}
+
+double ReverseGeolocationLookup::distanceFromPt1(Coordinate pt1, Coordinate pt2) {
+    constexpr double radius = 6372.8, toRadians = M_PI / 180;
+    const double lat1 = pt1.latitude * toRadians, lat2 = pt2.latitude * toRadians;
+    const double s1 = std::sin((lat2 - lat1) / 2);
+    const double s2 = std::sin((pt2.longitude - pt1.longitude) * toRadians / 2);
+    return 2 * radius * std::asin(std::sqrt(s1 * s1 + std::cos(lat1) * std::cos(lat2) * s2 * s2));
+}
+
+int ReverseGeolocationLookup::zoomForDistance(double kilometres) {
+    static const std::pair<double, int> table[] = {{2000, 1}, {1000, 3}, {50, 5}, {5, 10}, {2, 12},
+                                                   {1, 13},   {0.5, 13}, {0.1, 13}, {-1, 13}};
+    for (const auto& [threshold, zoom] : table)
+        if (kilometres > threshold) return zoom;
+    return 18;
+}
+
+std::optional<std::string> ReverseGeolocationLookup::formatResult(const std::optional<std::string>& displayName,
+                                                                  int count) {
+    if (!displayName) return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        auto comma = displayName->find(',', start);
+        parts.push_back(displayName->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (count < 0 || parts.size() <= static_cast<std::size_t>(count)) return displayName;
+    std::string joined;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) joined += ',';
+        joined += parts[static_cast<std::size_t>(i)];
+    }
+    return joined;
+}
+
+std::string ReverseGeolocationLookup::pickTopicLocationName(const std::optional<base::Dictionary>& address) {
+    if (!address || address->empty()) return "...";
+    for (const char* key : {"town", "city", "county", "state_district", "city_district", "state", "address29", "country"})
+        if (const auto* value = address->getString(key)) return *value;
+    for (const auto& [key, value] : *address)
+        if (value.isString()) return value.string();
+    return "...";
+}
+
+std::string ReverseGeolocationLookup::buildCacheKey(Coordinate pt1, Coordinate pt2) {
+    return base::format("(%1.5f, %1.5f)-(%1.5f, %1.5f)", pt1.latitude, pt1.longitude, pt2.latitude, pt2.longitude);
+}
+
+std::optional<base::Dictionary> ReverseGeolocationLookup::findInCache(Coordinate pt1, Coordinate pt2) {
+    std::lock_guard lock(cacheMutex());
+    auto found = cache().find(buildCacheKey(pt1, pt2));
+    if (found == cache().end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> ReverseGeolocationLookup::requestURL(Coordinate pt1, Coordinate pt2) {
+    const auto endpoint = base::Settings::shared().string("geocodingURL");
+    auto parsed = net::URL::parse(endpoint);
+    // The key travels in the query: only to a server reached over TLS.
+    if (!parsed || parsed->scheme() != "https") return std::nullopt;
+    const auto key = net::URL::percentEncode(base::Settings::shared().string("geocodingKey"));
+    const int zoom = zoomForDistance(distanceFromPt1(pt1, pt2));
+    const double latitude = (pt1.latitude + pt2.latitude) / 2, longitude = (pt1.longitude + pt2.longitude) / 2;
+    return base::format("%@?format=json&key=%@&lat=%g&lon=%g&zoom=%d&accept-language=%@", endpoint, key, latitude,
+                        longitude, zoom, net::URL::percentEncode(language()));
+}
+
+void ReverseGeolocationLookup::setLanguageSourceForTesting(std::function<std::string()> source) {
+    std::lock_guard lock(languageMutex());
+    languageSource() = std::move(source);
+}
+
+void ReverseGeolocationLookup::clearCacheForTesting() {
+    std::lock_guard lock(cacheMutex());
+    cache().clear();
+}
+
+}  // namespace murvel
