@@ -6,14 +6,14 @@ namespace backend {
 
 namespace {
 
-struct Key {
+struct DerivedKey {
     std::string key, iv;
 };
 
-std::optional<Key> keyFromDigest(std::string_view digest) {
+std::optional<DerivedKey> keyFromDigest(std::string_view digest) {
     auto raw = ContentCipher::fromBase64Url(digest);
     if (!raw || raw->size() != 64) return std::nullopt;
-    return Key{raw->substr(32, 32), raw->substr(16, 16)};
+    return DerivedKey{raw->substr(32, 32), raw->substr(16, 16)};
 }
 
 std::optional<std::string> text(const std::optional<base::Data>& data) {

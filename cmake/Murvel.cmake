@@ -32,6 +32,11 @@ function(murvel_tests name folder)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} murvel_test_support GTest::gmock GTest::gtest_main)
+  # Fixtures live in anonymous namespaces and TEST_F derives from them outside; in a unity batch GCC takes the
+  # including file for a header and warns about that.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
     ENVIRONMENT "MURVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

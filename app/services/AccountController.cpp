@@ -12,7 +12,7 @@ namespace murvel {
 
 namespace {
 
-std::mutex hooksLock;
+std::mutex accountHooksLock;
 AccountController::Hooks& hooks() {
     static AccountController::Hooks installed;
     return installed;
@@ -21,7 +21,7 @@ AccountController::Hooks& hooks() {
 AccountController::Hooks currentHooks() {
     AccountController::Hooks current;
     {
-        std::lock_guard guard(hooksLock);
+        std::lock_guard guard(accountHooksLock);
         current = hooks();
     }
     if (!current.trackAccount)
@@ -33,7 +33,7 @@ AccountController::Hooks currentHooks() {
 }  // namespace
 
 void AccountController::setHooks(Hooks newHooks) {
-    std::lock_guard guard(hooksLock);
+    std::lock_guard guard(accountHooksLock);
     hooks() = std::move(newHooks);
 }
 

@@ -13,12 +13,12 @@ namespace device {
 
 namespace {
 
-std::mutex& recordLock() {
+std::mutex& mailLock() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::vector<MailMessage>& recorded() {
+std::vector<MailMessage>& recordedMail() {
     static std::vector<MailMessage> messages;
     return messages;
 }
@@ -61,23 +61,23 @@ std::string quotedFileName(std::string_view name) {
 }  // namespace
 
 bool MailComposer::canSendMail() {
-    std::lock_guard lock(recordLock());
+    std::lock_guard lock(mailLock());
     return canSendOverride().value_or(true);
 }
 
 void MailComposer::setCanSendMailForTesting(std::optional<bool> canSend) {
-    std::lock_guard lock(recordLock());
+    std::lock_guard lock(mailLock());
     canSendOverride() = canSend;
 }
 
 std::vector<MailMessage> MailComposer::recordedMessages() {
-    std::lock_guard lock(recordLock());
-    return recorded();
+    std::lock_guard lock(mailLock());
+    return recordedMail();
 }
 
 void MailComposer::clearRecordedMessages() {
-    std::lock_guard lock(recordLock());
-    recorded().clear();
+    std::lock_guard lock(mailLock());
+    recordedMail().clear();
 }
 
 std::string MailComposer::emlText() const {
@@ -109,8 +109,8 @@ std::string MailComposer::emlText() const {
 
 std::optional<std::string> MailComposer::present() {
     {
-        std::lock_guard lock(recordLock());
-        recorded().push_back(message_);
+        std::lock_guard lock(mailLock());
+        recordedMail().push_back(message_);
     }
     static std::atomic<unsigned> counter{0};
     std::time_t seconds = static_cast<std::time_t>(base::Clock::current().now());

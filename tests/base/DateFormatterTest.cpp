@@ -9,40 +9,43 @@
 using namespace base;
 
 namespace {
-const Date kMay1 = Date(1714552215.25);  // 2024-05-01T08:30:15.250Z
+const Date kMayMorning = Date(1714552215.25);  // 2024-05-01T08:30:15.250Z
 const char* kJsonFormat = "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'";
 // ICU writes a narrow no-break space before AM/PM and thin spaces around the en dash of intervals.
 const std::string kNnbsp = "\xE2\x80\xAF";
 const std::string kDash = "\xE2\x80\x89\xE2\x80\x93\xE2\x80\x89";
-TimeZone zone(const char* name) { return TimeZone::named(name).value_or(TimeZone::utc()); }
+TimeZone namedZone(const char* name) {
+    return TimeZone::named(name).value_or(TimeZone::utc());
+}
 }  // namespace
 
 TEST(DateFormatterTest, FixedFormatsInUtc) {
     const DateFormatter json(kJsonFormat, Locale::posix(), TimeZone::utc());
-    EXPECT_EQ(json.string(kMay1), "2024-05-01T08:30:15.250Z");
-    EXPECT_EQ(json.date("2024-05-01T08:30:15.250Z"), kMay1);
+    EXPECT_EQ(json.string(kMayMorning), "2024-05-01T08:30:15.250Z");
+    EXPECT_EQ(json.date("2024-05-01T08:30:15.250Z"), kMayMorning);
     // Same text whatever the device's zone.
-    TimeZone::setCurrent(zone("Pacific/Auckland"));
-    EXPECT_EQ(DateFormatter(kJsonFormat, Locale::posix(), TimeZone::utc()).string(kMay1), "2024-05-01T08:30:15.250Z");
+    TimeZone::setCurrent(namedZone("Pacific/Auckland"));
+    EXPECT_EQ(DateFormatter(kJsonFormat, Locale::posix(), TimeZone::utc()).string(kMayMorning),
+              "2024-05-01T08:30:15.250Z");
     TimeZone::setCurrent(std::nullopt);
 
     const DateFormatter file("'vellolog-'yyyyMMdd'.log'", Locale::posix(), TimeZone::utc());
     EXPECT_EQ(file.string(Date(1714607999)), "vellolog-20240501.log");  // 23:59:59Z
     EXPECT_EQ(file.string(Date(1714608000)), "vellolog-20240502.log");
     EXPECT_EQ(file.date("vellolog-20240430.log"), Date(1714435200));
-    EXPECT_EQ(DateFormatter("yyyy-MM-dd'T'HH:mm:ss'Z'", Locale::posix(), TimeZone::utc()).string(kMay1),
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd'T'HH:mm:ss'Z'", Locale::posix(), TimeZone::utc()).string(kMayMorning),
               "2024-05-01T08:30:15Z");
 }
 
 TEST(DateFormatterTest, ZonesAndDaylightSaving) {
-    const DateFormatter local("yyyy-MM-dd HH:mm:ss zzz", Locale::posix(), zone("Europe/Stockholm"));
+    const DateFormatter local("yyyy-MM-dd HH:mm:ss zzz", Locale::posix(), namedZone("Europe/Stockholm"));
     EXPECT_EQ(local.string(Date(1705309200)), "2024-01-15 10:00:00 GMT+1");
-    EXPECT_EQ(local.string(kMay1), "2024-05-01 10:30:15 GMT+2");
+    EXPECT_EQ(local.string(kMayMorning), "2024-05-01 10:30:15 GMT+2");
     // The hour repeated when clocks go back: two instants, one wall-clock text.
-    const DateFormatter hm("HH:mm", Locale::posix(), zone("Europe/Stockholm"));
+    const DateFormatter hm("HH:mm", Locale::posix(), namedZone("Europe/Stockholm"));
     EXPECT_EQ(hm.string(Date(1729989000)), "02:30");
     EXPECT_EQ(hm.string(Date(1729992600)), "02:30");
-    const DateFormatter day("yyyy-MM-dd", Locale::posix(), zone("America/New_York"));
+    const DateFormatter day("yyyy-MM-dd", Locale::posix(), namedZone("America/New_York"));
     EXPECT_EQ(day.string(Date(1714608000)), "2024-05-01");  // midnight UTC is still the evening before
     EXPECT_EQ(day.date("2024-05-01"), Date(1714536000));    // local midnight, 04:00Z
 }
@@ -54,19 +57,22 @@ TEST(DateFormatterTest, ParseFailures) {
         EXPECT_FALSE(json.date(bad)) << bad;
     }
     // A wall-clock time skipped by the spring change does not exist.
-    EXPECT_FALSE(DateFormatter("yyyy-MM-dd HH:mm", Locale::posix(), zone("Europe/Stockholm")).date("2024-03-31 02:30"));
+    EXPECT_FALSE(DateFormatter("yyyy-MM-dd HH:mm", Locale::posix(), namedZone("Europe/Stockholm"))
+                     .date("2024-03-31 02:30"));
     EXPECT_FALSE(DateFormatter().date("2024"));  // no format
-    EXPECT_EQ(DateFormatter().string(kMay1), "");
+    EXPECT_EQ(DateFormatter().string(kMayMorning), "");
 }
 
 TEST(DateFormatterTest, StylesTemplatesAndNames) {
     const Locale us("en_US");
-    EXPECT_EQ(DateFormatter(DateStyle::Medium, DateStyle::None, us, TimeZone::utc()).string(kMay1), "May 1, 2024");
-    EXPECT_EQ(DateFormatter(DateStyle::Medium, DateStyle::Short, us, TimeZone::utc()).string(kMay1),
+    EXPECT_EQ(DateFormatter(DateStyle::Medium, DateStyle::None, us, TimeZone::utc()).string(kMayMorning),
+              "May 1, 2024");
+    EXPECT_EQ(DateFormatter(DateStyle::Medium, DateStyle::Short, us, TimeZone::utc()).string(kMayMorning),
               "May 1, 2024, 8:30" + kNnbsp + "AM");
-    EXPECT_EQ(DateFormatter(DateStyle::Long, DateStyle::Short, Locale("sv_SE"), zone("Europe/Stockholm")).string(kMay1),
+    EXPECT_EQ(DateFormatter(DateStyle::Long, DateStyle::Short, Locale("sv_SE"), namedZone("Europe/Stockholm"))
+                  .string(kMayMorning),
               "1 maj 2024 kl. 10:30");
-    EXPECT_EQ(DateFormatter(DateStyle::None, DateStyle::None, us).string(kMay1), "");
+    EXPECT_EQ(DateFormatter(DateStyle::None, DateStyle::None, us).string(kMayMorning), "");
     EXPECT_EQ(DateFormatter(DateStyle::Medium, DateStyle::None, us).dateFormat(), "MMM d, y");
 
     EXPECT_EQ(DateFormatter::dateFormatFromTemplate("yyyyMMM", us), "MMM yyyy");
@@ -75,7 +81,7 @@ TEST(DateFormatterTest, StylesTemplatesAndNames) {
     templated.setLocale(us);
     templated.setTimeZone(TimeZone::utc());
     templated.setLocalizedDateFormatFromTemplate("eeeedMMMyyyy");
-    EXPECT_EQ(templated.string(kMay1), "Wednesday, May 1, 2024");
+    EXPECT_EQ(templated.string(kMayMorning), "Wednesday, May 1, 2024");
 
     EXPECT_EQ(DateFormatter::monthSymbols(us).size(), 12u);
     EXPECT_EQ(DateFormatter::monthSymbols(us).front(), "January");
@@ -103,7 +109,7 @@ TEST(DateIntervalFormatterTest, StylesAndTemplates) {
     hour.setTimeStyle(DateStyle::Short);
     const Date eight(1714550400);
     EXPECT_EQ(hour.string(eight, eight + 9000), "May 1, 2024, 8:00" + kDash + "10:30" + kNnbsp + "AM");
-    hour.setTimeZone(zone("Asia/Tokyo"));
+    hour.setTimeZone(namedZone("Asia/Tokyo"));
     EXPECT_EQ(hour.string(eight, eight + 9000), "May 1, 2024, 5:00" + kDash + "7:30" + kNnbsp + "PM");
 
     DateIntervalFormatter month;

@@ -16,7 +16,7 @@ void expectColor(const Color& actual, const Color& expected, double tolerance = 
     EXPECT_NEAR(actual.alpha, expected.alpha, tolerance);
 }
 
-const Color kRed(1, 0, 0), kBlue(0, 0, 1);
+const Color kPureRed(1, 0, 0), kPureBlue(0, 0, 1);
 
 }  // namespace
 
@@ -25,7 +25,7 @@ TEST(ContextTest, BitmapScaleStateStackAndTransforms) {
     EXPECT_EQ(context.ctm(), AffineTransform());
     context.save();
     context.translate(5, 0);
-    context.setFillColor(kRed);
+    context.setFillColor(kPureRed);
     context.fillRect(Rect{0, 0, 5, 5});
     EXPECT_EQ(context.ctm(), AffineTransform::makeTranslation(5, 0));
     context.restore();
@@ -38,7 +38,7 @@ TEST(ContextTest, BitmapScaleStateStackAndTransforms) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 20);
     EXPECT_EQ(image->size(), (Size{10, 5}));
-    expectColor(image->pixelAt(15, 5), kRed);
+    expectColor(image->pixelAt(15, 5), kPureRed);
     expectColor(image->pixelAt(1, 1), Color::black());
     expectColor(image->pixelAt(5, 5), Color::clear());
 }
@@ -48,18 +48,18 @@ TEST(ContextTest, FillRulesStrokesAndDashes) {
     Path rings;
     rings.addRect(Rect{0, 0, 20, 20});
     rings.addRect(Rect{5, 5, 10, 10});
-    context.setFillColor(kRed);
+    context.setFillColor(kPureRed);
     context.fillPath(rings, FillRule::evenOdd);
     context.translate(20, 0);
     context.addPath(rings);
     context.fillPath(FillRule::nonZero);
     auto image = context.makeImage();
-    expectColor(image->pixelAt(2, 2), kRed);
+    expectColor(image->pixelAt(2, 2), kPureRed);
     expectColor(image->pixelAt(10, 10), Color::clear());  // hole with even-odd
-    expectColor(image->pixelAt(30, 10), kRed);            // filled with nonzero
+    expectColor(image->pixelAt(30, 10), kPureRed);        // filled with nonzero
 
     BitmapContext lines(Size{40, 10});
-    lines.setStrokeColor(kBlue);
+    lines.setStrokeColor(kPureBlue);
     lines.setLineWidth(4);
     lines.setLineDash(0, {10, 10});
     lines.moveTo(Point{0, 5});
@@ -67,14 +67,14 @@ TEST(ContextTest, FillRulesStrokesAndDashes) {
     lines.strokePath();
     EXPECT_TRUE(lines.path().isEmpty());  // consumed
     auto dashed = lines.makeImage();
-    expectColor(dashed->pixelAt(5, 5), kBlue);
+    expectColor(dashed->pixelAt(5, 5), kPureBlue);
     expectColor(dashed->pixelAt(15, 5), Color::clear());
-    expectColor(dashed->pixelAt(25, 4), kBlue);
+    expectColor(dashed->pixelAt(25, 4), kPureBlue);
     expectColor(dashed->pixelAt(25, 1), Color::clear());  // beyond half the line width
     // Invalid dashes draw a solid line instead of breaking the context.
     lines.setLineDash(0, {0, 0});
     lines.strokeRect(Rect{0, 0, 40, 10});
-    expectColor(lines.makeImage()->pixelAt(15, 0), kBlue);
+    expectColor(lines.makeImage()->pixelAt(15, 0), kPureBlue);
 }
 
 TEST(ContextTest, AlphaBlendModesAndClips) {
@@ -94,13 +94,13 @@ TEST(ContextTest, AlphaBlendModesAndClips) {
     context.save();
     context.clipToRect(Rect{20, 0, 5, 10});
     EXPECT_EQ(context.clipBoundingBox(), (Rect{20, 0, 5, 10}));
-    context.setFillColor(kBlue);
+    context.setFillColor(kPureBlue);
     context.fillRect(Rect{0, 0, 30, 10});
     context.restore();
     auto image = context.makeImage();
     expectColor(image->pixelAt(5, 5), Color(0.5, 0.5, 0.5));
     expectColor(image->pixelAt(15, 5), Color(1, 0.5, 0));
-    expectColor(image->pixelAt(22, 5), kBlue);
+    expectColor(image->pixelAt(22, 5), kPureBlue);
     expectColor(image->pixelAt(27, 5), Color::white());
     expectColor(image->pixelAt(2, 5), Color(0.5, 0.5, 0.5));
 }
@@ -115,10 +115,10 @@ TEST(ContextTest, ClipToMaskUsesTheMaskAlpha) {
 
     BitmapContext context(Size{30, 10});
     context.clipToMask(Rect{0, 0, 20, 10}, *mask);
-    context.setFillColor(kRed);
+    context.setFillColor(kPureRed);
     context.fillRect(Rect{0, 0, 30, 10});
     auto image = context.makeImage();
-    expectColor(image->pixelAt(4, 5), kRed);
+    expectColor(image->pixelAt(4, 5), kPureRed);
     EXPECT_NEAR(image->pixelAt(16, 5).alpha, 0.25, 0.03);
     expectColor(image->pixelAt(25, 5), Color::clear());
 }
@@ -126,12 +126,12 @@ TEST(ContextTest, ClipToMaskUsesTheMaskAlpha) {
 TEST(ContextTest, ShadowsAreOffsetAndBlurred) {
     BitmapContext context(Size{60, 40}, 2);
     context.setShadow(Size{10, 10}, 0, Color::black().withAlpha(0.5));
-    context.setFillColor(kRed);
+    context.setFillColor(kPureRed);
     context.fillRect(Rect{5, 5, 10, 10});
     context.setShadow(Size{0, 10}, 4, Color::black());
     context.fillRect(Rect{40, 5, 10, 10});
     auto image = context.makeImage();
-    expectColor(image->pixelAt(20, 20), kRed);                 // the shape over its own shadow
+    expectColor(image->pixelAt(20, 20), kPureRed);             // the shape over its own shadow
     expectColor(image->pixelAt(45, 45), Color(0, 0, 0, 0.5));  // the hard shadow
     expectColor(image->pixelAt(55, 55), Color::clear());
     // The blurred shadow (pixels 80..100 x 30..50) fades out around its edge.
@@ -145,11 +145,11 @@ TEST(ContextTest, ShadowsAreOffsetAndBlurred) {
 
 TEST(ContextTest, GradientsAndImages) {
     BitmapContext context(Size{100, 20});
-    context.drawLinearGradient(Gradient{{kRed, kBlue}, {0.2, 0.8}}, Point{0, 0}, Point{100, 0});
+    context.drawLinearGradient(Gradient{{kPureRed, kPureBlue}, {0.2, 0.8}}, Point{0, 0}, Point{100, 0});
     auto image = context.makeImage();
-    expectColor(image->pixelAt(5, 5), kRed);
+    expectColor(image->pixelAt(5, 5), kPureRed);
     expectColor(image->pixelAt(50, 5), Color(0.5, 0, 0.5), 0.03);
-    expectColor(image->pixelAt(95, 5), kBlue);
+    expectColor(image->pixelAt(95, 5), kPureBlue);
 
     BitmapContext radial(Size{20, 20});
     radial.drawRadialGradient(Gradient{{Color::white(), Color::black()}, {}}, Point{10, 10}, 0, Point{10, 10}, 10,
@@ -160,16 +160,16 @@ TEST(ContextTest, GradientsAndImages) {
 
     // An image drawn scaled into a rect, upright.
     BitmapContext source(Size{2, 1});
-    source.setFillColor(kRed);
+    source.setFillColor(kPureRed);
     source.fillRect(Rect{0, 0, 1, 1});
-    source.setFillColor(kBlue);
+    source.setFillColor(kPureBlue);
     source.fillRect(Rect{1, 0, 1, 1});
     auto turned = source.makeImage()->withOrientation(ImageOrientation::right);
     BitmapContext target(Size{10, 20});
     target.drawImage(*turned, Rect{0, 0, 10, 20});
     auto drawn = target.makeImage();
-    expectColor(drawn->pixelAt(5, 3), kRed);
-    expectColor(drawn->pixelAt(5, 16), kBlue);
+    expectColor(drawn->pixelAt(5, 3), kPureRed);
+    expectColor(drawn->pixelAt(5, 16), kPureBlue);
 }
 
 TEST(PathTest, ShapesBoundsAndContainment) {

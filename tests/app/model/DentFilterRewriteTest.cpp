@@ -12,12 +12,14 @@
 namespace murvel {
 namespace {
 
-base::Dictionary tree(const std::string& json) {
+base::Dictionary checkedTree(const std::string& json) {
     auto parsed = base::Json::parse(json);
     EXPECT_TRUE(parsed && parsed->isDictionary()) << json;
     return parsed && parsed->isDictionary() ? parsed->dictionary() : base::Dictionary();
 }
-DentFilterPtr filterOf(const std::string& json) { return DentFilter::withDictionary(tree(json)); }
+DentFilterPtr checkedFilterOf(const std::string& json) {
+    return DentFilter::withDictionary(checkedTree(json));
+}
 
 // Node texts.
 std::string cat(const std::string& names) { return R"({"operation":"inCategories","categories":[)" + names + "]}"; }
@@ -55,7 +57,8 @@ void check(const Row& row, const DentFilterPtr& receiver, const DentFilterPtr& a
     }
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->filter());
-    EXPECT_EQ(*answer->filter(), tree(row.expected)) << *base::Json::write(base::Value(*answer->filter()));
+    EXPECT_EQ(*answer->filter(), checkedTree(row.expected))
+        << *base::Json::write(base::Value(*answer->filter()));
     switch (row.is) {
     case Is::Receiver: EXPECT_EQ(answer, receiver); break;
     case Is::Argument: EXPECT_EQ(answer, argument); break;
@@ -66,16 +69,16 @@ void check(const Row& row, const DentFilterPtr& receiver, const DentFilterPtr& a
         EXPECT_FALSE(answer->filterMatchingNothing());
     }
     // The receiver and the argument are never changed.
-    EXPECT_EQ(*receiver->filter(), tree(row.receiver));
+    EXPECT_EQ(*receiver->filter(), checkedTree(row.receiver));
     if (argument) {
-        EXPECT_EQ(*argument->filter(), tree(row.argument));
+        EXPECT_EQ(*argument->filter(), checkedTree(row.argument));
     }
 }
 
 template <class Rewrite>
 void runFilterRows(const std::vector<Row>& rows, Rewrite rewrite) {
     for (const auto& row : rows) {
-        auto receiver = filterOf(row.receiver), argument = filterOf(row.argument);
+        auto receiver = checkedFilterOf(row.receiver), argument = checkedFilterOf(row.argument);
         check(row, receiver, argument, rewrite(*receiver, argument));
     }
 }
@@ -119,7 +122,8 @@ TEST(DentFilterRewrite, ReplacingConjuncts) {
             {andOf(""), andOf(kMedia + "," + text("b")), andOf(kMedia + "," + text("b")), Is::New},
         },
         [](const DentFilter& r, const DentFilterPtr& a) { return r.dentFilterByReplacingConjuncts(*a->conjuncts()); });
-    EXPECT_THROW(filterOf(kMedia)->dentFilterByReplacingConjuncts(base::Array()), std::invalid_argument);
+    EXPECT_THROW(checkedFilterOf(kMedia)->dentFilterByReplacingConjuncts(base::Array()),
+                 std::invalid_argument);
 }
 
 TEST(DentFilterRewrite, Merging) {
@@ -168,7 +172,7 @@ TEST(DentFilterRewrite, RemovingOperation) {
     };
     for (const auto& [row, operation] : rows) {
         SCOPED_TRACE(operation);
-        auto receiver = filterOf(row.receiver);
+        auto receiver = checkedFilterOf(row.receiver);
         check(row, receiver, nullptr, receiver->dentFilterByRemovingOperation(operation));
     }
 }
@@ -187,7 +191,7 @@ TEST(DentFilterRewrite, RemovingFilter) {
             {a, b, a, Is::Receiver},
         },
         [](const DentFilter& r, const DentFilterPtr& f) { return r.dentFilterByRemovingFilter(f); });
-    auto receiver = filterOf(andOf(a));
+    auto receiver = checkedFilterOf(andOf(a));
     EXPECT_FALSE(receiver->dentFilterByRemovingFilter(receiver));
 }
 
@@ -204,12 +208,12 @@ TEST(DentFilterRewrite, NegatingItself) {
         {cat(R"("contact","document","event","media","message","music")"), "", kNothing, Is::MatchNothing},
     };
     for (const auto& row : rows) {
-        auto receiver = filterOf(row.receiver);
+        auto receiver = checkedFilterOf(row.receiver);
         check(row, receiver, nullptr, receiver->dentFilterByNegatingFilter(receiver));
     }
     // Another object, merely equal, is not the receiver.
-    auto receiver = filterOf(kMedia);
-    EXPECT_EQ(receiver->dentFilterByNegatingFilter(filterOf(kMedia)), receiver);
+    auto receiver = checkedFilterOf(kMedia);
+    EXPECT_EQ(receiver->dentFilterByNegatingFilter(checkedFilterOf(kMedia)), receiver);
 }
 
 TEST(DentFilterRewrite, NegatingAConjunct) {
@@ -244,7 +248,7 @@ TEST(DentFilterRewrite, NarrowingAndSettingCategories) {
         {{notOf(kMedia), "", andOf(notOf(kMedia) + "," + kMedia), Is::New}, {"media", "event"}},
     };
     for (const auto& [row, names] : narrowing) {
-        auto receiver = filterOf(row.receiver);
+        auto receiver = checkedFilterOf(row.receiver);
         check(row, receiver, nullptr, receiver->dentFilterByNarrowingWithCategories(names));
     }
     std::vector<CatRow> setting = {
@@ -255,7 +259,7 @@ TEST(DentFilterRewrite, NarrowingAndSettingCategories) {
         {{andOf(x + "," + kMedia), "", andOf(x + "," + cat(R"("event","media")")), Is::New}, {"media", "event"}},
     };
     for (const auto& [row, names] : setting) {
-        auto receiver = filterOf(row.receiver);
+        auto receiver = checkedFilterOf(row.receiver);
         check(row, receiver, nullptr, receiver->dentFilterBySettingCategories(names));
     }
 }
@@ -279,10 +283,10 @@ TEST(DentFilterRewrite, SearchTokens) {
         {{andOf(marked("old") + "," + kMedia), "", andOf(kMedia + "," + marked("sun")), Is::New}, true},
     };
     for (const auto& [row, flag] : rows) {
-        auto receiver = filterOf(row.receiver);
+        auto receiver = checkedFilterOf(row.receiver);
         check(row, receiver, nullptr, receiver->dentFilterBySettingSearchTokens(words, flag));
     }
-    auto receiver = filterOf(kMedia);
+    auto receiver = checkedFilterOf(kMedia);
     check({kMedia, "", andOf(kMedia + "," + text("sun")), Is::New}, receiver, nullptr,
           receiver->dentFilterByAddingSearchTokens(words, false));
     // Adding no tokens builds no node and changes nothing.
@@ -301,21 +305,23 @@ TEST(DentFilterRewrite, CommittingSearchFieldMarks) {
         {andOf(""), andOf("")},
     };
     for (const auto& row : rows) {
-        auto receiver = filterOf(row.receiver);
+        auto receiver = checkedFilterOf(row.receiver);
         auto committed = receiver->dentfilterByCommittingSearchFieldTokens();
         ASSERT_TRUE(committed);
         EXPECT_NE(committed, receiver);
-        EXPECT_EQ(*committed->filter(), tree(row.expected)) << row.receiver;
-        EXPECT_EQ(*receiver->filter(), tree(row.receiver));
+        EXPECT_EQ(*committed->filter(), checkedTree(row.expected)) << row.receiver;
+        EXPECT_EQ(*receiver->filter(), checkedTree(row.receiver));
     }
 }
 
 TEST(DentFilterRewrite, FindingCategories) {
-    EXPECT_EQ(DentFilter::findCategoriesForFilter(tree(andOf(text("a") + "," + notOf(kEvent) + "," + kMedia))),
-              tree(kEvent).getArray("categories"));
-    EXPECT_EQ(DentFilter::findCategoriesForFilter(tree(R"({"operation":"or","disjuncts":[)" + kMedia + "]}")),
-              tree(kMedia).getArray("categories"));
-    EXPECT_FALSE(DentFilter::findCategoriesForFilter(tree(text("a"))));
+    EXPECT_EQ(DentFilter::findCategoriesForFilter(
+                  checkedTree(andOf(text("a") + "," + notOf(kEvent) + "," + kMedia))),
+              checkedTree(kEvent).getArray("categories"));
+    EXPECT_EQ(DentFilter::findCategoriesForFilter(
+                  checkedTree(R"({"operation":"or","disjuncts":[)" + kMedia + "]}")),
+              checkedTree(kMedia).getArray("categories"));
+    EXPECT_FALSE(DentFilter::findCategoriesForFilter(checkedTree(text("a"))));
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 namespace murvel {
 namespace {
 
-DentFilterPtr filterOf(std::string_view json) { return DentFilter::withDictionary(base::Json::parse(json)->dictionary()); }
+DentFilterPtr titleFilterOf(std::string_view json) {
+    return DentFilter::withDictionary(base::Json::parse(json)->dictionary());
+}
 
 const char* kPersons = R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"1","displayValue":"Ann"},
                            {"name":"person","value":"2","displayValue":"Bo"}]})";
@@ -27,20 +29,26 @@ TEST(DentFilterTitle, TitlesAndDescriptions) {
     EXPECT_EQ(DentFilter::emptyFilter()->title(), "");
     EXPECT_EQ(DentFilter::withDictionary(std::nullopt)->title(), "");
     EXPECT_EQ(DentFilter::withCategories({"event", "media"})->title(), "Events, Photos");
-    EXPECT_EQ(filterOf(kPersons)->title(), "Ann");
-    EXPECT_EQ(filterOf(R"({"operation":"inTextTokens","tokens":["beach","sun"]})")->title(), "beach");
-    EXPECT_EQ(filterOf(R"({"operation":"inSearchTokens","tokens":[{"name":"person"}]})")->title(), "");
-    EXPECT_EQ(filterOf(R"({"operation":"inTextTokens","tokens":[7]})")->title(), "");  // logged, no title
+    EXPECT_EQ(titleFilterOf(kPersons)->title(), "Ann");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inTextTokens","tokens":["beach","sun"]})")->title(), "beach");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inSearchTokens","tokens":[{"name":"person"}]})")->title(), "");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inTextTokens","tokens":[7]})")->title(),
+              "");  // logged, no title
     // The title never descends into conjuncts, but a display value anywhere at the root wins.
-    EXPECT_EQ(filterOf(R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":["media"]}]})")->title(), "");
-    EXPECT_EQ(filterOf(R"({"operation":"and","conjuncts":[],"displayValue":"Holiday"})")->title(), "Holiday");
+    EXPECT_EQ(titleFilterOf(
+                  R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":["media"]}]})")
+                  ->title(),
+              "");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"and","conjuncts":[],"displayValue":"Holiday"})")->title(),
+              "Holiday");
     EXPECT_EQ(DentFilter::filterCategoryTitle("weird"), "document");
-    EXPECT_EQ(filterOf(R"({"operation":"inCategories","categories":["music","weird"]})")->categoriesDescription(),
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inCategories","categories":["music","weird"]})")
+                  ->categoriesDescription(),
               "Music, document");
 
     EXPECT_EQ(DentFilter::withDentIds(base::Array{1, 2}, "Selected items")->filterDescription(), "Selected items");
-    EXPECT_EQ(filterOf(R"({"operation":"inDentIds","ids":[4,5,6]})")->filterDescription(), "3 items");
-    EXPECT_FALSE(filterOf(R"({"operation":"inDentIds"})")->filterDescription());
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inDentIds","ids":[4,5,6]})")->filterDescription(), "3 items");
+    EXPECT_FALSE(titleFilterOf(R"({"operation":"inDentIds"})")->filterDescription());
     EXPECT_FALSE(DentFilter::withCategories({"media"})->filterDescription());
 }
 
@@ -65,7 +73,7 @@ TEST(DentFilterTitle, Colours) {
         {R"({"operation":"whatever"})", "36314C"},
     };
     for (const auto& c : cases) {
-        auto f = filterOf(c.json);
+        auto f = titleFilterOf(c.json);
         EXPECT_EQ(f->filterHTMLColor(), c.colour) << c.json;
         EXPECT_EQ(f->filterColor(), *HTMLColor::colorWithHTMLColor(c.colour)) << c.json;
     }
@@ -82,7 +90,7 @@ TEST(DentFilterTitle, RegionTexts) {
     EXPECT_EQ(area(-34, 0.5, -71, 1)->regionDescription(), "33° 45' S 70° 30' W");
     EXPECT_EQ(area(59, 1, 18, 0.5)->regionDescription(), "59° 30' N 18° 15' E");
     EXPECT_EQ(area(-0.01, 0, 0.999, 0)->regionDescription(), "0° 0' S 0° 59' E");
-    EXPECT_EQ(filterOf(R"({"operation":"inArea"})")->regionDescription(), "0° 0' N 0° 0' E");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inArea"})")->regionDescription(), "0° 0' N 0° 0' E");
     auto f = area(10, 2, 20, 4);
     EXPECT_EQ(f->regionBottomLeftPoint().latitude, 10);
     EXPECT_EQ(f->regionBottomLeftPoint().longitude, 20);
@@ -117,21 +125,26 @@ TEST(DentFilterTitle, DebugDescription) {
     EXPECT_EQ(DentFilter::dentFilterMatchingNothing()->description(), "(match nothing)");
     EXPECT_EQ(DentFilter::withDentIds(base::Array{7}, "Selected items")->description(),
               "('Selected items': Dent ID's: 7)");
-    EXPECT_EQ(filterOf(R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":["media"]},
-                        {"operation":"inCategories","categories":["event"]}]})")->description(),
-              "((categories: media) :and: (categories: event))");
-    EXPECT_EQ(filterOf(R"({"operation":"or","disjuncts":[{"operation":"inTextTokens","tokens":["a","b"]},
+    EXPECT_EQ(
+        titleFilterOf(R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":["media"]},
+                        {"operation":"inCategories","categories":["event"]}]})")
+            ->description(),
+        "((categories: media) :and: (categories: event))");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"or","disjuncts":[{"operation":"inTextTokens","tokens":["a","b"]},
                         {"operation":"not","operand":{"operation":"inCategories","categories":["media","message"]}},
-                        {"operation":"inPeriod","from":1583020800.7,"to":1583024400}]})")->description(),
+                        {"operation":"inPeriod","from":1583020800.7,"to":1583024400}]})")
+                  ->description(),
               "((Text Tokens: 'a' 'b') :or: (not: (categories: media message)) :or: "
               "(inPeriod: [2020-03-01 00:00:00] .. [2020-03-01 01:00:00]))");
-    EXPECT_EQ(filterOf(kPersonAndTag)->description(), "(Search Tokens: (person: 1 'Ann') (tag: x 'Trip'))");
-    EXPECT_EQ(filterOf(R"({"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":0.5,
-                        "longitudeSpan":0.25,"displayValue":"Here"})")->description(),
+    EXPECT_EQ(titleFilterOf(kPersonAndTag)->description(),
+              "(Search Tokens: (person: 1 'Ann') (tag: x 'Trip'))");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":0.5,
+                        "longitudeSpan":0.25,"displayValue":"Here"})")
+                  ->description(),
               "('Here': inArea: SW(59.000000, 18.000000) - span(0.500000, 0.250000))");
-    EXPECT_EQ(filterOf(R"({"operation":"inProviderTypes","providerTypes":["u-1"]})")->description(),
+    EXPECT_EQ(titleFilterOf(R"({"operation":"inProviderTypes","providerTypes":["u-1"]})")->description(),
               "(providers: u-1)");
-    EXPECT_EQ(filterOf(R"({"operation":"near","displayValue":""})")->description(), "(near(?))");
+    EXPECT_EQ(titleFilterOf(R"({"operation":"near","displayValue":""})")->description(), "(near(?))");
     base::TimeZone::setCurrent(std::nullopt);
 }
 

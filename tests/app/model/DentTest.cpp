@@ -10,10 +10,12 @@ namespace murvel {
 namespace {
 
 base::Dictionary object(std::string_view json) { return *base::Json::parse(json)->getDictionary(); }
-Dent dent(std::string_view json) { return Dent(object(json)); }
+Dent parsedDent(std::string_view json) {
+    return Dent(object(json));
+}
 
 TEST(Dent, NullsAreDroppedAtTheTopLevelOnly) {
-    auto d = dent(R"({"dentId": 5, "title": null, "date": null, "location": {"latitude": null}})");
+    auto d = parsedDent(R"({"dentId": 5, "title": null, "date": null, "location": {"latitude": null}})");
     EXPECT_FALSE(d.values().contains("title"));
     EXPECT_FALSE(d.title());
     EXPECT_FALSE(d.timestamp());
@@ -23,15 +25,15 @@ TEST(Dent, NullsAreDroppedAtTheTopLevelOnly) {
 }
 
 TEST(Dent, IdentityByDentId) {
-    auto a = dent(R"({"id": 1, "dentId": 9, "title": "a"})");
-    auto b = dent(R"({"id": 1, "dentId": 9, "title": "b"})");
-    auto c = dent(R"({"id": 1, "dentId": 10, "title": "a"})");
+    auto a = parsedDent(R"({"id": 1, "dentId": 9, "title": "a"})");
+    auto b = parsedDent(R"({"id": 1, "dentId": 9, "title": "b"})");
+    auto c = parsedDent(R"({"id": 1, "dentId": 10, "title": "a"})");
     EXPECT_TRUE(a.isEqual(b));
     EXPECT_EQ(a.hash(), b.hash());
     EXPECT_FALSE(a.isContentEqualToDent(b));
     EXPECT_FALSE(a.isEqual(c));
     EXPECT_NE(a.hash(), c.hash());  // the hash follows "dentId" as equality does
-    auto noId = dent(R"({"title": "a"})");
+    auto noId = parsedDent(R"({"title": "a"})");
     EXPECT_FALSE(noId.isEqual(noId));
 
     auto copy = a.copy();
@@ -40,21 +42,22 @@ TEST(Dent, IdentityByDentId) {
 }
 
 TEST(Dent, Location) {
-    EXPECT_FALSE(dent(R"({"location": {"latitude": 91, "longitude": 10}})").hasLocation());
-    EXPECT_EQ(dent(R"({"location": {"latitude": 91, "longitude": 10}})").coordinate(), Coordinate::invalid());
-    EXPECT_FALSE(dent(R"({"location": [1, 2]})").hasLocation());
-    auto texts = dent(R"({"location": {"latitude": "59.3", "longitude": "18.1"}})");
+    EXPECT_FALSE(parsedDent(R"({"location": {"latitude": 91, "longitude": 10}})").hasLocation());
+    EXPECT_EQ(parsedDent(R"({"location": {"latitude": 91, "longitude": 10}})").coordinate(),
+              Coordinate::invalid());
+    EXPECT_FALSE(parsedDent(R"({"location": [1, 2]})").hasLocation());
+    auto texts = parsedDent(R"({"location": {"latitude": "59.3", "longitude": "18.1"}})");
     EXPECT_TRUE(texts.hasLocation());
     EXPECT_DOUBLE_EQ(texts.coordinate().latitude, 59.3);
 
-    auto d = dent(R"({"dentId": 1})");
+    auto d = parsedDent(R"({"dentId": 1})");
     d.setCoordinate({10.5, -20.25});
     EXPECT_TRUE(d.hasLocation());
     EXPECT_EQ(d.coordinate(), (Coordinate{10.5, -20.25}));
     d.removeLocation();
     EXPECT_FALSE(d.hasLocation());
 
-    auto moved = dent(R"({"searchTokens": [{"name": "tag", "value": "1", "displayValue": "x"},
+    auto moved = parsedDent(R"({"searchTokens": [{"name": "tag", "value": "1", "displayValue": "x"},
         {"name": "locationOrigin", "value": "{\"latitude\": 1.5, \"longitude\": 2.5}"},
         {"name": "locationOrigin", "value": "not json"},
         {"name": "artist", "value": "3"}]})");
@@ -65,7 +68,7 @@ TEST(Dent, Location) {
 }
 
 TEST(Dent, Tags) {
-    auto d = dent(R"({"searchTokens": [{"name": "person", "value": "7", "displayValue": "Ann"},
+    auto d = parsedDent(R"({"searchTokens": [{"name": "person", "value": "7", "displayValue": "Ann"},
                                         {"name": "genre", "value": "jazz"}]})");
     d.addSearchTokenWithDeetType("tag", "3", "trip");
     ASSERT_EQ(d.searchTokens().size(), 2u);  // the list was built before the tag was added
@@ -109,7 +112,7 @@ TEST(Dent, PhoneNumbers) {
         {R"({"category": "sms", "title": "From: Ann"})", std::nullopt},
         {R"({"category": "sms"})", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(dent(c.json).fromPhoneNumber(), c.number) << c.json;
+    for (const auto& c : cases) EXPECT_EQ(parsedDent(c.json).fromPhoneNumber(), c.number) << c.json;
     EXPECT_FALSE(Dent::isValidPhoneNumber("1234567890123456"));
     EXPECT_TRUE(Dent::isValidPhoneNumber("123456789012345"));
 }

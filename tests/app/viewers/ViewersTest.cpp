@@ -25,7 +25,7 @@ std::string sourcePath(const std::string& relative) {
     return std::string(source ? source : ".") + "/tests/app/viewers/" + relative;
 }
 
-std::string fixture(const std::string& name) {
+std::string fixtureText(const std::string& name) {
     std::ifstream in(sourcePath("fixtures/" + name), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -73,7 +73,7 @@ TEST_F(ViewersTest, MailViewerShowsTheHeaderTableAboveTheMessage) {
     auto viewer = present<MailDentViewController>();
     EXPECT_EQ(statusBar, std::vector<bool>{false});
     EXPECT_EQ(viewer->webView->scrollView()->contentInset().top, 60);
-    viewer->extractMailBodyToView(base::Data(fixture("sample-mail.eml")));
+    viewer->extractMailBodyToView(base::Data(fixtureText("sample-mail.eml")));
     runUntilIdle();
     auto& webView = *viewer->webView;
     EXPECT_FALSE(webView.isLoading());
@@ -103,7 +103,7 @@ TEST_F(ViewersTest, NoteViewerShowsTheNoteAndTheStatusBar) {
     auto viewer = present<HtmlDentViewController>();
     EXPECT_EQ(statusBar, std::vector<bool>{true});
     EXPECT_EQ(viewer->webView->scrollView()->contentInset().top, 20);
-    viewer->extractHtmlBodyToView(base::Data(fixture("sample-note.html")));
+    viewer->extractHtmlBodyToView(base::Data(fixtureText("sample-note.html")));
     runUntilIdle();
     auto picture = viewer->webView->snapshot(gfx::Size{390, 520}, 1);
     ASSERT_TRUE(picture);
