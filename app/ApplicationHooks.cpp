@@ -13,6 +13,7 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
+#include "ViewControllers/wheel/WheelSetup.h"
 
 namespace murvel {
 
@@ -40,6 +41,7 @@ void installApplicationHooks() {
         StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         installViewers();
+        installWheelScenes();
     });
 }
 
