@@ -132,6 +132,20 @@ std::shared_ptr<gfx::Image> drawnIcon(const std::string& name) {
             }
         });
     }
+    if (name == "close_button")
+        return draw(28, [](gfx::Context& c, double s) {
+            c.setFillColor(gfx::Color::white().withAlpha(0.15));
+            c.fillEllipse(gfx::Rect(0, 0, s, s));
+            c.setStrokeColor(gfx::Color::white());
+            c.setLineWidth(2);
+            c.setLineCap(gfx::LineCap::round);
+            c.beginPath();
+            c.moveTo({9, 9});
+            c.lineTo({s - 9, s - 9});
+            c.moveTo({s - 9, 9});
+            c.lineTo({9, s - 9});
+            c.strokePath();
+        });
     if (name == "placeholder_coverart")
         return draw(300, [](gfx::Context& c, double s) {
             c.setFillColor(gfx::Color::fromRGB255(70, 64, 96));

@@ -32,7 +32,7 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
 
 // The image asset `name`, or the drawn artwork of the wheel's dialogs when the resources hold none:
 // "create_button", "spotify_apps_icon", "create_topic_icon", "checkmark", "spotify_play_button",
-// "spotify_pause_button", "placeholder_coverart". Nothing for other names.
+// "spotify_pause_button", "placeholder_coverart", "close_button". Nothing for other names.
 std::shared_ptr<gfx::Image> icon(const std::string& name);
 
 enum class FadeEdge { top, bottom, left, right };
