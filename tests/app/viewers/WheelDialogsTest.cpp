@@ -17,6 +17,8 @@
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuButton.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelDiscButtons.h"
+#include "views/ImageView.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -240,6 +242,63 @@ TEST_F(WheelDialogsTest, PlaylistDialogOffersAHundredCoversAndLoadsPagesAhead) {
     settle();
     EXPECT_TRUE(closed);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(WheelDialogsTest, CategoryDiscsCountTheirRecordsOnce) {
+    struct Case {
+        net::Result answer;
+        std::int64_t count;
+        const char* label;
+        bool lit;
+    };
+    const Case cases[] = {{FakeTransport::answer(200, "12"), 12, "12", true},
+                          {FakeTransport::answer(200, "0"), 0, "0", false},
+                          {FakeTransport::answer(500, "broken"), 0, "", false}};
+    auto item = DentFilter::withPeriodFrom(1'700'000'000, 1'700'086'400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake->clearJournal();
+        fake->enqueue(c.answer);
+        auto disc = CategoryWheelButton::create({0, 0, 95, 138}, "music", item, "1db954", "music_icon");
+        root->view()->addSubview(disc);
+        auto before = disc->discView;
+        std::vector<std::int64_t> early, late;
+        disc->dentsInFilter([&](std::int64_t n) { early.push_back(n); });
+        runUntilIdle();
+        EXPECT_EQ(sent(), 0u);  // counting starts half a second after creation
+        advance(0.5);
+        runUntilIdle();
+        ASSERT_EQ(fake->requests().size(), 1u);
+        auto expected = DentFilter::withCategories({"music"})->dentFilterByAddingOperation(item);
+        EXPECT_EQ(sentPath(0), "querycount/session-1234/" + *expected->urlRepresentation());
+        EXPECT_EQ(early, std::vector<std::int64_t>{c.count});
+        disc->dentsInFilter([&](std::int64_t n) { late.push_back(n); });
+        EXPECT_EQ(late, std::vector<std::int64_t>{c.count});
+        EXPECT_EQ(disc->shouldTakeAction(), c.count > 0);
+        EXPECT_FALSE(disc->isAnimating());
+        settle(1);
+        EXPECT_EQ(disc->countLabel->text(), c.label);
+        EXPECT_EQ(disc->discView != before, c.lit);
+        disc->removeFromSuperview();
+    }
+}
+
+TEST_F(WheelDialogsTest, ADisabledActionDiscIsFadedAndIgnoresTouches) {
+    gfx::BitmapContext art(gfx::Size(85, 85), 1, false);
+    auto disc = ActionWheelButton::create({0, 0, 85, 85}, art.makeImage(), false);
+    EXPECT_DOUBLE_EQ(disc->discView->alpha(), 0.3);
+    EXPECT_FALSE(disc->isUserInteractionEnabled());
+    EXPECT_TRUE(disc->largeAnimationDot());
+    disc->enableButton(true);
+    EXPECT_DOUBLE_EQ(disc->discView->alpha(), 1);
+    EXPECT_TRUE(disc->isUserInteractionEnabled());
+    disc->animate(true);
+    disc->animate(true);
+    int dots = 0;
+    for (const auto& sub : disc->subviews()) dots += sub->tag() == BaseWheelActionButton::BusyDotTag;
+    EXPECT_EQ(dots, 1);
+    disc->animate(false);
+    EXPECT_EQ(disc->viewWithTag(BaseWheelActionButton::BusyDotTag), nullptr);
 }
 
 }  // namespace
