@@ -61,6 +61,16 @@ void BaseWheelActionButton::animate(bool on) {
     spinner->layer()->addAnimation(spin, "busy");
 }
 
+void BaseWheelActionButton::attachPressActions(std::function<void(BaseWheelActionButton&)> press,
+                                               std::function<void(BaseWheelActionButton&)> release) {
+    // The control calls its targets with itself as the sender.
+    addTarget([press](views::Control& sender) { press(static_cast<BaseWheelActionButton&>(sender)); },
+              views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
+    addTarget([release](views::Control& sender) { release(static_cast<BaseWheelActionButton&>(sender)); },
+              views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside | views::ControlEvent::TouchDragExit |
+                  views::ControlEvent::TouchCancel);
+}
+
 std::shared_ptr<gfx::Image> BaseWheelActionButton::createOverlayDisc(gfx::Size size) {
     return drawDisc(size, [size](gfx::Context& c) {
         c.setStrokeColor(gfx::Color::white());
@@ -134,12 +144,8 @@ void CategoryWheelButton::build() {
     countLabel->setBackgroundColor(gfx::Color::clear());
     countLabel->setUserInteractionEnabled(false);
     addSubview(countLabel);
-    std::weak_ptr<CategoryWheelButton> weak = std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
-    addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->press(); },
-              views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
-    addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->release(); },
-              views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside | views::ControlEvent::TouchDragExit |
-                  views::ControlEvent::TouchCancel);
+    attachPressActions([](BaseWheelActionButton& b) { static_cast<CategoryWheelButton&>(b).press(); },
+                       [](BaseWheelActionButton& b) { static_cast<CategoryWheelButton&>(b).release(); });
 }
 
 void CategoryWheelButton::dentsInFilter(CountBlock block) {
@@ -273,12 +279,8 @@ void ActionWheelButton::awakeFromNib() {
 }
 
 void ActionWheelButton::attachActions() {
-    std::weak_ptr<ActionWheelButton> weak = std::static_pointer_cast<ActionWheelButton>(shared_from_this());
-    addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->press(); },
-              views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
-    addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->release(); },
-              views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside | views::ControlEvent::TouchDragExit |
-                  views::ControlEvent::TouchCancel);
+    attachPressActions([](BaseWheelActionButton& b) { static_cast<ActionWheelButton&>(b).press(); },
+                       [](BaseWheelActionButton& b) { static_cast<ActionWheelButton&>(b).release(); });
 }
 
 void ActionWheelButton::enableButton(bool enabled) {

@@ -49,6 +49,11 @@ public:
                                                                 const std::shared_ptr<gfx::Image>& photo,
                                                                 gfx::Size size);
 
+protected:
+    // Touch down and drag enter run `press`; touch up, drag exit and cancel run `release`.
+    void attachPressActions(std::function<void(BaseWheelActionButton&)> press,
+                            std::function<void(BaseWheelActionButton&)> release);
+
 private:
     bool isAnimating_ = false;
     bool largeAnimationDot_ = false;
