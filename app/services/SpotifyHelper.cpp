@@ -1,6 +1,8 @@
 #include "services/SpotifyHelper.h"
 
 #include <cstdio>
+
+#include "base/Log.h"
 #include <map>
 #include <mutex>
 #include <unordered_set>
@@ -38,7 +40,7 @@ void withSignedInUser(const char* missingTokenLog, SpotifyHelper::PlaylistComple
     onMain([=] {
         SpotifyMusicPlayer::getSingletonInstance().loadAccessTokenIfNeeded([=](std::optional<std::string> token) {
             if (!token) {
-                std::fprintf(stderr, "%s\n", missingTokenLog);
+                base::Log::warning("%s", missingTokenLog);
                 answerOnMain(completion, -1, std::nullopt, false);
                 return;
             }
@@ -140,7 +142,7 @@ void SpotifyHelper::loadTrackUrisFromDentList(const std::vector<DentPtr>& dents,
             {
                 std::lock_guard guard(collection->lock);
                 if (uri) collection->byPosition[position] = *uri;
-                else std::fprintf(stderr, "[Spotify Helper]: Unexpected dent received!\n");
+                else base::Log::warning("[Spotify Helper]: Unexpected dent received!");
                 if (--collection->remaining > 0) return;
                 // Highest position first.
                 for (auto it = collection->byPosition.rbegin(); it != collection->byPosition.rend(); ++it)
@@ -173,7 +175,7 @@ void SpotifyHelper::createPlaylistFromFilter(const std::string& name, const Dent
                 auto digest = dent->digest();
                 if (!digest || digest->empty()) {
                     // The digest carries the content key: only its presence is logged.
-                    std::fprintf(stderr, "ERROR: dent = %s, digest = (null)\n", dent->description().c_str());
+                    base::Log::warning("ERROR: dent = %s, digest = (null)", dent->description().c_str());
                     return true;
                 }
                 if (dent->category() != "music") return true;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
+
 #include "base/Bundle.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -58,7 +60,7 @@ void SpotifyMusicPlayer::startPlaylist(const std::vector<std::string>& uris) {
         tryingToStartUri_ = uri;
         firstTrackToPlayUri_ = first;
         internalStartPlay(uri, [](bool succeeded) {
-            if (!succeeded) std::fprintf(stderr, "[Spotify Music Player]: started playlist ERROR\n");
+            if (!succeeded) base::Log::warning("[Spotify Music Player]: started playlist ERROR");
         });
     });
 }
@@ -83,11 +85,11 @@ void SpotifyMusicPlayer::authorizeAndPlay(const std::string& uri, BoolCompletion
     configuration.logLevel = 3;
     appRemote_ = device::MusicRemote::make(configuration);
     appRemote_->setDelegate(this);
-    std::fprintf(stderr, "[Spotify Music Player]: Loading access token from backend...\n");
+    base::Log::info("[Spotify Music Player]: Loading access token from backend...");
     auto remote = appRemote_;
     loadAccessTokenIfNeeded([this, remote, uri, completion](std::optional<std::string> token) {
         if (!token) {
-            std::fprintf(stderr, "[Spotify Music Player]: No access token from backend!\n");
+            base::Log::warning("[Spotify Music Player]: No access token from backend!");
             if (completion) completion(false);
             return;
         }
@@ -132,7 +134,7 @@ bool SpotifyMusicPlayer::handleURL(const net::URL& url) {
                 appRemote_->connect();
             }
         } else if (const auto* description = parameters.getString("error_description")) {
-            std::fprintf(stderr, "Spotify error: %s\n", description->str().c_str());
+            base::Log::warning("Spotify error: %s", description->str().c_str());
         }
     });
     return true;
@@ -141,17 +143,17 @@ bool SpotifyMusicPlayer::handleURL(const net::URL& url) {
 void SpotifyMusicPlayer::remoteDidEstablishConnection() {
     if (!appRemote_) return;
     appRemote_->subscribeToPlayerState([](std::optional<base::Error> error) {
-        if (error) std::fprintf(stderr, "[Spotify Music Player]: Failed to subscribe to player state!\n");
+        if (error) base::Log::warning("[Spotify Music Player]: Failed to subscribe to player state!");
     });
 }
 
 void SpotifyMusicPlayer::remoteDidFailConnectionAttempt(const base::Error&) {
-    std::fprintf(stderr, "[Spotify Music Player]: Connection failed!\n");
+    base::Log::warning("[Spotify Music Player]: Connection failed!");
 }
 
 void SpotifyMusicPlayer::remoteDidDisconnect(const std::optional<base::Error>& error) {
     if (error && error->code != DisconnectedByRequest)
-        std::fprintf(stderr, "[Spotify Music Player]: Disconnected with error = %ld\n", error->code);
+        base::Log::warning("[Spotify Music Player]: Disconnected with error = %ld", error->code);
     appRemote_.reset();
     playerState_ = Unknown;
     auto stopped = trackUri_.value_or("");
@@ -168,7 +170,7 @@ void SpotifyMusicPlayer::playerStateDidChange(const device::MusicPlayerState& st
     if (lastNotifiedUri_ != track) {
         if (!state.paused) {
             if (firstTrackToPlayUri_ && *firstTrackToPlayUri_ != track) {
-                std::fprintf(stderr, "WRONG TRACK! Restarting...\n");
+                base::Log::warning("WRONG TRACK! Restarting...");
                 if (tryingToStartUri_) internalStartPlay(*tryingToStartUri_, nullptr);
                 return;
             }

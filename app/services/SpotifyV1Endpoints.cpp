@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Log.h"
+
 #include "base/Crypto.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -54,7 +56,7 @@ void SpotifyV1Endpoints::me(const std::string& accessToken, DictionaryCompletion
                            [completion](long status, std::optional<base::Value> value, std::optional<base::Error> error) {
                                auto answer = object(value);
                                if (status != 200 || error || !answer) {
-                                   std::fprintf(stderr, "meWithAccessToken:Failed with %ld\n", status);
+                                   base::Log::warning("meWithAccessToken:Failed with %ld", status);
                                    answer.reset();
                                }
                                completion(std::move(answer));
@@ -74,7 +76,7 @@ void SpotifyV1Endpoints::createPlaylist(const std::string& accessToken, const st
         [completion](long status, std::optional<base::Value> value, std::optional<base::Error> error) {
             auto answer = object(value);
             if ((status != 200 && status != 201) || error || !answer) {
-                std::fprintf(stderr, "createPlaylistWithAccessToken:Failed with %ld\n", status);
+                base::Log::warning("createPlaylistWithAccessToken:Failed with %ld", status);
                 answer.reset();
             }
             completion(std::move(answer));
@@ -115,13 +117,13 @@ void SpotifyV1Endpoints::uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> im
     }
     auto cover = coverForUpload(*image);
     if (!cover) {
-        std::fprintf(stderr, "uploadPlaylistCoverImage: the picture could not be encoded\n");
+        base::Log::warning("uploadPlaylistCoverImage: the picture could not be encoded");
         completion(false);
         return;
     }
     std::string text = base::Crypto::base64Encode(
         std::string_view(reinterpret_cast<const char*>(cover->jpeg.data()), cover->jpeg.size()));
-    std::fprintf(stderr, "uploadPlaylistCoverImage: %ld bytes, %ld KB payload (Q: %f)\n",
+    base::Log::info("uploadPlaylistCoverImage: %ld bytes, %ld KB payload (Q: %f)",
                  static_cast<long>(cover->jpeg.size()), static_cast<long>(text.size() / 1024), cover->quality);
     service()->sendCommand(
         "PUT", playlistPath(userId, playlistId, "/images"), headers(accessToken, "image/jpeg"),
@@ -135,11 +137,11 @@ void SpotifyV1Endpoints::uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> im
             auto failure = answer ? answer->getDictionary("error") : std::nullopt;
             if (failure) {
                 const auto* message = failure->getString("message");
-                std::fprintf(stderr, "uploadPlaylistCoverImage:Failed with %ld - %lld %s\n", status,
+                base::Log::warning("uploadPlaylistCoverImage:Failed with %ld - %lld %s", status,
                              static_cast<long long>(failure->get("status").intValue()),
                              message ? message->str().c_str() : "");
             } else {
-                std::fprintf(stderr, "uploadPlaylistCoverImage:Failed with %ld\n", status);
+                base::Log::warning("uploadPlaylistCoverImage:Failed with %ld", status);
             }
             completion(false);
         });
@@ -158,7 +160,7 @@ void SpotifyV1Endpoints::addTracks(std::vector<std::string> uris, const std::str
             long status, std::optional<base::Value> value, std::optional<base::Error> error) mutable {
             auto answer = object(value);
             if (status != 201 || error || !answer) {
-                std::fprintf(stderr, "addTracks:toPlaylistWithAccessToken:Failed with %ld\n", status);
+                base::Log::warning("addTracks:toPlaylistWithAccessToken:Failed with %ld", status);
                 completion(std::nullopt);
                 return;
             }
@@ -177,9 +179,8 @@ void SpotifyV1Endpoints::emptyPlaylist(const std::string& accessToken, const std
                            [completion](long status, std::optional<base::Value>, std::optional<base::Error> error) {
                                bool ok = status == 201 && !error;
                                if (!ok)
-                                   std::fprintf(stderr,
-                                                "emptyPlaylistWithAccessToken:userId:playlistId:completionHandler:"
-                                                "Failed with %ld\n",
+                                   base::Log::warning("emptyPlaylistWithAccessToken:userId:playlistId:completionHandler:"
+                                                "Failed with %ld",
                                                 status);
                                completion(ok);
                            });

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
+
 #include "base/Date.h"
 #include "base/DateFormatter.h"
 #include "base/Locale.h"
@@ -196,7 +198,7 @@ void MusicDentViewController::playButtonPressed() {
     std::weak_ptr<MusicDentViewController> weak = std::static_pointer_cast<MusicDentViewController>(shared_from_this());
     player.startPlay(*trackUri, [weak](bool succeeded) {
         if (succeeded) return;
-        std::fprintf(stderr, "FAILED PLAYBACK!\n");
+        base::Log::warning("FAILED PLAYBACK!");
         // Nothing plays: the button says so again.
         if (auto self = weak.lock()) {
             self->showPause(false);

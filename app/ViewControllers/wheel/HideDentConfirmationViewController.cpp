@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
+
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
 #include "ui/MurvelActivityIndicator.h"
@@ -144,7 +146,7 @@ void HideDentConfirmationViewController::answered(const void* request, std::opti
         hideSucceeded();
         return;
     }
-    std::fprintf(stderr, "Failed to hide. Tried %d elements, got %s.\n", numberOfTaggedDents_,
+    base::Log::warning("Failed to hide. Tried %d elements, got %s.", numberOfTaggedDents_,
                  answer ? answer->c_str() : "(null)");
     hideFailed();
 }

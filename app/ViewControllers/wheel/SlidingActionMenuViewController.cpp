@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include "base/Log.h"
 #include <mutex>
 
 #include "base/DispatchQueue.h"
@@ -85,7 +87,7 @@ void SlidingActionMenuViewController::filterComponentToPhrase(const DentFilterPt
 
 std::string SlidingActionMenuViewController::dentFilterToPlaylistDescription(const DentFilterPtr& filter) {
     if (!filter) return "";
-    std::fprintf(stderr, "Filter: %s\n", filter->description().c_str());
+    base::Log::info("Filter: %s", filter->description().c_str());
     std::vector<Phrase> phrases;
     filterComponentToPhrase(filter, phrases);
     std::stable_sort(phrases.begin(), phrases.end(), [](const Phrase& a, const Phrase& b) { return a.priority < b.priority; });

@@ -112,6 +112,13 @@ TEST_F(SpotifyHelperTest, NothingToSendIsAnsweredAtOnceAndMissingPiecesAreReport
     ASSERT_TRUE(partial->id);
     EXPECT_FALSE(partial->complete);
     EXPECT_EQ(spotify.playlist(*partial->id)->tracks, (std::vector<std::string>{"t1"}));
+
+    // So does a batch of tracks that does not arrive.
+    spotify.failRequest("POST", "/tracks", 1, 500);
+    auto batchLost = fromFilter();
+    ASSERT_TRUE(batchLost->id);
+    EXPECT_FALSE(batchLost->complete);
+    EXPECT_TRUE(spotify.playlist(*batchLost->id)->tracks.empty());
 }
 
 TEST_F(SpotifyHelperTest, WithoutAnAccessTokenNothingIsSent) {
