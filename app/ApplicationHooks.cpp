@@ -14,6 +14,7 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
+#include "ViewControllers/wheel/WheelSetup.h"
 
 namespace murvel {
 
@@ -42,6 +43,7 @@ void installApplicationHooks() {
         ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         installViewers();
+        installWheelScenes();
     });
 }
 

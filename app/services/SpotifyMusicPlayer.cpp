@@ -1,53 +1,261 @@
 #include "services/SpotifyMusicPlayer.h"
 
+#include <cstdio>
+
+#include "base/Log.h"
+
+#include "base/Bundle.h"
+#include "base/Clock.h"
 #include "base/DispatchQueue.h"
+#include "base/Settings.h"
 #include "base/Text.h"
+#include "services/SpotifyHelper.h"
+#include "views/AppNotification.h"
+#include "Vello/DataRetriever.h"
+#include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
+namespace {
+
+constexpr long DisconnectedByRequest = -2001;
+
+double uptime() { return base::Clock::current().monotonic(); }
+
+}  // namespace
 
 SpotifyMusicPlayer& SpotifyMusicPlayer::getSingletonInstance() {
     static SpotifyMusicPlayer* shared = new SpotifyMusicPlayer();
     return *shared;
 }
 
-void SpotifyMusicPlayer::beginAuthorization() {
-    std::lock_guard guard(lock_);
-    authorizationPending_ = true;
+SpotifyMusicPlayer::SpotifyMusicPlayer() {
+    activeObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        views::AppNotification::DidBecomeActive, nullptr, [this](const base::Notification&) { applicationDidBecomeActive(); });
 }
 
-bool SpotifyMusicPlayer::isAuthorizationPending() const {
-    std::lock_guard guard(lock_);
-    return authorizationPending_;
+std::optional<std::string> SpotifyMusicPlayer::currentlyPlayingUri() const {
+    return playerState_ == Playing ? trackUri_ : std::nullopt;
 }
 
-std::optional<std::string> SpotifyMusicPlayer::accessToken() const {
-    std::lock_guard guard(lock_);
-    return accessToken_;
+void SpotifyMusicPlayer::postNotification(const char* name, const std::string& trackUri) {
+    base::NotificationCenter::defaultCenter().post(name, this, base::Dictionary{{"trackUri", base::Value(trackUri)}});
 }
+
+// ---- Playing ----
+
+void SpotifyMusicPlayer::startPlay(const std::string& uri, BoolCompletion completion) {
+    lastNotifiedUri_.reset();
+    firstTrackToPlayUri_ = uri;
+    tryingToStartUri_ = uri;
+    internalStartPlay(uri, std::move(completion));
+}
+
+void SpotifyMusicPlayer::startPlaylist(const std::vector<std::string>& uris) {
+    if (uris.empty()) return;
+    auto first = uris.front();
+    SpotifyHelper::createTemporaryPlaylistWithUris(uris, [this, first](int, std::optional<std::string> playlistId, bool) {
+        if (!playlistId) return;
+        std::string uri = "spotify:playlist:" + *playlistId;
+        lastNotifiedUri_.reset();
+        tryingToStartUri_ = uri;
+        firstTrackToPlayUri_ = first;
+        internalStartPlay(uri, [](bool succeeded) {
+            if (!succeeded) base::Log::warning("[Spotify Music Player]: started playlist ERROR");
+        });
+    });
+}
+
+void SpotifyMusicPlayer::internalStartPlay(const std::string& uri, BoolCompletion completion) {
+    if (!appRemote_) {
+        authorizeAndPlay(uri, std::move(completion));
+        return;
+    }
+    // Success only when the app accepted the play request.
+    appRemote_->play(uri, [this, completion](std::optional<base::Error> error) {
+        if (!error) playerState_ = Playing;
+        if (completion) completion(!error);
+    });
+}
+
+void SpotifyMusicPlayer::authorizeAndPlay(const std::string& uri, BoolCompletion completion) {
+    device::MusicRemote::Configuration configuration;
+    configuration.clientId = base::Settings::shared().string("spotifyClientId");
+    configuration.redirectURL = base::Bundle::main().bundleIdentifier() + "://spotify";
+    configuration.companyName = "Murvel";
+    configuration.logLevel = 3;
+    appRemote_ = device::MusicRemote::make(configuration);
+    appRemote_->setDelegate(this);
+    base::Log::info("[Spotify Music Player]: Loading access token from backend...");
+    auto remote = appRemote_;
+    loadAccessTokenIfNeeded([this, remote, uri, completion](std::optional<std::string> token) {
+        if (!token) {
+            base::Log::warning("[Spotify Music Player]: No access token from backend!");
+            if (completion) completion(false);
+            return;
+        }
+        beginAuthorization();
+        remote->authorizeAndPlayURI(uri, [this, completion](bool succeeded) {
+            if (succeeded) playerState_ = Playing;
+            else authorizationPending_ = false;
+            if (completion) completion(succeeded);
+        });
+    });
+}
+
+void SpotifyMusicPlayer::pausePlayWithCompletion(BoolCompletion completion) {
+    playerState_ = Paused;
+    if (!appRemote_) {
+        if (completion) completion(false);
+        return;
+    }
+    appRemote_->pause([completion](std::optional<base::Error> error) {
+        if (completion) completion(!error);
+    });
+}
+
+// ---- The app's redirect and the connection ----
+
+void SpotifyMusicPlayer::beginAuthorization() { authorizationPending_ = true; }
+
+std::optional<std::string> SpotifyMusicPlayer::connectionToken() const { return redirectToken_; }
 
 bool SpotifyMusicPlayer::handleURL(const net::URL& url) {
     if (base::toLower(url.host()) != "spotify") return false;
-    {
-        std::lock_guard guard(lock_);
-        if (!authorizationPending_) return false;
-        authorizationPending_ = false;
-    }
-    // The token comes in the fragment (or the query) as "access_token".
-    std::optional<std::string> token;
-    net::URL items = url.settingQuery(url.fragment() ? url.fragment() : url.query());
-    for (const auto& item : items.queryItems())
-        if (item.name == "access_token" && item.value && !item.value->empty()) token = item.value;
-    base::DispatchQueue::main()->async([this, token] {
-        std::lock_guard guard(lock_);
-        if (token) accessToken_ = token;
+    // Only a redirect the player is waiting for; others are left to the other handlers.
+    bool expected = true;
+    if (!authorizationPending_.compare_exchange_strong(expected, false)) return false;
+    base::DispatchQueue::main()->async([this, url] {
+        auto remote = appRemote_ ? appRemote_ : device::MusicRemote::make({});
+        auto parameters = remote->authorizationParametersFromURL(url);
+        if (const auto* token = parameters.getString("access_token")) {
+            redirectToken_ = token->str();
+            if (appRemote_) {
+                appRemote_->setConnectionToken(redirectToken_);
+                appRemote_->connect();
+            }
+        } else if (const auto* description = parameters.getString("error_description")) {
+            base::Log::warning("Spotify error: %s", description->str().c_str());
+        }
     });
     return true;
 }
 
-void SpotifyMusicPlayer::reset() {
-    std::lock_guard guard(lock_);
-    authorizationPending_ = false;
+void SpotifyMusicPlayer::remoteDidEstablishConnection() {
+    if (!appRemote_) return;
+    appRemote_->subscribeToPlayerState([](std::optional<base::Error> error) {
+        if (error) base::Log::warning("[Spotify Music Player]: Failed to subscribe to player state!");
+    });
+}
+
+void SpotifyMusicPlayer::remoteDidFailConnectionAttempt(const base::Error&) {
+    base::Log::warning("[Spotify Music Player]: Connection failed!");
+}
+
+void SpotifyMusicPlayer::remoteDidDisconnect(const std::optional<base::Error>& error) {
+    if (error && error->code != DisconnectedByRequest)
+        base::Log::warning("[Spotify Music Player]: Disconnected with error = %ld", error->code);
+    appRemote_.reset();
+    playerState_ = Unknown;
+    auto stopped = trackUri_.value_or("");
+    trackUri_.reset();
+    postNotification(StoppedNotification, stopped);
+}
+
+void SpotifyMusicPlayer::applicationDidBecomeActive() {
+    if (appRemote_ && appRemote_->connectionToken() && !appRemote_->isConnected()) appRemote_->connect();
+}
+
+void SpotifyMusicPlayer::playerStateDidChange(const device::MusicPlayerState& state) {
+    const std::string& track = state.trackUri;
+    if (lastNotifiedUri_ != track) {
+        if (!state.paused) {
+            if (firstTrackToPlayUri_ && *firstTrackToPlayUri_ != track) {
+                base::Log::warning("WRONG TRACK! Restarting...");
+                if (tryingToStartUri_) internalStartPlay(*tryingToStartUri_, nullptr);
+                return;
+            }
+            // The expected first track plays: later track changes are the app moving on, not a wrong start.
+            firstTrackToPlayUri_.reset();
+            trackUri_ = track;
+            lastNotifiedUri_ = track;
+            postNotification(StartedNotification, track.empty() ? std::string("?") : track);
+            return;
+        }
+    }
+    if (lastNotifiedUri_ && state.paused) {
+        auto stopped = *lastNotifiedUri_;
+        trackUri_.reset();
+        lastNotifiedUri_.reset();
+        postNotification(StoppedNotification, stopped);
+    }
+}
+
+// ---- The Web API token ----
+
+void SpotifyMusicPlayer::loadAccessTokenIfNeeded(TokenCompletion completion) {
+    if (accessToken_ && uptime() - accessTokenTimestamp_ <= AccessTokenLifetime) {
+        if (completion) completion(accessToken_);
+        return;
+    }
+    loadAccessToken(std::move(completion));
+}
+
+void SpotifyMusicPlayer::loadAccessToken(TokenCompletion completion) {
+    accessTokenCompletionHandlers_.push_back(std::move(completion));
+    if (retriever_) return;  // a fetch is running: this caller shares it
     accessToken_.reset();
+    accessTokenTimestamp_ = uptime();
+    auto generation = ++tokenGeneration_;
+    auto retriever = StringVelloRetriever::withCommand("accesstoken", {std::to_string(SpotifyProviderType)});
+    retriever_ = retriever;
+    retriever->setSuccessHandler([this, generation](const std::string& text) {
+        base::DispatchQueue::main()->async([this, generation, text] {
+            finishTokenFetch(generation, text.empty() ? std::nullopt : std::optional<std::string>(text));
+        });
+    });
+    retriever->setErrorHandler([this, generation](long status, const base::Data& body) {
+        // An invalid session is left to the request's own renewal, which sends it again.
+        if (DataRetriever::isInvalidSession(status, body.toString())) return false;
+        base::DispatchQueue::main()->async([this, generation] { finishTokenFetch(generation, std::nullopt); });
+        return true;
+    });
+    retriever->fetch();
+}
+
+void SpotifyMusicPlayer::finishTokenFetch(std::uint64_t generation, std::optional<std::string> token) {
+    if (generation != tokenGeneration_) return;
+    retriever_.reset();
+    accessToken_ = token;
+    auto waiting = std::move(accessTokenCompletionHandlers_);
+    accessTokenCompletionHandlers_.clear();
+    for (auto& handler : waiting)
+        if (handler) handler(token);
+}
+
+void SpotifyMusicPlayer::haveAccessToSpotify(BoolCompletion completion) {
+    loadAccessTokenIfNeeded([completion](std::optional<std::string> token) {
+        if (completion) completion(token.has_value());
+    });
+}
+
+void SpotifyMusicPlayer::resetAuthorization() {
+    accessToken_.reset();
+    accessTokenTimestamp_ = 0;
+    appRemote_.reset();
+    playerState_ = Unknown;
+}
+
+void SpotifyMusicPlayer::reset() {
+    resetAuthorization();
+    ++tokenGeneration_;
+    retriever_.reset();
+    accessTokenCompletionHandlers_.clear();
+    trackUri_.reset();
+    lastNotifiedUri_.reset();
+    tryingToStartUri_.reset();
+    firstTrackToPlayUri_.reset();
+    authorizationPending_ = false;
+    redirectToken_.reset();
 }
 
 }  // namespace murvel

@@ -1,31 +1,95 @@
-// The player that controls playback in the Spotify app. Here: the part that receives the app's
-// authorization redirect. The redirect (host "spotify", with "access_token") is taken only while an
-// authorization that the player started is waiting for it; the token is then kept on the main queue.
+// The one music player of the process: plays a track or a list of tracks in the Spotify app through the music
+// remote (device::MusicRemote), pauses it, and posts which track started and stopped. It also holds the
+// Spotify Web API token that the backend issues ("accesstoken"), reused for 3300 s of uptime.
+//
+// Main thread only, apart from handleURL (any thread; the work moves to the main queue). The app's redirect
+// (host "spotify") is taken only while an authorization that the player started is waiting for it.
 #pragma once
 
-#include <mutex>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/NotificationCenter.h"
+#include "device/MusicRemote.h"
 #include "net/URL.h"
 
 namespace murvel {
 
-class SpotifyMusicPlayer {
+class StringVelloRetriever;
+
+class SpotifyMusicPlayer : public device::MusicRemoteDelegate {
 public:
+    static constexpr const char* StartedNotification = "SpotifyMusicPlayerStartedNotification";
+    static constexpr const char* StoppedNotification = "SpotifyMusicPlayerStoppedNotification";
+    static constexpr double AccessTokenLifetime = 3300;
+    static constexpr int SpotifyProviderType = 12;
+
+    enum PlayerState : int { Unknown = 0, Playing = 1, Paused = 2 };
+
+    using TokenCompletion = std::function<void(std::optional<std::string> token)>;
+    using BoolCompletion = std::function<void(bool succeeded)>;
+
     static SpotifyMusicPlayer& getSingletonInstance();
 
-    // The player starts an authorization in the Spotify app and waits for its redirect.
-    void beginAuthorization();
-    bool isAuthorizationPending() const;
+    int playerState() const { return playerState_; }
+    // The track being played; nothing unless the state is playing.
+    std::optional<std::string> currentlyPlayingUri() const;
+
+    void startPlay(const std::string& uri, BoolCompletion completion);
+    void startPlaylist(const std::vector<std::string>& uris);
+    void pausePlayWithCompletion(BoolCompletion completion);
+
     bool handleURL(const net::URL& url);
-    std::optional<std::string> accessToken() const;
-    void reset();  // tests
+    // Marks an authorization started by the player as waiting for the app's redirect.
+    void beginAuthorization();
+    bool isAuthorizationPending() const { return authorizationPending_; }
+    // The connection token the app's last redirect brought.
+    std::optional<std::string> connectionToken() const;
+
+    // The Web API token: the held one while it is at most 3300 s old, else a new one from the backend. Callers
+    // that ask while a fetch runs share it; every caller is answered once, on the main queue (nothing on
+    // failure).
+    void loadAccessTokenIfNeeded(TokenCompletion completion);
+    void loadAccessToken(TokenCompletion completion);
+    void haveAccessToSpotify(BoolCompletion completion);
+    void resetAuthorization();
+
+    // device::MusicRemoteDelegate
+    void remoteDidEstablishConnection() override;
+    void remoteDidFailConnectionAttempt(const base::Error& error) override;
+    void remoteDidDisconnect(const std::optional<base::Error>& error) override;
+    void playerStateDidChange(const device::MusicPlayerState& state) override;
+
+    void applicationDidBecomeActive();
+
+    void reset();  // tests: back to the state of a new player
 
 private:
-    mutable std::mutex lock_;
-    bool authorizationPending_ = false;
+    SpotifyMusicPlayer();
+    void internalStartPlay(const std::string& uri, BoolCompletion completion);
+    void authorizeAndPlay(const std::string& uri, BoolCompletion completion);
+    void finishTokenFetch(std::uint64_t generation, std::optional<std::string> token);
+    void postNotification(const char* name, const std::string& trackUri);
+
+    int playerState_ = Unknown;
+    std::shared_ptr<device::MusicRemote> appRemote_;
     std::optional<std::string> accessToken_;
+    double accessTokenTimestamp_ = 0;
+    std::shared_ptr<StringVelloRetriever> retriever_;
+    std::uint64_t tokenGeneration_ = 0;
+    std::vector<TokenCompletion> accessTokenCompletionHandlers_;
+    std::optional<std::string> trackUri_;
+    std::optional<std::string> lastNotifiedUri_;
+    std::optional<std::string> tryingToStartUri_;
+    std::optional<std::string> firstTrackToPlayUri_;
+    std::atomic<bool> authorizationPending_{false};
+    std::optional<std::string> redirectToken_;
+    base::ObserverToken activeObserver_;
 };
 
 }  // namespace murvel

@@ -4,6 +4,7 @@
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/JCardToVCardConverter.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
+#include "ViewControllers/viewers/MusicDentViewController.h"
 #include "views/Storyboard.h"
 
 namespace murvel {
@@ -15,6 +16,8 @@ void installViewers() {
                                      [] { return std::make_shared<HtmlDentViewController>(); });
     views::Storyboard::registerScene("Main", ContactDentViewController::kStoryboardIdentifier,
                                      [] { return std::make_shared<ContactDentViewController>(); });
+    views::Storyboard::registerScene("Main", MusicDentViewController::kStoryboardIdentifier,
+                                     [] { return std::make_shared<MusicDentViewController>(); });
     DentContentProvider::setVCardConverter(
         [](const base::Data& jCard) { return JCardToVCardConverter::convertJCardToVCard(jCard); });
 }

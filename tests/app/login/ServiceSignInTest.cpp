@@ -193,7 +193,7 @@ TEST_F(ServiceSignInTest, ServiceRedirectsAreTakenOnlyWhilePendingAndWithTheirSt
     EXPECT_FALSE(open("spotify-player://spotify#access_token=T"));
     SpotifyMusicPlayer::getSingletonInstance().beginAuthorization();
     EXPECT_TRUE(open("spotify-player://spotify#access_token=T"));
-    EXPECT_EQ(SpotifyMusicPlayer::getSingletonInstance().accessToken(), "T");
+    EXPECT_EQ(SpotifyMusicPlayer::getSingletonInstance().connectionToken(), "T");
 }
 
 TEST_F(ServiceSignInTest, TypedCredentialsTravelEscaped) {

@@ -1,0 +1,45 @@
+// The look the wheel's dialogs share: the dark base colour, boxes with rounded corners, rounded buttons, the
+// edge fades (gradient layers of the base colour) and the labels in the application's font.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gfx/Color.h"
+#include "gfx/Font.h"
+#include "gfx/Geometry.h"
+
+namespace gfx {
+class Image;
+}
+namespace views {
+class Button;
+class GradientLayer;
+class Label;
+class View;
+}  // namespace views
+
+namespace murvel::wheel {
+
+gfx::Color baseColor();  // "36314c"
+gfx::Font font(double size, bool bold = false);
+
+std::shared_ptr<views::View> box(const gfx::Rect& frame, double cornerRadius);
+std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold = false,
+                                    gfx::Color color = gfx::Color::white());
+// A rounded button (corner radius 5); `filled` gives the light call-to-action look.
+std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string& title, bool filled);
+
+// The image asset `name`, or the drawn artwork of the wheel's dialogs when the resources hold none:
+// "create_button", "spotify_apps_icon", "create_topic_icon", "checkmark", "spotify_play_button",
+// "spotify_pause_button", "placeholder_coverart", "close_button". Nothing for other names.
+std::shared_ptr<gfx::Image> icon(const std::string& name);
+
+enum class FadeEdge { top, bottom, left, right };
+// A gradient layer of the base colour, opaque at `edge` and transparent towards the other side: opaque up to
+// the fraction `opaqueTo` of the view measured from the edge, transparent from `clearAt` on. Put under the
+// view's content; resize it with `fitFade` at every layout.
+std::shared_ptr<views::GradientLayer> addFade(views::View& view, FadeEdge edge, double opaqueTo, double clearAt = 1);
+void fitFade(views::View& view);
+
+}  // namespace murvel::wheel

@@ -1,0 +1,318 @@
+#include "ViewControllers/wheel/WheelDiscButtons.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/DispatchQueue.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "model/BackendCommands.h"
+#include "model/DentBlockEnumerator.h"
+#include "model/HTMLColor.h"
+#include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "views/BasicAnimation.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/TimingFunction.h"
+
+namespace murvel {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLabelHeight = 12;
+
+gfx::Color colorOf(const std::string& html) { return HTMLColor::colorWithHTMLColor(html).value_or(gfx::Color::gray()); }
+
+std::shared_ptr<gfx::Image> drawDisc(gfx::Size size, const std::function<void(gfx::Context&)>& paint) {
+    gfx::BitmapContext context(size, 3, false);
+    paint(context);
+    return context.makeImage();
+}
+
+void scaleTo(views::View& view, double factor) { view.setTransform(gfx::AffineTransform::makeScale(factor, factor)); }
+
+}  // namespace
+
+// ---- Base ----
+
+void BaseWheelActionButton::animate(bool on) {
+    if (on == isAnimating_) return;
+    isAnimating_ = on;
+    if (!on) {
+        if (auto dot = viewWithTag(BusyDotTag)) dot->removeFromSuperview();
+        return;
+    }
+    double side = std::min(bounds().width(), bounds().height());
+    double dotSide = largeAnimationDot_ ? 10 : 4;
+    auto spinner = views::View::create({(bounds().width() - side) / 2, (bounds().height() - side) / 2, side, side});
+    spinner->setTag(BusyDotTag);
+    spinner->setUserInteractionEnabled(false);
+    auto dot = views::View::create({side / 2 - dotSide / 2, 0, dotSide, dotSide});
+    dot->setBackgroundColor(gfx::Color::white());
+    dot->layer()->setCornerRadius(dotSide / 2);
+    spinner->addSubview(dot);
+    addSubview(spinner);
+    auto spin = views::BasicAnimation::withKeyPath("transform.rotation.z");
+    spin->fromValue = 0.0;
+    spin->toValue = 2 * kPi;
+    spin->duration = 1;
+    spin->repeatCount = std::numeric_limits<double>::infinity();
+    spin->timingFunction = views::TimingFunction::linear();
+    spinner->layer()->addAnimation(spin, "busy");
+}
+
+void BaseWheelActionButton::attachPressActions(std::function<void(BaseWheelActionButton&)> press,
+                                               std::function<void(BaseWheelActionButton&)> release) {
+    // The control calls its targets with itself as the sender.
+    addTarget([press](views::Control& sender) { press(static_cast<BaseWheelActionButton&>(sender)); },
+              views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
+    addTarget([release](views::Control& sender) { release(static_cast<BaseWheelActionButton&>(sender)); },
+              views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside | views::ControlEvent::TouchDragExit |
+                  views::ControlEvent::TouchCancel);
+}
+
+std::shared_ptr<gfx::Image> BaseWheelActionButton::createOverlayDisc(gfx::Size size) {
+    return drawDisc(size, [size](gfx::Context& c) {
+        c.setStrokeColor(gfx::Color::white());
+        c.setLineWidth(4);
+        c.strokeEllipse(gfx::Rect(2, 2, size.width - 4, size.height - 4));
+    });
+}
+
+std::shared_ptr<gfx::Image> BaseWheelActionButton::createDisabledDiscWithColor(const gfx::Color& color,
+                                                                               const std::string& icon, gfx::Size size) {
+    auto image = gfx::Image::imageNamed(icon);
+    return drawDisc(size, [&](gfx::Context& c) {
+        c.setFillColor(gfx::Color(0.08, 0.07, 0.12, 0.7));
+        c.fillEllipse(gfx::Rect(2, 2, size.width - 4, size.height - 4));
+        c.setStrokeColor(color);
+        c.setLineWidth(3);
+        c.strokeEllipse(gfx::Rect(1.5, 1.5, size.width - 3, size.height - 3));
+        if (image) c.drawImage(*image, gfx::Rect(size.width / 2 - 13.5, size.height / 2 - 13.5 - 4, 27, 27));
+    });
+}
+
+std::shared_ptr<gfx::Image> BaseWheelActionButton::createPhotoDiscWithColor(const gfx::Color& color, const std::string& icon,
+                                                                            const std::shared_ptr<gfx::Image>& photo,
+                                                                            gfx::Size size) {
+    auto image = photo ? photo : gfx::Image::imageNamed(icon);
+    return drawDisc(size, [&](gfx::Context& c) {
+        c.setFillColor(color);
+        c.fillEllipse(gfx::Rect(0, 0, size.width, size.height));
+        if (image) c.drawImage(*image, gfx::Rect(0, 0, size.width, size.height));
+    });
+}
+
+// ---- Category disc ----
+
+CategoryWheelButton::CategoryWheelButton(const gfx::Rect& frame, std::string filterId, const DentFilterPtr& filter,
+                                         std::string color, std::string icon)
+    : BaseWheelActionButton(frame), filterId_(std::move(filterId)), color_(std::move(color)), icon_(std::move(icon)) {
+    auto category = DentFilter::withCategories({filterId_});
+    dentFilter_ = filter ? category->dentFilterByAddingOperation(filter) : category;
+}
+
+std::shared_ptr<CategoryWheelButton> CategoryWheelButton::create(const gfx::Rect& frame, std::string filterId,
+                                                                 const DentFilterPtr& filter, std::string color,
+                                                                 std::string icon) {
+    auto button = std::make_shared<CategoryWheelButton>(frame, std::move(filterId), filter, std::move(color), std::move(icon));
+    button->build();
+    std::weak_ptr<CategoryWheelButton> weak = button;
+    base::DispatchQueue::main()->asyncAfter(0.5, [weak] {
+        if (auto self = weak.lock()) {
+            self->animate(true);
+            self->queryDentCount();
+        }
+    });
+    return button;
+}
+
+CategoryWheelButton::~CategoryWheelButton() {
+    // The request may still answer: its handlers hold this disc only weakly.
+    countRetriever_.reset();
+}
+
+gfx::Size CategoryWheelButton::discSize() const { return {bounds().width(), bounds().width()}; }
+
+void CategoryWheelButton::build() {
+    double w = bounds().width();
+    discView = std::make_shared<views::ImageView>(createDisabledDiscWithColor(colorOf(color_), icon_, discSize()));
+    discView->setFrame({0, (bounds().height() - w) / 2, w, w});
+    discView->setUserInteractionEnabled(false);
+    addSubview(discView);
+    countLabel = wheel::label({0, bounds().height() - kLabelHeight, w, kLabelHeight}, "", 15);
+    countLabel->setBackgroundColor(gfx::Color::clear());
+    countLabel->setUserInteractionEnabled(false);
+    addSubview(countLabel);
+    attachPressActions([](BaseWheelActionButton& b) { static_cast<CategoryWheelButton&>(b).press(); },
+                       [](BaseWheelActionButton& b) { static_cast<CategoryWheelButton&>(b).release(); });
+}
+
+void CategoryWheelButton::dentsInFilter(CountBlock block) {
+    if (countSet_) {
+        if (block) block(countResult_);
+        return;
+    }
+    completionBlock_ = std::move(block);
+}
+
+void CategoryWheelButton::queryDentCount() {
+    countLabel->setText("");
+    auto release = [this](std::int64_t count) {
+        countSet_ = true;
+        if (auto block = std::move(completionBlock_)) {
+            completionBlock_ = nullptr;
+            block(count);
+        }
+    };
+    if (!dentFilter_) {
+        release(0);
+        return;
+    }
+    countSet_ = false;
+    auto retriever = BackendCommands::queryCount(dentFilter_);
+    if (!retriever) {
+        applyAnswer(std::nullopt);
+        return;
+    }
+    countRetriever_ = retriever;
+    std::weak_ptr<CategoryWheelButton> weak = std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
+    const void* request = retriever.get();
+    auto answer = [weak, request](std::optional<std::string> text) {
+        base::DispatchQueue::main()->async([weak, request, text] {
+            auto self = weak.lock();
+            if (!self || self->countRetriever_.get() != request) return;
+            self->countRetriever_.reset();
+            self->animate(false);
+            self->applyAnswer(text);
+        });
+    };
+    retriever->setSuccessHandler([answer](const std::string& text) { answer(text); });
+    retriever->setErrorHandler([answer](long, const base::Data&) {
+        answer(std::nullopt);
+        return false;
+    });
+    retriever->fetch();
+}
+
+void CategoryWheelButton::applyAnswer(std::optional<std::string> answer) {
+    auto count = answer ? DentBlockEnumerator::countFromAnswer(answer) : std::nullopt;
+    countResult_ = answer ? std::max<std::int64_t>(count.value_or(0), 0) : 0;
+    countSet_ = true;
+    if (auto block = std::move(completionBlock_)) {
+        completionBlock_ = nullptr;
+        block(countResult_);
+    }
+    if (!answer) {
+        countLabel->setText("");
+        return;
+    }
+    auto label = countLabel;
+    auto text = std::to_string(countResult_);
+    views::View::animate(0.3, [label] { label->setAlpha(0); }, [label, text](bool) {
+        label->setText(text);
+        views::View::animate(0.3, [label] { label->setAlpha(1); });
+    });
+    if (countResult_ < 1) return;
+    auto lit = std::make_shared<views::ImageView>(createPhotoDiscWithColor(colorOf(color_), icon_, nullptr, discSize()));
+    lit->setFrame(discView->frame());
+    lit->setAlpha(0);
+    lit->setUserInteractionEnabled(false);
+    insertSubviewAbove(lit, discView.get());
+    std::weak_ptr<CategoryWheelButton> weak = std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
+    views::View::animate(0.7, [lit] { lit->setAlpha(1); }, [weak, lit](bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->discView->removeFromSuperview();
+        self->discView = lit;
+    });
+}
+
+void CategoryWheelButton::press() {
+    if (countResult_ <= 0) return;
+    auto overlay = std::dynamic_pointer_cast<views::ImageView>(viewWithTag(OverlayTag));
+    if (!overlay) {
+        overlay = std::make_shared<views::ImageView>(createOverlayDisc(discSize()));
+        overlay->setTag(OverlayTag);
+        overlay->setUserInteractionEnabled(false);
+    }
+    overlay->setFrame(discView->frame());
+    overlay->setAlpha(0);
+    addSubview(overlay);
+    views::View::animate(0.1, [this, overlay] {
+        scaleTo(*this, 1.07);
+        overlay->setAlpha(0.3);
+    });
+}
+
+void CategoryWheelButton::release() {
+    if (countResult_ <= 0) return;
+    auto overlay = viewWithTag(OverlayTag);
+    views::View::animate(0.1, [this, overlay] {
+        scaleTo(*this, 1);
+        if (overlay) overlay->setAlpha(0);
+    });
+}
+
+// ---- Action disc ----
+
+ActionWheelButton::ActionWheelButton(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image, bool enabled)
+    : BaseWheelActionButton(frame), enabledButton_(enabled) {
+    setLargeAnimationDot(true);
+    discView = std::make_shared<views::ImageView>(std::move(image));
+    discView->setFrame(bounds());
+    discView->setUserInteractionEnabled(false);
+    addSubview(discView);
+}
+
+std::shared_ptr<ActionWheelButton> ActionWheelButton::create(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image,
+                                                             bool enabled) {
+    auto button = std::make_shared<ActionWheelButton>(frame, std::move(image), enabled);
+    button->attachActions();
+    button->enableButton(enabled);
+    return button;
+}
+
+void ActionWheelButton::awakeFromNib() {
+    attachActions();
+    setLargeAnimationDot(true);
+}
+
+void ActionWheelButton::attachActions() {
+    attachPressActions([](BaseWheelActionButton& b) { static_cast<ActionWheelButton&>(b).press(); },
+                       [](BaseWheelActionButton& b) { static_cast<ActionWheelButton&>(b).release(); });
+}
+
+void ActionWheelButton::enableButton(bool enabled) {
+    enabledButton_ = enabled;
+    setUserInteractionEnabled(enabled);
+    discView->setAlpha(enabled ? 1 : 0.3);
+}
+
+void ActionWheelButton::press() {
+    auto overlay = viewWithTag(OverlayTag);
+    if (!overlay) {
+        overlay = views::View::create(bounds());
+        overlay->setTag(OverlayTag);
+        overlay->setBackgroundColor(gfx::Color::white());
+        overlay->layer()->setCornerRadius(bounds().width() / 2);
+        overlay->setClipsToBounds(true);
+        overlay->setUserInteractionEnabled(false);
+        overlay->setAlpha(0);
+        addSubview(overlay);
+    }
+    views::View::animate(0.2, [this, overlay] {
+        scaleTo(*this, 1.07);
+        overlay->setAlpha(0.2);
+    });
+}
+
+void ActionWheelButton::release() {
+    auto overlay = viewWithTag(OverlayTag);
+    views::View::animate(0.2, [this, overlay] {
+        scaleTo(*this, 1);
+        if (overlay) overlay->setAlpha(0);
+    });
+}
+
+}  // namespace murvel

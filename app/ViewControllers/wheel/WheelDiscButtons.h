@@ -1,0 +1,120 @@
+// The discs of the action wheel. BaseWheelActionButton draws the disc pictures and runs the busy dot;
+// CategoryWheelButton counts the records of one category in its filter ("querycount") and shows the number,
+// lighting up when there is at least one; ActionWheelButton is an action that is enabled or disabled.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/DentFilter.h"
+#include "views/Control.h"
+
+namespace gfx {
+class Image;
+}
+namespace views {
+class ImageView;
+class Label;
+}  // namespace views
+
+namespace murvel {
+
+class StringVelloRetriever;
+
+class BaseWheelActionButton : public views::Control {
+public:
+    static constexpr int OverlayTag = 1001;
+    static constexpr int BusyDotTag = 1002;
+
+    using views::Control::Control;
+
+    // A busy dot turning once a second around the disc (repeated calls with the same value do nothing).
+    void animate(bool on);
+    bool isAnimating() const { return isAnimating_; }
+    void setIsAnimating(bool animating) { isAnimating_ = animating; }
+    void setLargeAnimationDot(bool large) { largeAnimationDot_ = large; }
+    bool largeAnimationDot() const { return largeAnimationDot_; }
+
+    // A white ring 4 points wide with a clear centre.
+    static std::shared_ptr<gfx::Image> createOverlayDisc(gfx::Size size);
+    // A ring of the colour with a dark translucent centre, the icon 27 x 27 a little above the centre.
+    static std::shared_ptr<gfx::Image> createDisabledDiscWithColor(const gfx::Color& color, const std::string& icon,
+                                                                   gfx::Size size);
+    // The lit disc; without a photo the icon image drawn over the whole size (a disc of the colour when there
+    // is no such image).
+    static std::shared_ptr<gfx::Image> createPhotoDiscWithColor(const gfx::Color& color, const std::string& icon,
+                                                                const std::shared_ptr<gfx::Image>& photo,
+                                                                gfx::Size size);
+
+protected:
+    // Touch down and drag enter run `press`; touch up, drag exit and cancel run `release`.
+    void attachPressActions(std::function<void(BaseWheelActionButton&)> press,
+                            std::function<void(BaseWheelActionButton&)> release);
+
+private:
+    bool isAnimating_ = false;
+    bool largeAnimationDot_ = false;
+};
+
+class CategoryWheelButton : public BaseWheelActionButton {
+public:
+    using CountBlock = std::function<void(std::int64_t count)>;
+
+    CategoryWheelButton(const gfx::Rect& frame, std::string filterId, const DentFilterPtr& filter, std::string color,
+                        std::string icon);
+    // Made, laid out, and counting 0.5 s later.
+    static std::shared_ptr<CategoryWheelButton> create(const gfx::Rect& frame, std::string filterId,
+                                                       const DentFilterPtr& filter, std::string color, std::string icon);
+    ~CategoryWheelButton() override;
+
+    const std::string& filterId() const { return filterId_; }
+    const DentFilterPtr& dentFilter() const { return dentFilter_; }
+    std::int64_t countResult() const { return countResult_; }
+    bool countSet() const { return countSet_; }
+    bool shouldTakeAction() const { return countResult_ > 0; }
+    // The count at once when known; else the block waits for it (a later block replaces a waiting one).
+    void dentsInFilter(CountBlock block);
+    void queryDentCount();
+
+    std::shared_ptr<views::ImageView> discView;
+    std::shared_ptr<views::Label> countLabel;
+
+private:
+    void build();
+    void applyAnswer(std::optional<std::string> answer);
+    void press();
+    void release();
+    gfx::Size discSize() const;
+
+    std::string filterId_;
+    DentFilterPtr dentFilter_;
+    std::string color_;
+    std::string icon_;
+    std::shared_ptr<StringVelloRetriever> countRetriever_;
+    std::int64_t countResult_ = -1;
+    bool countSet_ = false;
+    CountBlock completionBlock_;
+};
+
+class ActionWheelButton : public BaseWheelActionButton {
+public:
+    ActionWheelButton(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image, bool enabled);
+    static std::shared_ptr<ActionWheelButton> create(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image,
+                                                     bool enabled);
+    void awakeFromNib();
+    void enableButton(bool enabled);
+    bool enabledButton() const { return enabledButton_; }
+
+    std::shared_ptr<views::ImageView> discView;
+
+private:
+    void attachActions();
+    void press();
+    void release();
+    bool enabledButton_ = true;
+};
+
+}  // namespace murvel

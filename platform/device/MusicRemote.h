@@ -1,0 +1,70 @@
+// The remote control of the music app on the same device: authorize and start a URI, connect with the token
+// the app hands back in a redirect, play and pause, and report the app's player states. A desktop has no
+// music app: the stand-in made by default fails to authorize and to play, and never connects. Tests install
+// a factory that makes a scriptable remote. Main thread only; reports come on the main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Error.h"
+#include "base/Value.h"
+#include "net/URL.h"
+
+namespace device {
+
+struct MusicPlayerState {
+    std::string trackUri;
+    bool paused = false;
+};
+
+class MusicRemoteDelegate {
+public:
+    virtual ~MusicRemoteDelegate() = default;
+    virtual void remoteDidEstablishConnection() {}
+    virtual void remoteDidFailConnectionAttempt(const base::Error& error) { (void)error; }
+    virtual void remoteDidDisconnect(const std::optional<base::Error>& error) { (void)error; }
+    virtual void playerStateDidChange(const MusicPlayerState& state) { (void)state; }
+};
+
+class MusicRemote {
+public:
+    struct Configuration {
+        std::string clientId;
+        std::string redirectURL;
+        std::string companyName;
+        int logLevel = 0;
+    };
+    using Callback = std::function<void(std::optional<base::Error> error)>;
+
+    virtual ~MusicRemote() = default;
+
+    // Opens the music app, which authorizes this application and starts `uri`; true when it did.
+    virtual void authorizeAndPlayURI(const std::string& uri, std::function<void(bool succeeded)> completion) = 0;
+    // The parameters of the app's redirect: "access_token" or "error_description".
+    virtual base::Dictionary authorizationParametersFromURL(const net::URL& url) const;
+    virtual void setConnectionToken(std::optional<std::string> token) { connectionToken_ = std::move(token); }
+    const std::optional<std::string>& connectionToken() const { return connectionToken_; }
+    virtual void connect() = 0;
+    virtual bool isConnected() const = 0;
+
+    // The player.
+    virtual void play(const std::string& uri, Callback callback) = 0;
+    virtual void pause(Callback callback) = 0;
+    virtual void subscribeToPlayerState(Callback callback) = 0;
+
+    void setDelegate(MusicRemoteDelegate* delegate) { delegate_ = delegate; }
+    MusicRemoteDelegate* delegate() const { return delegate_; }
+
+    using Factory = std::function<std::shared_ptr<MusicRemote>(const Configuration&)>;
+    static std::shared_ptr<MusicRemote> make(const Configuration& configuration);
+    static void setFactory(Factory factory);  // nullptr: the desktop stand-in again
+
+private:
+    std::optional<std::string> connectionToken_;
+    MusicRemoteDelegate* delegate_ = nullptr;
+};
+
+}  // namespace device
