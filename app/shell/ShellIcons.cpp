@@ -39,14 +39,9 @@ const std::map<std::string, Draw>& drawings() {
              for (double y : {9.0, 12.5, 16.0}) line(c, {{7, y}, {17, y}});
          }},
         {"tab_places_icon", [](gfx::Context& c) {
-             c.beginPath();
-             c.moveTo({12, 21});
-             c.curveTo({7, 15}, {5, 12}, {5, 9.5});
-             c.arc({12, 9.5}, 7, M_PI, 0, false);
-             c.curveTo({19, 12}, {17, 15}, {12, 21});
-             c.closePath();
-             c.strokePath();
-             c.strokeEllipse({9.5, 7, 5, 5});
+             c.strokeEllipse({6.5, 3.5, 11, 11});
+             line(c, {{7.6, 12.2}, {12, 20.5}, {16.4, 12.2}});
+             c.fillEllipse({10.5, 7.5, 3, 3});
          }},
         {"tab_timeline_icon", [](gfx::Context& c) {
              c.strokeEllipse({4, 4, 16, 16});

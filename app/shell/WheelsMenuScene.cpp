@@ -169,7 +169,9 @@ void WheelsMenuViewController::layoutScene() {
     double P = StatusPlateHeight;
     topStatusBarPlateView_->setFrame({0, 0, W, P});
     topView_->setFrame({0, P + topBarOffset_, W, TopBarHeight});
-    double y = P + TopBarHeight + subMenuOffset_;
+    // The sub-menu hangs from the top bar: it ends 50 points below the bar's bottom plus its offset (89 below
+    // the plate at rest), as the content inset counts; its own height is less, so that its words clear the bar.
+    double y = P + TopBarHeight + topBarOffset_ + subMenuOffset_ + SubMenuSpan - SubMenuHeight;
     subMenuView_->setFrame({0, y, W, SubMenuHeight});
     subMenuShadowView_->setFrame({0, y + SubMenuHeight, W, 2});
     y += SubMenuHeight;
@@ -208,6 +210,9 @@ void WheelsMenuViewController::applyModeColor(const char* html) {
     auto it = made.find(html);
     if (it == made.end()) it = made.emplace(html, color(html)).first;
     topView_->setBackgroundColor(it->second);
+    // The plate above the top bar and the strip under the bars go with it, so the bars do not look cut.
+    topStatusBarPlateView_->setBackgroundColor(it->second);
+    safeAreaDropView_->setBackgroundColor(it->second);
     mainMenuView_->setPrimaryColor(it->second);
     multiSelectBars_[1].view->setBackgroundColor(it->second);
 }

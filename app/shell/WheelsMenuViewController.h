@@ -85,7 +85,8 @@ public:
     // Fixed heights of the scene, in points.
     static constexpr double StatusPlateHeight = 47;
     static constexpr double TopBarHeight = 55;
-    static constexpr double SubMenuHeight = 50;
+    static constexpr double SubMenuSpan = 50;  // from the top bar's bottom less 16 to the filter bar
+    static constexpr double SubMenuHeight = 40;
     static constexpr double MenuHeight = 56;
     static constexpr double BottomSafeHeight = 34;
 
