@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/MainQueue.h"
+
 namespace murvel {
 
 DeepLinkManager& DeepLinkManager::getSingletonInstance() {
@@ -24,6 +26,7 @@ bool DeepLinkManager::leadsToAScreen(std::string_view token) {
 }
 
 void DeepLinkManager::requestDeepLink(const std::string& token) {
+    MURVEL_ASSERT_MAIN_QUEUE("DeepLinkManager");
     if (leadsToAScreen(token)) deepLinkRequestToken_ = token;
 }
 

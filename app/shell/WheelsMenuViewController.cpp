@@ -1,10 +1,10 @@
 #include "shell/WheelsMenuViewController.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
+#include "base/Log.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -33,11 +33,6 @@ std::weak_ptr<WheelsMenuViewController>& currentInstance() {
     return instance;
 }
 
-std::function<void(const std::string&)>& logSink() {
-    static std::function<void(const std::string&)> sink;
-    return sink;
-}
-
 gfx::Color color(const char* html) { return *HTMLColor::colorWithHTMLColor(html); }
 
 constexpr double SplashTime = 1.8;
@@ -62,11 +57,8 @@ std::shared_ptr<WheelsMenuViewController> WheelsMenuViewController::getSingleton
     return currentInstance().lock();
 }
 
-void WheelsMenuViewController::setLogSink(std::function<void(const std::string&)> sink) { logSink() = std::move(sink); }
-
 void WheelsMenuViewController::log(const std::string& line) const {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    if (logSink()) logSink()(line);
+    base::Log::write(base::Log::Warning, line);
 }
 
 std::shared_ptr<WheelsMenuViewController> WheelsMenuViewController::self() {

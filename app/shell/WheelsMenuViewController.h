@@ -96,8 +96,6 @@ public:
     static std::shared_ptr<WheelsMenuViewController> getSingletonInstance();
     // Registers the scene in the main storyboard and the placeholder primary views.
     static void registerScenes();
-    // Log lines go here as well as to stderr (tests).
-    static void setLogSink(std::function<void(const std::string&)> sink);
 
     void loadView() override;
     void viewDidLoad() override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ShellFixture.h"
+#include "base/Log.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/DentFilter.h"
 #include "model/FilterManager.h"
@@ -93,7 +94,6 @@ protected:
         FilterManager::manager().setDentFilter(startFilter);
         WheelsMenuHooks::installed() = {};
         WheelsMenuHooks::installed().startViewPreference = [this] { return startViewPreference; };
-        WheelsMenuViewController::setLogSink([this](const std::string& line) { logged.push_back(line); });
         static const std::pair<const char*, const char*> storyboards[] = {
             {"TopicsView", "topics"}, {"FeedV2View", "feed"},     {"PlacesView", "places"},
             {"TimelineView", "timeline"}, {"PeopleView", "people"}, {"TagsView", "tags"}};
@@ -111,7 +111,6 @@ protected:
     void TearDown() override {
         page.reset();
         ShellTest::TearDown();
-        WheelsMenuViewController::setLogSink(nullptr);
         WheelsMenuHooks::installed() = {};
         CheckPointSupervisor::getSingletonInstance().reset();
         Session::current().clear();
@@ -145,7 +144,8 @@ protected:
     std::optional<std::string> startViewPreference;
     std::map<std::string, std::function<void(ScriptedView&)>> script;
     std::map<std::string, std::vector<std::shared_ptr<ScriptedView>>> loads;
-    std::vector<std::string> logged;
+    base::Log::Capture log;
+    std::string lastLogged() const { auto entries = log.entries(); return entries.empty() ? "" : entries.back().text; }
     std::shared_ptr<FrontPlaceholderViewController> page;
 };
 

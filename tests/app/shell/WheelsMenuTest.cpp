@@ -226,7 +226,7 @@ TEST_F(WheelsMenuTest, ANewerContainerReplacesTheOlder) {
     auto second = std::make_shared<WheelsMenuViewController>();
     second->loadViewIfNeeded();
     EXPECT_EQ(WheelsMenuViewController::getSingletonInstance(), second);
-    EXPECT_EQ(logged.back(), "Warning: WheelsMenuViewController not singleton any more. Previous controller notified.");
+    EXPECT_EQ(lastLogged(), "Warning: WheelsMenuViewController not singleton any more. Previous controller notified.");
     // The old one lost its routing waiter and its observers.
     CheckPointSupervisor::getSingletonInstance().setCheckPointReached("preferencesLoaded");
     CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginDone");
@@ -391,7 +391,7 @@ TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
     // Too short content, or a view that is not the active one, changes nothing.
     double before = WheelsMenuViewController::scrollOffset();
     menu.primaryViewDidScroll(50, 100, 100, topics);
-    EXPECT_EQ(logged.back(), "[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
+    EXPECT_EQ(lastLogged(), "[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
     menu.primaryViewDidScroll(50, 500, 500, view("feed"));
     EXPECT_EQ(WheelsMenuViewController::scrollOffset(), before);
 
