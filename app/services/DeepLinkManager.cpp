@@ -19,9 +19,15 @@ int DeepLinkManager::tokenNumberForToken(std::string_view token) {
     return -1;
 }
 
+bool DeepLinkManager::leadsToAScreen(std::string_view token) {
+    // "connect", "account", "settings" and "statistics" have no screen to go to yet: they are refused here
+    // rather than kept and then dropped by the root container, which shows only primary views.
+    return tokenNumberForToken(token) >= 0 && tokenNumberForToken(token) <= tokenNumberForToken("start");
+}
+
 void DeepLinkManager::requestDeepLink(const std::string& token) {
     MURVEL_ASSERT_MAIN_QUEUE("DeepLinkManager");
-    if (tokenNumberForToken(token) >= 0) deepLinkRequestToken_ = token;
+    if (leadsToAScreen(token)) deepLinkRequestToken_ = token;
 }
 
 }  // namespace murvel

@@ -17,7 +17,9 @@ public:
     // (exact, case-sensitive).
     static int tokenNumberForToken(std::string_view token);
 
-    // Keeps the token as pending when it is a known one; anything else leaves the pending token unchanged.
+    // True for the tokens that name a screen the application can show now.
+    static bool leadsToAScreen(std::string_view token);
+    // Keeps the token as pending when it leads to a screen; anything else leaves the pending token unchanged.
     void requestDeepLink(const std::string& token);
     bool isDeepLinkRequested() const { return deepLinkRequestToken_.has_value(); }
     // The pending token, which doubles as the start-view id of the root container.

@@ -1,5 +1,5 @@
-// The main content until the top-bar controller and the root content container exist: a dark top bar with
-// the burger button and the product's name, over a plain page.
+// The main content until the top-bar controller exists: it hosts the root container of the primary views,
+// filling the page.
 #pragma once
 
 #include <memory>
@@ -9,15 +9,17 @@
 namespace murvel {
 
 class AnimatedBurgerButton;
+class WheelsMenuViewController;
 
 class FrontPlaceholderViewController : public views::ViewController {
 public:
     void loadView() override;
     views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
-    const std::shared_ptr<AnimatedBurgerButton>& burgerButton() const { return burger_; }
+    const std::shared_ptr<AnimatedBurgerButton>& burgerButton() const;
+    const std::shared_ptr<WheelsMenuViewController>& wheelsMenu() const { return wheelsMenu_; }
 
 private:
-    std::shared_ptr<AnimatedBurgerButton> burger_;
+    std::shared_ptr<WheelsMenuViewController> wheelsMenu_;
 };
 
 }  // namespace murvel

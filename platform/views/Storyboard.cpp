@@ -40,6 +40,10 @@ void Storyboard::registerScene(const std::string& storyboard, const std::string&
     registry().scenes[{storyboard, identifier}] = std::move(factory);
 }
 
+bool Storyboard::hasInitialScene(const std::string& storyboard) {
+    return registry().initial.count(storyboard) != 0;
+}
+
 void Storyboard::setInitialScene(const std::string& storyboard, const std::string& identifier) {
     registry().initial[storyboard] = identifier;
 }

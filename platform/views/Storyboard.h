@@ -30,6 +30,7 @@ public:
     static void registerSegue(const std::string& storyboard, const std::string& sourceScene, SegueDefinition segue);
     static std::vector<SegueDefinition> seguesFrom(const std::string& storyboard, const std::string& scene);
     static bool hasScene(const std::string& storyboard, const std::string& identifier);
+    static bool hasInitialScene(const std::string& storyboard);
     static void clearRegistry();
 
 private:

@@ -166,6 +166,10 @@ TEST(DeepLinkManagerTest, HoldsOneKnownToken) {
     EXPECT_EQ(links.deepLinkStartViewId(), "places");  // reading does not clear it
     links.requestDeepLink("tags");
     EXPECT_EQ(links.deepLinkStartViewId(), "tags");
+    for (const char* screenless : {"connect", "account", "settings", "statistics"}) {
+        links.requestDeepLink(screenless);
+        EXPECT_EQ(links.deepLinkStartViewId(), "tags") << screenless;
+    }
     links.resetDeepLink();
     EXPECT_FALSE(links.deepLinkStartViewId());
 }
