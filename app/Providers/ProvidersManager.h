@@ -1,0 +1,124 @@
+// The process-wide registry of where the person's records come from: the provider types the backend knows, the
+// person's connected accounts and switched-on device sources, and the client ids and scopes of the web services.
+// The three lists are fetched 10 s after creation and then every 600 s while the application is in the
+// foreground; "UpdatedProvidersNotification" with the object "all" tells the screens when all three have
+// arrived. A list whose request fails keeps what it held before, and still counts as arrived.
+//
+// It also keeps the table of the four on-device providers with their switches (user-defaults flags), and
+// tells the backend when one is switched on or off.
+//
+// Everything runs on the main queue; answers are handed there first.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/NotificationCenter.h"
+#include "base/Subscription.h"
+#include "base/Value.h"
+#include "model/ProviderType.h"
+#include "model/UserProvider.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+
+namespace murvel {
+
+class VelloPoster;
+
+class ProvidersManager : public std::enable_shared_from_this<ProvidersManager> {
+public:
+    static constexpr const char* UpdatedProvidersNotification = "UpdatedProvidersNotification";
+    static constexpr const char* GoogleSigninCompletedNotification = "GoogleSigninCompleted";
+    static constexpr const char* AllObject = "all";
+    static constexpr const char* ActiveObject = "active";
+    static constexpr double FirstFetchDelay = 10;
+    static constexpr double RefreshInterval = 600;
+
+    // One row of the on-device provider table.
+    struct ActiveProvider {
+        std::string id;                // "photos", "contacts", "calendars", "locations"
+        std::string icon;              // image name
+        std::string title;
+        std::string settingsKey;       // user-defaults key of the switch
+        int monitor = 0;               // permission problem bits
+        std::string providerTypeUuid;  // the backend's provider type
+        std::string mixpanelProvider;  // name in usage analytics
+        bool hideDelimiter = false;
+    };
+    // The four rows in type-index order: 0 photos, 1 contacts, 2 calendars, 3 locations.
+    static const std::vector<ActiveProvider>& activeProviderTable();
+
+    // What the registry asks of the rest of the application; each part falls back to a default when unset.
+    struct Environment {
+        std::function<std::optional<std::string>()> userUuid;             // the session's account id
+        std::function<std::optional<std::string>()> identifierForVendor;  // the device uuid
+    };
+    static void setEnvironment(Environment environment);
+
+    static ProvidersManager& getSingletonInstance();
+    // A separate registry with its own schedule (tests).
+    static std::shared_ptr<ProvidersManager> make();
+    ~ProvidersManager();
+
+    // Starts the three list requests again; the lists count as not loaded until all three have answered.
+    void fetchProviders();
+    // Sends the user-provider list request again.
+    void reloadProviders();
+    bool providersLoaded() const { return providersReceived_ && providerTypesReceived_ && clientAndScopeReceived_; }
+    // Runs `block` at once when the lists are loaded, otherwise right after they next are.
+    void notifyWhenProvidersLoaded(std::function<void()> block);
+
+    // The type whose "id" has the integer value of `identity` (a number or decimal text), or nothing.
+    ProviderTypePtr passiveProviderForId(const base::Value& identity) const;
+    ProviderTypePtr providerForProviderId(const base::Value& identity) const { return passiveProviderForId(identity); }
+    ProviderTypePtr providerForProviderUuid(const std::string& uuid) const;
+    std::vector<base::Value> allPassiveProviders() const;
+    bool anyFailedProvider() const;
+    const std::vector<UserProviderPtr>& userProviders() const { return userProviders_; }
+    const std::vector<ProviderTypePtr>& providerTypes() const { return providerTypes_; }
+    const base::Dictionary& multiServices() const { return multiServices_; }
+    bool isInForeground() const { return isInForeground_; }
+
+    // --- On-device provider switches ---
+    // The table as rebuilt by the last list fetch; empty before the first.
+    const std::vector<ActiveProvider>& activeProviders() const { return activeProviders_; }
+    const ActiveProvider* activeProviderForId(const std::string& id) const;
+    std::vector<std::string> allActiveProviders() const;
+    bool isActiveProviderEnabled(const std::string& id) const;
+    static bool isActiveProviderWithTypeEnabled(int typeIndex);
+    static int numberOfActiveProvidersEnabled();
+    void changeActiveProvider(const ActiveProvider& row, bool newState, bool logging, bool notifyBackend = true);
+    void notifyBackendOfActiveProviderChange(const ActiveProvider& row, bool newState);
+    void turnOffAllActiveProviders();
+
+    ProvidersManager();
+
+private:
+    enum class List { Types, Providers, ClientAndScope };
+    void start();
+    void refreshProviders();
+    void fetchList(List list);
+    void handleAnswer(List list, const JSONVelloRetriever* request, const std::optional<base::Value>& answer);
+    void checkForCompletion();
+
+    std::vector<UserProviderPtr> userProviders_;
+    std::vector<ProviderTypePtr> providerTypes_;
+    base::Dictionary multiServices_;
+    std::vector<ActiveProvider> activeProviders_;
+    bool providersReceived_ = false;
+    bool providerTypesReceived_ = false;
+    bool clientAndScopeReceived_ = false;
+    bool isInForeground_ = true;
+    JSONVelloRetriever::Ptr providerTypesRetriever_, providersRetriever_, clientAndScopeRetriever_;
+    base::Subscription providerTypesObservation_, providersObservation_, clientAndScopeObservation_;
+    StringVelloRetriever::Ptr removeRetriever_;
+    std::shared_ptr<VelloPoster> activePoster_;
+    std::vector<std::function<void()>> provdersLoadedCompletions_;
+    std::vector<base::ObserverToken> observers_;
+    bool started_ = false;
+};
+
+}  // namespace murvel

@@ -1,0 +1,186 @@
+// The provider registry: its schedule, the three lists and their waiters, the lookups, and the on-device
+// switches with what the backend is told.
+#include "app/Providers/ProvidersFixture.h"
+
+#include "base/UserDefaults.h"
+#include "Providers/ProvidersManager.h"
+#include "views/AppNotification.h"
+
+namespace murvel {
+namespace {
+
+using support::FakeTransport;
+
+constexpr const char* Types =
+    R"([{"id":12,"uuid":"u-12","displayName":"Dropbox","credentialType":3},)"
+    R"({"id":13,"uuid":"u-13","credentialType":4},{"id":14,"uuid":"u-14","displayName":"No type"}])";
+constexpr const char* Providers =
+    R"([{"id":1,"providerType":12,"failed":false},)"
+    R"({"id":2,"providerType":7,"failed":true,"providerTypeUuid":"23d3e99b-3603-5759-a476-0ac01e88c484"}])";
+constexpr const char* Scopes = R"({"google":{"scopeByType":{}},"microsoft":{"scopeByType":{}}})";
+
+class ProvidersManagerTest : public ProvidersFixture {
+protected:
+    void SetUp() override {
+        ProvidersFixture::SetUp();
+        for (const char* key : {"ActivatePhotosProvider", "ActivateContactsProvider", "ActivateCalendarProvider",
+                                "ActivateLocationProvider"})
+            base::UserDefaults::standard().removeObjectForKey(key);
+        ProvidersManager::setEnvironment({[] { return std::optional<std::string>("user-1"); },
+                                          [] { return std::optional<std::string>("DEVICE-1"); }});
+        token_ = base::NotificationCenter::defaultCenter().addObserver(
+            ProvidersManager::UpdatedProvidersNotification, nullptr, [this](const base::Notification& n) {
+                objects.push_back(*n.senderAs<std::string>());
+            });
+        manager = ProvidersManager::make();
+    }
+    void TearDown() override {
+        manager.reset();
+        token_.cancel();
+        ProvidersManager::setEnvironment({});
+        ProvidersFixture::TearDown();
+    }
+    void scriptLists(const char* types = Types, const char* providers = Providers, const char* scopes = Scopes) {
+        fake->on("GET", "/Vello/getallprovidertypes/", FakeTransport::answer(200, types));
+        fake->on("GET", "/Vello/getproviders/", FakeTransport::answer(200, providers));
+        fake->on("GET", "/Vello/clientidsandscopes", FakeTransport::answer(200, scopes));
+    }
+    std::size_t listFetches() const { return count("/Vello/getallprovidertypes/"); }
+
+    std::shared_ptr<ProvidersManager> manager;
+    std::vector<std::string> objects;
+
+private:
+    base::ObserverToken token_;
+};
+
+TEST_F(ProvidersManagerTest, FetchesTenSecondsAfterStartThenEveryTenMinutesWhileInForeground) {
+    fake->setFallback(FakeTransport::answer(200, "[]"));
+    advance(9.9);
+    runUntilIdle();
+    EXPECT_EQ(listFetches(), 0u);
+    EXPECT_TRUE(manager->activeProviders().empty());
+    advance(0.1);
+    runUntilIdle();
+    EXPECT_EQ(listFetches(), 1u);
+    EXPECT_EQ(count("/Vello/getproviders/"), 1u);
+    EXPECT_EQ(count("/Vello/clientidsandscopes"), 1u);
+    EXPECT_EQ(manager->activeProviders().size(), 4u);
+
+    base::NotificationCenter::defaultCenter().post(views::AppNotification::DidEnterBackground);
+    advance(600);
+    runUntilIdle();
+    EXPECT_EQ(listFetches(), 1u);  // the tick passes without fetching
+    base::NotificationCenter::defaultCenter().post(views::AppNotification::DidBecomeActive);
+    runUntilIdle();
+    controller().setSessionId("sess-1");  // becoming active also renews the session
+    EXPECT_EQ(listFetches(), 1u);  // becoming active waits for the next tick
+    advance(600);
+    runUntilIdle();
+    EXPECT_EQ(listFetches(), 2u);
+}
+
+TEST_F(ProvidersManagerTest, ListsLoadWaitersRunOnceAndLookupsFindOnlyCompleteTypes) {
+    scriptLists();
+    int early = 0, late = 0;
+    manager->notifyWhenProvidersLoaded([&] { ++early; });
+    manager->fetchProviders();
+    EXPECT_FALSE(manager->providersLoaded());
+    runUntilIdle();
+    ASSERT_TRUE(manager->providersLoaded());
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), "all"), 1);
+    manager->notifyWhenProvidersLoaded([&] { ++late; });
+    EXPECT_EQ(late, 1);  // ran before the call returned
+
+    ASSERT_EQ(manager->providerTypes().size(), 1u);  // the two incomplete types are left out
+    EXPECT_EQ(manager->passiveProviderForId(base::Value("12")), manager->passiveProviderForId(base::Value(12)));
+    EXPECT_TRUE(manager->passiveProviderForId(base::Value(12)));
+    EXPECT_FALSE(manager->passiveProviderForId(base::Value(13)));
+    EXPECT_FALSE(manager->providerForProviderUuid("u-14"));
+    EXPECT_EQ(manager->providerForProviderUuid("u-12"), manager->providerForProviderId(base::Value(12.0)));
+    EXPECT_EQ(manager->allPassiveProviders(), std::vector<base::Value>{base::Value(12)});
+    EXPECT_EQ(manager->userProviders().size(), 2u);
+    EXPECT_TRUE(manager->anyFailedProvider());
+    EXPECT_TRUE(manager->multiServices().get("google").isDictionary());
+
+    // The listed contacts source switched on locally, telling neither the backend nor the analytics.
+    EXPECT_TRUE(manager->isActiveProviderEnabled("contacts"));
+    EXPECT_FALSE(manager->isActiveProviderEnabled("photos"));
+    EXPECT_EQ(ProvidersManager::numberOfActiveProvidersEnabled(), 1);
+    EXPECT_EQ(count("/Vello/credentials"), 0u);
+
+    // A reload posts "all" again while the lists stay loaded.
+    fake->on("GET", "/Vello/getproviders/", FakeTransport::answer(200, "[]"));
+    manager->reloadProviders();
+    runUntilIdle();
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), "all"), 2);
+    EXPECT_FALSE(manager->anyFailedProvider());
+}
+
+TEST_F(ProvidersManagerTest, AFailedListKeepsThePreviousOneAndStillCompletes) {
+    scriptLists();
+    manager->fetchProviders();
+    runUntilIdle();
+    fake->on("GET", "/Vello/getallprovidertypes/", FakeTransport::answer(500, "broken"));
+    fake->on("GET", "/Vello/getproviders/", FakeTransport::answer(200, "not json"));
+    fake->on("GET", "/Vello/clientidsandscopes", FakeTransport::answer(500));
+    int waiter = 0;
+    manager->fetchProviders();
+    manager->notifyWhenProvidersLoaded([&] { ++waiter; });
+    runUntilIdle();
+    EXPECT_EQ(waiter, 1);
+    EXPECT_EQ(manager->providerTypes().size(), 1u);
+    EXPECT_EQ(manager->userProviders().size(), 2u);
+    EXPECT_TRUE(manager->multiServices().get("microsoft").isDictionary());
+}
+
+TEST_F(ProvidersManagerTest, AnswersOfASupersededFetchChangeNothing) {
+    fake->setDelivery(FakeTransport::Delivery::Manual);
+    manager->fetchProviders();
+    manager->fetchProviders();
+    scriptLists(Types, "[]", Scopes);
+    scriptLists(R"([{"id":20,"uuid":"u-20","displayName":"Mail","credentialType":4}])", "[]", "{}");
+    fake->deliverAll();
+    runUntilIdle();
+    ASSERT_EQ(manager->providerTypes().size(), 1u);
+    EXPECT_TRUE(manager->providerForProviderUuid("u-20"));
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), "all"), 1);
+}
+
+TEST_F(ProvidersManagerTest, SwitchChangesWriteTheFlagPostActiveAndTellTheBackend) {
+    fake->setFallback(FakeTransport::answer(200, "ok"));
+    manager->fetchProviders();
+    runUntilIdle();
+    objects.clear();
+    const auto* photos = manager->activeProviderForId("photos");
+    ASSERT_TRUE(photos);
+    EXPECT_FALSE(manager->activeProviderForId("music"));
+    manager->changeActiveProvider(*photos, true, false);
+    runUntilIdle();
+    EXPECT_TRUE(ProvidersManager::isActiveProviderWithTypeEnabled(0));
+    EXPECT_EQ(objects, std::vector<std::string>{"active"});
+    auto posts = fake->requests("POST", "/Vello/credentials");
+    ASSERT_EQ(posts.size(), 1u);
+    auto body = base::Json::parse(posts[0].body.toString());
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body, base::Value(base::Dictionary{{"uuid", "user-1"},
+                                                  {"credential_type", 17},
+                                                  {"provider_type_uuid", "d79bb92f-e3d2-5e26-859b-2146b144d8be"},
+                                                  {"device_uuid", "DEVICE-1"}}));
+
+    manager->changeActiveProvider(*manager->activeProviderForId("photos"), false, false);
+    runUntilIdle();
+    EXPECT_FALSE(manager->isActiveProviderEnabled("photos"));
+    EXPECT_EQ(count("/Vello/removeproviderbytype/sess-1/d79bb92f-e3d2-5e26-859b-2146b144d8be/DEVICE-1"), 1u);
+
+    base::UserDefaults::standard().setBool("ActivateLocationProvider", true);
+    const std::size_t sentBefore = fake->requestCount();
+    manager->turnOffAllActiveProviders();
+    runUntilIdle();
+    EXPECT_EQ(ProvidersManager::numberOfActiveProvidersEnabled(), 0);
+    EXPECT_EQ(fake->requestCount(), sentBefore);
+}
+
+}  // namespace
+}  // namespace murvel
