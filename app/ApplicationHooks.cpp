@@ -7,8 +7,13 @@
 #include "model/WheelActionItemBase.h"
 #include "services/ProviderLogger.h"
 #include "Providers/ProviderManager.h"
+#include "Providers/ProvidersManager.h"
 #include "shell/DemoController.h"
 #include "ui/AlertController.h"
+#include "ui/EMailCredentialsViewController.h"
+#include "ui/ICloudCredentialsViewController.h"
+#include "views/Application.h"
+#include "views/Window.h"
 #include "ui/UIImageEffects.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
@@ -30,6 +35,27 @@ void presentErrorAlert(device::Alert description) {
     alert->present();
 }
 
+// The screens a connected-account attach opens.
+ProvidersManager::Screens attachScreens() {
+    ProvidersManager::Screens screens;
+    screens.presentAlert = presentErrorAlert;
+    screens.presentMailCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
+                                        ProvidersManager::MailCompletion completion) {
+        if (presenter) EMailCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+    };
+    screens.presentICloudCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
+                                          ProvidersManager::ICloudCompletion completion) {
+        if (presenter) ICloudCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+    };
+    screens.defaultPresenter = []() -> std::shared_ptr<views::ViewController> {
+        auto window = views::Application::shared().keyWindow();
+        auto top = window ? window->rootViewController() : nullptr;
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        return top;
+    };
+    return screens;
+}
+
 }  // namespace
 
 void installApplicationHooks() {
@@ -41,6 +67,7 @@ void installApplicationHooks() {
         StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
         ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
+        ProvidersManager::setScreens(attachScreens());
         installViewers();
     });
 }

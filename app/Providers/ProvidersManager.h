@@ -23,10 +23,20 @@
 #include "model/UserProvider.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
+#include "device/AlertPresenter.h"
+#include "views/ViewController.h"
 
 namespace murvel {
 
 class VelloPoster;
+class ProvidersManager;
+
+// Supplies the screen that presents the account dialogs and the Facebook failure scene.
+class ProvidersManagerDelegate {
+public:
+    virtual ~ProvidersManagerDelegate() = default;
+    virtual std::shared_ptr<views::ViewController> getPresenterForProvidersManager(ProvidersManager& manager) = 0;
+};
 
 class ProvidersManager : public std::enable_shared_from_this<ProvidersManager> {
 public:
@@ -57,6 +67,21 @@ public:
         std::function<std::optional<std::string>()> identifierForVendor;  // the device uuid
     };
     static void setEnvironment(Environment environment);
+
+    // The screens an attach opens, which live above this layer; installed at start. An unset alert goes to the
+    // device's alert presenter; an unset dialog or scene is not shown (the attach ends without a result).
+    using MailCompletion = std::function<void(const std::string& account, const std::string& password,
+                                              const std::string& host, const std::string& store)>;
+    using ICloudCompletion = std::function<void(const std::string& appleId, const std::string& password)>;
+    struct Screens {
+        std::function<void(device::Alert)> presentAlert;
+        std::function<void(const std::shared_ptr<views::ViewController>&, MailCompletion)> presentMailCredentials;
+        std::function<void(const std::shared_ptr<views::ViewController>&, ICloudCompletion)> presentICloudCredentials;
+        std::function<void(const std::shared_ptr<views::ViewController>&)> showFacebookFailure;
+        // The presenter when no delegate gives one (the application's root screen).
+        std::function<std::shared_ptr<views::ViewController>()> defaultPresenter;
+    };
+    static void setScreens(Screens screens);
 
     static ProvidersManager& getSingletonInstance();
     // A separate registry with its own schedule (tests).
@@ -94,9 +119,28 @@ public:
     void notifyBackendOfActiveProviderChange(const ActiveProvider& row, bool newState);
     void turnOffAllActiveProviders();
 
+    // --- Attaching and removing connected accounts ---
+    void setDelegate(std::weak_ptr<ProvidersManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<views::ViewController> presenter();
+    // Starts the sign-in of the type's credential type; an unknown type gets the "Can’t add provider" alert.
+    void addCredentialsForProviderType(const ProviderType& type);
+    // The type's scopes from "scopeByType" of the service's entry ("google" or "microsoft").
+    std::optional<base::Array> credentialsForProvider(const std::string& service, const ProviderType& type) const;
+    // Asks, then sends "removeprovider" for the account id; the answer reloads the connected accounts.
+    void removeCredentialsWithId(const base::Value& credentialsId);
+    void showFacebookFailureMessage();
+
     ProvidersManager();
 
 private:
+    void attachWebService(const std::string& name, bool facebook);
+    void attachMultiService(const std::string& service, const ProviderType& type);
+    void attachMail();
+    void attachICloud();
+    void finishAttach(const std::string& name, bool facebook, bool success, const std::optional<base::Data>& answer);
+    void postNotice(const std::string& key, bool success);
+    void sendRemoval(const std::string& credentialsId);
+
     enum class List { Types, Providers, ClientAndScope };
     void start();
     void refreshProviders();
@@ -115,10 +159,12 @@ private:
     JSONVelloRetriever::Ptr providerTypesRetriever_, providersRetriever_, clientAndScopeRetriever_;
     base::Subscription providerTypesObservation_, providersObservation_, clientAndScopeObservation_;
     StringVelloRetriever::Ptr removeRetriever_;
+    base::Subscription removeObservation_;
     std::shared_ptr<VelloPoster> activePoster_;
     std::vector<std::function<void()>> provdersLoadedCompletions_;
     std::vector<base::ObserverToken> observers_;
     bool started_ = false;
+    std::weak_ptr<ProvidersManagerDelegate> delegate_;
 };
 
 }  // namespace murvel
