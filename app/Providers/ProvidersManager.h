@@ -138,7 +138,6 @@ private:
     void attachMail();
     void attachICloud();
     void finishAttach(const std::string& name, bool facebook, bool success, const std::optional<base::Data>& answer);
-    void postNotice(const std::string& key, bool success);
     void sendRemoval(const std::string& credentialsId);
 
     enum class List { Types, Providers, ClientAndScope };

@@ -44,6 +44,15 @@ void showOkAlert(const std::string& title, const std::string& message) {
     presentAlert({localized(title), localized(message), {{localized("OK"), device::AlertAction::Default, nullptr}}});
 }
 
+void postNotice(const std::string& key, bool success) {
+    auto notice = Notice::noticeWithMessage(gfx::AttributedString(localized(key)));
+    notice->setPriority(NoticePriority);
+    NoticesManager::manager().postNotice(notice);
+    if (!success) return;  // a failure stays until the person closes it
+    base::DispatchQueue::main()->asyncAfter(NoticeWithdrawDelay,
+                                            [notice] { NoticesManager::manager().suppressNotice(notice); });
+}
+
 // The attach flows are started by the settings screens; their analytics name the screen kind "apps".
 constexpr const char* AnalyticsSource = "apps";
 
@@ -139,10 +148,10 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
             auto self = weak.lock();
             if (!self) return;
             if (answeredOk(success, answer)) {
-                self->postNotice("notice-provider-" + service + "-attached", true);
+                postNotice("notice-provider-" + service + "-attached", true);
                 MurvelMixpanel::trackProvider(displayName, AnalyticsSource);
             } else {
-                self->postNotice("notice-provider-" + service + "-failed", false);
+                postNotice("notice-provider-" + service + "-failed", false);
             }
             self->reloadProviders();
         });
@@ -161,65 +170,68 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
         ServiceSignInController::shared().microsoftSignInWithServices(services, completion);
 }
 
+namespace {
+
+// The outcome of a typed-credentials attach (mail, iCloud).
+struct TypedAttach {
+    const char* name;        // analytics name
+    const char* noticeKey;   // attached notice
+    const char* failedKey;   // user-defaults key of the refused account text
+    const char* alertTitle;
+    const char* alertMessage;
+};
+constexpr TypedAttach MailAttach{"javamail", "notice-provider-email-attached", "FailedEMailAccount",
+                                 "Can’t add mail provider",
+                                 "Please make sure that you enter the correct email account, password, and mail "
+                                 "server address (for incoming mail), and that the correct choice is selected for "
+                                 "IMAP or POP."};
+constexpr TypedAttach ICloudAttach{"icloud", "notice-provider-icloud-attached", "FailedAppleId",
+                                   "Can’t add iCloud provider",
+                                   "Please make sure that you enter the correct Apple ID and password."};
+
+ServiceSignInController::CredentialsCompletion typedAttachCompletion(std::weak_ptr<ProvidersManager> weak,
+                                                                     const TypedAttach& attach,
+                                                                     const std::string& account) {
+    return [weak, attach, account](bool success, const std::optional<base::Data>& answer) {
+        base::DispatchQueue::main()->async([weak, attach, account, success, answer] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (answeredOk(success, answer)) {
+                postNotice(attach.noticeKey, true);
+                self->reloadProviders();
+                MurvelMixpanel::trackProvider(attach.name, AnalyticsSource, "completed");
+                return;
+            }
+            // The dialog offers the refused account again next time.
+            if (!account.empty()) base::UserDefaults::standard().setString(attach.failedKey, account);
+            showOkAlert(attach.alertTitle, attach.alertMessage);
+        });
+    };
+}
+
+}  // namespace
+
 void ProvidersManager::attachMail() {
-    MurvelMixpanel::trackProvider("javamail", AnalyticsSource, "initiated");
+    MurvelMixpanel::trackProvider(MailAttach.name, AnalyticsSource, "initiated");
     auto show = currentScreens().presentMailCredentials;
     if (!show) return;
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     show(presenter(), [weak](const std::string& account, const std::string& password, const std::string& host,
                              const std::string& store) {
-        ServiceSignInController::shared().emailSignInWithAccount(
-            account, password, host, store, [weak, account](bool success, const std::optional<base::Data>& answer) {
-                base::DispatchQueue::main()->async([weak, account, success, answer] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    if (answeredOk(success, answer)) {
-                        self->postNotice("notice-provider-email-attached", true);
-                        self->reloadProviders();
-                        MurvelMixpanel::trackProvider("javamail", AnalyticsSource, "completed");
-                        return;
-                    }
-                    if (!account.empty()) base::UserDefaults::standard().setString("FailedEMailAccount", account);
-                    showOkAlert("Can’t add mail provider",
-                                "Please make sure that you enter the correct email account, password, and mail "
-                                "server address (for incoming mail), and that the correct choice is selected for "
-                                "IMAP or POP.");
-                });
-            });
+        ServiceSignInController::shared().emailSignInWithAccount(account, password, host, store,
+                                                                 typedAttachCompletion(weak, MailAttach, account));
     });
 }
 
 void ProvidersManager::attachICloud() {
-    MurvelMixpanel::trackProvider("icloud", AnalyticsSource, "initiated");
+    MurvelMixpanel::trackProvider(ICloudAttach.name, AnalyticsSource, "initiated");
     auto show = currentScreens().presentICloudCredentials;
     if (!show) return;
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     show(presenter(), [weak](const std::string& appleId, const std::string& password) {
-        ServiceSignInController::shared().iCloudSignInWithAccount(
-            appleId, password, [weak, appleId](bool success, const std::optional<base::Data>& answer) {
-                base::DispatchQueue::main()->async([weak, appleId, success, answer] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    if (answeredOk(success, answer)) {
-                        self->postNotice("notice-provider-icloud-attached", true);
-                        self->reloadProviders();
-                        MurvelMixpanel::trackProvider("icloud", AnalyticsSource, "completed");
-                        return;
-                    }
-                    if (!appleId.empty()) base::UserDefaults::standard().setString("FailedAppleId", appleId);
-                    showOkAlert("Can’t add iCloud provider", "Please make sure that you enter the correct Apple ID and password.");
-                });
-            });
+        ServiceSignInController::shared().iCloudSignInWithAccount(appleId, password,
+                                                                  typedAttachCompletion(weak, ICloudAttach, appleId));
     });
-}
-
-void ProvidersManager::postNotice(const std::string& key, bool success) {
-    auto notice = Notice::noticeWithMessage(gfx::AttributedString(localized(key)));
-    notice->setPriority(NoticePriority);
-    NoticesManager::manager().postNotice(notice);
-    if (!success) return;  // a failure stays until the person closes it
-    base::DispatchQueue::main()->asyncAfter(NoticeWithdrawDelay,
-                                            [notice] { NoticesManager::manager().suppressNotice(notice); });
 }
 
 void ProvidersManager::showFacebookFailureMessage() {
