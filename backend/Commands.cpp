@@ -311,7 +311,7 @@ void Commands::credentials(Call& c) {
             if (name.empty() && doc) name = Json::text(*doc, "displayName");
             db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, ?2, ?3)")
                 .bind(1, t.text(0)).bind(2, kind).bind(3, name).run();
-            return c.ok();
+            return c.ok("ok");  // the client takes exactly "ok" as attached
         }
     }
 }
