@@ -11,6 +11,7 @@
 #include "shell/DemoController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
+#include "ui/HintBoxView.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "views/Application.h"
 #include "views/Window.h"
@@ -46,6 +47,14 @@ ProvidersManager::Screens attachScreens() {
     screens.presentICloudCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
                                           ProvidersManager::ICloudCompletion completion) {
         if (presenter) ICloudCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+    };
+    screens.askPermission = [](const std::shared_ptr<views::ViewController>& presenter, const std::string& question,
+                               std::function<void(bool)> answer) {
+        if (!presenter) return answer(false);
+        auto hint = HintBoxView::hintBoxView(question, {"No", "Yes"});
+        hint->allowTouchAnywhereToCancel(false);
+        hint->backgroundBlurRadius(0, 1.0, std::nullopt);
+        hint->showInView(presenter->view(), [answer = std::move(answer)](int index) { answer(index == 1); });
     };
     screens.defaultPresenter = []() -> std::shared_ptr<views::ViewController> {
         auto window = views::Application::shared().keyWindow();

@@ -8,6 +8,7 @@
 #include "base/UserDefaults.h"
 #include "device/Device.h"
 #include "model/BackendCommands.h"
+#include "Providers/ProviderManager.h"
 #include "services/MurvelMixpanel.h"
 #include "Vello/Session.h"
 #include "Vello/VelloPoster.h"
@@ -36,6 +37,17 @@ std::optional<std::string> deviceUuid() {
     auto environment = currentEnvironment();
     return environment.identifierForVendor ? environment.identifierForVendor() : device::Device::identifierForVendor();
 }
+
+}  // namespace
+
+ProvidersManager::PermissionStores permissionStores() {
+    auto environment = currentEnvironment();
+    if (environment.permissionStores) return environment.permissionStores();
+    auto stores = ProviderManager::storesFromSettings(0);
+    return {stores.photos, stores.contacts, stores.calendars, stores.location};
+}
+
+namespace {
 
 // The integer a number or decimal text stands for; nothing for anything else.
 std::optional<std::int64_t> integerOf(const base::Value& value) {

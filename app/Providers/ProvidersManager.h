@@ -24,6 +24,10 @@
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "device/AlertPresenter.h"
+#include "device/CalendarStore.h"
+#include "device/ContactStore.h"
+#include "device/LocationManager.h"
+#include "device/PhotoLibrary.h"
 #include "views/ViewController.h"
 
 namespace murvel {
@@ -61,10 +65,19 @@ public:
     // The four rows in type-index order: 0 photos, 1 contacts, 2 calendars, 3 locations.
     static const std::vector<ActiveProvider>& activeProviderTable();
 
+    // The stores whose permissions the prompts ask for.
+    struct PermissionStores {
+        std::shared_ptr<device::PhotoLibrary> photos;
+        std::shared_ptr<device::ContactStore> contacts;
+        std::shared_ptr<device::CalendarStore> calendars;
+        std::shared_ptr<device::LocationManager> location;
+    };
     // What the registry asks of the rest of the application; each part falls back to a default when unset.
     struct Environment {
         std::function<std::optional<std::string>()> userUuid;             // the session's account id
         std::function<std::optional<std::string>()> identifierForVendor;  // the device uuid
+        // New store objects for a permission prompt (default: the stores the settings name).
+        std::function<PermissionStores()> permissionStores;
     };
     static void setEnvironment(Environment environment);
 
@@ -78,6 +91,10 @@ public:
         std::function<void(const std::shared_ptr<views::ViewController>&, MailCompletion)> presentMailCredentials;
         std::function<void(const std::shared_ptr<views::ViewController>&, ICloudCompletion)> presentICloudCredentials;
         std::function<void(const std::shared_ptr<views::ViewController>&)> showFacebookFailure;
+        // The hint box with the question and the buttons "No" and "Yes"; the answer is true for "Yes". Unset:
+        // the answer is no.
+        std::function<void(const std::shared_ptr<views::ViewController>&, const std::string& question,
+                           std::function<void(bool yes)>)> askPermission;
         // The presenter when no delegate gives one (the application's root screen).
         std::function<std::shared_ptr<views::ViewController>()> defaultPresenter;
     };
@@ -118,6 +135,13 @@ public:
     void changeActiveProvider(const ActiveProvider& row, bool newState, bool logging, bool notifyBackend = true);
     void notifyBackendOfActiveProviderChange(const ActiveProvider& row, bool newState);
     void turnOffAllActiveProviders();
+    // The screen's switch: off at once (completion YES); on after the row's permission flow, the completion
+    // telling whether it was allowed. An unknown row does nothing and never completes.
+    void changeActiveProvider(const std::string& id, bool newState, bool logging, std::function<void(bool)> allowed);
+    // The permission flow of one kind (type index 0 photos, 1 contacts, 2 calendars, 3 locations): an already
+    // decided permission completes YES at once; otherwise the person is asked, then the system.
+    void confirmPermission(int typeIndex, std::function<void(bool allowed)> completion);
+    static bool isActiveProviderWithTypeUndetermined(int typeIndex);
 
     // --- Attaching and removing connected accounts ---
     void setDelegate(std::weak_ptr<ProvidersManagerDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -163,6 +187,11 @@ private:
     std::vector<std::function<void()>> provdersLoadedCompletions_;
     std::vector<base::ObserverToken> observers_;
     bool started_ = false;
+    class LocationPrompt;
+    std::shared_ptr<LocationPrompt> locationPrompt_;
+    std::shared_ptr<device::ContactStore> contactStore_;
+    std::shared_ptr<device::CalendarStore> eventStore_;
+    std::shared_ptr<device::PhotoLibrary> photoLibrary_;
     std::weak_ptr<ProvidersManagerDelegate> delegate_;
 };
 

@@ -67,6 +67,8 @@ std::string lowerCase(std::string text) {
 
 }  // namespace
 
+ProvidersManager::Screens currentAttachScreens() { return currentScreens(); }
+
 void ProvidersManager::setScreens(Screens screens) {
     std::lock_guard guard(screensLock);
     screensSlot() = std::move(screens);

@@ -4,6 +4,7 @@
 
 #include "base/UserDefaults.h"
 #include "Providers/ProvidersManager.h"
+#include "support/FakeDeviceStores.h"
 #include "views/AppNotification.h"
 
 namespace murvel {
@@ -27,7 +28,15 @@ protected:
                                 "ActivateLocationProvider"})
             base::UserDefaults::standard().removeObjectForKey(key);
         ProvidersManager::setEnvironment({[] { return std::optional<std::string>("user-1"); },
-                                          [] { return std::optional<std::string>("DEVICE-1"); }});
+                                          [] { return std::optional<std::string>("DEVICE-1"); },
+                                          [this] { return stores; }});
+        ProvidersManager::Screens screens;
+        screens.askPermission = [this](const std::shared_ptr<views::ViewController>&, const std::string& question,
+                                       std::function<void(bool)> answer) {
+            questions.push_back(question);
+            answer(sayYes);
+        };
+        ProvidersManager::setScreens(std::move(screens));
         token_ = base::NotificationCenter::defaultCenter().addObserver(
             ProvidersManager::UpdatedProvidersNotification, nullptr, [this](const base::Notification& n) {
                 objects.push_back(*n.senderAs<std::string>());
@@ -38,6 +47,7 @@ protected:
         manager.reset();
         token_.cancel();
         ProvidersManager::setEnvironment({});
+        ProvidersManager::setScreens({});
         ProvidersFixture::TearDown();
     }
     void scriptLists(const char* types = Types, const char* providers = Providers, const char* scopes = Scopes) {
@@ -49,6 +59,13 @@ protected:
 
     std::shared_ptr<ProvidersManager> manager;
     std::vector<std::string> objects;
+    std::vector<std::string> questions;
+    bool sayYes = true;
+    std::shared_ptr<support::FakePhotoLibrary> photos = std::make_shared<support::FakePhotoLibrary>();
+    std::shared_ptr<support::FakeContactStore> contacts = std::make_shared<support::FakeContactStore>();
+    std::shared_ptr<support::FakeLocationManager> location = std::make_shared<support::FakeLocationManager>();
+    ProvidersManager::PermissionStores stores{photos, contacts, std::make_shared<support::FakeCalendarStore>(),
+                                              location};
 
 private:
     base::ObserverToken token_;
@@ -180,6 +197,67 @@ TEST_F(ProvidersManagerTest, SwitchChangesWriteTheFlagPostActiveAndTellTheBacken
     runUntilIdle();
     EXPECT_EQ(ProvidersManager::numberOfActiveProvidersEnabled(), 0);
     EXPECT_EQ(fake->requestCount(), sentBefore);
+}
+
+TEST_F(ProvidersManagerTest, SwitchingOnAsksOnlyWhileThePermissionIsUndecided) {
+    fake->setFallback(FakeTransport::answer(200, "ok"));
+    manager->fetchProviders();
+    runUntilIdle();
+    using A = device::AuthorizationStatus;
+    struct Case {
+        const char* id;
+        A status;
+        bool grants, sayYes;
+        std::size_t questionsAsked;
+        bool allowed;
+    } cases[] = {
+        {"photos", A::Denied, false, true, 0, true},        // decided earlier: on, the warning shows the rest
+        {"contacts", A::NotDetermined, true, false, 1, false},  // "No": the system is not asked
+        {"contacts", A::NotDetermined, false, true, 1, false},  // refused in the system dialog
+        {"contacts", A::NotDetermined, true, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
+        base::UserDefaults::standard().removeObjectForKey("ActivateContactsProvider");
+        photos->status = contacts->status = c.status;
+        contacts->grants = c.grants;
+        sayYes = c.sayYes;
+        questions.clear();
+        const std::size_t posts = fake->requests("POST", "/Vello/credentials").size();
+        std::optional<bool> allowed;
+        manager->changeActiveProvider(c.id, true, true, [&](bool ok) { allowed = ok; });
+        runUntilIdle();
+        EXPECT_EQ(allowed, c.allowed) << c.id;
+        EXPECT_EQ(questions.size(), c.questionsAsked) << c.id;
+        EXPECT_EQ(manager->isActiveProviderEnabled(c.id), c.allowed) << c.id;
+        EXPECT_EQ(fake->requests("POST", "/Vello/credentials").size(), posts + (c.allowed ? 1 : 0)) << c.id;
+    }
+    EXPECT_EQ(questions.back(), "This will require access to your contacts. Is that OK?");
+
+    // Off never asks and completes YES; an unknown row never completes.
+    std::optional<bool> off, unknown;
+    manager->changeActiveProvider("contacts", false, false, [&](bool ok) { off = ok; });
+    manager->changeActiveProvider("music", true, false, [&](bool ok) { unknown = ok; });
+    runUntilIdle();
+    EXPECT_EQ(off, true);
+    EXPECT_FALSE(unknown);
+}
+
+TEST_F(ProvidersManagerTest, LocationPromptCompletesOnceAndOnlyAlwaysCounts) {
+    manager->fetchProviders();
+    runUntilIdle();
+    location->status = device::AuthorizationStatus::NotDetermined;
+    std::vector<bool> answers;
+    manager->confirmPermission(3, [&](bool ok) { answers.push_back(ok); });
+    runUntilIdle();
+    EXPECT_EQ(questions, std::vector<std::string>{"This will require monitoring your location. Is that OK?"});
+    location->changeAuthorization(device::AuthorizationStatus::NotDetermined);  // the first report is ignored
+    runUntilIdle();
+    EXPECT_TRUE(answers.empty());
+    location->changeAuthorization(device::AuthorizationStatus::AuthorizedWhenInUse);
+    location->changeAuthorization(device::AuthorizationStatus::Authorized);
+    runUntilIdle();
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 }  // namespace
