@@ -73,6 +73,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     // an active provider needs the network.
     providerManager = ProviderManager::make(ProviderManager::storesFromSettings());
     providerManager->answerConnectivityQuestions();
+    providerManager->answerPermissionQuestions();
     step("providers");
 
     // 7. View controllers posted for showing.

@@ -7,8 +7,14 @@
 #include "model/WheelActionItemBase.h"
 #include "services/ProviderLogger.h"
 #include "Providers/ProviderManager.h"
+#include "Providers/ProvidersManager.h"
 #include "shell/DemoController.h"
 #include "ui/AlertController.h"
+#include "ui/EMailCredentialsViewController.h"
+#include "ui/HintBoxView.h"
+#include "ui/ICloudCredentialsViewController.h"
+#include "views/Application.h"
+#include "views/Window.h"
 #include "ui/UIImageEffects.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
@@ -31,6 +37,35 @@ void presentErrorAlert(device::Alert description) {
     alert->present();
 }
 
+// The screens a connected-account attach opens.
+ProvidersManager::Screens attachScreens() {
+    ProvidersManager::Screens screens;
+    screens.presentAlert = presentErrorAlert;
+    screens.presentMailCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
+                                        ProvidersManager::MailCompletion completion) {
+        if (presenter) EMailCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+    };
+    screens.presentICloudCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
+                                          ProvidersManager::ICloudCompletion completion) {
+        if (presenter) ICloudCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+    };
+    screens.askPermission = [](const std::shared_ptr<views::ViewController>& presenter, const std::string& question,
+                               std::function<void(bool)> answer) {
+        if (!presenter) return answer(false);
+        auto hint = HintBoxView::hintBoxView(question, {"No", "Yes"});
+        hint->allowTouchAnywhereToCancel(false);
+        hint->backgroundBlurRadius(0, 1.0, std::nullopt);
+        hint->showInView(presenter->view(), [answer = std::move(answer)](int index) { answer(index == 1); });
+    };
+    screens.defaultPresenter = []() -> std::shared_ptr<views::ViewController> {
+        auto window = views::Application::shared().keyWindow();
+        auto top = window ? window->rootViewController() : nullptr;
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        return top;
+    };
+    return screens;
+}
+
 }  // namespace
 
 void installApplicationHooks() {
@@ -42,6 +77,7 @@ void installApplicationHooks() {
         StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
         ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
+        ProvidersManager::setScreens(attachScreens());
         installViewers();
         installWheelScenes();
     });

@@ -223,6 +223,7 @@ int main(int argc, char** argv) {
     // provider manager whether an active provider needs the network.
     auto providerManager = ProviderManager::make(ProviderManager::storesFromSettings(options.headless ? 0 : 60));
     providerManager->answerConnectivityQuestions();
+    providerManager->answerPermissionQuestions();
 
     auto& login = LoginController::controller();
     login.launch();

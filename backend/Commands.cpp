@@ -256,13 +256,13 @@ void Commands::credentials(Call& c) {
             const JsonValue* secret = Json::member(*body, "secret");
             if (!secret || secret->IsNull()) {
                 db.prepare("UPDATE accounts SET pin_hash = NULL WHERE account_id = ?1").bind(1, *account).run();
-                return c.ok();
+                return c.ok("ok");  // the client takes exactly "ok" as attached
             }
             auto text = secret->IsString() ? base::percentDecodeBytes(secret->GetString()) : std::nullopt;
             auto digest = text ? ContentCipher::fromBase64(*text) : std::nullopt;
             if (!digest || digest->size() != 32) return c.fail(400, "Bad secret");
             db.prepare("UPDATE accounts SET pin_hash = ?1 WHERE account_id = ?2").bindBlob(1, *digest).bind(2, *account).run();
-            return c.ok();
+            return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case 0: {
             auto id = Json::member(*body, "credentials_id");
@@ -270,14 +270,14 @@ void Commands::credentials(Call& c) {
             auto n = text ? parseInteger(*text) : std::nullopt;
             if (!n) return c.fail(400, "Bad credentials id");
             db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *n).run();
-            return c.ok();
+            return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case 7: {  // push token: only its hash is kept
             std::string token(Json::text(*body, "deviceToken"));
             if (token.empty()) return c.fail(400, "Bad push token");
             db.prepare("INSERT OR REPLACE INTO push_tokens(device_uuid, token_hash) VALUES(?1, ?2)")
                 .bind(1, std::string(Json::text(*body, "deviceUUID"))).bind(2, ContentCipher::hex(ContentCipher::sha256(token))).run();
-            return c.ok();
+            return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case 17: {  // an on-device provider switched on
             std::string typeUuid(Json::text(*body, "provider_type_uuid"));
@@ -293,7 +293,7 @@ void Commands::credentials(Call& c) {
                            "VALUES(?1, 17, ?2, ?3)")
                     .bind(1, typeUuid).bind(2, std::string(doc ? Json::text(*doc, "displayName") : "")).bind(3, device).run();
             }
-            return c.ok();
+            return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         default: {  // a connected account: the service's secrets are not kept by this stand-in
             auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 ORDER BY id LIMIT 1");
@@ -311,7 +311,7 @@ void Commands::credentials(Call& c) {
             if (name.empty() && doc) name = Json::text(*doc, "displayName");
             db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, ?2, ?3)")
                 .bind(1, t.text(0)).bind(2, kind).bind(3, name).run();
-            return c.ok();
+            return c.ok("ok");  // the client takes exactly "ok" as attached
         }
     }
 }

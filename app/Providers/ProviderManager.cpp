@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "Vello/Session.h"
 #include "Providers/CalendarProvider.h"
+#include "Providers/PermissionDetector.h"
 #include "Providers/ContactsProvider.h"
 #include "Providers/LocationProvider.h"
 #include "Providers/PhotosProvider.h"
@@ -239,6 +240,21 @@ void ProviderManager::answerConnectivityQuestions() {
                                              return self && self->anyEnabledProviderNeedEnabledNetwork();
                                          },
                                          nullptr});
+}
+
+void ProviderManager::answerPermissionQuestions() {
+    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    PermissionDetector::setAuthorizationSource([weak] {
+        PermissionDetector::Authorizations authorizations;
+        auto self = weak.lock();
+        if (!self) return authorizations;
+        const auto& stores = self->stores_;
+        if (stores.location) authorizations.location = stores.location->authorizationStatus();
+        if (stores.contacts) authorizations.contacts = stores.contacts->authorizationStatus();
+        if (stores.photos) authorizations.photos = stores.photos->authorizationStatus();
+        if (stores.calendars) authorizations.calendars = stores.calendars->authorizationStatus();
+        return authorizations;
+    });
 }
 
 }  // namespace murvel

@@ -64,6 +64,9 @@ public:
     const std::shared_ptr<base::DispatchQueue>& providerQueue() const { return providerQueue_; }
     const std::shared_ptr<base::DispatchQueue>& statusQueue() const { return statusQueue_; }
     const std::shared_ptr<device::LocationManager>& locationManager() const { return locationManager_; }
+    const Stores& stores() const { return stores_; }
+    // Makes the permission detector read the authorizations of these stores.
+    void answerPermissionQuestions();
 
     bool checkIfProvierIsActive(const Provider& provider) const;
     void startProviders();

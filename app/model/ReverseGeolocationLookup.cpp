@@ -86,6 +86,17 @@ void ReverseGeolocationLookup::detailedLookupWithCompletionHandler(DetailComplet
         completion(held);
         return;
     }
+    if (auto cached = findInCache(pt1_, pt2_)) {
+        setSearchResult(cached);
+        completion(cached);
+        return;
+    }
+    // A covered built-in region is named without a request (and not cached: it is cheap to work out again).
+    if (auto special = specialRegionResult(pt1_, pt2_, language())) {
+        setSearchResult(special);
+        completion(special);
+        return;
+    }
     auto url = requestURL(pt1_, pt2_);
     auto parsed = url ? net::URL::parse(*url) : std::nullopt;
     if (!parsed) {
@@ -123,6 +134,45 @@ double ReverseGeolocationLookup::distanceFromPt1(Coordinate pt1, Coordinate pt2)
     const double s1 = std::sin((lat2 - lat1) / 2);
     const double s2 = std::sin((pt2.longitude - pt1.longitude) * toRadians / 2);
     return 2 * radius * std::asin(std::sqrt(s1 * s1 + std::cos(lat1) * std::cos(lat2) * s2 * s2));
+}
+
+const std::vector<ReverseGeolocationLookup::SpecialRegion>& ReverseGeolocationLookup::specialRegions() {
+    static const std::vector<SpecialRegion> regions = {
+        {{29.1683, 25.1045, 99.0414, 79.4454}, "EMEA", "EMEA"},
+        {{0.771787, 14.6583, 61.8157, 40.8653}, "Africa", "Afrika"},
+        {{47.2418, 89.3181, 74.756, 69.6213}, "Asia", "Asien"},
+        {{18.7329, -86.7888, 122.859, 101.927}, "America", "Amerika"},
+        {{-18.1152, 130.157, 53.8833, 36.8589}, "Oceania", "Oceanien"},
+        {{43.0546, -102.096, 56.8892, 49.3931}, "North America", "Nordamerika"},
+        {{-25.6168, -59.086, 61.9635, 44.9505}, "South America", "Sydamerika"},
+        {{54.8329, 12.2442, 28.8961, 31.2119}, "Europe", "Europa"},
+        {{57.969, 16.693, 18.0204, 21.2113}, "Northern Europe", "Nordeuropa"},
+        {{63.3309, 17.2322, 14.2677, 19.8199}, "Scandinavia", "Skandinavien"},
+        {{26.3313, 43.671, 25.854, 18.2381}, "Middle East", "Mellanöstern"},
+    };
+    return regions;
+}
+
+bool ReverseGeolocationLookup::checkIfBoundsEnclosed(const Bounds& bounds, Coordinate pt1, Coordinate pt2) {
+    return pt1.latitude <= bounds.centerLat - bounds.deltaLat / 2 &&
+           pt1.longitude <= bounds.centerLong - bounds.deltaLong / 2 &&
+           pt2.latitude >= bounds.centerLat + bounds.deltaLat / 2 &&
+           pt2.longitude >= bounds.centerLong + bounds.deltaLong / 2;
+}
+
+const ReverseGeolocationLookup::SpecialRegion* ReverseGeolocationLookup::lookupSpecialRegionsWithin(Coordinate pt1,
+                                                                                                  Coordinate pt2) {
+    for (const auto& region : specialRegions())
+        if (checkIfBoundsEnclosed(region.innerBounds, pt1, pt2)) return &region;
+    return nullptr;
+}
+
+std::optional<base::Dictionary> ReverseGeolocationLookup::specialRegionResult(Coordinate pt1, Coordinate pt2,
+                                                                              const std::string& language) {
+    const auto* region = lookupSpecialRegionsWithin(pt1, pt2);
+    if (!region || (language != "en" && language != "sv")) return std::nullopt;
+    const std::string& name = language == "sv" ? region->sv : region->en;
+    return base::Dictionary{{"display_name", name}, {"address", base::Dictionary{{"region", name}}}};
 }
 
 int ReverseGeolocationLookup::zoomForDistance(double kilometres) {

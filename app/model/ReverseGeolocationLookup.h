@@ -1,5 +1,6 @@
-// Names a rectangular map region by reverse geocoding its centre on a server that speaks the Nominatim
-// "reverse" form. Answers stay in a process-wide cache keyed by the two corners, in the order given.
+// Names a rectangular map region: a rectangle that covers one of eleven built-in large regions (EMEA, the
+// continents, a few sub-regions) by that region's English or Swedish name, any other by reverse geocoding its
+// centre on a server that speaks the Nominatim "reverse" form. Answers stay in a process-wide cache keyed by the two corners, in the order given.
 //
 // The endpoint ("geocodingURL", an https URL ending in "/reverse") and its key ("geocodingKey") are settings
 // of the build; without an endpoint every lookup fails (answers nothing). Answers from the cache come at once
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Value.h"
 #include "model/Coordinate.h"
@@ -49,6 +51,23 @@ public:
     static int zoomForDistance(double kilometres);
     static std::optional<std::string> formatResult(const std::optional<std::string>& displayName, int count);
     static std::string pickTopicLocationName(const std::optional<base::Dictionary>& address);
+    // The box of a built-in region, in degrees.
+    struct Bounds {
+        double centerLat, centerLong, deltaLat, deltaLong;
+    };
+    struct SpecialRegion {
+        Bounds innerBounds;
+        std::string en, sv;
+    };
+    // The eleven built-in regions, in the order they are tried.
+    static const std::vector<SpecialRegion>& specialRegions();
+    // Whether the rectangle from pt1 (south-west) to pt2 (north-east) covers the whole box.
+    static bool checkIfBoundsEnclosed(const Bounds& bounds, Coordinate pt1, Coordinate pt2);
+    // The first built-in region the rectangle covers, or nothing.
+    static const SpecialRegion* lookupSpecialRegionsWithin(Coordinate pt1, Coordinate pt2);
+    // The built-in result of a covered region in `language` ("en" or "sv"), or nothing.
+    static std::optional<base::Dictionary> specialRegionResult(Coordinate pt1, Coordinate pt2,
+                                                               const std::string& language);
     static std::string buildCacheKey(Coordinate pt1, Coordinate pt2);
     static std::optional<base::Dictionary> findInCache(Coordinate pt1, Coordinate pt2);
     // The request URL for the rectangle, or nothing when no endpoint is set.

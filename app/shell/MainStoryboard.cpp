@@ -4,6 +4,8 @@
 #include "shell/FrontPlaceholderViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
+#include "ui/EMailCredentialsViewController.h"
+#include "ui/ICloudCredentialsViewController.h"
 #include "views/Storyboard.h"
 
 namespace murvel {
@@ -41,6 +43,8 @@ void MainStoryboard::registerScenes() {
 
     views::Storyboard::registerScene(Name, Menu, [] { return std::make_shared<MenuViewController>(); });
     views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<FrontPlaceholderViewController>(); });
+    EMailCredentialsViewController::registerScene(Name);
+    ICloudCredentialsViewController::registerScene(Name);
 }
 
 }  // namespace murvel

@@ -141,5 +141,47 @@ TEST(ReverseGeolocationLookup, ZoomNamesAndLanguage) {
               "(1.50000, -2.00000)-(3.00000, 4.12346)");
 }
 
+TEST_F(ReverseGeolocationLookupTest, BuiltInRegionsAreNamedWithoutARequestInEnglishOrSwedish) {
+    fake->setFallback(support::FakeTransport::answer(200, kAnswer));
+    struct Case {
+        Coordinate pt1, pt2;
+        std::string language;
+        std::optional<std::string> name;  // nothing: asked of the server
+    } cases[] = {
+        {{20, -30}, {80, 60}, "sv_SE", "Europa"},  // Europe's box, but neither EMEA's, Africa's nor Asia's
+        {{20, -30}, {80, 60}, "en_US", "Europe"},
+        {{20, -30}, {80, 60}, "sv", "Europe"},      // two letters: English
+        {{20, -30}, {80, 60}, "de_DE", std::nullopt},
+        {{80, 60}, {20, -30}, "en_GB", std::nullopt},  // north-east corner first covers nothing
+        {{-30, -20}, {85, 70}, "en_GB", "EMEA"},       // covers Europe too; EMEA is tried first
+        {{10, 30}, {45, 60}, "sv_SE", "Mellanöstern"},
+        {{50, 0}, {75, 30}, "en_GB", "Scandinavia"},
+    };
+    for (const auto& c : cases) {
+        ReverseGeolocationLookup::clearCacheForTesting();
+        language = c.language;
+        const std::size_t before = fake->requestCount();
+        auto lookup = ReverseGeolocationLookup::withRegion(c.pt1, c.pt2);
+        std::optional<std::string> heard;
+        bool called = false;
+        lookup->lookupWithCompletionHandler([&](std::optional<std::string> name) {
+            called = true;
+            heard = name;
+        });
+        runUntilIdle();
+        ASSERT_TRUE(called) << c.language;
+        if (c.name) {
+            EXPECT_EQ(heard, c.name) << c.language;
+            EXPECT_EQ(fake->requestCount(), before) << *c.name;
+            EXPECT_EQ(lookup->selectedLocationName(), *c.name);
+            // Not cached: a new lookup works it out again.
+            EXPECT_FALSE(ReverseGeolocationLookup::findInCache(c.pt1, c.pt2));
+        } else {
+            EXPECT_EQ(fake->requestCount(), before + 1) << c.language;
+            EXPECT_EQ(heard, "Gamla stan, Stockholm");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace murvel

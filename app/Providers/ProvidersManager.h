@@ -1,0 +1,198 @@
+// The process-wide registry of where the person's records come from: the provider types the backend knows, the
+// person's connected accounts and switched-on device sources, and the client ids and scopes of the web services.
+// The three lists are fetched 10 s after creation and then every 600 s while the application is in the
+// foreground; "UpdatedProvidersNotification" with the object "all" tells the screens when all three have
+// arrived. A list whose request fails keeps what it held before, and still counts as arrived.
+//
+// It also keeps the table of the four on-device providers with their switches (user-defaults flags), and
+// tells the backend when one is switched on or off.
+//
+// Everything runs on the main queue; answers are handed there first.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/NotificationCenter.h"
+#include "base/Subscription.h"
+#include "base/Value.h"
+#include "model/ProviderType.h"
+#include "model/UserProvider.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+#include "device/AlertPresenter.h"
+#include "device/CalendarStore.h"
+#include "device/ContactStore.h"
+#include "device/LocationManager.h"
+#include "device/PhotoLibrary.h"
+#include "views/ViewController.h"
+
+namespace murvel {
+
+class VelloPoster;
+class ProvidersManager;
+
+// Supplies the screen that presents the account dialogs and the Facebook failure scene.
+class ProvidersManagerDelegate {
+public:
+    virtual ~ProvidersManagerDelegate() = default;
+    virtual std::shared_ptr<views::ViewController> getPresenterForProvidersManager(ProvidersManager& manager) = 0;
+};
+
+class ProvidersManager : public std::enable_shared_from_this<ProvidersManager> {
+public:
+    static constexpr const char* UpdatedProvidersNotification = "UpdatedProvidersNotification";
+    static constexpr const char* GoogleSigninCompletedNotification = "GoogleSigninCompleted";
+    static constexpr const char* AllObject = "all";
+    static constexpr const char* ActiveObject = "active";
+    static constexpr double FirstFetchDelay = 10;
+    static constexpr double RefreshInterval = 600;
+
+    // One row of the on-device provider table.
+    struct ActiveProvider {
+        std::string id;                // "photos", "contacts", "calendars", "locations"
+        std::string icon;              // image name
+        std::string title;
+        std::string settingsKey;       // user-defaults key of the switch
+        int monitor = 0;               // permission problem bits
+        std::string providerTypeUuid;  // the backend's provider type
+        std::string mixpanelProvider;  // name in usage analytics
+        bool hideDelimiter = false;
+    };
+    // The four rows in type-index order: 0 photos, 1 contacts, 2 calendars, 3 locations.
+    static const std::vector<ActiveProvider>& activeProviderTable();
+
+    // The stores whose permissions the prompts ask for.
+    struct PermissionStores {
+        std::shared_ptr<device::PhotoLibrary> photos;
+        std::shared_ptr<device::ContactStore> contacts;
+        std::shared_ptr<device::CalendarStore> calendars;
+        std::shared_ptr<device::LocationManager> location;
+    };
+    // What the registry asks of the rest of the application; each part falls back to a default when unset.
+    struct Environment {
+        std::function<std::optional<std::string>()> userUuid;             // the session's account id
+        std::function<std::optional<std::string>()> identifierForVendor;  // the device uuid
+        // New store objects for a permission prompt (default: the stores the settings name).
+        std::function<PermissionStores()> permissionStores;
+    };
+    static void setEnvironment(Environment environment);
+
+    // The screens an attach opens, which live above this layer; installed at start. An unset alert goes to the
+    // device's alert presenter; an unset dialog or scene is not shown (the attach ends without a result).
+    using MailCompletion = std::function<void(const std::string& account, const std::string& password,
+                                              const std::string& host, const std::string& store)>;
+    using ICloudCompletion = std::function<void(const std::string& appleId, const std::string& password)>;
+    struct Screens {
+        std::function<void(device::Alert)> presentAlert;
+        std::function<void(const std::shared_ptr<views::ViewController>&, MailCompletion)> presentMailCredentials;
+        std::function<void(const std::shared_ptr<views::ViewController>&, ICloudCompletion)> presentICloudCredentials;
+        std::function<void(const std::shared_ptr<views::ViewController>&)> showFacebookFailure;
+        // The hint box with the question and the buttons "No" and "Yes"; the answer is true for "Yes". Unset:
+        // the answer is no.
+        std::function<void(const std::shared_ptr<views::ViewController>&, const std::string& question,
+                           std::function<void(bool yes)>)> askPermission;
+        // The presenter when no delegate gives one (the application's root screen).
+        std::function<std::shared_ptr<views::ViewController>()> defaultPresenter;
+    };
+    static void setScreens(Screens screens);
+
+    static ProvidersManager& getSingletonInstance();
+    // A separate registry with its own schedule (tests).
+    static std::shared_ptr<ProvidersManager> make();
+    ~ProvidersManager();
+
+    // Starts the three list requests again; the lists count as not loaded until all three have answered.
+    void fetchProviders();
+    // Sends the user-provider list request again.
+    void reloadProviders();
+    bool providersLoaded() const { return providersReceived_ && providerTypesReceived_ && clientAndScopeReceived_; }
+    // Runs `block` at once when the lists are loaded, otherwise right after they next are.
+    void notifyWhenProvidersLoaded(std::function<void()> block);
+
+    // The type whose "id" has the integer value of `identity` (a number or decimal text), or nothing.
+    ProviderTypePtr passiveProviderForId(const base::Value& identity) const;
+    ProviderTypePtr providerForProviderId(const base::Value& identity) const { return passiveProviderForId(identity); }
+    ProviderTypePtr providerForProviderUuid(const std::string& uuid) const;
+    std::vector<base::Value> allPassiveProviders() const;
+    bool anyFailedProvider() const;
+    const std::vector<UserProviderPtr>& userProviders() const { return userProviders_; }
+    const std::vector<ProviderTypePtr>& providerTypes() const { return providerTypes_; }
+    const base::Dictionary& multiServices() const { return multiServices_; }
+    bool isInForeground() const { return isInForeground_; }
+
+    // --- On-device provider switches ---
+    // The table as rebuilt by the last list fetch; empty before the first.
+    const std::vector<ActiveProvider>& activeProviders() const { return activeProviders_; }
+    const ActiveProvider* activeProviderForId(const std::string& id) const;
+    std::vector<std::string> allActiveProviders() const;
+    bool isActiveProviderEnabled(const std::string& id) const;
+    static bool isActiveProviderWithTypeEnabled(int typeIndex);
+    static int numberOfActiveProvidersEnabled();
+    void changeActiveProvider(const ActiveProvider& row, bool newState, bool logging, bool notifyBackend = true);
+    void notifyBackendOfActiveProviderChange(const ActiveProvider& row, bool newState);
+    void turnOffAllActiveProviders();
+    // The screen's switch: off at once (completion YES); on after the row's permission flow, the completion
+    // telling whether it was allowed. An unknown row does nothing and never completes.
+    void changeActiveProvider(const std::string& id, bool newState, bool logging, std::function<void(bool)> allowed);
+    // The permission flow of one kind (type index 0 photos, 1 contacts, 2 calendars, 3 locations): an already
+    // decided permission completes YES at once; otherwise the person is asked, then the system.
+    void confirmPermission(int typeIndex, std::function<void(bool allowed)> completion);
+    static bool isActiveProviderWithTypeUndetermined(int typeIndex);
+
+    // --- Attaching and removing connected accounts ---
+    void setDelegate(std::weak_ptr<ProvidersManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<views::ViewController> presenter();
+    // Starts the sign-in of the type's credential type; an unknown type gets the "Can’t add provider" alert.
+    void addCredentialsForProviderType(const ProviderType& type);
+    // The type's scopes from "scopeByType" of the service's entry ("google" or "microsoft").
+    std::optional<base::Array> credentialsForProvider(const std::string& service, const ProviderType& type) const;
+    // Asks, then sends "removeprovider" for the account id; the answer reloads the connected accounts.
+    void removeCredentialsWithId(const base::Value& credentialsId);
+    void showFacebookFailureMessage();
+
+    ProvidersManager();
+
+private:
+    void attachWebService(const std::string& name, bool facebook);
+    void attachMultiService(const std::string& service, const ProviderType& type);
+    void attachMail();
+    void attachICloud();
+    void finishAttach(const std::string& name, bool facebook, bool success, const std::optional<base::Data>& answer);
+    void sendRemoval(const std::string& credentialsId);
+
+    enum class List { Types, Providers, ClientAndScope };
+    void start();
+    void refreshProviders();
+    void fetchList(List list);
+    void handleAnswer(List list, const JSONVelloRetriever* request, const std::optional<base::Value>& answer);
+    void checkForCompletion();
+
+    std::vector<UserProviderPtr> userProviders_;
+    std::vector<ProviderTypePtr> providerTypes_;
+    base::Dictionary multiServices_;
+    std::vector<ActiveProvider> activeProviders_;
+    bool providersReceived_ = false;
+    bool providerTypesReceived_ = false;
+    bool clientAndScopeReceived_ = false;
+    bool isInForeground_ = true;
+    JSONVelloRetriever::Ptr providerTypesRetriever_, providersRetriever_, clientAndScopeRetriever_;
+    base::Subscription providerTypesObservation_, providersObservation_, clientAndScopeObservation_;
+    StringVelloRetriever::Ptr removeRetriever_;
+    base::Subscription removeObservation_;
+    std::shared_ptr<VelloPoster> activePoster_;
+    std::vector<std::function<void()>> provdersLoadedCompletions_;
+    std::vector<base::ObserverToken> observers_;
+    bool started_ = false;
+    class LocationPrompt;
+    std::shared_ptr<LocationPrompt> locationPrompt_;
+    std::shared_ptr<device::ContactStore> contactStore_;
+    std::shared_ptr<device::CalendarStore> eventStore_;
+    std::shared_ptr<device::PhotoLibrary> photoLibrary_;
+    std::weak_ptr<ProvidersManagerDelegate> delegate_;
+};
+
+}  // namespace murvel

@@ -1,0 +1,273 @@
+// Attaching and removing connected accounts: the dispatch by credential type to the service's sign-in, the
+// notices, alerts and analytics of the outcome, and the removal of an account.
+#include <mutex>
+
+#include "base/Bundle.h"
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "model/BackendCommands.h"
+#include "model/Notice.h"
+#include "Providers/ProvidersManager.h"
+#include "services/MurvelMixpanel.h"
+#include "services/NoticesManager.h"
+#include "services/ServiceSignInController.h"
+
+namespace murvel {
+
+namespace {
+
+constexpr double NoticeWithdrawDelay = 5;
+constexpr std::int64_t NoticePriority = 900;
+
+std::mutex screensLock;
+ProvidersManager::Screens& screensSlot() {
+    static ProvidersManager::Screens screens;
+    return screens;
+}
+ProvidersManager::Screens currentScreens() {
+    std::lock_guard guard(screensLock);
+    return screensSlot();
+}
+
+std::string localized(const std::string& key) { return base::Bundle::main().localizedString(key); }
+
+void presentAlert(device::Alert alert) {
+    auto screens = currentScreens();
+    if (screens.presentAlert)
+        screens.presentAlert(std::move(alert));
+    else
+        device::AlertPresenter::shared().present(std::move(alert));
+}
+
+void showOkAlert(const std::string& title, const std::string& message) {
+    presentAlert({localized(title), localized(message), {{localized("OK"), device::AlertAction::Default, nullptr}}});
+}
+
+void postNotice(const std::string& key, bool success) {
+    auto notice = Notice::noticeWithMessage(gfx::AttributedString(localized(key)));
+    notice->setPriority(NoticePriority);
+    NoticesManager::manager().postNotice(notice);
+    if (!success) return;  // a failure stays until the person closes it
+    base::DispatchQueue::main()->asyncAfter(NoticeWithdrawDelay,
+                                            [notice] { NoticesManager::manager().suppressNotice(notice); });
+}
+
+// The attach flows are started by the settings screens; their analytics name the screen kind "apps".
+constexpr const char* AnalyticsSource = "apps";
+
+bool answeredOk(bool success, const std::optional<base::Data>& answer, std::string_view expected = "ok") {
+    return success && answer && answer->view() == expected;
+}
+
+std::string lowerCase(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+ProvidersManager::Screens currentAttachScreens() { return currentScreens(); }
+
+void ProvidersManager::setScreens(Screens screens) {
+    std::lock_guard guard(screensLock);
+    screensSlot() = std::move(screens);
+}
+
+std::shared_ptr<views::ViewController> ProvidersManager::presenter() {
+    if (auto delegate = delegate_.lock()) return delegate->getPresenterForProvidersManager(*this);
+    auto screens = currentScreens();
+    return screens.defaultPresenter ? screens.defaultPresenter() : nullptr;
+}
+
+void ProvidersManager::addCredentialsForProviderType(const ProviderType& type) {
+    const base::Value credentialType = type.credentialType();
+    const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
+    switch (kind) {
+        case 2: return attachMultiService("google", type);
+        case 3: return attachWebService("dropbox", false);
+        case 4: return attachMail();
+        case 5:
+        case 9: return attachICloud();
+        case 6: return attachWebService("evernote", false);
+        case 10: return attachWebService("twitter", false);
+        case 11: return attachMultiService("microsoft", type);
+        case 12: return attachWebService("spotify", false);
+        case 15: return attachWebService("facebook", true);
+        case 16: return attachWebService("instagram", false);
+        default: break;
+    }
+    char message[256];
+    std::snprintf(message, sizeof message, localized("This app cannot currently handle credentials of type %s.\n\n"
+                                                     "Please try another kind of provider.").c_str(),
+                  credentialType.stringValue().c_str());
+    presentAlert({localized("Can’t add provider"), message, {{localized("OK"), device::AlertAction::Default, nullptr}}});
+}
+
+std::optional<base::Array> ProvidersManager::credentialsForProvider(const std::string& service,
+                                                                    const ProviderType& type) const {
+    auto entry = multiServices_.getDictionary(service);
+    auto byType = entry ? entry->getDictionary("scopeByType") : std::nullopt;
+    return byType ? byType->getArray(type.identity().stringValue()) : std::nullopt;
+}
+
+void ProvidersManager::attachWebService(const std::string& name, bool facebook) {
+    MurvelMixpanel::trackProvider(name, AnalyticsSource, "initiated");
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto completion = [weak, name, facebook](bool success, const std::optional<base::Data>& answer) {
+        base::DispatchQueue::main()->async([weak, name, facebook, success, answer] {
+            if (auto self = weak.lock()) self->finishAttach(name, facebook, success, answer);
+        });
+    };
+    auto& signIn = ServiceSignInController::shared();
+    if (name == "dropbox") signIn.dropboxSignInWithCompletion(completion);
+    else if (name == "evernote") signIn.evernoteSignInWithCompletion(completion);
+    else if (name == "twitter") signIn.twitterSignInWithCompletion(completion);
+    else if (name == "spotify") signIn.spotifySignInWithCompletion(completion);
+    else if (name == "facebook") signIn.facebookSignInWithCompletion(completion);
+    else if (name == "instagram") signIn.instagramSignInWithCompletion(completion);
+}
+
+void ProvidersManager::finishAttach(const std::string& name, bool facebook, bool success,
+                                    const std::optional<base::Data>& answer) {
+    if (answeredOk(success, answer)) {
+        postNotice("notice-provider-" + name + "-attached", true);
+        MurvelMixpanel::trackProvider(name, AnalyticsSource, "completed");
+    } else if (facebook && answeredOk(success, answer, "temporaryFailure")) {
+        showFacebookFailureMessage();
+    } else {
+        postNotice("notice-provider-" + name + "-failed", false);
+    }
+    reloadProviders();
+}
+
+void ProvidersManager::attachMultiService(const std::string& service, const ProviderType& type) {
+    auto scopes = credentialsForProvider(service, type);
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    const std::string displayName = lowerCase(type.displayName().value_or(service));
+    auto completion = [weak, service, displayName](bool success, const std::optional<base::Data>& answer) {
+        base::DispatchQueue::main()->async([weak, service, displayName, success, answer] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (answeredOk(success, answer)) {
+                postNotice("notice-provider-" + service + "-attached", true);
+                MurvelMixpanel::trackProvider(displayName, AnalyticsSource);
+            } else {
+                postNotice("notice-provider-" + service + "-failed", false);
+            }
+            self->reloadProviders();
+        });
+    };
+    if (!scopes) {
+        // The registry does not know what this type asks of the service: nothing can be signed in.
+        base::Log::warning("ProvidersManager: no scopes for %s type %s", service.c_str(),
+                           type.identity().stringValue().c_str());
+        completion(false, std::nullopt);
+        return;
+    }
+    base::Dictionary services{{type.identity().stringValue(), *scopes}};
+    if (service == "google")
+        ServiceSignInController::shared().googleSignInWithServices(services, completion);
+    else
+        ServiceSignInController::shared().microsoftSignInWithServices(services, completion);
+}
+
+namespace {
+
+// The outcome of a typed-credentials attach (mail, iCloud).
+struct TypedAttach {
+    const char* name;        // analytics name
+    const char* noticeKey;   // attached notice
+    const char* failedKey;   // user-defaults key of the refused account text
+    const char* alertTitle;
+    const char* alertMessage;
+};
+constexpr TypedAttach MailAttach{"javamail", "notice-provider-email-attached", "FailedEMailAccount",
+                                 "Can’t add mail provider",
+                                 "Please make sure that you enter the correct email account, password, and mail "
+                                 "server address (for incoming mail), and that the correct choice is selected for "
+                                 "IMAP or POP."};
+constexpr TypedAttach ICloudAttach{"icloud", "notice-provider-icloud-attached", "FailedAppleId",
+                                   "Can’t add iCloud provider",
+                                   "Please make sure that you enter the correct Apple ID and password."};
+
+ServiceSignInController::CredentialsCompletion typedAttachCompletion(std::weak_ptr<ProvidersManager> weak,
+                                                                     const TypedAttach& attach,
+                                                                     const std::string& account) {
+    return [weak, attach, account](bool success, const std::optional<base::Data>& answer) {
+        base::DispatchQueue::main()->async([weak, attach, account, success, answer] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (answeredOk(success, answer)) {
+                postNotice(attach.noticeKey, true);
+                self->reloadProviders();
+                MurvelMixpanel::trackProvider(attach.name, AnalyticsSource, "completed");
+                return;
+            }
+            // The dialog offers the refused account again next time.
+            if (!account.empty()) base::UserDefaults::standard().setString(attach.failedKey, account);
+            showOkAlert(attach.alertTitle, attach.alertMessage);
+        });
+    };
+}
+
+}  // namespace
+
+void ProvidersManager::attachMail() {
+    MurvelMixpanel::trackProvider(MailAttach.name, AnalyticsSource, "initiated");
+    auto show = currentScreens().presentMailCredentials;
+    if (!show) return;
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    show(presenter(), [weak](const std::string& account, const std::string& password, const std::string& host,
+                             const std::string& store) {
+        ServiceSignInController::shared().emailSignInWithAccount(account, password, host, store,
+                                                                 typedAttachCompletion(weak, MailAttach, account));
+    });
+}
+
+void ProvidersManager::attachICloud() {
+    MurvelMixpanel::trackProvider(ICloudAttach.name, AnalyticsSource, "initiated");
+    auto show = currentScreens().presentICloudCredentials;
+    if (!show) return;
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    show(presenter(), [weak](const std::string& appleId, const std::string& password) {
+        ServiceSignInController::shared().iCloudSignInWithAccount(appleId, password,
+                                                                  typedAttachCompletion(weak, ICloudAttach, appleId));
+    });
+}
+
+void ProvidersManager::showFacebookFailureMessage() {
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    base::DispatchQueue::main()->async([weak] {
+        auto self = weak.lock();
+        auto show = currentScreens().showFacebookFailure;
+        if (self && show) show(self->presenter());
+    });
+}
+
+void ProvidersManager::removeCredentialsWithId(const base::Value& credentialsId) {
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    const std::string id = credentialsId.stringValue();
+    device::AlertAction disconnect{localized("Disconnect"), device::AlertAction::Destructive, [weak, id] {
+                                       base::DispatchQueue::main()->async([weak, id] {
+                                           if (auto self = weak.lock()) self->sendRemoval(id);
+                                       });
+                                   }};
+    presentAlert({"", localized("Are you sure you want to disconnect this account for this provider?"),
+                  {{localized("Cancel"), device::AlertAction::Default, nullptr}, std::move(disconnect)}});
+}
+
+void ProvidersManager::sendRemoval(const std::string& credentialsId) {
+    removeObservation_.cancel();
+    removeRetriever_ = BackendCommands::removeProvider(credentialsId);
+    if (!removeRetriever_) return;
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    removeObservation_ = removeRetriever_->observe("response", [weak] {
+        base::DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->reloadProviders();
+        });
+    });
+    removeRetriever_->fetch();
+}
+
+}  // namespace murvel

@@ -1,0 +1,142 @@
+// The on-device switches as the screens change them, and the permission prompts that come first.
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "Providers/ProvidersManager.h"
+#include "services/MurvelMixpanel.h"
+
+namespace murvel {
+
+ProvidersManager::PermissionStores permissionStores();
+ProvidersManager::Screens currentAttachScreens();
+
+namespace {
+
+using device::AuthorizationStatus;
+
+constexpr const char* AnalyticsSource = "apps";
+constexpr double PhotosMobiledataAllowance = 250.0 * 1048576;  // bytes
+
+const char* const Questions[] = {"This will require access to your photos. Is that OK?",
+                                 "This will require access to your contacts. Is that OK?",
+                                 "This will require access to your calendars. Is that OK?",
+                                 "This will require monitoring your location. Is that OK?"};
+
+AuthorizationStatus statusOf(const ProvidersManager::PermissionStores& stores, int typeIndex) {
+    switch (typeIndex) {
+        case 0: return stores.photos ? stores.photos->authorizationStatus() : AuthorizationStatus::NotDetermined;
+        case 1: return stores.contacts ? stores.contacts->authorizationStatus() : AuthorizationStatus::NotDetermined;
+        case 2: return stores.calendars ? stores.calendars->authorizationStatus() : AuthorizationStatus::NotDetermined;
+        default: return stores.location ? stores.location->authorizationStatus() : AuthorizationStatus::NotDetermined;
+    }
+}
+
+}  // namespace
+
+// The registry's delegate of the location manager made for a prompt: the first decided status completes the
+// prompt, once.
+class ProvidersManager::LocationPrompt : public device::LocationManagerDelegate {
+public:
+    LocationPrompt(std::shared_ptr<device::LocationManager> manager, std::function<void(bool)> completion)
+        : manager(std::move(manager)), completion(std::move(completion)) {}
+    void didUpdateLocations(const std::vector<device::LocationFix>&) override {}
+    void didChangeAuthorizationStatus(AuthorizationStatus status) override {
+        std::weak_ptr<LocationPrompt> weak = self;
+        base::DispatchQueue::main()->async([weak, status] {
+            auto prompt = weak.lock();
+            if (!prompt || status == AuthorizationStatus::NotDetermined || !prompt->completion) return;
+            auto run = std::exchange(prompt->completion, nullptr);
+            run(status == AuthorizationStatus::Authorized);
+        });
+    }
+    std::shared_ptr<device::LocationManager> manager;
+    std::function<void(bool)> completion;
+    std::weak_ptr<LocationPrompt> self;
+};
+
+bool ProvidersManager::isActiveProviderWithTypeUndetermined(int typeIndex) {
+    if (typeIndex < 0 || typeIndex > 3) {
+        base::Log::error("ERROR: Unknown active provider type");
+        return false;
+    }
+    return statusOf(permissionStores(), typeIndex) == AuthorizationStatus::NotDetermined;
+}
+
+void ProvidersManager::changeActiveProvider(const std::string& id, bool newState, bool logging,
+                                            std::function<void(bool)> allowed) {
+    const ActiveProvider* found = activeProviderForId(id);
+    if (!found) return;
+    const ActiveProvider row = *found;
+    if (!newState) {
+        changeActiveProvider(row, false, logging, true);
+        if (allowed) allowed(true);
+        return;
+    }
+    int typeIndex = 0;
+    const auto& table = activeProviderTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].id == row.id) typeIndex = static_cast<int>(i);
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    confirmPermission(typeIndex, [weak, row, logging, allowed](bool ok) {
+        auto self = weak.lock();
+        if (ok && self) self->changeActiveProvider(row, true, logging, true);
+        if (allowed) allowed(ok);
+    });
+}
+
+void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool allowed)> completion) {
+    if (typeIndex < 0 || typeIndex > 3) return completion(false);
+    const std::string name = activeProviderTable()[static_cast<std::size_t>(typeIndex)].mixpanelProvider;
+    MurvelMixpanel::trackProvider(name, AnalyticsSource, "initiated");
+    auto stores = permissionStores();
+    if (statusOf(stores, typeIndex) != AuthorizationStatus::NotDetermined) return completion(true);
+    if (typeIndex == 0 || typeIndex == 3) MurvelMixpanel::trackProvider(name, AnalyticsSource, "alertbox");
+
+    // The system's answer, on the main queue, tracked and handed on.
+    auto finish = [name, typeIndex, completion](bool granted) {
+        MurvelMixpanel::trackProvider(name, AnalyticsSource, granted ? "completed" : "failed");
+        completion(granted);
+        if (granted && typeIndex == 0)
+            base::UserDefaults::standard().setObject("PhotosProviderMobiledataAllowance",
+                                                     base::Value(static_cast<std::int64_t>(PhotosMobiledataAllowance)));
+    };
+    auto onMain = [finish](bool granted) { base::DispatchQueue::main()->async([finish, granted] { finish(granted); }); };
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    if (typeIndex == 3) {
+        // Stored before the question, so the prompt's manager can answer whatever the person does next.
+        auto prompt = std::make_shared<LocationPrompt>(stores.location, finish);
+        prompt->self = prompt;
+        locationPrompt_ = prompt;
+    }
+    auto ask = currentAttachScreens().askPermission;
+    auto onAnswer = [weak, typeIndex, stores, onMain, completion](bool yes) {
+        auto self = weak.lock();
+        if (!yes || !self) return completion(false);
+        switch (typeIndex) {
+            case 0:
+                self->photoLibrary_ = stores.photos;
+                if (stores.photos) return stores.photos->requestAccess(onMain);
+                break;
+            case 1:
+                self->contactStore_ = stores.contacts;
+                if (stores.contacts) return stores.contacts->requestAccess(onMain);
+                break;
+            case 2:
+                self->eventStore_ = stores.calendars;
+                if (stores.calendars) return stores.calendars->requestAccess(onMain);
+                break;
+            default:
+                if (auto prompt = self->locationPrompt_; prompt && prompt->manager) {
+                    prompt->manager->setDelegate(prompt);
+                    prompt->manager->requestAlwaysAuthorization();
+                    return;
+                }
+                break;
+        }
+        onMain(false);
+    };
+    if (!ask) return onAnswer(false);
+    ask(presenter(), Questions[typeIndex], onAnswer);
+}
+
+}  // namespace murvel
