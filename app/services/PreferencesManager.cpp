@@ -7,6 +7,7 @@
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "services/CheckPointSupervisor.h"
+#include "services/ErrorReporter.h"
 #include "Vello/BackendCommands.h"
 #include "Vello/DataRetriever.h"
 
@@ -152,6 +153,13 @@ void PreferencesManager::fetchFailed(const JSONVelloRetriever* request) {
 void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     auto response = request->response();
     if (!response) return;  // a failure: the error handler retries
+    if (!response->getArray()) {
+        // Not the list of preferences: reported, and fetched again after the back-off like any failure.
+        ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
+                                             "Malformed preferences answer: not a list of preferences");
+        fetchFailed(request.get());
+        return;
+    }
     {
         std::lock_guard guard(lock_);
         if (retriever_ != request) return;
