@@ -38,6 +38,18 @@ std::string demangled(const char* name) {
     return text;
 }
 
+// The identifiers of this installation that a message may hold: the session id, the user and account ids.
+std::vector<std::string> knownIdentifiers() {
+    std::vector<std::string> ids;
+    auto& login = LoginController::controller();
+    if (auto session = login.sessionId()) ids.push_back(*session);
+    if (auto credentials = login.credentials()) {
+        for (const char* key : {"userid", "accountid"})
+            if (const auto* id = credentials->getString(key)) ids.push_back(*id);
+    }
+    return ids;
+}
+
 std::string textOf(const base::Dictionary& entry, const char* key) {
     const auto* text = entry.getString(key);
     return text ? *text : std::string();
@@ -52,6 +64,8 @@ ErrorReporter::ExceptionInfo ErrorReporter::ExceptionInfo::from(const std::excep
 void ErrorReporter::reportErrorInFunction(const char* function, const char* file, int line,
                                           const std::exception* exception, std::optional<base::Array> datas,
                                           std::string message) {
+    // The console line, the observer and the report see the message with its identifiers masked.
+    message = VelloLogger::maskedText(message, knownIdentifiers());
     Report report;
     report.function = function ? function : "";
     report.file = file ? file : "";
