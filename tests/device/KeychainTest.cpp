@@ -1,7 +1,17 @@
 #include "device/Keychain.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 #include "base/Files.h"
 #include "support/TempAppFolder.h"
@@ -76,6 +86,116 @@ TEST_F(KeychainTest, DamagedFileIsNoItem) {
     EXPECT_EQ(keychain.copyMatching(AnyItem, &found), Keychain::ItemNotFound);
     EXPECT_EQ(keychain.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "u"}}), Keychain::Success);
     EXPECT_EQ(keychain.copyMatching(AnyItem, &found), Keychain::Success);
+}
+
+// Sets environment variables (nullptr: unset) for its lifetime.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(const std::map<std::string, const char*>& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+            if (value) ::setenv(name.c_str(), value, 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    ~EnvironmentScope() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(KeychainTest, WithoutASecretServiceItemsGoToPrivateFiles) {
+    EnvironmentScope env({{"MURVEL_KEYCHAIN", nullptr}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}, {"XDG_RUNTIME_DIR", nullptr}});
+    Keychain shared;
+    EXPECT_EQ(shared.storeDescription(), "files of mode 0600 in " + shared.folder().string());
+    ASSERT_EQ(shared.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "user-2"}}),
+              Keychain::Success);
+    auto files = base::Files::listDirectory(shared.folder());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(modeOf(shared.folder() / files[0].name), 0600u);
+}
+
+// A private session bus with gnome-keyring on it, for the test's lifetime.
+class SecretServiceScope {
+public:
+    explicit SecretServiceScope(const std::filesystem::path& home) {
+        if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0) {
+            why = "needs dbus-daemon and gnome-keyring-daemon (Debian packages dbus and gnome-keyring)";
+            return;
+        }
+        auto runtime = home / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        env_ = std::make_unique<EnvironmentScope>(std::map<std::string, const char*>{
+            {"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}, {"XDG_RUNTIME_DIR", runtime.c_str()},
+            {"MURVEL_KEYCHAIN", nullptr}, {"DISPLAY", nullptr}});
+        std::string bus = run("dbus-daemon --session --fork --print-address=1 --print-pid=1");
+        auto newline = bus.find('\n');
+        if (newline == std::string::npos) {
+            why = "dbus-daemon did not start";
+            return;
+        }
+        busPid_ = std::atoi(bus.c_str() + newline + 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, newline).c_str(), 1);
+        // Returns once the daemon is ready: it creates and unlocks the "login" collection with this password.
+        run("printf test | gnome-keyring-daemon --unlock --components=secrets --daemonize");
+        std::string owner = run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                                "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets");
+        auto at = owner.find("uint32 ");
+        if (at == std::string::npos) {
+            why = "gnome-keyring-daemon did not take the Secret Service's name";
+            return;
+        }
+        keyringPid_ = std::atoi(owner.c_str() + at + 7);
+    }
+    ~SecretServiceScope() {
+        if (keyringPid_ > 0) ::kill(keyringPid_, SIGTERM);
+        if (busPid_ > 0) ::kill(busPid_, SIGTERM);
+    }
+
+    std::string why;  // empty when the service runs
+
+private:
+    std::unique_ptr<EnvironmentScope> env_;
+    int busPid_ = 0, keyringPid_ = 0;
+};
+
+TEST_F(KeychainTest, WithASecretServiceItemsLiveThere) {
+    SecretServiceScope service(folder.root() / "home");
+    if (!service.why.empty()) GTEST_SKIP() << "no Secret Service for the test: " << service.why;
+    Keychain shared;
+    ASSERT_EQ(shared.storeDescription(), "the Secret Service");
+    ASSERT_EQ(shared.add({{Keychain::Class, Keychain::ClassInternetPassword},
+                          {Keychain::Account, "user-3"},
+                          {Keychain::Data, base::Data("account-7")}}),
+              Keychain::Success);
+    EXPECT_FALSE(base::Files::isDirectory(shared.folder()));  // nothing on disk in the clear
+
+    Keychain restarted;
+    base::Dictionary found;
+    ASSERT_EQ(restarted.copyMatching(AnyItem, &found), Keychain::Success);
+    EXPECT_EQ(found[Keychain::Data], base::Value(base::Data("account-7")));
+    EXPECT_EQ(restarted.update(found, {{Keychain::Comment, "c@d.example"}}), Keychain::Success);
+    ASSERT_EQ(shared.copyMatching(AnyItem, &found), Keychain::Success);
+    EXPECT_EQ(found[Keychain::Comment], base::Value("c@d.example"));
+    EXPECT_EQ(shared.deleteItem(AnyItem), Keychain::Success);
+    EXPECT_EQ(restarted.copyMatching(AnyItem, &found), Keychain::ItemNotFound);
 }
 
 }  // namespace
