@@ -4,6 +4,9 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <stdexcept>
@@ -97,12 +100,22 @@ void Service::start(int port) {
             res.set_content(res.status == 413 ? "Request too large" : "Bad request", "text/plain");
         }
     });
+    // The library listens with a backlog of 5: clients that connect together past it wait a second for
+    // their connection to be retried. The listening socket is noted here and given a backlog as large as
+    // the open-connection cap once bound.
+    int listening = -1;
+    https.set_socket_options([&listening](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
     if (port == 0) {
         port_ = https.bind_to_any_port("127.0.0.1");
     } else {
         port_ = https.bind_to_port("127.0.0.1", port) ? port : -1;
     }
     if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    if (listening >= 0) ::listen(listening, std::max(limits_.maxConnections, 16));
     ended_ = false;
     thread_ = std::thread([this] {
         server_->https.listen_after_bind();

@@ -130,7 +130,9 @@ sqlite3* Sqlite::open() const {
         throw SqliteError("open " + path_ + ": " + message);
     }
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    // In WAL mode NORMAL keeps the database sound at a crash; only the last commits before a power loss can
+    // go, and a commit no longer waits for the disk.
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     return db;
 }
 
