@@ -20,13 +20,14 @@
 #include "services/InstagramController.h"
 #include "services/MicrosoftController.h"
 #include "services/ProviderLogger.h"
+#include "services/ServiceSignInController.h"
 #include "services/SpotifyController.h"
 #include "services/SpotifyMusicPlayer.h"
-#include "Vello/BackendCommands.h"
-#include "services/CheckPointSupervisor.h"
-#include "services/CredentialsHelper.h"
+#include "model/BackendCommands.h"
+#include "model/CheckPointSupervisor.h"
+#include "Vello/CredentialsHelper.h"
 #include "services/DeepLinkManager.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "shell/DemoController.h"
 #include "Vello/RequestHelpers.h"
 #include "Vello/SigninVelloRetriever.h"
@@ -56,6 +57,8 @@ std::optional<std::string> sessionText(const base::Value& value) {
 
 }  // namespace
 
+LoginController::LoginController() { Session::current().setOwner(this); }
+
 LoginController& LoginController::controller() {
     static LoginController* shared = new LoginController();  // lives for the whole process
     return *shared;
@@ -63,7 +66,7 @@ LoginController& LoginController::controller() {
 
 void LoginController::launch() {
     if (launched_.exchange(true)) return;
-    currentLoginState_ = NoAnswerYet;
+    Session::current().setLoginState(NoAnswerYet);
     onboarded_ = base::UserDefaults::standard().boolForKey("HasOnboarded");
     auto& center = base::NotificationCenter::defaultCenter();
     std::lock_guard guard(lock_);
@@ -72,24 +75,16 @@ void LoginController::launch() {
     observers_.push_back(center.addObserver("InvalidSession", nullptr, [this](const base::Notification&) { refreshSession(); }));
 }
 
-std::optional<std::string> LoginController::sessionId() const {
-    std::lock_guard guard(lock_);
-    return sessionId_;
-}
+std::optional<std::string> LoginController::sessionId() const { return Session::current().sessionId(); }
 
 void LoginController::setSessionId(std::optional<std::string> sessionId) {
-    std::lock_guard guard(lock_);
-    sessionId_ = std::move(sessionId);
+    Session::current().setSessionId(std::move(sessionId));
 }
 
-std::optional<std::string> LoginController::mixpanelId() const {
-    std::lock_guard guard(lock_);
-    return mixpanelIdentity_;
-}
+std::optional<std::string> LoginController::mixpanelId() const { return Session::current().mixpanelId(); }
 
 void LoginController::registerMixpanelId(std::optional<std::string> identity) {
-    std::lock_guard guard(lock_);
-    mixpanelIdentity_ = std::move(identity);
+    Session::current().setMixpanelId(std::move(identity));
 }
 
 bool LoginController::isSignInPending() const {
@@ -141,42 +136,11 @@ std::optional<std::string> LoginController::deviceIdentity() {
     return device::Device::identifierForVendor();
 }
 
-std::optional<base::Dictionary> LoginController::credentials() const {
-    base::Dictionary item;
-    if (CredentialsHelper::retrieveCredentialsForItem(&item) != device::Keychain::Success) return std::nullopt;
-    const auto* userid = item.getString(device::Keychain::Account);
-    if (!userid) {
-        std::printf("[LoginController]:Get credential failure. (keychainInformation = nil)\n");
-        return std::nullopt;
-    }
-    base::Dictionary credentials{{"userid", *userid}};
-    if (const auto* name = item.getString(device::Keychain::Description)) credentials.set("name", *name);
-    if (const auto* email = item.getString(device::Keychain::Comment)) credentials.set("email", *email);
-    if (const auto* data = item.find(device::Keychain::Data); data && data->isData() && !data->data().empty())
-        credentials.set("accountid", data->data().toString());
-    if (item[device::Keychain::Accessible] != base::Value(device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly)) {
-        base::Dictionary query = item.copy();
-        query.set(device::Keychain::Class, device::Keychain::ClassInternetPassword);
-        device::Keychain::shared().update(
-            query, base::Dictionary{{device::Keychain::Accessible, device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
-    }
-    return credentials;
-}
+std::optional<base::Dictionary> LoginController::credentials() const { return Session::current().credentials(); }
 
-std::optional<std::string> LoginController::userUuid() const {
-    auto c = credentials();
-    if (!c) return std::nullopt;
-    if (const auto* account = c->getString("accountid")) return *account;
-    if (const auto* user = c->getString("userid")) return *user;
-    return std::nullopt;
-}
+std::optional<std::string> LoginController::userUuid() const { return Session::current().userUuid(); }
 
-std::optional<std::string> LoginController::username() const {
-    auto c = credentials();
-    if (!c) return std::nullopt;
-    const auto* name = c->getString("name");
-    return name ? std::optional<std::string>(*name) : std::nullopt;
-}
+std::optional<std::string> LoginController::username() const { return Session::current().username(); }
 
 // --- Signing in ---
 
@@ -217,7 +181,7 @@ void LoginController::signIn(int reason, const base::Dictionary& credentials) {
         std::lock_guard guard(lock_);
         if (signinRetriever_ && reason != 2) return;
         replaced = std::move(signinObservation_);  // the replaced request finishes unobserved
-        if (reason == 2) sessionId_.reset();
+        if (reason == 2) Session::current().setSessionId(std::nullopt);
         request = SigninVelloRetriever::withQuery(std::move(path));
         std::weak_ptr<SigninVelloRetriever> weak = request;
         signinObservation_ = request->observe("response", [this, weak, reason] {
@@ -272,19 +236,19 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
         const base::Array* elements = answer ? answer->getArray() : nullptr;
         std::optional<std::string> session = answer ? sessionIdFromAnswer(*answer) : std::nullopt;
         if (!session) {
-            sessionId_.reset();
+            Session::current().setSessionId(std::nullopt);
         } else {
             usable = true;
+            int state = SignInFailed;
             if (elements->size() >= 4) {
                 const auto* marker = (*elements)[3].getString();
                 accountAttached = marker && !marker->empty();
-                currentLoginState_ = accountAttached ? AccountAttached : NoAccountAttached;
-            } else {
-                currentLoginState_ = SignInFailed;
+                state = accountAttached ? AccountAttached : NoAccountAttached;
             }
-            sessionId_ = std::move(session);
+            std::optional<std::string> analyticsId;
             if (elements->size() >= 6)
-                if (const auto* identity = (*elements)[5].getString()) mixpanelIdentity_ = *identity;
+                if (const auto* identity = (*elements)[5].getString()) analyticsId = *identity;
+            Session::current().signedIn(std::move(*session), state, std::move(analyticsId));
         }
     }
     dropSignin(request);
@@ -307,7 +271,7 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
         std::lock_guard guard(lock_);
         if (signinRetriever_ != request) return status == 404;
     }
-    currentLoginState_ = SignInFailed;
+    Session::current().setLoginState(SignInFailed);
     if (status == 404) {
         if (body == "no such account") {
             if (DemoController::getSingletonInstance().isDemoMode()) {
@@ -492,7 +456,7 @@ void LoginController::credentialsRemoved() {
 
 void LoginController::setLoggedOut() {
     removeCredentials();
-    currentLoginState_ = NoAccountAttached;
+    Session::current().setLoginState(NoAccountAttached);
 }
 
 void LoginController::setOnboarded(bool onboarded) {
@@ -545,12 +509,10 @@ void LoginController::reset() {
         exitHandler_ = nullptr;
         if (regenerationAborted_) *regenerationAborted_ = true;
         regenerationAborted_.reset();
-        sessionId_.reset();
-        mixpanelIdentity_.reset();
+        Session::current().clear();
         requestedReasons_.clear();
         loginHandler_ = nullptr;
         existingCredentialsUserid_.reset();
-        currentLoginState_ = NoAnswerYet;
         onboarded_ = false;
         settingUp_ = false;
     }
@@ -632,14 +594,7 @@ void LoginController::setupSignInFromClientAndScope(const std::optional<base::Va
 }
 
 base::Array LoginController::stringKeysToNumberArray(const base::Dictionary& dictionary) {
-    base::Array numbers;
-    for (const auto& key : dictionary.keys()) {
-        std::int64_t value = 0;
-        const char* first = key.data();
-        std::from_chars(first, first + key.size(), value);  // leading digits; 0 for a text that is no number
-        numbers.push_back(value);
-    }
-    return numbers;
+    return ServiceSignInController::stringKeysToNumberArray(dictionary);
 }
 
 void LoginController::googleSignInWithServices(const base::Dictionary& services, CredentialsCompletion completion) {

@@ -26,6 +26,7 @@
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/URL.h"
+#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -35,10 +36,15 @@ class SigninVelloRetriever;
 class StringVelloRetriever;
 class VelloPoster;
 
-class LoginController {
+// The session's owner: it writes the session object (Vello/Session.h), which the layers below read.
+class LoginController : public Session::Owner {
 public:
     // Login states.
-    enum State : int { NoAnswerYet = 0, SignInFailed = 1, AccountAttached = 2, NoAccountAttached = 3 };
+    using State = Session::LoginState;
+    static constexpr State NoAnswerYet = Session::NoAnswerYet;
+    static constexpr State SignInFailed = Session::SignInFailed;
+    static constexpr State AccountAttached = Session::AccountAttached;
+    static constexpr State NoAccountAttached = Session::NoAccountAttached;
     static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
 
     static LoginController& controller();
@@ -55,6 +61,7 @@ public:
     // Signs in (or starts the handshake). Reasons: 0 activation or invalid session, 1 retry or changed
     // credentials, 2 endpoint switch.
     void loginWithReason(int reason);
+    void loginWithReason(LoginReason reason) override { loginWithReason(static_cast<int>(reason)); }
     void loginOnActivation() { loginWithReason(0); }
     void refreshSession();
 
@@ -65,16 +72,16 @@ public:
     std::optional<std::string> userUuid() const;
     std::optional<std::string> username() const;
 
-    int getLoginControllerState() const { return currentLoginState_.load(); }
-    int currentLoginState() const { return currentLoginState_.load(); }
-    void setCurrentLoginState(int state) { currentLoginState_.store(state); }
-    void updateCurrentLoginState(int state) { currentLoginState_.store(state); }
+    int getLoginControllerState() const { return Session::current().loginState(); }
+    int currentLoginState() const { return Session::current().loginState(); }
+    void setCurrentLoginState(int state) { Session::current().setLoginState(state); }
+    void updateCurrentLoginState(int state) { Session::current().setLoginState(state); }
 
     void loginWithRegisteredId(const base::Data& accountId, const std::string& name,
-                               const std::optional<std::string>& email);
+                               const std::optional<std::string>& email) override;
     void loginAsUnregistered();
     void removeCredentials();
-    void setLoggedOut();
+    void setLoggedOut() override;
 
     std::optional<std::string> mixpanelId() const;
     void registerMixpanelId(std::optional<std::string> identity);
@@ -83,7 +90,7 @@ public:
     void reportEvent(const std::string& event);
     void reportEventOnboarded() { reportEvent("onboarded"); }
     void reportEventVisited() { reportEvent("visited"); }
-    void disableAllLocalProviders();
+    void disableAllLocalProviders() override;
     bool isSettingUp() const { return settingUp_.load(); }
     void setSettingUp(bool settingUp) { settingUp_.store(settingUp); }
 
@@ -161,7 +168,7 @@ public:
     void reset();
 
 private:
-    LoginController() = default;
+    LoginController();
 
     void signIn(int reason, const base::Dictionary& credentials);
     void startHandshake(const std::string& identity);
@@ -189,7 +196,6 @@ private:
     std::atomic<bool> launched_{false};
     std::atomic<bool> settingUp_{false};
     std::atomic<bool> onboarded_{false};
-    std::atomic<int> currentLoginState_{NoAnswerYet};
     std::atomic<unsigned> generation_{0};
     std::atomic<int> signinFailures_{0};  // sign-ins in a row without a usable answer
 
@@ -200,8 +206,6 @@ private:
     std::shared_ptr<StringVelloRetriever> registerAcknowledgeRetriever_;
     base::Subscription acknowledgeObservation_;
     std::shared_ptr<StringVelloRetriever> reportEventRetriever_;
-    std::optional<std::string> sessionId_;
-    std::optional<std::string> mixpanelIdentity_;
     std::optional<std::string> existingCredentialsUserid_;
     std::vector<base::ObserverToken> observers_;
 

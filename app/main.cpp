@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "ApplicationHooks.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -31,11 +32,11 @@
 #include "net/HttpSession.h"
 #include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
-#include "services/ErrorReporter.h"
-#include "services/PreferencesManager.h"
-#include "services/VelloLogger.h"
+#include "Vello/ErrorReporter.h"
+#include "model/PreferencesManager.h"
+#include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 #ifdef MURVEL_WINDOW_HOST
 #include "views/Label.h"
 #include "views/Screen.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();
+    installApplicationHooks();
     auto& settings = base::Settings::shared();
     net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
     BackendURL::load(options.backend.value_or(settings.string("backendURLs")));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/Crypto.h"
-#include "services/ContentRetriever.h"
+#include "Vello/ContentRetriever.h"
 
 namespace {
 

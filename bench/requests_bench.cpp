@@ -7,7 +7,7 @@
 
 #include "base/Json.h"
 #include "model/DentFilter.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 
 namespace {
 

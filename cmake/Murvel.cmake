@@ -1,8 +1,20 @@
 # One static library per source folder: every .cpp in the folder is part of it.
-# murvel_library(<target> <folder> [DEPS <targets...>] [INCLUDE <dir>])
+# murvel_library(<target> <folder> [RECURSE] [DEPS <targets...>] [INCLUDE <dir>] [EXCLUDE <regex>])
+# RECURSE takes the .cpp files of the sub-folders too; EXCLUDE leaves out the files whose path matches. A
+# folder without sources makes no target (callers test with if(TARGET ...)).
 function(murvel_library target folder)
-  cmake_parse_arguments(ARG "" "INCLUDE" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "INCLUDE;EXCLUDE" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  endif()
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  if(NOT sources)
+    return()
+  endif()
   add_library(${target} STATIC ${sources})
   if(ARG_INCLUDE)
     target_include_directories(${target} PUBLIC ${ARG_INCLUDE})

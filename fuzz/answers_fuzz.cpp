@@ -13,9 +13,9 @@
 #include "model/PeopleCellData.h"
 #include "model/Pinmark.h"
 #include "model/TagCellData.h"
-#include "services/PreferencesManager.h"
-#include "services/ReverseGeolocationLookup.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/PreferencesManager.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "model/QueryVelloRetriever.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = (base::DispatchQueue::setDeterministicForTesting(true), true);  // nothing runs behind

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "LoginController.h"
+#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -78,7 +78,7 @@ bool BackendURL::countConnectionErrorWithURL(const net::URL& url) {
     }
     // The sign-in is requested after the switch is complete and the lock released, so that the sign-in may
     // read the current endpoint on this thread.
-    LoginController::controller().loginWithReason(2);
+    Session::current().requestLogin(LoginReason::EndpointSwitch);
     return true;
 }
 

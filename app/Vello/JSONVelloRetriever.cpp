@@ -1,7 +1,7 @@
 #include "Vello/JSONVelloRetriever.h"
 
 #include "base/Json.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "Vello/RequestHelpers.h"
 
 namespace murvel {

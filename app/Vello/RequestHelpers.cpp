@@ -1,63 +1,11 @@
 #include "Vello/RequestHelpers.h"
 
-#include <array>
 #include <stdexcept>
 
 #include "base/Json.h"
+#include "base/Text.h"
 
 namespace murvel {
-
-namespace {
-
-using ByteSet = std::array<bool, 256>;
-
-ByteSet makeSet(std::string_view extra) {
-    ByteSet set{};
-    for (int c = '0'; c <= '9'; ++c) set[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) set[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) set[c] = true;
-    for (char c : extra) set[static_cast<unsigned char>(c)] = true;
-    return set;
-}
-
-const ByteSet& pathComponentSet() {
-    static const ByteSet set = makeSet("!$()*-.@_");
-    return set;
-}
-
-const ByteSet& unreservedSet() {
-    static const ByteSet set = makeSet("-._~");
-    return set;
-}
-
-std::string escape(std::string_view text, const ByteSet& allowed) {
-    // One pass into a buffer large enough for the worst case, then cut to size: filters escape about a third
-    // of their bytes, and this is on the path of every filtered request.
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.resize(text.size() * 3);
-    char* o = out.data();
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (allowed[byte]) {
-            *o++ = c;
-        } else {
-            o[0] = '%';
-            o[1] = hex[byte >> 4];
-            o[2] = hex[byte & 0x0F];
-            o += 3;
-        }
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    return out;
-}
-
-}  // namespace
-
-std::string stringByAddingPercentEscapesForNonASCIICharacters(std::string_view text) {
-    if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
-    return escape(text, pathComponentSet());
-}
 
 base::Array nonNullArray(const base::Array& array) {
     base::Array result;
@@ -116,7 +64,7 @@ base::Data httpJSONBody(const base::Value& value) {
     std::string error;
     auto json = base::Json::write(value, &error);
     if (!json) throw std::invalid_argument("JSON body cannot be written: " + error);
-    return base::Data(escape(*json, unreservedSet()));
+    return base::Data(base::percentEncode(*json, base::AsciiSet::unreserved()));
 }
 
 std::string cleanURL(std::string_view absoluteURL) {

@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "base/Error.h"
+#include "base/Text.h"
 #include "base/Value.h"
 
 namespace murvel {
 
-// Escapes `text` into exactly one URL path component: ASCII letters, digits and ! $ ( ) * - . @ _ stay,
-// every other byte of the UTF-8 text is written %XX (upper-case hex). A component that is exactly "." or
-// ".." has its dots escaped too, so that it can never act as a dot segment.
-std::string stringByAddingPercentEscapesForNonASCIICharacters(std::string_view text);
+// Escapes `text` into exactly one URL path component (base::percentEscapePathComponent).
+inline std::string stringByAddingPercentEscapesForNonASCIICharacters(std::string_view text) {
+    return base::percentEscapePathComponent(text);
+}
 
 // Parses JSON bytes and removes every null from the result, recursively. Nothing (and `error` set) when the
 // bytes are not JSON. `allowFragments` admits a top-level value that is not an array or an object.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "base/Text.h"
-#include "shell/DemoController.h"
 
 namespace murvel {
 
@@ -50,8 +50,15 @@ bool StringVelloRetriever::isSimulatedInDemoMode(const std::string& commandName)
     return std::find(commands.begin(), commands.end(), commandName) != commands.end();
 }
 
+namespace {
+std::atomic<StringVelloRetriever::DemoModeQuery*> demoModeQuery{nullptr};
+}
+
+void StringVelloRetriever::setDemoModeQuery(DemoModeQuery* query) { demoModeQuery.store(query); }
+
 void StringVelloRetriever::fetch() {
-    if (commandName_ && isSimulatedInDemoMode(*commandName_) && DemoController::getSingletonInstance().isDemoMode()) {
+    auto* demo = demoModeQuery.load();
+    if (commandName_ && isSimulatedInDemoMode(*commandName_) && demo && demo()) {
         setResponse("ok");
         if (successHandler_) successHandler_("ok");
         return;

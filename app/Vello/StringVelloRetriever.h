@@ -39,6 +39,9 @@ public:
 
     // The commands answered locally in demo mode.
     static bool isSimulatedInDemoMode(const std::string& commandName);
+    // Whether the application runs in demo mode (the demo controller's answer); installed at start.
+    using DemoModeQuery = bool();
+    static void setDemoModeQuery(DemoModeQuery* query);
 
 protected:
     void setResponse(std::optional<std::string> response);

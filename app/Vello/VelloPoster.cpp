@@ -2,8 +2,8 @@
 
 #include "base/Clock.h"
 #include "base/NotificationCenter.h"
-#include "services/ErrorReporter.h"
-#include "services/VelloLogger.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/RequestHelpers.h"
 #include "Vello/VelloRetriever.h"

@@ -2,9 +2,9 @@
 
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
-#include "LoginController.h"
-#include "services/ErrorReporter.h"
-#include "services/VelloLogger.h"
+#include "Vello/Session.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/RequestHelpers.h"
 
@@ -90,7 +90,7 @@ std::string VelloRetriever::joinedPath(const std::vector<std::string>& component
 
 std::optional<std::string> VelloRetriever::sessionPath(const std::string& command,
                                                        const std::vector<std::string>& rest) {
-    auto sessionId = LoginController::controller().sessionId();
+    auto sessionId = Session::current().sessionId();
     if (!sessionId || sessionId->empty()) {
         postInvalidSession();
         return std::nullopt;

@@ -14,13 +14,13 @@
 #include "base/Json.h"
 #include "base/Text.h"
 #include "gfx/Image.h"
-#include "services/MimeEncodedWord.h"
-#include "ui/HTMLColor.h"
+#include "model/MimeEncodedWord.h"
+#include "model/HTMLColor.h"
 #include "Vello/RequestHelpers.h"
 #include "base/DispatchQueue.h"
 #include "model/DentFilter.h"
-#include "services/ContentManager.h"
-#include "ViewControllers/share/DentContentProvider.h"
+#include "Vello/ContentManager.h"
+#include "model/DentContentProvider.h"
 
 namespace murvel {
 

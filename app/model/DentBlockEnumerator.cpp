@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "base/DispatchQueue.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 
 namespace murvel {

@@ -1,7 +1,7 @@
 #include "model/DentEnumerator.h"
 
 #include "base/DispatchQueue.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 
 namespace murvel {
 

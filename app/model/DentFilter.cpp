@@ -17,9 +17,9 @@
 #include "base/Json.h"
 #include "model/DeetSearchToken.h"
 #include "model/TextSearchToken.h"
-#include "services/ErrorReporter.h"
-#include "services/ReverseGeolocationLookup.h"
-#include "ui/HTMLColor.h"
+#include "Vello/ErrorReporter.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "model/HTMLColor.h"
 #include "Vello/RequestHelpers.h"
 
 namespace murvel {

@@ -2,8 +2,8 @@
 
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
-#include "services/ContentManager.h"
-#include "services/PreferencesManager.h"
+#include "Vello/ContentManager.h"
+#include "model/PreferencesManager.h"
 
 namespace murvel {
 

@@ -1,7 +1,7 @@
 #include "model/Notice.h"
 
 #include "base/Clock.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 namespace murvel {
 

@@ -1,7 +1,7 @@
 #include "model/PeopleCellData.h"
 
 #include "gfx/Image.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 namespace murvel {
 

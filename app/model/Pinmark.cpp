@@ -4,7 +4,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
-#include "Vello/BackendCommands.h"
+#include "model/BackendCommands.h"
 #include "Vello/StringVelloRetriever.h"
 
 namespace murvel {

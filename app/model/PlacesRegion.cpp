@@ -3,7 +3,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
-#include "services/ReverseGeolocationLookup.h"
+#include "model/ReverseGeolocationLookup.h"
 
 namespace murvel {
 

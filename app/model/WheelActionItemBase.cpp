@@ -6,9 +6,8 @@
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
 #include "model/DentBlockEnumerator.h"
-#include "ui/UIImageEffects.h"
 #include "views/View.h"
-#include "ViewControllers/share/DentContentProvider.h"
+#include "model/DentContentProvider.h"
 
 namespace murvel {
 
@@ -26,6 +25,11 @@ WheelActionItemBase::Snapshotter& snapshotter() {
     return snapshot;
 }
 
+WheelActionItemBase::Snapshotter& defaultSnapshotter() {
+    static WheelActionItemBase::Snapshotter snapshot;
+    return snapshot;
+}
+
 ActivityItemProviderPtr shareItemFor(const DentPtr& dent) {
     WheelActionItemBase::ShareItemMaker maker;
     {
@@ -39,10 +43,9 @@ std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
     WheelActionItemBase::Snapshotter snapshot;
     {
         std::lock_guard guard(hooksLock);
-        snapshot = snapshotter();
+        snapshot = snapshotter() ? snapshotter() : defaultSnapshotter();
     }
-    if (snapshot) return snapshot(view);
-    return UIImageEffects::takeSnapshotOfView(view);
+    return snapshot ? snapshot(view) : nullptr;
 }
 
 }  // namespace
@@ -55,6 +58,11 @@ void WheelActionItemBase::setShareItemMaker(ShareItemMaker maker) {
 void WheelActionItemBase::setSnapshotter(Snapshotter snapshot) {
     std::lock_guard guard(hooksLock);
     snapshotter() = std::move(snapshot);
+}
+
+void WheelActionItemBase::setDefaultSnapshotter(Snapshotter snapshot) {
+    std::lock_guard guard(hooksLock);
+    defaultSnapshotter() = std::move(snapshot);
 }
 
 std::string WheelActionItemBase::actionTitle() const { return "(missing title)"; }

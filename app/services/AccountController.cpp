@@ -4,9 +4,9 @@
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
-#include "LoginController.h"
+#include "Vello/Session.h"
 #include "services/MurvelMixpanel.h"
-#include "Vello/BackendCommands.h"
+#include "model/BackendCommands.h"
 
 namespace murvel {
 
@@ -49,7 +49,7 @@ AccountController::~AccountController() {
 std::string AccountController::deviceToken() { return device::Device::identifierForVendor().value_or(""); }
 
 bool AccountController::isAttached() const {
-    auto credentials = LoginController::controller().credentials();
+    auto credentials = Session::current().credentials();
     return credentials && credentials->getString("accountid");
 }
 
@@ -63,7 +63,7 @@ std::string AccountController::checkForTarvikV11AccountInfo(const std::string& a
     if (!parsed || !parsed->isDictionary()) return answer;
     const auto& object = parsed->dictionary();
     const base::String* analyticsId = object.getString("mixpanelId");
-    LoginController::controller().registerMixpanelId(analyticsId ? std::optional<std::string>(*analyticsId) : std::nullopt);
+    Session::current().setMixpanelId(analyticsId ? std::optional<std::string>(*analyticsId) : std::nullopt);
     const base::String* account = object.getString("deviceUuid");
     return account ? *account : std::string();
 }
@@ -163,7 +163,7 @@ void AccountController::answered(Command command, const std::shared_ptr<StringVe
         case Command::Detach: {
             bool success = answer == "ok";
             if (success) {
-                LoginController::controller().setLoggedOut();
+                Session::current().setLoggedOut();
                 onMain([](AccountController&) {
                     auto h = currentHooks();
                     h.trackAccount("logged out");
@@ -173,7 +173,7 @@ void AccountController::answered(Command command, const std::shared_ptr<StringVe
             onMain([](AccountController&) {
                 auto h = currentHooks();
                 if (h.turnOffAllActiveProviders) h.turnOffAllActiveProviders();
-                else LoginController::controller().disableAllLocalProviders();
+                else Session::current().disableAllLocalProviders();
             });
             tell(Command::Detach, success);
             break;
@@ -193,7 +193,7 @@ void AccountController::accountAnswer(Command command, const std::optional<std::
                 name = self.savedAccountName_;
             }
             bool created = command == Command::Create;
-            LoginController::controller().loginWithRegisteredId(base::Data(accountId), name,
+            Session::current().loginWithRegisteredId(base::Data(accountId), name,
                                                                 created ? std::optional<std::string>(name) : std::nullopt);
             currentHooks().trackAccount(created ? "created" : "logged in");
         });

@@ -5,8 +5,8 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "services/ContentManager.h"
-#include "Vello/BackendCommands.h"
+#include "Vello/ContentManager.h"
+#include "model/BackendCommands.h"
 
 namespace murvel {
 

@@ -5,7 +5,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
-#include "services/PreferencesManager.h"
+#include "model/PreferencesManager.h"
 #include "services/ProviderLogger.h"
 #include "Vello/NoopRetriever.h"
 

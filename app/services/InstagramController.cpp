@@ -3,7 +3,7 @@
 #include "base/Bundle.h"
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "Vello/BackendCommands.h"
+#include "model/BackendCommands.h"
 
 namespace murvel {
 

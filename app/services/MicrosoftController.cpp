@@ -3,7 +3,7 @@
 #include "base/Bundle.h"
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "LoginController.h"
+#include "services/ServiceSignInController.h"
 
 namespace murvel {
 
@@ -22,7 +22,7 @@ OAuthSignInController::Service MicrosoftController::service(const std::optional<
                 if (const auto* text = item.getString()) joined += (joined.empty() ? "" : " ") + *text;
         }
         s.scope = joined;
-        s.providerTypeIds = LoginController::stringKeysToNumberArray(*services);
+        s.providerTypeIds = ServiceSignInController::stringKeysToNumberArray(*services);
     } else {
         s.scope = scope();
         s.providerTypeIds = base::Array();

@@ -6,8 +6,8 @@
 #include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
-#include "LoginController.h"
-#include "services/VelloLogger.h"
+#include "Vello/Session.h"
+#include "Vello/VelloLogger.h"
 
 namespace murvel {
 
@@ -55,7 +55,7 @@ void MurvelMixpanel::track(const std::string& event, const std::optional<base::D
 
 void MurvelMixpanel::updateMixpanelId() {
     if (isDisabled()) return;
-    std::string id = LoginController::controller().mixpanelId().value_or(anonymousId());
+    std::string id = Session::current().mixpanelId().value_or(anonymousId());
     auto& s = state();
     if (s.lastIdentifiedId == id) return;
     s.lastIdentifiedId = id;
@@ -73,14 +73,14 @@ void MurvelMixpanel::resetToRandomDistinctId() {
 }
 
 void MurvelMixpanel::loggedOut() {
-    LoginController::controller().registerMixpanelId(std::nullopt);
+    Session::current().setMixpanelId(std::nullopt);
     resetToRandomDistinctId();
 }
 
 void MurvelMixpanel::createdAccount() {
     // Links the new account to the identity used so far.
     if (isDisabled()) return;
-    auto id = LoginController::controller().mixpanelId();
+    auto id = Session::current().mixpanelId();
     if (!id) return;  // no analytics id in the answer: nothing to link
     client().createAlias(*id, client().distinctId());
     client().peopleSet("User Id", *id);

@@ -2,7 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
-#include "Vello/BackendCommands.h"
+#include "model/BackendCommands.h"
 
 namespace murvel {
 

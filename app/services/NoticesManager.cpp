@@ -5,7 +5,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
-#include "LoginController.h"
+#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -91,7 +91,7 @@ void NoticesManager::setActiveAccountNotice(NoticePtr notice) {
 
 void NoticesManager::updatedCredentials() {
     bool hasAccount = false;
-    if (auto credentials = LoginController::controller().credentials()) {
+    if (auto credentials = Session::current().credentials()) {
         auto accountId = credentials->get("accountid");
         hasAccount = !accountId.isNull() && !(accountId.isString() && accountId.stringValue().empty());
     }

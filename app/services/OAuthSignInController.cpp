@@ -3,9 +3,9 @@
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "device/WebSignInPage.h"
-#include "LoginController.h"
+#include "Vello/Session.h"
 #include "services/ProviderLogger.h"
-#include "Vello/BackendCommands.h"
+#include "model/BackendCommands.h"
 #include "Vello/RequestHelpers.h"
 
 namespace murvel {
@@ -85,7 +85,7 @@ bool OAuthSignInController::handleURL(const net::URL& url) {
     device::WebSignInPage::dismiss(page);
 
     const base::String* code = parameters.getString("code");
-    auto user = LoginController::controller().userUuid();
+    auto user = Session::current().userUuid();
     if (parameters.contains("error") || !code || code->empty() || !user) {
         ProviderLogger::logAction("handleURL", service_.name, std::nullopt,
                                   parameters.contains("error") ? "sign-in refused or failed" : "redirect without a code");

@@ -7,7 +7,7 @@
 #include "base/AppPaths.h"
 #include "base/DispatchQueue.h"
 #include "base/Files.h"
-#include "LoginController.h"
+#include "Vello/Session.h"
 #include "Vello/RequestHelpers.h"
 
 namespace murvel {
@@ -41,7 +41,7 @@ std::filesystem::path PersistentDataCacheManager::urlByAddingAccountName(const s
 
 void PersistentDataCacheManager::findDentDataForMail(const std::string& key,
                                                      std::function<void(const std::optional<base::Data>&)> completion) {
-    auto path = urlByAddingAccountName(LoginController::controller().username(), ProtocolVersion, key);
+    auto path = urlByAddingAccountName(Session::current().username(), ProtocolVersion, key);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         std::printf("[PersistentDataCacheManager]: findDentDataForMail: %s (not found)\n", key.c_str());
@@ -58,7 +58,7 @@ void PersistentDataCacheManager::findDentDataForMail(const std::string& key,
 }
 
 void PersistentDataCacheManager::cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done) {
-    auto path = urlByAddingAccountName(LoginController::controller().username(), ProtocolVersion, key);
+    auto path = urlByAddingAccountName(Session::current().username(), ProtocolVersion, key);
     base::DispatchQueue::global()->async([path, data, key, done = std::move(done)] {
         bool ok = base::Files::createDirectories(path.parent_path(), 0700) && base::Files::writeFileAtomically(path, data, 0600);
         int number = ok ? 0 : errno;

@@ -6,7 +6,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
-#include "services/VelloLogger.h"
+#include "Vello/VelloLogger.h"
 
 namespace murvel {
 

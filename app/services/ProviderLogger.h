@@ -11,7 +11,7 @@
 
 #include "base/Value.h"
 #include "net/URL.h"
-#include "services/DailyLogFile.h"
+#include "Vello/DailyLogFile.h"
 
 namespace murvel {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "gfx/TextLayout.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/Label.h"
 
 namespace murvel {

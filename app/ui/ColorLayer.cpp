@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "gfx/Context.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/View.h"
 
 namespace murvel {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "ui/KMMarkdownParser.h"
 #include "ui/UIImageEffects.h"
 #include "views/Button.h"

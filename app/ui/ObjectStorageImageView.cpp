@@ -3,7 +3,7 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "net/URL.h"
-#include "services/ContentManager.h"
+#include "Vello/ContentManager.h"
 
 namespace murvel {
 

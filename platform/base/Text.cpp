@@ -296,19 +296,30 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 }
 
 std::string percentEncode(std::string_view text, const AsciiSet& allowed) {
+    // One pass into a buffer large enough for the worst case, then cut to size: request paths escape about a
+    // third of their bytes, and this is on the path of every filtered request.
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size());
+    out.resize(text.size() * 3);
+    char* o = out.data();
     for (unsigned char c : text) {
         if (allowed.contains(c)) {
-            out += static_cast<char>(c);
+            *o++ = static_cast<char>(c);
         } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            o[0] = '%';
+            o[1] = kHex[c >> 4];
+            o[2] = kHex[c & 15];
+            o += 3;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
+}
+
+std::string percentEscapePathComponent(std::string_view text) {
+    if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
+    static constexpr AsciiSet allowed = AsciiSet::alphanumerics().plus("!$()*-.@_");
+    return percentEncode(text, allowed);
 }
 
 std::optional<std::string> percentDecodeBytes(std::string_view text) {

@@ -103,6 +103,10 @@ private:
 
 // Every byte not in `allowed` becomes "%XX" (upper-case hex); UTF-8 sequences are escaped byte by byte.
 std::string percentEncode(std::string_view text, const AsciiSet& allowed);
+// `text` as exactly one URL path component: ASCII letters, digits and ! $ ( ) * - . @ _ stay, every other
+// byte of the UTF-8 text is written %XX (upper-case hex). A component that is exactly "." or ".." has its
+// dots escaped too, so that it can never act as a dot segment.
+std::string percentEscapePathComponent(std::string_view text);
 // Undoes "%XX" escapes (either case). Nothing when a "%" is not followed by two hex digits.
 std::optional<std::string> percentDecodeBytes(std::string_view text);
 // The same, and nothing unless the result is valid UTF-8.

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "base/Json.h"
-#include "Vello/BackendCommands.h"
+#include "model/BackendCommands.h"
 #include "VelloFixture.h"
 
 namespace murvel {

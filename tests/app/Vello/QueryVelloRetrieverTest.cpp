@@ -1,4 +1,4 @@
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 
 #include <gtest/gtest.h>
 

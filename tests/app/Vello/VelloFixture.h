@@ -10,7 +10,7 @@
 
 #include "base/NotificationCenter.h"
 #include "LoginController.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "shell/DemoController.h"
 #include "support/FakeTransport.h"
 #include "support/ManualClockFixture.h"

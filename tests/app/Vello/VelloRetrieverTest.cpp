@@ -2,7 +2,7 @@
 
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/NoopRetriever.h"
-#include "Vello/PeopleVelloRetriever.h"
+#include "model/PeopleVelloRetriever.h"
 #include "Vello/SigninVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/TopicsVelloRetriever.h"

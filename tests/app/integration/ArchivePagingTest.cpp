@@ -13,13 +13,13 @@
 #include "model/DentFilter.h"
 #include "SampleArchive.h"
 #include "Service.h"
-#include "services/ErrorReporter.h"
-#include "services/PreferencesManager.h"
+#include "Vello/ErrorReporter.h"
+#include "model/PreferencesManager.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 
 namespace murvel {

@@ -13,12 +13,12 @@
 #include "model/DentFilter.h"
 #include "SampleArchive.h"
 #include "Service.h"
-#include "services/ContentManager.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ContentManager.h"
+#include "Vello/ErrorReporter.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 
 namespace murvel {

@@ -13,7 +13,7 @@
 #include "net/HttpSession.h"
 #include "Service.h"
 #include "services/CIDURLProtocol.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/Vello/VelloFixture.h"
 #include "FakeArchive.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 
 namespace murvel {
 namespace {

@@ -7,9 +7,9 @@
 #include "gfx/Image.h"
 #include "model/Dent.h"
 #include "model/DentFilter.h"
-#include "services/ContentRetriever.h"
+#include "Vello/ContentRetriever.h"
 #include "support/TempAppFolder.h"
-#include "ViewControllers/share/DentContentProvider.h"
+#include "model/DentContentProvider.h"
 #include "../Vello/VelloFixture.h"
 #include "../services/ContentSealing.h"
 

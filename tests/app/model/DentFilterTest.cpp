@@ -5,7 +5,7 @@
 #include "base/Json.h"
 #include "model/DeetSearchToken.h"
 #include "model/TextSearchToken.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 #include "Vello/RequestHelpers.h"
 
 namespace murvel {

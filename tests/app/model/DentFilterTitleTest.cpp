@@ -8,10 +8,10 @@
 #include "base/Settings.h"
 #include "base/TimeZone.h"
 #include "model/DentFilter.h"
-#include "services/ReverseGeolocationLookup.h"
+#include "model/ReverseGeolocationLookup.h"
 #include "support/FakeTransport.h"
 #include "support/ManualClockFixture.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 namespace murvel {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/Json.h"
 #include "gfx/Image.h"
 #include "model/Dent.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 namespace murvel {
 namespace {

@@ -8,7 +8,7 @@
 #include "model/ActivityItemProvider.h"
 #include "views/Screen.h"
 #include "views/View.h"
-#include "ViewControllers/share/DentContentProvider.h"
+#include "model/DentContentProvider.h"
 
 namespace murvel {
 namespace {

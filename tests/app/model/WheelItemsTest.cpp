@@ -10,9 +10,9 @@
 #include "model/TagCellData.h"
 #include "model/TagSelection.h"
 #include "model/TimelineTimespan.h"
-#include "services/PreferencesManager.h"
-#include "services/ReverseGeolocationLookup.h"
-#include "ui/HTMLColor.h"
+#include "model/PreferencesManager.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "model/HTMLColor.h"
 #include "views/View.h"
 
 namespace murvel {

@@ -4,7 +4,7 @@
 #include "base/UserDefaults.h"
 #include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
-#include "services/PreferencesManager.h"
+#include "model/PreferencesManager.h"
 #include "../Vello/VelloFixture.h"
 
 namespace murvel {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/Crypto.h"
-#include "services/ContentRetriever.h"
+#include "Vello/ContentRetriever.h"
 
 namespace murvel::contenttest {
 

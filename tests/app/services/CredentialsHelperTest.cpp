@@ -1,4 +1,4 @@
-#include "services/CredentialsHelper.h"
+#include "Vello/CredentialsHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "device/MailComposer.h"
 #include "LoginController.h"
 #include "services/ProviderLogger.h"
-#include "services/VelloLogger.h"
+#include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"

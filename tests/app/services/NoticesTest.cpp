@@ -8,12 +8,12 @@
 #include "base/UserDefaults.h"
 #include "LoginController.h"
 #include "model/Notice.h"
-#include "services/CredentialsHelper.h"
+#include "Vello/CredentialsHelper.h"
 #include "services/DeepLinkManager.h"
 #include "services/NoticesManager.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 namespace murvel {
 namespace {

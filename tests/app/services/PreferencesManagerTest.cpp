@@ -3,8 +3,8 @@
 
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "services/CheckPointSupervisor.h"
-#include "services/PreferencesManager.h"
+#include "model/CheckPointSupervisor.h"
+#include "model/PreferencesManager.h"
 #include "../Vello/VelloFixture.h"
 
 namespace murvel {

@@ -2,7 +2,7 @@
 
 #include "base/Files.h"
 #include "services/ProviderLogger.h"
-#include "services/VelloLogger.h"
+#include "Vello/VelloLogger.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"

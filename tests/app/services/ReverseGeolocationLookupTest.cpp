@@ -1,4 +1,4 @@
-#include "services/ReverseGeolocationLookup.h"
+#include "model/ReverseGeolocationLookup.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "base/TimeZone.h"
 #include "services/Base64Helper.h"
 #include "services/JSONDate.h"
-#include "services/MimeEncodedWord.h"
-#include "services/QSStrings.h"
+#include "model/MimeEncodedWord.h"
+#include "model/QSStrings.h"
 
 namespace murvel {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "support/ManualClockFixture.h"
 #include "ui/ColorView.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "views/AnimationEngine.h"
 #include "views/Renderer.h"
 

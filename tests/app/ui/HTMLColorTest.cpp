@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 namespace murvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "UiFixture.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "ui/HintBoxView.h"
 #include "views/Button.h"
 #include "views/Label.h"

@@ -10,7 +10,7 @@
 #include "gfx/Image.h"
 #include "gfx/TextLayout.h"
 #include "ui/AlphaScrubView.h"
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 #include "ui/LetterDiscView.h"
 #include "views/Label.h"
 #include "views/Renderer.h"

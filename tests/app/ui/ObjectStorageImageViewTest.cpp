@@ -6,7 +6,7 @@
 
 #include "base/Crypto.h"
 #include "gfx/Image.h"
-#include "services/ContentManager.h"
+#include "Vello/ContentManager.h"
 #include "support/TempAppFolder.h"
 #include "ui/ObjectStorageImageView.h"
 #include "../Vello/VelloFixture.h"

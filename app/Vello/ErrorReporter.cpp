@@ -1,4 +1,4 @@
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 
 #include <cxxabi.h>
 
@@ -12,11 +12,10 @@
 #include "base/Format.h"
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
+#include "device/AlertPresenter.h"
 #include "device/MailComposer.h"
-#include "LoginController.h"
-#include "services/ProviderLogger.h"
-#include "services/VelloLogger.h"
-#include "ui/AlertController.h"
+#include "Vello/Session.h"
+#include "Vello/VelloLogger.h"
 
 namespace murvel {
 
@@ -26,6 +25,16 @@ std::mutex observerLock;
 std::function<void(const ErrorReporter::Report&)>& observerSlot() {
     static std::function<void(const ErrorReporter::Report&)> slot;
     return slot;
+}
+
+std::mutex hooksLock;
+ErrorReporter::AlertPresenter& presenterSlot() {
+    static ErrorReporter::AlertPresenter slot;
+    return slot;
+}
+std::vector<ErrorReporter::LogSource>& logSources() {
+    static std::vector<ErrorReporter::LogSource> sources;
+    return sources;
 }
 
 std::string localized(const char* key) { return base::Bundle::main().localizedString(key); }
@@ -41,9 +50,9 @@ std::string demangled(const char* name) {
 // The identifiers of this installation that a message may hold: the session id, the user and account ids.
 std::vector<std::string> knownIdentifiers() {
     std::vector<std::string> ids;
-    auto& login = LoginController::controller();
-    if (auto session = login.sessionId()) ids.push_back(*session);
-    if (auto credentials = login.credentials()) {
+    auto& session = Session::current();
+    if (auto id = session.sessionId()) ids.push_back(*id);
+    if (auto credentials = session.credentials()) {
         for (const char* key : {"userid", "accountid"})
             if (const auto* id = credentials->getString(key)) ids.push_back(*id);
     }
@@ -88,23 +97,42 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
     std::optional<std::string> fileName = file ? std::optional<std::string>(file) : std::nullopt;
     std::optional<std::string> formatted = message.empty() ? std::nullopt : std::optional<std::string>(message);
     base::DispatchQueue::main()->async([functionName, fileName, line, info, datas, formatted] {
-        auto alert = AlertController::alertControllerWithTitle(localized("Unexpected error"), "", 1);
+        device::Alert alert;
+        alert.title = localized("Unexpected error");
         if (device::MailComposer::canSendMail()) {
-            alert->setMessage(localized(
-                "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?"));
-            alert->addAction(AlertAction::actionWithTitle(localized("Ignore"), AlertAction::Cancel));
-            alert->addAction(AlertAction::actionWithTitle(
-                localized("Report"), AlertAction::Default,
-                [functionName, fileName, line, info, datas, formatted](AlertAction&) {
-                    sendReportForFunction(functionName ? functionName->c_str() : nullptr,
-                                          fileName ? fileName->c_str() : nullptr, line, info, datas, formatted);
-                }));
+            alert.message = localized(
+                "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?");
+            alert.actions.push_back({localized("Ignore"), device::AlertAction::Cancel, nullptr});
+            alert.actions.push_back({localized("Report"), device::AlertAction::Default,
+                                     [functionName, fileName, line, info, datas, formatted] {
+                                         sendReportForFunction(functionName ? functionName->c_str() : nullptr,
+                                                               fileName ? fileName->c_str() : nullptr, line, info,
+                                                               datas, formatted);
+                                     }});
         } else {
-            alert->setMessage(localized("An unexpected error has occurred.\n\nPress OK to continue."));
-            alert->addAction(AlertAction::actionWithTitle(localized("OK"), AlertAction::Cancel));
+            alert.message = localized("An unexpected error has occurred.\n\nPress OK to continue.");
+            alert.actions.push_back({localized("OK"), device::AlertAction::Cancel, nullptr});
         }
-        alert->present();
+        AlertPresenter presenter;
+        {
+            std::lock_guard lock(hooksLock);
+            presenter = presenterSlot();
+        }
+        if (presenter)
+            presenter(std::move(alert));
+        else
+            std::fprintf(stderr, "[ErrorReporter]: no alert presenter installed: %s\n", alert.message.c_str());
     });
+}
+
+void ErrorReporter::setAlertPresenter(AlertPresenter presenter) {
+    std::lock_guard lock(hooksLock);
+    presenterSlot() = std::move(presenter);
+}
+
+void ErrorReporter::addLogSource(LogSource source) {
+    std::lock_guard lock(hooksLock);
+    logSources().push_back(std::move(source));
 }
 
 std::string ErrorReporter::reportSubject() {
@@ -125,7 +153,7 @@ std::string ErrorReporter::reportBody(const char* function, const char* file, in
         lines.push_back("");
         lines.push_back(base::format("In source file: %s, line %d", file, line));
     }
-    if (auto session = LoginController::controller().sessionId(); session && !session->empty()) {
+    if (auto session = Session::current().sessionId(); session && !session->empty()) {
         lines.push_back("");
         lines.push_back(base::format("Session id: %@", VelloLogger::maskedId(*session)));
     }
@@ -164,7 +192,12 @@ std::shared_ptr<device::MailComposer> ErrorReporter::sendReportForFunction(
             composer->addAttachmentData(data->data(), type, fileName);
         }
     }
-    for (const auto& log : {VelloLogger::currentLog(), ProviderLogger::currentLog()}) {
+    std::vector<std::optional<base::Dictionary>> logs{VelloLogger::currentLog()};
+    {
+        std::lock_guard lock(hooksLock);
+        for (const auto& source : logSources()) logs.push_back(source());
+    }
+    for (const auto& log : logs) {
         if (!log) continue;
         const auto* data = log->find("data");
         if (data && data->isData()) composer->addAttachmentData(data->data(), "text/plain", textOf(*log, "filename"));

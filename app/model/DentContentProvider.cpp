@@ -1,4 +1,4 @@
-#include "ViewControllers/share/DentContentProvider.h"
+#include "model/DentContentProvider.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -2,7 +2,7 @@
 // of persons ("getpersonindex").
 #pragma once
 
-#include "Vello/FilterListVelloRetriever.h"
+#include "model/FilterListVelloRetriever.h"
 
 namespace murvel {
 

@@ -1,9 +1,9 @@
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 
 #include <cstdio>
 
 #include "base/Json.h"
-#include "services/ErrorReporter.h"
+#include "Vello/ErrorReporter.h"
 
 namespace murvel {
 

@@ -1,4 +1,4 @@
-#include "services/ContentManager.h"
+#include "Vello/ContentManager.h"
 
 #include "base/AppPaths.h"
 #include "base/Clock.h"

@@ -1,4 +1,4 @@
-#include "services/QSStrings.h"
+#include "model/QSStrings.h"
 
 #include "base/Calendar.h"
 #include "base/Crypto.h"

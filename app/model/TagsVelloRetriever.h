@@ -2,7 +2,7 @@
 // of tags ("gettagindex").
 #pragma once
 
-#include "Vello/FilterListVelloRetriever.h"
+#include "model/FilterListVelloRetriever.h"
 
 namespace murvel {
 

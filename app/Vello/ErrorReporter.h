@@ -1,10 +1,11 @@
 // Reports of unexpected errors. Every failure that no other code handles comes here with its site, an
 // optional exception, optional attachments ({"data", "contentType" or "mimeType", "filename"}) and a message.
 //
-// A report shows the "Unexpected error" alert (the application's own AlertController, on the main queue). When the
+// A report shows the "Unexpected error" alert on the main queue, through the presenter that the application
+// installs at start (its own AlertController). When the
 // device can send mail, its "Report" action composes the report mail to support: subject "Error in <name>
 // <version> (<build>)", the message, the place of the error and the masked session id, the exception, the
-// attachments and the current request and provider logs. The composer (a device::MailComposer) is posted as
+// attachments and the current request log and the logs of the installed log sources (the provider log). The composer (a device::MailComposer) is posted as
 // the object of "PresentErrorViewController"; whoever presents view controllers presents it.
 #pragma once
 
@@ -19,6 +20,7 @@
 
 namespace device {
 class MailComposer;
+struct Alert;
 }
 
 namespace murvel {
@@ -59,6 +61,13 @@ public:
     static std::string reportSubject();
     static std::string reportBody(const char* function, const char* file, int line,
                                   const std::optional<std::string>& message);
+
+    // Shows the "Unexpected error" alert; installed at start. nullptr removes it.
+    using AlertPresenter = std::function<void(device::Alert alert)>;
+    static void setAlertPresenter(AlertPresenter presenter);
+    // A further log that report mails attach after the request log ({"data", "filename"}); installed at start.
+    using LogSource = std::function<std::optional<base::Dictionary>()>;
+    static void addLogSource(LogSource source);
 
     // Receives every report as it is made (tests). nullptr removes it.
     static void setObserver(std::function<void(const Report&)> observer);

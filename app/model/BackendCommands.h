@@ -19,7 +19,7 @@
 #include "model/DentFilter.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/JSONVelloRetrieverCache.h"
-#include "Vello/QueryVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloPoster.h"
 

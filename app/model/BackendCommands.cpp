@@ -1,4 +1,4 @@
-#include "Vello/BackendCommands.h"
+#include "model/BackendCommands.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "base/Json.h"
 #include "base/Text.h"
 #include "Vello/BackendURL.h"
-#include "Vello/FilterListVelloRetriever.h"
+#include "model/FilterListVelloRetriever.h"
 #include "Vello/RequestHelpers.h"
 
 namespace murvel {

@@ -1,4 +1,4 @@
-#include "services/CheckPointSupervisor.h"
+#include "model/CheckPointSupervisor.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "services/MimeEncodedWord.h"
+#include "model/MimeEncodedWord.h"
 
 #include <cstdio>
 
 #include "base/Charset.h"
 #include "base/Text.h"
-#include "services/QSStrings.h"
+#include "model/QSStrings.h"
 
 namespace murvel {
 

@@ -1,4 +1,4 @@
-#include "services/ContentRetriever.h"
+#include "Vello/ContentRetriever.h"
 
 #include <cstdio>
 

@@ -20,7 +20,7 @@
 #include "base/Error.h"
 #include "base/Value.h"
 #include "net/Transport.h"
-#include "services/DailyLogFile.h"
+#include "Vello/DailyLogFile.h"
 
 namespace murvel {
 

@@ -1,4 +1,4 @@
-#include "Vello/FilterListVelloRetriever.h"
+#include "model/FilterListVelloRetriever.h"
 
 namespace murvel {
 

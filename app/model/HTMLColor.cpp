@@ -1,4 +1,4 @@
-#include "ui/HTMLColor.h"
+#include "model/HTMLColor.h"
 
 #include <algorithm>
 #include <cmath>

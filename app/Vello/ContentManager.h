@@ -25,7 +25,7 @@
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/URL.h"
-#include "services/ContentRetriever.h"
+#include "Vello/ContentRetriever.h"
 
 namespace murvel {
 

@@ -1,4 +1,4 @@
-#include "services/DailyLogFile.h"
+#include "Vello/DailyLogFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "services/VelloLogger.h"
+#include "Vello/VelloLogger.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "services/CredentialsHelper.h"
+#include "Vello/CredentialsHelper.h"
 
 #include "base/Format.h"
 #include "device/Keychain.h"

@@ -1,4 +1,4 @@
-#include "services/PreferencesManager.h"
+#include "model/PreferencesManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "services/CheckPointSupervisor.h"
-#include "services/ErrorReporter.h"
-#include "Vello/BackendCommands.h"
+#include "model/CheckPointSupervisor.h"
+#include "model/BackendCommands.h"
+#include "Vello/ErrorReporter.h"
 #include "Vello/DataRetriever.h"
 
 namespace murvel {

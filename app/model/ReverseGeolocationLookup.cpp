@@ -1,4 +1,4 @@
-#include "services/ReverseGeolocationLookup.h"
+#include "model/ReverseGeolocationLookup.h"
 
 #include <cmath>
 #include <map>
@@ -8,7 +8,7 @@
 #include "base/Settings.h"
 #include "net/HttpSession.h"
 #include "net/URL.h"
-#include "services/PreferencesManager.h"
+#include "model/PreferencesManager.h"
 
 namespace murvel {
 
