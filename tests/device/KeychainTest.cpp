@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -135,8 +137,10 @@ TEST_F(KeychainTest, WithoutASecretServiceItemsGoToPrivateFiles) {
 class SecretServiceScope {
 public:
     explicit SecretServiceScope(const std::filesystem::path& home) {
-        if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0) {
-            why = "needs dbus-daemon and gnome-keyring-daemon (Debian packages dbus and gnome-keyring)";
+        if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0 ||
+            ::access("/usr/bin/gdbus", X_OK) != 0) {
+            why = "needs dbus-daemon, gnome-keyring-daemon and gdbus (Debian packages dbus, gnome-keyring and "
+                  "libglib2.0-bin)";
             return;
         }
         auto runtime = home / "run";
@@ -153,19 +157,37 @@ public:
         }
         busPid_ = std::atoi(bus.c_str() + newline + 1);
         ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, newline).c_str(), 1);
-        // Returns once the daemon is ready: it creates and unlocks the "login" collection with this password.
-        run("printf test | gnome-keyring-daemon --unlock --components=secrets --daemonize");
-        std::string owner = run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                                "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets");
-        auto at = owner.find("uint32 ");
-        if (at == std::string::npos) {
-            why = "gnome-keyring-daemon did not take the Secret Service's name";
+        // gnome-keyring in the foreground (so that its process is ours to end), creating and unlocking the
+        // "login" collection with the password it reads; then the name it takes on the bus is waited for.
+        int password[2];
+        if (::pipe(password) != 0) {
+            why = "no pipe";
             return;
         }
-        keyringPid_ = std::atoi(owner.c_str() + at + 7);
+        keyringPid_ = ::fork();
+        if (keyringPid_ == 0) {
+            ::dup2(password[0], 0);
+            ::close(password[1]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl("/usr/bin/gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--unlock",
+                    "--components=secrets", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(password[0]);
+        [[maybe_unused]] auto written = ::write(password[1], "test", 4);
+        ::close(password[1]);
+        if (run("gdbus wait --session --timeout 20 org.freedesktop.secrets && echo ready").find("ready") ==
+            std::string::npos) {
+            why = "gnome-keyring-daemon did not take the Secret Service's name";
+        }
     }
     ~SecretServiceScope() {
-        if (keyringPid_ > 0) ::kill(keyringPid_, SIGTERM);
+        if (keyringPid_ > 0) {
+            ::kill(keyringPid_, SIGTERM);
+            ::waitpid(keyringPid_, nullptr, 0);
+        }
         if (busPid_ > 0) ::kill(busPid_, SIGTERM);
     }
 
@@ -176,26 +198,37 @@ private:
     int busPid_ = 0, keyringPid_ = 0;
 };
 
+// The keychain's steps against the Secret Service; the first that fails, or 0. Runs in a child process, which
+// ends with _exit: GLib's and libsecret's allocations for the life of the process are not the test's leaks.
+int secretServiceSteps() {
+    Keychain shared;
+    if (shared.storeDescription() != "the Secret Service") return 1;
+    if (shared.add({{Keychain::Class, Keychain::ClassInternetPassword},
+                    {Keychain::Account, "user-3"},
+                    {Keychain::Data, base::Data("account-7")}}) != Keychain::Success)
+        return 2;
+    if (base::Files::isDirectory(shared.folder())) return 3;  // nothing on disk in the clear
+    Keychain restarted;
+    base::Dictionary found;
+    if (restarted.copyMatching(AnyItem, &found) != Keychain::Success) return 4;
+    if (!(found[Keychain::Data] == base::Value(base::Data("account-7")))) return 5;
+    if (restarted.update(found, {{Keychain::Comment, "c@d.example"}}) != Keychain::Success) return 6;
+    if (shared.copyMatching(AnyItem, &found) != Keychain::Success) return 7;
+    if (!(found[Keychain::Comment] == base::Value("c@d.example"))) return 8;
+    if (shared.deleteItem(AnyItem) != Keychain::Success) return 9;
+    if (restarted.copyMatching(AnyItem, &found) != Keychain::ItemNotFound) return 10;
+    return 0;
+}
+
 TEST_F(KeychainTest, WithASecretServiceItemsLiveThere) {
     SecretServiceScope service(folder.root() / "home");
     if (!service.why.empty()) GTEST_SKIP() << "no Secret Service for the test: " << service.why;
-    Keychain shared;
-    ASSERT_EQ(shared.storeDescription(), "the Secret Service");
-    ASSERT_EQ(shared.add({{Keychain::Class, Keychain::ClassInternetPassword},
-                          {Keychain::Account, "user-3"},
-                          {Keychain::Data, base::Data("account-7")}}),
-              Keychain::Success);
-    EXPECT_FALSE(base::Files::isDirectory(shared.folder()));  // nothing on disk in the clear
-
-    Keychain restarted;
-    base::Dictionary found;
-    ASSERT_EQ(restarted.copyMatching(AnyItem, &found), Keychain::Success);
-    EXPECT_EQ(found[Keychain::Data], base::Value(base::Data("account-7")));
-    EXPECT_EQ(restarted.update(found, {{Keychain::Comment, "c@d.example"}}), Keychain::Success);
-    ASSERT_EQ(shared.copyMatching(AnyItem, &found), Keychain::Success);
-    EXPECT_EQ(found[Keychain::Comment], base::Value("c@d.example"));
-    EXPECT_EQ(shared.deleteItem(AnyItem), Keychain::Success);
-    EXPECT_EQ(restarted.copyMatching(AnyItem, &found), Keychain::ItemNotFound);
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(secretServiceSteps());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed (see secretServiceSteps)";
 }
 
 }  // namespace
