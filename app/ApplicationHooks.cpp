@@ -12,6 +12,7 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/viewers/ViewerSetup.h"
 
 namespace murvel {
 
@@ -38,6 +39,7 @@ void installApplicationHooks() {
         ErrorReporter::addLogSource([] { return ProviderLogger::currentLog(); });
         StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
+        installViewers();
     });
 }
 

@@ -1,15 +1,18 @@
 // The application's entry point.
 //
-// Until the application shell exists, the program runs headless:
+//   murvel [--window] [--backend BASE_URLS] [--ca-file FILE] [--first-frame PNG]
+// runs the application: the application delegate wires the services, and the controller tree of the main
+// storyboard shows in a phone-sized desktop window (builds with SDL2) until the window is closed. With
+// --first-frame it renders the first frame off screen into PNG instead, and ends (no display needed).
+//
 //   murvel --headless [--backend BASE_URLS] [--ca-file FILE]
-// It signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
+// signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
 // first 40 records of the empty filter, loads the preferences, prints a short summary with the preference
-// groups and exits 0; any failure ends it with a non-zero status and the reason. With --window instead of
-// --headless it then also shows that summary in a phone-sized desktop window until the window is closed
-// (in builds with the desktop window host).
+// groups and exits 0; any failure ends it with a non-zero status and the reason.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "AppDelegate.h"
 #include "ApplicationHooks.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
@@ -37,13 +41,8 @@
 #include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "model/QueryVelloRetriever.h"
-#ifdef MURVEL_WINDOW_HOST
-#include "views/Label.h"
-#include "views/Screen.h"
-#include "views/ScrollView.h"
-#include "views/Window.h"
-#include "views/WindowHost.h"
-#endif
+#include "views/ApplicationMain.h"
+#include "views/Renderer.h"
 
 namespace {
 
@@ -54,10 +53,11 @@ struct Options {
     bool window = false;
     std::optional<std::string> backend;
     std::optional<std::string> caFile;
+    std::optional<std::string> firstFrame;
 };
 
 int usage(const char* message) {
-    std::fprintf(stderr, "murvel: %s\nusage: murvel --headless|--window [--backend BASE_URLS] [--ca-file FILE]\n", message);
+    std::fprintf(stderr, "murvel: %s\nusage: murvel [--headless|--window] [--backend BASE_URLS] [--ca-file FILE] [--first-frame PNG]\n", message);
     return 2;
 }
 
@@ -78,9 +78,6 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-// The summary: printed, and kept for the window.
-std::string summary;
-
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
     va_list args, again;
     va_start(args, format);
@@ -91,40 +88,50 @@ std::string summary;
     std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     std::fputs(text.c_str(), stdout);
-    summary += text;
 }
 
-// Shows the summary in a phone-sized desktop window until the person closes it.
-int showInWindow() {
-#ifdef MURVEL_WINDOW_HOST
+// Reachability of the backend host: exchanges decide it; while it is unreachable, "version" is asked.
+void installReachabilityProbe() {
+    net::Reachability::setProbe([](const std::string&, std::function<void(bool)> done) {
+        static const auto session = net::HttpSession::make("Reachability probe");
+        auto base = murvel::BackendURL::currentURL();
+        auto url = base ? base->resolving("version") : std::nullopt;
+        if (!url) return done(false);
+        net::Request request;
+        request.url = *url;
+        request.timeout = 10;
+        session->dataTask(request, [done](net::Result result) { done(result.response.has_value()); });
+    });
+}
+
+// The application's run ends the process itself: HTTP and log workers may still be running when the window
+// closes (or the first frame is written), so the process does not return into static destruction under them.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// The application: the delegate, the window and its run loop.
+int runApplication(const Options& options) {
+    installReachabilityProbe();
+    views::ApplicationMainOptions run;
+    if (options.firstFrame) {
+        run.headless = true;
+        std::string path = *options.firstFrame;
+        bool written = false;
+        run.onFirstFrame = [&](const std::shared_ptr<gfx::Image>& frame) {
+            written = frame && frame->writePng(path);
+        };
+        views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run);
+        if (!written) std::fprintf(stderr, "murvel: could not write the first frame to %s\n", path.c_str());
+        endProcess(written ? 0 : 1);
+    }
     try {
-        auto window = views::Window::create(views::Screen::main().bounds());
-        window->setBackgroundColor(gfx::Color::white());
-        double width = window->bounds().width();
-        auto scroll = views::ScrollView::create(window->bounds());
-        scroll->alwaysBounceVertical = true;
-        auto label = std::make_shared<views::Label>();
-        label->setNumberOfLines(0);
-        label->setFont(gfx::Font::systemFont(15));
-        label->setText(summary);
-        double height = label->sizeThatFits({width - 32, 0}).height;
-        label->setFrame({16, 60, width - 32, height});
-        scroll->addSubview(label);
-        scroll->setContentSize({width, height + 120});
-        window->addSubview(scroll);
-        window->makeKeyAndVisible();
-        views::WindowHost host(window);
-        host.start();
-        base::RunLoop::main().run();
-        return 0;
+        endProcess(views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "murvel: %s\n", e.what());
         return 1;
     }
-#else
-    std::fprintf(stderr, "murvel: this build has no desktop window (SDL2 was missing when it was built)\n");
-    return 1;
-#endif
 }
 
 }  // namespace
@@ -140,11 +147,13 @@ int main(int argc, char** argv) {
             options.backend = argv[++i];
         } else if (!std::strcmp(argv[i], "--ca-file") && i + 1 < argc) {
             options.caFile = argv[++i];
+        } else if (!std::strcmp(argv[i], "--first-frame") && i + 1 < argc) {
+            options.firstFrame = argv[++i];
         } else {
             return usage((std::string("unknown argument ") + argv[i]).c_str());
         }
     }
-    if (!options.headless && !options.window) return usage("choose --headless or --window");
+    if (options.headless && (options.window || options.firstFrame)) return usage("--headless runs without a window");
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();
@@ -153,6 +162,7 @@ int main(int argc, char** argv) {
     net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
     BackendURL::load(options.backend.value_or(settings.string("backendURLs")));
     if (!BackendURL::currentURL()) return usage("no backend URL configured");
+    if (!options.headless) return runApplication(options);
 
     std::optional<std::string> failure;
     bool signedIn = false;
@@ -163,14 +173,14 @@ int main(int argc, char** argv) {
         if (auto composer = n.senderAs<device::MailComposer>())
             if (auto path = composer->present()) std::fprintf(stderr, "Error report written to %s\n", path->c_str());
     }));
-    observers.push_back(center.addObserver("ExistingCredentials", nullptr, [](const base::Notification&) {
+    observers.push_back(center.addObserver(LoginController::ExistingCredentialsNotification, nullptr, [](const base::Notification&) {
         if (!LoginController::controller().isSettingUp())
             base::DispatchQueue::main()->async([] { LoginController::controller().proceedWithExistingCredentials(); });
     }));
-    observers.push_back(center.addObserver("FailedCredentials", nullptr, [&](const base::Notification&) {
+    observers.push_back(center.addObserver(LoginController::FailedCredentialsNotification, nullptr, [&](const base::Notification&) {
         base::DispatchQueue::main()->async([&] { failure = failure.value_or("Registration failed"); });
     }));
-    for (const char* name : {"UpdatedSession", "UpdatedCredentials"}) {
+    for (const char* name : {Session::UpdatedSessionNotification, Session::UpdatedCredentialsNotification}) {
         observers.push_back(center.addObserver(name, nullptr, [&](const base::Notification&) {
             base::DispatchQueue::main()->async([&] {
                 if (LoginController::controller().sessionId()) signedIn = true;
@@ -243,17 +253,7 @@ int main(int argc, char** argv) {
         }
         say("\n");
     }
-    // Reachability of the backend host: exchanges decide it; while it is unreachable, "version" is asked.
-    net::Reachability::setProbe([](const std::string&, std::function<void(bool)> done) {
-        static const auto session = net::HttpSession::make("Reachability probe");
-        auto base = BackendURL::currentURL();
-        auto url = base ? base->resolving("version") : std::nullopt;
-        if (!url) return done(false);
-        net::Request request;
-        request.url = *url;
-        request.timeout = 10;
-        session->dataTask(request, [done](net::Result result) { done(result.response.has_value()); });
-    });
+    installReachabilityProbe();
     auto& connectivity = ConnectivityManager::manager();
     base::RunLoop::main().runUntilIdle();
     say("Backend reachable: %s\n", connectivity.canReachVello() ? "yes" : "no");
@@ -261,5 +261,5 @@ int main(int argc, char** argv) {
                                                                             base::Clock::current().now())).c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines
     std::fflush(stdout);
-    return base::Shutdown::finish(options.window ? showInWindow() : 0);
+    return base::Shutdown::finish(0);
 }

@@ -21,6 +21,9 @@ inline constexpr const char* KeyboardAnimationCurveKey = "UIKeyboardAnimationCur
 inline constexpr const char* TextFieldTextDidBeginEditing = "UITextFieldTextDidBeginEditingNotification";
 inline constexpr const char* TextFieldTextDidChange = "UITextFieldTextDidChangeNotification";
 inline constexpr const char* TextFieldTextDidEndEditing = "UITextFieldTextDidEndEditingNotification";
+inline constexpr const char* ScreenCapturedDidChange = "UIScreenCapturedDidChangeNotification";
+inline constexpr const char* ScreenDidConnect = "UIScreenDidConnectNotification";
+inline constexpr const char* ScreenDidDisconnect = "UIScreenDidDisconnectNotification";
 }  // namespace AppNotification
 
 }  // namespace views

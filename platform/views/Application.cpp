@@ -4,6 +4,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
+#include "views/ApplicationDelegate.h"
 #include "views/Screen.h"
 #include "views/Window.h"
 
@@ -38,16 +39,33 @@ void Application::setKeyWindow(Window* window) {
 void Application::setApplicationState(ApplicationState state) {
     if (state == state_) return;
     auto& center = base::NotificationCenter::defaultCenter();
+    auto delegate = delegate_;
     ApplicationState old = state_;
-    if (old == ApplicationState::Active) center.post(AppNotification::WillResignActive, this);
+    if (old == ApplicationState::Active) {
+        if (delegate) delegate->applicationWillResignActive();
+        center.post(AppNotification::WillResignActive, this);
+    }
     if (state == ApplicationState::Background) {
         state_ = state;
+        if (delegate) delegate->applicationDidEnterBackground();
         center.post(AppNotification::DidEnterBackground, this);
         return;
     }
-    if (old == ApplicationState::Background) center.post(AppNotification::WillEnterForeground, this);
+    if (old == ApplicationState::Background) {
+        if (delegate) delegate->applicationWillEnterForeground();
+        center.post(AppNotification::WillEnterForeground, this);
+    }
     state_ = state;
-    if (state == ApplicationState::Active) center.post(AppNotification::DidBecomeActive, this);
+    if (state == ApplicationState::Active) {
+        if (delegate) delegate->applicationDidBecomeActive();
+        center.post(AppNotification::DidBecomeActive, this);
+    }
+}
+
+bool Application::openIncomingURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+                                  const base::Value& annotation) {
+    auto delegate = delegate_;
+    return delegate && delegate->openURL(url, sourceApplication, annotation);
 }
 
 void Application::openURL(const std::string& url, std::function<void(bool)> completion) {
@@ -62,7 +80,10 @@ bool Application::canOpenURL(const std::string& url) const { return canOpenHandl
 
 bool Application::sendAction(const std::string& action, Responder* target, Responder* sender) {
     if (target) return target->performAction(action, sender);
+    // From the first responder; with none, from the sender (a control in a screen reaches that screen's
+    // controllers), else from the key window.
     Responder* start = Responder::currentFirstResponder();
+    if (!start) start = sender;
     if (!start) start = keyWindow().get();
     if (!start) start = this;
     if (Responder* handler = start->targetForAction(action)) return handler->performAction(action, sender);
@@ -121,6 +142,8 @@ void Application::reset() {
     keyboardVisible_ = false;
     keyboardFrame_ = {};
     orientation_ = InterfaceOrientation::Portrait;
+    delegate_.reset();
+    Screen::resetScreens();
 }
 
 }  // namespace views

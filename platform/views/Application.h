@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 namespace views {
 
+class ApplicationDelegate;
 class Window;
 
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
@@ -23,6 +25,13 @@ enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown 
 class Application : public Responder {
 public:
     static Application& shared();
+
+    // The delegate hears of launching, state changes and URLs that open the application.
+    const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+    // A URL that opens the application (from another application or the system): the delegate's answer.
+    bool openIncomingURL(const std::string& url, const std::optional<std::string>& sourceApplication = std::nullopt,
+                         const base::Value& annotation = base::Value());
 
     std::vector<std::shared_ptr<Window>> windows() const;
     std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
@@ -71,6 +80,7 @@ public:
 
 private:
     Application() = default;
+    std::shared_ptr<ApplicationDelegate> delegate_;
     std::vector<std::shared_ptr<Window>> windows_;
     std::weak_ptr<Window> keyWindow_;
     ApplicationState state_ = ApplicationState::Active;

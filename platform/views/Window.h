@@ -30,8 +30,9 @@ public:
     Window* window() const override { return const_cast<Window*>(this); }
     Responder* nextResponder() const override;
 
-    // Touch input: the touches whose phase changed (all in one phase), at media time `timestamp`.
-    void sendTouches(TouchPhase phase, const TouchSet& touches, double timestamp);
+    // Touch input: the touches whose phase changed (all in one phase), at media time `timestamp`. Windows
+    // that watch every touch override it and call the base first.
+    virtual void sendTouches(TouchPhase phase, const TouchSet& touches, double timestamp);
     // A tap on the status bar: when exactly one scroll view on screen in this window lets the status bar
     // scroll it (scrollsToTop), it is asked to scroll to the top; with none or several nothing moves. True
     // when a scroll view started to scroll.

@@ -1,0 +1,69 @@
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
+
+#include <mutex>
+
+#include "gfx/Font.h"
+#include "views/Button.h"
+
+namespace murvel {
+
+namespace {
+
+std::mutex hookLock;
+std::function<void(bool)>& statusBarHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+std::function<void(bool)>& rotationHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void DentViewerBaseViewController::setStatusBarVisibleHook(std::function<void(bool)> hook) {
+    std::lock_guard guard(hookLock);
+    statusBarHook() = std::move(hook);
+}
+
+void DentViewerBaseViewController::setAllowDeviceRotationHook(std::function<void(bool)> hook) {
+    std::lock_guard guard(hookLock);
+    rotationHook() = std::move(hook);
+}
+
+void DentViewerBaseViewController::setStatusBarVisible(bool visible) {
+    std::function<void(bool)> hook;
+    {
+        std::lock_guard guard(hookLock);
+        hook = statusBarHook();
+    }
+    if (hook) hook(visible);
+}
+
+void DentViewerBaseViewController::allowDeviceRotation(bool allow) {
+    std::function<void(bool)> hook;
+    {
+        std::lock_guard guard(hookLock);
+        hook = rotationHook();
+    }
+    if (hook) hook(allow);
+}
+
+std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseFadeView() { return view(); }
+
+std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseSwipeView() { return view(); }
+
+std::shared_ptr<views::Button> DentViewerBaseViewController::makeCloseButton() {
+    auto button = views::Button::create();
+    button->setTitle("\u2715", views::ControlState::Normal);
+    button->setTitleColor(gfx::Color::fromWhite(0.35), views::ControlState::Normal);
+    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    button->addTarget(
+        [weak](views::Control&) {
+            if (auto self = std::dynamic_pointer_cast<DentViewerBaseViewController>(weak.lock())) self->closeButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
+    return button;
+}
+
+}  // namespace murvel

@@ -1,0 +1,22 @@
+#include "ViewControllers/viewers/ViewerSetup.h"
+
+#include "model/DentContentProvider.h"
+#include "ViewControllers/viewers/ContactDentViewController.h"
+#include "ViewControllers/viewers/JCardToVCardConverter.h"
+#include "ViewControllers/viewers/MailDentViewController.h"
+#include "views/Storyboard.h"
+
+namespace murvel {
+
+void installViewers() {
+    views::Storyboard::registerScene("Main", MailDentViewController::kStoryboardIdentifier,
+                                     [] { return std::make_shared<MailDentViewController>(); });
+    views::Storyboard::registerScene("Main", HtmlDentViewController::kStoryboardIdentifier,
+                                     [] { return std::make_shared<HtmlDentViewController>(); });
+    views::Storyboard::registerScene("Main", ContactDentViewController::kStoryboardIdentifier,
+                                     [] { return std::make_shared<ContactDentViewController>(); });
+    DentContentProvider::setVCardConverter(
+        [](const base::Data& jCard) { return JCardToVCardConverter::convertJCardToVCard(jCard); });
+}
+
+}  // namespace murvel

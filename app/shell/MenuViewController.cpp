@@ -1,0 +1,134 @@
+#include "shell/MenuViewController.h"
+
+#include "base/DispatchQueue.h"
+#include "base/Settings.h"
+#include "device/ShareSheet.h"
+#include "model/FilterManager.h"
+#include "services/MurvelMixpanel.h"
+#include "shell/KpRevealViewController.h"
+#include "shell/SideMenuButton.h"
+#include "model/HTMLColor.h"
+#include "views/Application.h"
+#include "views/Label.h"
+#include "views/Screen.h"
+#include "views/Window.h"
+
+namespace murvel {
+
+namespace {
+
+// One fixed share item: the invitation's text, or the download page's address.
+class InvitationItem : public device::ActivityItemProvider {
+public:
+    explicit InvitationItem(std::string text) : ActivityItemProvider(base::Value(text)), text_(std::move(text)) {}
+    std::optional<base::Value> item() override { return base::Value(text_); }
+    std::string subject() const override { return "Personal invite: Try Murvel!"; }
+
+private:
+    std::string text_;
+};
+
+constexpr double ButtonLeft = 30;
+constexpr double ButtonHeight = 48;
+
+}  // namespace
+
+MenuViewController::MenuViewController() {
+    setAction("closeMenu:", [this](views::Responder*) { closeMenu(); });
+    setAction("inviteAFriendButtonPressed:", [this](views::Responder*) { inviteAFriendButtonPressed(); });
+    setAction("unwindToSideMenu:", [](views::Responder*) {});
+}
+
+MenuViewController::~MenuViewController() = default;
+
+void MenuViewController::loadView() {
+    auto root = views::View::create(views::Screen::main().bounds());
+    scrollView_ = views::ScrollView::create(root->bounds());
+    scrollView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    scrollView_->alwaysBounceVertical = true;
+    root->addSubview(scrollView_);
+    scrollView = scrollView_;
+
+    double width = root->bounds().width() - 60 - ButtonLeft;  // the open menu leaves 60 points of the front
+    double y = 80;
+    auto title = std::make_shared<views::Label>();
+    title->setText("MURVEL");
+    title->setFont(gfx::Font("ProximaNova-Bold", 22));
+    title->setTextColor(gfx::Color::white());
+    title->setFrame({ButtonLeft, y, width, 30});
+    scrollView_->addSubview(title);
+    y += 70;
+
+    auto addButton = [&](const std::string& text, const std::string& action) {
+        auto button = views::Button::createAs<SideMenuButton>();
+        button->setTitle(text, views::ControlState::Normal);
+        button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+        button->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 18));
+        button->contentEdgeInsets = {0, 12, 0, 12};
+        button->setFrame({ButtonLeft - 12, y, width, ButtonHeight});
+        button->addAction(action, nullptr, views::ControlEvent::TouchUpInside);
+        button->awakeFromNib();
+        scrollView_->addSubview(button);
+        y += ButtonHeight + 8;
+        return button;
+    };
+    addButton("Invite a friend", "inviteAFriendButtonPressed:");
+    addButton("Close menu", "closeMenu:");
+    scrollView_->setContentSize({root->bounds().width(), y + 40});
+    setView(root);
+}
+
+void MenuViewController::viewDidLoad() {
+    sideMenuOpen = false;
+    view()->setBackgroundColor(HTMLColor::colorWithHTMLColor("36314c"));
+}
+
+void MenuViewController::viewWillAppear(bool animated) {
+    views::ViewController::viewWillAppear(animated);
+    if (auto scroll = scrollView.lock()) scroll->setContentOffset({0, 0});
+}
+
+void MenuViewController::viewDidAppear(bool animated) {
+    views::ViewController::viewDidAppear(animated);
+    sideMenuOpen = true;
+    std::weak_ptr<MenuViewController> weak = std::static_pointer_cast<MenuViewController>(shared_from_this());
+    base::DispatchQueue::main()->asyncAfter(1.0, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->sideMenuOpen) return;
+        MurvelMixpanel::trackView("sidemenu", std::nullopt, FilterManager::manager().dentFilter());
+    });
+}
+
+void MenuViewController::viewDidDisappear(bool animated) {
+    views::ViewController::viewDidDisappear(animated);
+    sideMenuOpen = false;
+}
+
+std::shared_ptr<views::ViewController> MenuViewController::rootViewController() {
+    for (const auto& window : views::Application::shared().windows()) {
+        const auto& root = window->rootViewController();
+        if (root && root->isViewLoaded() && root->view()->window()) return root;
+    }
+    return nullptr;
+}
+
+void MenuViewController::closeMenu() {
+    auto root = std::dynamic_pointer_cast<KpRevealViewController>(rootViewController());
+    if (!root) return;
+    if (auto inner = std::dynamic_pointer_cast<KpRevealViewController>(root->frontViewController())) {
+        inner->revealToggleAnimated(true);
+    }
+}
+
+void MenuViewController::inviteAFriendButtonPressed() {
+    MurvelMixpanel::trackActOnContent("menu", "share app", "initiated");
+    std::vector<std::shared_ptr<device::ActivityItemProvider>> items{
+        std::make_shared<InvitationItem>("Collect, find and share your personal data with your own private vault.\n\n"),
+        std::make_shared<InvitationItem>(base::Settings::shared().string("downloadPageURL")),
+    };
+    device::ShareSheet::present(std::move(items), [](device::ShareSheet::Result result, const auto&) {
+        if (result == device::ShareSheet::Result::Shared) MurvelMixpanel::trackActOnContent("menu", "share app", "completed");
+    });
+}
+
+}  // namespace murvel

@@ -1,0 +1,38 @@
+// The side menu: a scroll view of buttons on the dark base colour. Its buttons open the secondary screens
+// (through the container segues), invite a friend through the share sheet, and close the menu. It reports
+// the view "sidemenu" once it has stayed open for a second.
+#pragma once
+
+#include <memory>
+
+#include "views/ScrollView.h"
+#include "views/ViewController.h"
+
+namespace murvel {
+
+class MenuViewController : public views::ViewController {
+public:
+    MenuViewController();
+    ~MenuViewController() override;
+
+    bool sideMenuOpen = false;
+    std::weak_ptr<views::ScrollView> scrollView;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool prefersStatusBarHidden() const override { return false; }
+    views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
+
+    // The first window's root controller whose view is in a window.
+    static std::shared_ptr<views::ViewController> rootViewController();
+    void closeMenu();
+    void inviteAFriendButtonPressed();
+
+private:
+    std::shared_ptr<views::ScrollView> scrollView_;
+};
+
+}  // namespace murvel

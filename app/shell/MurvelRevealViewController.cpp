@@ -1,0 +1,33 @@
+#include "shell/MurvelRevealViewController.h"
+
+#include "base/NotificationCenter.h"
+#include "views/PanGestureRecognizer.h"
+
+namespace murvel {
+
+void MurvelRevealViewController::loadView() {
+    KpRevealViewController::loadView();
+    // Asking for the recognizer makes the menu draggable; this target runs after the container's own.
+    std::weak_ptr<MurvelRevealViewController> weak =
+        std::static_pointer_cast<MurvelRevealViewController>(shared_from_this());
+    panGestureRecognizer()->addTarget([weak](views::GestureRecognizer& r) {
+        if (auto s = weak.lock()) s->notifyOnGestureEnded(r);
+    });
+}
+
+void MurvelRevealViewController::setFrontViewPosition(int position, bool animated) {
+    KpRevealViewController::setFrontViewPosition(position, animated);
+    postSideMenuAction(position != KpFrontHome);
+}
+
+void MurvelRevealViewController::notifyOnGestureEnded(views::GestureRecognizer& recognizer) {
+    if (recognizer.state() != views::GestureState::Ended) return;
+    postSideMenuAction(frontViewPosition() != KpFrontHome);
+}
+
+void MurvelRevealViewController::postSideMenuAction(bool open) {
+    base::NotificationCenter::defaultCenter().post(SideMenuActionNotification, nullptr,
+                                                   base::Dictionary{{"action", open ? MenuOpen : MenuClose}});
+}
+
+}  // namespace murvel

@@ -1,0 +1,33 @@
+#include "shell/SideMenuButton.h"
+
+namespace murvel {
+
+void SideMenuButton::awakeFromNib() { setupButtonActions(); }
+
+void SideMenuButton::setupButtonActions() {
+    using namespace views::ControlEvent;
+    addTarget([](views::Control& c) { static_cast<SideMenuButton&>(c).buttonPushed(); }, TouchDown | TouchDragEnter);
+    addTarget([](views::Control& c) { static_cast<SideMenuButton&>(c).buttonReleased(); },
+              TouchUpInside | TouchCancel | TouchDragExit | TouchUpOutside);
+}
+
+void SideMenuButton::buttonPushed() {
+    auto highlight = viewWithTag(HighlightTag);
+    if (!highlight) {
+        highlight = views::View::create(bounds());
+        highlight->setBackgroundColor(gfx::Color::fromWhite(1.0, 1.0));
+        highlight->layer()->setCornerRadius(4);
+        highlight->setClipsToBounds(true);
+        highlight->setAlpha(0);
+        highlight->setTag(HighlightTag);
+        highlight->setUserInteractionEnabled(false);
+        addSubview(highlight);
+    }
+    views::View::animate(0.2, [highlight] { highlight->setAlpha(0.1); });
+}
+
+void SideMenuButton::buttonReleased() {
+    if (auto highlight = viewWithTag(HighlightTag)) views::View::animate(0.2, [highlight] { highlight->setAlpha(0); });
+}
+
+}  // namespace murvel

@@ -1,0 +1,610 @@
+#include "gfx/HtmlRenderer.h"
+
+#include <litehtml.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "base/Crypto.h"
+#include "gfx/Context.h"
+#include "gfx/FontLibrary.h"
+
+namespace gfx {
+
+namespace {
+
+// Closest to what a browser does before any page style: block boxes, headings, lists, tables, links,
+// preformatted text; elements that are never shown are not laid out at all.
+const char* const kUserAgentStyleSheet = R"css(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6,
+noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, section, article, aside, nav, main, figure,
+figcaption, details, summary, legend { display: block; }
+head, script, style, title, meta, link, base, noscript, template, iframe, object, embed, applet, frame, frameset,
+audio, video, canvas, svg, input, button, select, textarea, param, source, track, area, map { display: none; }
+html { background-color: white; }
+body { margin: 8px; color: black; font-family: sans-serif; font-size: 16px; line-height: normal; }
+li { display: list-item; }
+h1 { font-size: 2em; margin: .67em 0; font-weight: bold; }
+h2 { font-size: 1.5em; margin: .75em 0; font-weight: bold; }
+h3 { font-size: 1.17em; margin: .83em 0; font-weight: bold; }
+h4 { margin: 1.12em 0; font-weight: bold; }
+h5 { font-size: .83em; margin: 1.5em 0; font-weight: bold; }
+h6 { font-size: .75em; margin: 1.67em 0; font-weight: bold; }
+p, blockquote, ul, fieldset, form, ol, dl, dir, menu { margin: 1em 0; }
+blockquote { margin-left: 40px; margin-right: 40px; }
+ol, ul, dir, menu, dd { margin-left: 0; padding-left: 40px; }
+ul { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ol ul, ul ol, ul ul, ol ol { margin-top: 0; margin-bottom: 0; }
+ul ul { list-style-type: circle; }
+b, strong, th { font-weight: bold; }
+i, cite, em, var, address, dfn { font-style: italic; }
+pre, tt, code, kbd, samp { font-family: monospace; }
+pre { white-space: pre-wrap; margin: 1em 0; }
+big { font-size: 1.17em; }
+small, sub, sup { font-size: .83em; }
+sub { vertical-align: sub; }
+sup { vertical-align: super; }
+s, strike, del { text-decoration: line-through; }
+u, ins { text-decoration: underline; }
+a[href] { color: #0645ad; text-decoration: underline; }
+center { text-align: center; }
+hr { border: 1px inset #808080; margin: .5em auto; height: 0; }
+br { display: block; }
+img { display: inline-block; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { text-align: center; }
+caption { display: table-caption; text-align: center; }
+col { display: table-column; }
+colgroup { display: table-column-group; }
+td > p:first-child, th > p:first-child { margin-top: 0; }
+table[border="1"], table[border="2"], table[border="3"] { border: 1px outset #808080; }
+table[border="1"] td, table[border="1"] th, table[border="2"] td, table[border="2"] th, table[border="3"] td,
+table[border="3"] th { border: 1px inset #808080; }
+)css";
+
+// Pango units to points and back.
+double fromPango(int units) { return static_cast<double>(units) / PANGO_SCALE; }
+
+struct FontEntry {
+    PangoFontDescription* description = nullptr;
+    PangoLayout* layout = nullptr;  // reused for measuring
+    bool underline = false;
+    bool lineThrough = false;
+    double ascent = 0;  // points from the top of the line box to the baseline
+    std::unordered_map<std::string, int> widths;
+};
+
+void setColor(cairo_t* cr, const litehtml::web_color& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+void roundedRect(cairo_t* cr, const litehtml::position& box, const litehtml::border_radiuses& r) {
+    double x = box.x, y = box.y, w = box.width, h = box.height;
+    if (r.top_left_x == 0 && r.top_right_x == 0 && r.bottom_left_x == 0 && r.bottom_right_x == 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    auto clampR = [&](int v) { return std::min<double>(v, std::min(w, h) / 2); };
+    double tl = clampR(r.top_left_x), tr = clampR(r.top_right_x), br = clampR(r.bottom_right_x),
+           bl = clampR(r.bottom_left_x);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - tr, y + tr, tr, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - br, y + h - br, br, 0, M_PI / 2);
+    cairo_arc(cr, x + bl, y + h - bl, bl, M_PI / 2, M_PI);
+    cairo_arc(cr, x + tl, y + tl, tl, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// The bytes of a "data:" URL, or nothing when it is not one or does not decode.
+std::optional<base::Data> decodeDataURL(std::string_view url) {
+    if (url.size() < 5 || !std::equal(url.begin(), url.begin() + 5, "data:", [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        }))
+        return std::nullopt;
+    auto comma = url.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    std::string meta(url.substr(5, comma - 5));
+    std::transform(meta.begin(), meta.end(), meta.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string_view payload = url.substr(comma + 1);
+    if (meta.size() >= 7 && meta.compare(meta.size() - 7, 7, ";base64") == 0)
+        return base::Crypto::base64DecodeLenient(payload, true);
+    std::string bytes;
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        if (payload[i] == '%' && i + 2 < payload.size() && std::isxdigit(static_cast<unsigned char>(payload[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(payload[i + 2]))) {
+            bytes.push_back(static_cast<char>(std::stoi(std::string(payload.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            bytes.push_back(payload[i]);
+        }
+    }
+    return base::Data(bytes);
+}
+
+bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+}  // namespace
+
+class HtmlRenderer::Container : public litehtml::document_container {
+public:
+    explicit Container(HtmlRenderer& owner) : owner_(owner) { context_.load_master_stylesheet(kUserAgentStyleSheet); }
+    ~Container() {
+        document_.reset();
+        for (auto* font : fonts_) {
+            pango_font_description_free(font->description);
+            g_object_unref(font->layout);
+            delete font;
+        }
+    }
+
+    litehtml::context context_;
+    litehtml::document::ptr document_;
+    cairo_t* cr_ = nullptr;  // while drawing
+
+    // ---- fonts and text ----
+    litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
+                                   unsigned int decoration, litehtml::font_metrics* fm) override {
+        auto* font = new FontEntry;
+        font->description = pango_font_description_new();
+        std::string faces = faceName ? faceName : "";
+        std::transform(faces.begin(), faces.end(), faces.begin(), [](unsigned char c) { return std::tolower(c); });
+        bool mono = faces.find("monospace") != std::string::npos || faces.find("courier") != std::string::npos ||
+                    faces.find("mono") != std::string::npos;
+        // Only the bundled faces: whatever the page names, text is set in the product's font set.
+        pango_font_description_set_family(font->description, mono ? "monospace" : "Open Sans");
+        pango_font_description_set_absolute_size(font->description, std::max(size, 1) * PANGO_SCALE);
+        pango_font_description_set_weight(font->description, static_cast<PangoWeight>(std::clamp(weight, 100, 900)));
+        pango_font_description_set_style(font->description,
+                                         italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        font->underline = decoration & litehtml::font_decoration_underline;
+        font->lineThrough = decoration & litehtml::font_decoration_linethrough;
+        font->layout = pango_layout_new(FontLibrary::shared().context());
+        pango_layout_set_font_description(font->layout, font->description);
+        PangoFontMetrics* metrics = pango_context_get_metrics(FontLibrary::shared().context(), font->description, nullptr);
+        font->ascent = std::ceil(fromPango(pango_font_metrics_get_ascent(metrics)));
+        if (fm) {
+            fm->ascent = static_cast<int>(font->ascent);
+            fm->descent = static_cast<int>(std::ceil(fromPango(pango_font_metrics_get_descent(metrics))));
+            fm->height = fm->ascent + fm->descent;
+            pango_layout_set_text(font->layout, "x", 1);
+            PangoRectangle ink;
+            pango_layout_get_pixel_extents(font->layout, &ink, nullptr);
+            fm->x_height = ink.height > 0 ? ink.height : fm->ascent / 2;
+            fm->draw_spaces = font->underline || font->lineThrough;
+        }
+        pango_font_metrics_unref(metrics);
+        fonts_.push_back(font);
+        return reinterpret_cast<litehtml::uint_ptr>(font);
+    }
+
+    void delete_font(litehtml::uint_ptr hFont) override {
+        auto* font = reinterpret_cast<FontEntry*>(hFont);
+        auto it = std::find(fonts_.begin(), fonts_.end(), font);
+        if (it == fonts_.end()) return;
+        fonts_.erase(it);
+        pango_font_description_free(font->description);
+        g_object_unref(font->layout);
+        delete font;
+    }
+
+    int text_width(const char* text, litehtml::uint_ptr hFont) override {
+        auto* font = reinterpret_cast<FontEntry*>(hFont);
+        if (!font || !text) return 0;
+        auto found = font->widths.find(text);
+        if (found != font->widths.end()) return found->second;
+        pango_layout_set_text(font->layout, text, -1);
+        PangoRectangle logical;
+        pango_layout_get_extents(font->layout, nullptr, &logical);
+        int width = static_cast<int>(std::ceil(fromPango(logical.width)));
+        if (font->widths.size() < 20000) font->widths.emplace(text, width);
+        return width;
+    }
+
+    void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr hFont, litehtml::web_color color,
+                   const litehtml::position& pos) override {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        auto* font = reinterpret_cast<FontEntry*>(hFont);
+        if (!cr || !font || !text) return;
+        pango_layout_set_text(font->layout, text, -1);
+        PangoAttrList* attributes = pango_attr_list_new();
+        if (font->underline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (font->lineThrough) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+        pango_layout_set_attributes(font->layout, attributes);
+        pango_attr_list_unref(attributes);
+        cairo_save(cr);
+        setColor(cr, color);
+        // pos is the line box of the text: place the baseline where litehtml expects it (top + ascent).
+        int baseline = pango_layout_get_baseline(font->layout);
+        cairo_move_to(cr, pos.x, pos.y + font->ascent - fromPango(baseline));
+        pango_cairo_show_layout(cr, font->layout);
+        cairo_restore(cr);
+        pango_layout_set_attributes(font->layout, nullptr);
+    }
+
+    int pt_to_px(int pt) const override { return pt * 96 / 72; }
+    int get_default_font_size() const override { return 16; }
+    const char* get_default_font_name() const override { return "sans-serif"; }
+
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        if (!cr) return;
+        cairo_save(cr);
+        setColor(cr, marker.color);
+        const auto& p = marker.pos;
+        switch (marker.marker_type) {
+            case litehtml::list_style_type_circle:
+                cairo_set_line_width(cr, 1);
+                cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0, p.width / 2.0 - 0.5, 0, 2 * M_PI);
+                cairo_stroke(cr);
+                break;
+            case litehtml::list_style_type_square:
+                cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+                cairo_fill(cr);
+                break;
+            case litehtml::list_style_type_none:
+                break;
+            case litehtml::list_style_type_decimal:
+            case litehtml::list_style_type_decimal_leading_zero:
+            case litehtml::list_style_type_lower_alpha:
+            case litehtml::list_style_type_lower_latin:
+            case litehtml::list_style_type_upper_alpha:
+            case litehtml::list_style_type_upper_latin:
+                if (marker.font) {
+                    std::string text;
+                    int index = std::max(marker.index, 1);
+                    if (marker.marker_type == litehtml::list_style_type_decimal ||
+                        marker.marker_type == litehtml::list_style_type_decimal_leading_zero)
+                        text = std::to_string(index);
+                    else
+                        text = std::string(1, static_cast<char>(
+                                                  (marker.marker_type == litehtml::list_style_type_upper_alpha ||
+                                                   marker.marker_type == litehtml::list_style_type_upper_latin
+                                                       ? 'A'
+                                                       : 'a') +
+                                                  (index - 1) % 26));
+                    text += ".";
+                    int width = text_width(text.c_str(), marker.font);
+                    litehtml::position at = p;
+                    at.x = p.x + p.width - width - 2;
+                    at.y = p.y + p.height - pango_font_description_get_size(
+                                                 reinterpret_cast<FontEntry*>(marker.font)->description) /
+                                                 PANGO_SCALE;
+                    cairo_restore(cr);
+                    draw_text(hdc, text.c_str(), marker.font, marker.color, at);
+                    return;
+                }
+                break;
+            default:
+                cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0, p.width / 2.0, 0, 2 * M_PI);
+                cairo_fill(cr);
+                break;
+        }
+        cairo_restore(cr);
+    }
+
+    // ---- images ----
+    void load_image(const char* src, const char*, bool) override {
+        if (src) owner_.image(src);
+    }
+
+    void get_image_size(const char* src, const char*, litehtml::size& sz) override {
+        auto picture = src ? owner_.image(src) : nullptr;
+        if (!picture) {
+            sz.width = sz.height = 0;
+            return;
+        }
+        sz.width = picture->pixelWidth();
+        sz.height = picture->pixelHeight();
+    }
+
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        if (!cr) return;
+        cairo_save(cr);
+        roundedRect(cr, bg.border_box, bg.border_radius);
+        cairo_clip(cr);
+        cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+        cairo_clip(cr);
+        if (bg.color.alpha) {
+            setColor(cr, bg.color);
+            cairo_paint(cr);
+        }
+        auto picture = bg.image.empty() ? nullptr : owner_.image(bg.image);
+        if (picture && bg.image_size.width > 0 && bg.image_size.height > 0) {
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture->surface());
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, static_cast<double>(picture->pixelWidth()) / bg.image_size.width,
+                                    static_cast<double>(picture->pixelHeight()) / bg.image_size.height);
+            cairo_matrix_translate(&m, -bg.position_x, -bg.position_y);
+            cairo_pattern_set_matrix(pattern, &m);
+            double x = bg.position_x, y = bg.position_y, w = bg.image_size.width, h = bg.image_size.height;
+            switch (bg.repeat) {
+                case litehtml::background_repeat_no_repeat:
+                    cairo_rectangle(cr, x, y, w, h);
+                    break;
+                case litehtml::background_repeat_repeat_x:
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                    cairo_rectangle(cr, bg.clip_box.x, y, bg.clip_box.width, h);
+                    break;
+                case litehtml::background_repeat_repeat_y:
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                    cairo_rectangle(cr, x, bg.clip_box.y, w, bg.clip_box.height);
+                    break;
+                default:
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                    cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+                    break;
+            }
+            cairo_set_source(cr, pattern);
+            cairo_fill(cr);
+            cairo_pattern_destroy(pattern);
+        }
+        cairo_restore(cr);
+    }
+
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos,
+                      bool) override {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        if (!cr) return;
+        auto visible = [](const litehtml::border& b) {
+            return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
+        };
+        cairo_save(cr);
+        bool rounded = borders.radius.top_left_x || borders.radius.top_right_x || borders.radius.bottom_left_x ||
+                       borders.radius.bottom_right_x;
+        if (rounded && visible(borders.top) && borders.top.width == borders.left.width &&
+            borders.top.width == borders.right.width && borders.top.width == borders.bottom.width) {
+            // One stroke along the rounded box.
+            litehtml::position inner = pos;
+            double half = borders.top.width / 2.0;
+            cairo_set_line_width(cr, borders.top.width);
+            setColor(cr, borders.top.color);
+            litehtml::position box{static_cast<int>(inner.x + half), static_cast<int>(inner.y + half),
+                                   static_cast<int>(inner.width - 2 * half), static_cast<int>(inner.height - 2 * half)};
+            roundedRect(cr, box, borders.radius);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+            return;
+        }
+        auto side = [&](const litehtml::border& b, double x0, double y0, double x1, double y1, double x2, double y2,
+                        double x3, double y3) {
+            if (!visible(b)) return;
+            setColor(cr, b.color);
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
+            cairo_line_to(cr, x2, y2);
+            cairo_line_to(cr, x3, y3);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        };
+        double l = pos.left(), t = pos.top(), r = pos.right(), b = pos.bottom();
+        double bl = borders.left.width, bt = borders.top.width, br = borders.right.width, bb = borders.bottom.width;
+        side(borders.top, l, t, r, t, r - br, t + bt, l + bl, t + bt);
+        side(borders.bottom, l, b, r, b, r - br, b - bb, l + bl, b - bb);
+        side(borders.left, l, t, l + bl, t + bt, l + bl, b - bb, l, b);
+        side(borders.right, r, t, r - br, t + bt, r - br, b - bb, r, b);
+        cairo_restore(cr);
+    }
+
+    // ---- document ----
+    void set_caption(const char* caption) override { caption_ = caption ? caption : ""; }
+    void set_base_url(const char*) override {}
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+    void on_anchor_click(const char*, const litehtml::element::ptr&) override {}
+    void set_cursor(const char*) override {}
+
+    void transform_text(std::string& text, litehtml::text_transform tt) override {
+        gchar* changed = nullptr;
+        if (tt == litehtml::text_transform_uppercase)
+            changed = g_utf8_strup(text.c_str(), -1);
+        else if (tt == litehtml::text_transform_lowercase)
+            changed = g_utf8_strdown(text.c_str(), -1);
+        else if (tt == litehtml::text_transform_capitalize && !text.empty()) {
+            gunichar first = g_utf8_get_char_validated(text.c_str(), -1);
+            if (first != static_cast<gunichar>(-1) && first != static_cast<gunichar>(-2)) {
+                char buffer[8];
+                int length = g_unichar_to_utf8(g_unichar_totitle(first), buffer);
+                text = std::string(buffer, length) + std::string(g_utf8_next_char(text.c_str()));
+            }
+        }
+        if (changed) {
+            text = changed;
+            g_free(changed);
+        }
+    }
+
+    // Style sheets from outside are never fetched.
+    void import_css(std::string& text, const std::string& url, std::string&) override {
+        text.clear();
+        owner_.refused_.push_back(url);
+    }
+
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) override {
+        if (!cr_) return;
+        cairo_save(cr_);
+        roundedRect(cr_, pos, radius);
+        cairo_clip(cr_);
+        ++clipDepth_;
+    }
+
+    void del_clip() override {
+        if (!cr_ || clipDepth_ == 0) return;
+        cairo_restore(cr_);
+        --clipDepth_;
+    }
+
+    void get_client_rect(litehtml::position& client) const override {
+        client = litehtml::position(0, 0, static_cast<int>(owner_.viewport_.width),
+                                    static_cast<int>(owner_.viewport_.height));
+    }
+
+    std::shared_ptr<litehtml::element> create_element(const char*, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>&) override {
+        return nullptr;
+    }
+
+    void get_media_features(litehtml::media_features& media) const override {
+        media.type = litehtml::media_type_screen;
+        media.width = media.device_width = static_cast<int>(owner_.viewport_.width);
+        media.height = media.device_height = static_cast<int>(std::max(owner_.viewport_.height, 1.0));
+        media.color = 8;
+        media.color_index = 256;
+        media.monochrome = 0;
+        media.resolution = 96;
+    }
+
+    void get_language(std::string& language, std::string& culture) const override {
+        language = "en";
+        culture.clear();
+    }
+
+    void beginDrawing(cairo_t* cr) {
+        cr_ = cr;
+        clipDepth_ = 0;
+    }
+    void endDrawing() {
+        while (clipDepth_ > 0) del_clip();
+        cr_ = nullptr;
+    }
+
+    std::string caption_;
+
+private:
+    HtmlRenderer& owner_;
+    std::vector<FontEntry*> fonts_;
+    int clipDepth_ = 0;
+};
+
+const char* HtmlRenderer::userAgentStyleSheet() { return kUserAgentStyleSheet; }
+
+HtmlRenderer::HtmlRenderer() : container_(std::make_unique<Container>(*this)) {}
+
+HtmlRenderer::~HtmlRenderer() = default;
+
+bool HtmlRenderer::load(std::string_view html, std::string_view extraStyle) {
+    container_->document_.reset();
+    images_.clear();
+    refused_.clear();
+    // litehtml reads NUL-terminated UTF-8; invalid sequences become replacement characters first.
+    std::string text;
+    text.reserve(html.size() + 1);
+    const char* p = html.data();
+    const char* end = html.data() + html.size();
+    while (p < end) {
+        const gchar* validEnd = nullptr;
+        g_utf8_validate(p, end - p, &validEnd);
+        text.append(p, validEnd);
+        if (validEnd >= end) break;
+        text.append("\xEF\xBF\xBD");  // U+FFFD for the invalid byte (and NUL)
+        p = validEnd + 1;
+    }
+    std::unique_ptr<litehtml::css> userStyles;
+    if (!extraStyle.empty()) {
+        userStyles = std::make_unique<litehtml::css>();
+        userStyles->parse_stylesheet(std::string(extraStyle).c_str(), nullptr, nullptr, litehtml::media_query_list::ptr());
+        userStyles->sort_selectors();
+    }
+    container_->document_ =
+        litehtml::document::createFromUTF8(text.c_str(), container_.get(), &container_->context_, userStyles.get());
+    viewport_ = {};
+    return container_->document_ != nullptr;
+}
+
+bool HtmlRenderer::isLoaded() const { return container_->document_ != nullptr; }
+
+double HtmlRenderer::layout(double width) {
+    if (!container_->document_) return 0;
+    viewport_ = Size{std::max(width, 1.0), viewport_.height};
+    container_->document_->media_changed();
+    container_->document_->render(static_cast<int>(viewport_.width));
+    viewport_.height = container_->document_->height();
+    return contentHeight();
+}
+
+double HtmlRenderer::contentHeight() const {
+    return container_->document_ ? container_->document_->height() : 0;
+}
+
+double HtmlRenderer::contentWidth() const { return container_->document_ ? container_->document_->width() : 0; }
+
+void HtmlRenderer::draw(Context& context, const Rect& clip) {
+    if (!container_->document_) return;
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    container_->beginDrawing(cr);
+    litehtml::position area(static_cast<int>(std::floor(clip.origin.x)), static_cast<int>(std::floor(clip.origin.y)),
+                            static_cast<int>(std::ceil(clip.size.width)) + 1,
+                            static_cast<int>(std::ceil(clip.size.height)) + 1);
+    container_->document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &area);
+    container_->endDrawing();
+    cairo_restore(cr);
+}
+
+std::shared_ptr<Image> HtmlRenderer::snapshot(Size size, double scale, Point origin, double zoom,
+                                              std::optional<Color> background) {
+    BitmapContext context(size, scale, false);
+    if (!context.isValid()) return nullptr;
+    if (background) {
+        context.setFillColor(*background);
+        context.fillRect(Rect{0, 0, size.width, size.height});
+    }
+    context.Context::scale(zoom, zoom);
+    context.translate(-origin.x, -origin.y);
+    draw(context, Rect{origin.x, origin.y, size.width / zoom, size.height / zoom});
+    return context.makeImage();
+}
+
+std::optional<std::string> HtmlRenderer::linkAt(Point point) const {
+    if (!container_->document_) return std::nullopt;
+    auto root = container_->document_->root();
+    if (!root) return std::nullopt;
+    auto element = root->get_element_by_point(static_cast<int>(point.x), static_cast<int>(point.y),
+                                              static_cast<int>(point.x), static_cast<int>(point.y));
+    for (; element; element = element->parent()) {
+        const char* tag = element->get_tagName();
+        if (tag && std::strcmp(tag, "a") == 0) {
+            const char* href = element->get_attr("href");
+            if (href) return std::string(href);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string HtmlRenderer::title() const { return container_->caption_; }
+
+std::size_t HtmlRenderer::loadedImageCount() const {
+    return static_cast<std::size_t>(std::count_if(images_.begin(), images_.end(), [](const auto& e) { return e.second != nullptr; }));
+}
+
+std::shared_ptr<Image> HtmlRenderer::image(const std::string& src) {
+    auto found = images_.find(src);
+    if (found != images_.end()) return found->second;
+    std::optional<base::Data> bytes;
+    std::string_view url = src;
+    while (!url.empty() && std::isspace(static_cast<unsigned char>(url.front()))) url.remove_prefix(1);
+    if (hasPrefixIgnoringCase(url, "data:"))
+        bytes = decodeDataURL(url);
+    else if (hasPrefixIgnoringCase(url, "cid:") && resolver_)
+        bytes = resolver_(url.substr(4));
+    else
+        refused_.push_back(src);
+    std::shared_ptr<Image> picture = bytes ? Image::decode(*bytes) : nullptr;
+    images_.emplace(src, picture);
+    return picture;
+}
+
+}  // namespace gfx

@@ -1,0 +1,78 @@
+// Lays out and draws one HTML document with its CSS: litehtml builds the boxes, this class measures and draws
+// them with pango and cairo. Content is untrusted and nothing in it runs or reaches out:
+//   - no script runs (there is no script engine; script elements are not even laid out);
+//   - sub-resources come only from "data:" URLs and from the resolver the owner installs (the message's own
+//     "cid:" parts); every other URL (http, file, relative) loads nothing, and style sheets are never imported;
+//   - text is set in the bundled fonts (the private font set), whatever families or font faces the page names.
+// Sizes are CSS pixels, which are points here. One renderer is used on one thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/Value.h"
+#include "gfx/Geometry.h"
+#include "gfx/Image.h"
+
+namespace gfx {
+
+class Context;
+
+class HtmlRenderer {
+public:
+    // Bytes of a "cid:" sub-resource (the text after "cid:"), or nothing.
+    using ResourceResolver = std::function<std::optional<base::Data>(std::string_view contentId)>;
+
+    HtmlRenderer();
+    ~HtmlRenderer();
+    HtmlRenderer(const HtmlRenderer&) = delete;
+    HtmlRenderer& operator=(const HtmlRenderer&) = delete;
+
+    // The user-agent style sheet that every document starts from.
+    static const char* userAgentStyleSheet();
+
+    void setResourceResolver(ResourceResolver resolver) { resolver_ = std::move(resolver); }
+    // Parses a document (UTF-8; invalid bytes are replaced). `extraStyle` is CSS applied after the page's own
+    // (the owner's page settings). False when nothing could be parsed.
+    bool load(std::string_view html, std::string_view extraStyle = {});
+    bool isLoaded() const;
+
+    // Lays the document out for a viewport of `width` points and answers the content height.
+    double layout(double width);
+    double contentHeight() const;
+    double contentWidth() const;
+    double layoutWidth() const { return viewport_.width; }
+
+    // Draws the laid-out document with its top left at the context's origin; `clip` in document points.
+    void draw(Context& context, const Rect& clip);
+    // A picture of `size` points at `scale` pixels per point: the document from `origin` drawn at `zoom`.
+    std::shared_ptr<Image> snapshot(Size size, double scale, Point origin = {}, double zoom = 1,
+                                    std::optional<Color> background = Color::white());
+
+    // The href of the link at a point of the document, if any.
+    std::optional<std::string> linkAt(Point point) const;
+    // The text of the document's title element, if any.
+    std::string title() const;
+
+    // Images the document asked for that this renderer decoded (by URL); for tests and the owner's checks.
+    std::size_t loadedImageCount() const;
+    // URLs the document asked for that were refused (remote, file or relative).
+    const std::vector<std::string>& refusedURLs() const { return refused_; }
+
+private:
+    class Container;
+    friend class Container;
+    std::shared_ptr<Image> image(const std::string& src);
+
+    std::unique_ptr<Container> container_;
+    ResourceResolver resolver_;
+    std::map<std::string, std::shared_ptr<Image>> images_;
+    std::vector<std::string> refused_;
+    Size viewport_{};
+};
+
+}  // namespace gfx

@@ -1,0 +1,36 @@
+// Runs the application: the delegate's window gets the initial scene of the main storyboard as its root,
+// the delegate finishes launching, the window becomes key and visible and the application active; then the
+// main run loop serves it until the desktop window closes.
+//
+// On a desktop the window is shown by WindowHost (builds with SDL2 only). Headless, the first frame is
+// rendered off screen, handed to `onFirstFrame`, and the run ends there.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gfx/Image.h"
+
+namespace views {
+
+class ApplicationDelegate;
+
+struct ApplicationMainOptions {
+    std::string mainStoryboard = "Main";
+    bool headless = false;
+    // The desktop's video driver (empty: SDL's choice; "dummy" for tests).
+    std::string videoDriver;
+    std::function<void(const std::shared_ptr<gfx::Image>& frame)> onFirstFrame;
+};
+
+// The loop's result: 0 after a normal end; throws std::runtime_error when no desktop window can be opened.
+int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const ApplicationMainOptions& options);
+
+// Launches without running the loop: storyboard root, launch, key window, active (tests and hosts).
+void ApplicationLaunch(const std::shared_ptr<ApplicationDelegate>& delegate, const std::string& mainStoryboard);
+
+// Whether this build can show a desktop window.
+bool ApplicationHasDesktopWindow();
+
+}  // namespace views

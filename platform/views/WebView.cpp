@@ -1,0 +1,127 @@
+#include "views/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/DispatchQueue.h"
+#include "gfx/Context.h"
+#include "views/Application.h"
+#include "views/TapGestureRecognizer.h"
+
+namespace views {
+
+// The page itself: draws the renderer's document scaled by the zoom.
+class WebView::DocumentView : public View {
+public:
+    DocumentView(std::shared_ptr<gfx::HtmlRenderer> renderer, const WebView* owner)
+        : View(gfx::Rect{}), renderer_(std::move(renderer)), owner_(owner) {}
+
+    void drawRect(gfx::Context& context, const gfx::Rect& rect) override {
+        if (!renderer_->isLoaded()) return;
+        double zoom = owner_->pageZoom();
+        context.save();
+        context.scale(zoom, zoom);
+        renderer_->draw(context, gfx::Rect{rect.origin.x / zoom, rect.origin.y / zoom, rect.size.width / zoom,
+                                           rect.size.height / zoom});
+        context.restore();
+    }
+
+private:
+    std::shared_ptr<gfx::HtmlRenderer> renderer_;
+    const WebView* owner_;
+};
+
+WebView::WebView(const gfx::Rect& frame)
+    : View(frame), renderer_(std::make_shared<gfx::HtmlRenderer>()), scrollView_(std::make_shared<ScrollView>(frame)) {
+    scrollView_->setFrame(gfx::Rect{0, 0, frame.size.width, frame.size.height});
+    documentView_ = std::make_shared<DocumentView>(renderer_, this);
+    documentView_->setBackgroundColor(gfx::Color::white());
+    scrollView_->addSubview(documentView_);
+    addSubview(scrollView_);
+    auto tap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
+        if (recognizer.state() != GestureState::Ended) return;
+        if (auto link = linkAtPoint(recognizer.locationInView(this))) activateLink(*link);
+    });
+    documentView_->addGestureRecognizer(tap);
+}
+
+std::shared_ptr<WebView> WebView::create(const gfx::Rect& frame) { return std::make_shared<WebView>(frame); }
+
+void WebView::setResourceResolver(gfx::HtmlRenderer::ResourceResolver resolver) {
+    renderer_->setResourceResolver(std::move(resolver));
+}
+
+void WebView::loadHTMLString(std::string html, std::string baseURL, std::string extraStyle) {
+    baseURL_ = std::move(baseURL);
+    loading_ = true;
+    unsigned generation = ++generation_;
+    std::weak_ptr<View> weak = weak_from_this();
+    base::DispatchQueue::main()->async([weak, generation, html = std::move(html), style = std::move(extraStyle)] {
+        auto view = std::static_pointer_cast<WebView>(weak.lock());
+        if (!view || view->generation_ != generation) return;  // replaced by a later load
+        bool parsed = view->renderer_->load(html, style);
+        view->loading_ = false;
+        view->loaded_ = parsed;
+        view->laidOutWidth_ = -1;
+        view->relayout();
+        auto delegate = view->navigationDelegate.lock();
+        if (!delegate) return;
+        if (parsed)
+            delegate->webViewDidFinishNavigation(*view);
+        else
+            delegate->webViewDidFailNavigation(*view, base::Error{"WebKitErrorDomain", 102, "The page could not be read.", {}});
+    });
+}
+
+void WebView::setPageZoom(double zoom) {
+    zoom_ = zoom > 0 ? zoom : 1;
+    laidOutWidth_ = -1;
+    relayout();
+}
+
+double WebView::pageHeight() const { return loaded_ ? renderer_->contentHeight() * zoom_ : 0; }
+
+void WebView::layoutSubviews() {
+    View::layoutSubviews();
+    scrollView_->setFrame(bounds());
+    relayout();
+}
+
+void WebView::relayout() {
+    double width = bounds().size.width;
+    if (loaded_ && width > 0 && width != laidOutWidth_) {
+        laidOutWidth_ = width;
+        renderer_->layout(width / zoom_);
+    }
+    double height = std::max(pageHeight(), 0.0);
+    documentView_->setFrame(gfx::Rect{0, 0, width, height});
+    scrollView_->setContentSize(gfx::Size{width, height});
+    documentView_->setNeedsDisplay();
+}
+
+std::shared_ptr<gfx::Image> WebView::snapshot(gfx::Size size, double scale) const {
+    if (!loaded_) return nullptr;
+    return renderer_->snapshot(size, scale, gfx::Point{}, zoom_);
+}
+
+std::optional<std::string> WebView::linkAtPoint(gfx::Point point) const {
+    if (!loaded_) return std::nullopt;
+    gfx::Point offset = scrollView_->contentOffset();
+    return renderer_->linkAt(gfx::Point{(point.x + offset.x) / zoom_, (point.y + offset.y) / zoom_});
+}
+
+bool WebView::opensExternally(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+void WebView::activateLink(const std::string& url) {
+    auto delegate = navigationDelegate.lock();
+    if (delegate && !delegate->webViewDecidePolicyForLink(*this, url)) return;
+    if (opensExternally(url)) Application::shared().openURL(url);
+}
+
+}  // namespace views

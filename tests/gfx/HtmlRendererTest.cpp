@@ -1,0 +1,110 @@
+// Layout and drawing of HTML: sub-resources come only from data: URLs and the owner's resolver, nothing in the
+// page runs, links are found by position.
+#include "gfx/HtmlRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include "base/Crypto.h"
+#include "gfx/Context.h"
+
+using namespace gfx;
+
+namespace {
+
+// A 4 x 4 PNG of one colour.
+std::string pngOf(Color color) {
+    BitmapContext context(Size{4, 4}, 1, true);
+    context.setFillColor(color);
+    context.fillRect(Rect{0, 0, 4, 4});
+    auto png = context.makeImage()->pngData();
+    return std::string(png->begin(), png->end());
+}
+
+bool isNear(Color a, Color b) {
+    return std::abs(a.red - b.red) < 0.05 && std::abs(a.green - b.green) < 0.05 && std::abs(a.blue - b.blue) < 0.05;
+}
+
+}  // namespace
+
+TEST(HtmlRendererTest, LaysOutBlocksTablesAndTextAndDrawsThem) {
+    HtmlRenderer renderer;
+    ASSERT_TRUE(renderer.load("<html><head><title>T</title><style>p{margin:0}</style></head><body style='margin:0'>"
+                              "<div style='background-color:#ff0000;height:20px'></div>"
+                              "<table style='width:100%'><tr><td>one</td><td>two</td></tr></table>"
+                              "<p>Some text that wraps over more than one line at this narrow width.</p>"
+                              "</body></html>"));
+    // Drawing at another scale first must not change how text is measured afterwards.
+    renderer.layout(600);
+    renderer.snapshot(Size{600, 100}, 3);
+    double narrow = renderer.layout(80);
+    double wide = renderer.layout(600);
+    EXPECT_GT(narrow, wide);  // the paragraph wraps at 80 points
+    EXPECT_GT(wide, 20 + 16);
+    EXPECT_EQ(renderer.title(), "T");
+    auto picture = renderer.snapshot(Size{600, wide}, 2);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 1200);
+    EXPECT_TRUE(isNear(picture->pixelAt(20, 20), Color{1, 0, 0}));
+    // Below the red block something dark (text) is drawn somewhere on the table's row.
+    bool ink = false;
+    for (int x = 0; x < 600 && !ink; ++x)
+        for (int y = 42; y < 72 && !ink; ++y) ink = picture->pixelAt(x, y).red < 0.5;
+    EXPECT_TRUE(ink);
+}
+
+TEST(HtmlRendererTest, LoadsOnlyDataAndResolvedImagesAndRefusesEverythingElse) {
+    std::string green = base::Crypto::base64Encode(pngOf(Color{0, 1, 0}));
+    std::string blue = pngOf(Color{0, 0, 1});
+    HtmlRenderer renderer;
+    std::vector<std::string> asked;
+    renderer.setResourceResolver([&](std::string_view id) -> std::optional<base::Data> {
+        asked.emplace_back(id);
+        if (id == "blue@x") return base::Data(blue);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(renderer.load("<body style='margin:0'>"
+                              "<img src='data:image/png;base64," + green.substr(0, 10) + "\n" + green.substr(10) +
+                              "' width=40 height=40 style='display:block'>"
+                              "<img src='cid:blue@x' width=40 height=40 style='display:block'>"
+                              "<img src='https://tracker.example/pixel.gif' width=40 height=40>"
+                              "<img src='file:///etc/passwd'><img src='local.png'>"
+                              "<link rel=stylesheet href='https://example.com/a.css'>"
+                              "<div style=\"background-image:url('http://example.com/bg.png')\">x</div></body>"));
+    renderer.layout(200);
+    auto picture = renderer.snapshot(Size{200, 100}, 1);
+    EXPECT_TRUE(isNear(picture->pixelAt(10, 10), Color{0, 1, 0}));
+    EXPECT_TRUE(isNear(picture->pixelAt(10, 50), Color{0, 0, 1}));
+    EXPECT_EQ(asked, std::vector<std::string>{"blue@x"});
+    EXPECT_EQ(renderer.loadedImageCount(), 2u);
+    auto refused = renderer.refusedURLs();
+    for (const char* url : {"https://tracker.example/pixel.gif", "file:///etc/passwd", "local.png"})
+        EXPECT_NE(std::find(refused.begin(), refused.end(), url), refused.end()) << url;
+}
+
+TEST(HtmlRendererTest, ScriptsAndHiddenElementsTakeNoSpaceAndLinksAreFoundByPosition) {
+    HtmlRenderer renderer;
+    ASSERT_TRUE(renderer.load("<body style='margin:0' onload='alert(1)'><script>document.write('x'.repeat(5000))"
+                              "</script><noscript>no</noscript>"));
+    EXPECT_LT(renderer.layout(300), 1);
+
+    ASSERT_TRUE(renderer.load("<body style='margin:0;font-size:20px'><a href='https://example.com/x'>link</a><br>"
+                              "<a href='javascript:alert(1)'><b>bad</b></a><p style='margin:0'>plain</p>"));
+    double height = renderer.layout(300);
+    EXPECT_GT(height, 40);
+    EXPECT_EQ(renderer.linkAt(Point{5, 10}), "https://example.com/x");
+    EXPECT_EQ(renderer.linkAt(Point{5, 38}), "javascript:alert(1)");  // the viewer decides what a tap may open
+    EXPECT_EQ(renderer.linkAt(Point{5, height - 5}), std::nullopt);
+    EXPECT_EQ(renderer.linkAt(Point{250, 10}), std::nullopt);
+}
+
+TEST(HtmlRendererTest, MalformedInputStillLoads) {
+    HtmlRenderer renderer;
+    std::string bytes = "<table><tr><td>\xff\xfe<b>open<i>nested</td></span></table></div>";
+    bytes.push_back('\0');
+    bytes += "after";
+    EXPECT_TRUE(renderer.load(bytes));
+    EXPECT_GT(renderer.layout(100), 0);
+    EXPECT_TRUE(renderer.snapshot(Size{100, 50}, 1));
+    EXPECT_TRUE(renderer.load(""));
+    EXPECT_GE(renderer.layout(100), 0);
+}
