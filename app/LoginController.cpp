@@ -1,5 +1,6 @@
 #include "LoginController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +43,17 @@ void reportKeychainFailure(const std::string& message) {
 }
 
 // Element 1 of a sign-in answer: a text as it is, a whole number as its decimal digits.
+// A session id is a text of 1 to 256 letters, digits, "-", "_", "." or "~": it travels as a path component
+// as it is. Anything else (a number, control characters, a path) is no session id.
 std::optional<std::string> sessionText(const base::Value& value) {
-    if (const auto* text = value.getString()) return text->empty() ? std::nullopt : std::optional<std::string>(*text);
-    if (const auto* whole = value.getInt()) return std::to_string(*whole);
-    if (const auto* real = value.getDouble(); real && *real == static_cast<double>(static_cast<long long>(*real)))
-        return std::to_string(static_cast<long long>(*real));
-    return std::nullopt;
+    const auto* text = value.getString();
+    if (!text || text->empty() || text->size() > 256) return std::nullopt;
+    for (unsigned char c : std::string_view(*text)) {
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.' || c == '~';
+        if (!allowed) return std::nullopt;
+    }
+    return std::string(*text);
 }
 
 }  // namespace
@@ -204,6 +210,16 @@ bool LoginController::dropSignin(const std::shared_ptr<SigninVelloRetriever>& re
     return true;
 }
 
+std::optional<std::string> LoginController::sessionIdFromAnswer(const base::Value& answer) {
+    const base::Array* elements = answer.getArray();
+    return elements && elements->size() >= 2 ? sessionText((*elements)[1]) : std::nullopt;
+}
+
+double LoginController::nextSigninRetryDelay() {
+    int failures = signinFailures_++;
+    return std::min(300.0, 5.0 * double(1 << std::min(failures, 6)));
+}
+
 void LoginController::retrySigninLater(double seconds, bool onlyWithoutSession) {
     later(seconds, [this, onlyWithoutSession] {
         if (onlyWithoutSession && sessionId()) return;
@@ -219,7 +235,7 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
         if (signinRetriever_ != request) return;  // replaced or dropped meanwhile
         auto answer = request->response();
         const base::Array* elements = answer ? answer->getArray() : nullptr;
-        std::optional<std::string> session = elements && elements->size() >= 2 ? sessionText((*elements)[1]) : std::nullopt;
+        std::optional<std::string> session = answer ? sessionIdFromAnswer(*answer) : std::nullopt;
         if (!session) {
             Session::current().setSessionId(std::nullopt);
         } else {
@@ -238,10 +254,14 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
     }
     dropSignin(request);
     if (!usable) {
-        // No usable answer: no session notification; try again in 5 s unless a session arrived meanwhile.
-        retrySigninLater(5.0, true);
+        // No usable answer: reported, no session notification; tried again after the back-off (5 s at first)
+        // unless a session arrived meanwhile.
+        ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
+                                             "Malformed sign-in answer: no session id of the expected form");
+        retrySigninLater(nextSigninRetryDelay(), true);
         return;
     }
+    signinFailures_ = 0;
     if (accountAttached) later(0, [] { CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginDone"); });
     post(reason == LoginReason::Activation ? Session::UpdatedSessionNotification : Session::UpdatedCredentialsNotification);
 }
@@ -272,7 +292,7 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
         // No answer at all (a time-out or a refused peer): the request ends without publishing one, so the
         // sign-in is dropped here and tried again later.
         dropSignin(request);
-        retrySigninLater(5.0, true);
+        retrySigninLater(nextSigninRetryDelay(), true);
     }
     return false;
 }
@@ -469,6 +489,7 @@ void LoginController::reset() {
         std::lock_guard guard(lock_);
         ++generation_;
         launched_ = false;
+        signinFailures_ = 0;
         observers = std::move(observers_);
         observers_.clear();
         a = std::move(signinObservation_);

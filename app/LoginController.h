@@ -168,6 +168,12 @@ private:
     // Drops the pending sign-in if it is `request` (any pending one when null); true when it dropped one.
     bool dropSignin(const std::shared_ptr<SigninVelloRetriever>& request);
     void retrySigninLater(double seconds, bool onlyWithoutSession);
+public:
+    // The session id of a sign-in answer (its second element), when it has the session id's form.
+    static std::optional<std::string> sessionIdFromAnswer(const base::Value& answer);
+private:
+    // After a sign-in that got no usable answer: 5 s, doubling with each failure in a row up to 5 minutes.
+    double nextSigninRetryDelay();
     void credentialsRemoved();
     void post(const char* name, base::Dictionary userInfo = base::Dictionary());
     // Runs `task` on the main queue after `seconds` unless the controller was reset meanwhile.
@@ -178,6 +184,7 @@ private:
     std::atomic<bool> settingUp_{false};
     std::atomic<bool> onboarded_{false};
     std::atomic<unsigned> generation_{0};
+    std::atomic<int> signinFailures_{0};  // sign-ins in a row without a usable answer
 
     std::shared_ptr<SigninVelloRetriever> signinRetriever_;
     base::Subscription signinObservation_;

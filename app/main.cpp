@@ -28,6 +28,7 @@
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/Settings.h"
+#include "base/Shutdown.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
     center.post(LoginController::ApplicationDidBecomeActive);
     if (!waitFor([&] { return signedIn || failure.has_value(); }, StepTimeout) || failure) {
         std::fprintf(stderr, "murvel: sign-in failed: %s\n", failure.value_or("no answer in time").c_str());
-        return 1;
+        return base::Shutdown::finish(1);
     }
 
     auto query = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, 40, std::nullopt, 0);
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
     query->fetch();
     if (!waitFor([&] { return paged || failure.has_value(); }, StepTimeout) || failure || !query->items()) {
         std::fprintf(stderr, "murvel: the first page failed: %s\n", failure.value_or("no records").c_str());
-        return 1;
+        return base::Shutdown::finish(1);
     }
 
     std::map<std::string, int> byCategory;
@@ -266,7 +267,7 @@ int main(int argc, char** argv) {
     auto& preferences = PreferencesManager::manager();
     if (!waitFor([&] { return preferencesLoaded || failure.has_value(); }, StepTimeout) || failure) {
         std::fprintf(stderr, "murvel: the preferences failed: %s\n", failure.value_or("no answer in time").c_str());
-        return 1;
+        return base::Shutdown::finish(1);
     }
     const auto groups = preferences.groups();
     say("Preferences: %zu groups\n", groups.size());
@@ -316,5 +317,5 @@ int main(int argc, char** argv) {
                                                                             base::Clock::current().now())).c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines
     std::fflush(stdout);
-    return 0;
+    return base::Shutdown::finish(0);
 }

@@ -97,8 +97,20 @@ void Archive::load() {
     }
 }
 
+void Archive::publish(std::vector<std::pair<std::int64_t, RecordPtr>> records) {
+    std::unique_lock lock(mutex_);
+    for (auto& [id, r] : records) {
+        if (r) records_[id] = std::move(r);
+    }
+}
+
+void Archive::changed(std::int64_t dentId, RecordPtr record) {
+    if (inBatch_) pending_.emplace_back(dentId, std::move(record));
+    else publish({{dentId, std::move(record)}});
+}
+
 std::int64_t Archive::addRecord(NewRecord nr) {
-    std::lock_guard writer(writeMutex_);
+    std::lock_guard writer(db_.writeLock());
     auto& a = nr.dictionary.GetAllocator();
     if (nr.content) {
         std::string digest = storeContent(*nr.content, nr.contentType);
@@ -119,19 +131,18 @@ std::int64_t Archive::addRecord(NewRecord nr) {
     Json::set(nr.dictionary, "dentId", JsonValue(static_cast<int64_t>(dentId)), a);
     Json::set(nr.dictionary, "id", JsonValue(static_cast<int64_t>(dentId)), a);
     std::string json = Json::write(nr.dictionary);
+    if (beforeRecordWrite_) beforeRecordWrite_(dentId);
     auto st = db_.prepare(
         "INSERT OR REPLACE INTO records(dent_id, json, body_text, provider, content_type, external_id, originator) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     st.bind(1, dentId).bind(2, json).bind(3, nr.bodyText).bind(4, nr.provider).bind(5, nr.contentType);
     st.bind(6, nr.externalId).bind(7, nr.originator).run();
-    auto r = makeRecord(dentId, json, nr.bodyText);
-    std::unique_lock lock(mutex_);
-    if (r) records_[dentId] = r;
+    changed(dentId, makeRecord(dentId, json, nr.bodyText));
     return dentId;
 }
 
 bool Archive::updateRecord(std::int64_t dentId, const std::function<void(JsonDocument&)>& change) {
-    std::lock_guard writer(writeMutex_);
+    std::lock_guard writer(db_.writeLock());
     auto st = db_.prepare("SELECT json, body_text FROM records WHERE dent_id = ?1");
     st.bind(1, dentId);
     if (!st.step()) return false;
@@ -140,10 +151,9 @@ bool Archive::updateRecord(std::int64_t dentId, const std::function<void(JsonDoc
     if (!doc || !doc->IsObject()) return false;
     change(*doc);
     std::string json = Json::write(*doc);
+    if (beforeRecordWrite_) beforeRecordWrite_(dentId);
     db_.prepare("UPDATE records SET json = ?1 WHERE dent_id = ?2").bind(1, json).bind(2, dentId).run();
-    auto r = makeRecord(dentId, json, body);
-    std::unique_lock lock(mutex_);
-    if (r) records_[dentId] = r;
+    changed(dentId, makeRecord(dentId, json, body));
     return true;
 }
 

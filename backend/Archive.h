@@ -58,11 +58,28 @@ public:
     std::optional<SubContent> subContent(std::int64_t dentId, const std::string& contentId);
     std::int64_t storageUsed();
 
-    // Runs many changes as one transaction (the seed uses it).
+    // Runs many changes as one transaction: all of them are kept, or, when the function throws, none. The
+    // records in memory change only once the transaction is committed.
     template <typename F>
     void batch(F&& f) {
-        db_.transaction(std::forward<F>(f));
+        std::lock_guard writer(db_.writeLock());
+        if (inBatch_) return f();
+        inBatch_ = true;
+        try {
+            db_.transaction(std::forward<F>(f));
+        } catch (...) {
+            inBatch_ = false;
+            pending_.clear();
+            throw;
+        }
+        inBatch_ = false;
+        publish(std::move(pending_));
+        pending_.clear();
     }
+
+    // Test hook: called with the record number before each change of a record is written; what it throws
+    // ends the change (and the batch around it).
+    void setBeforeRecordWrite(std::function<void(std::int64_t)> hook) { beforeRecordWrite_ = std::move(hook); }
 
     Sqlite& db() { return db_; }
     const ContentCipher& cipher() const { return cipher_; }
@@ -72,13 +89,18 @@ private:
     void createSchema();
     void load();
     RecordPtr makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText) const;
+    void changed(std::int64_t dentId, RecordPtr record);  // now, or at the end of the batch
+    void publish(std::vector<std::pair<std::int64_t, RecordPtr>> records);
 
     std::string dataDir_;
     Sqlite db_;
     ContentCipher cipher_;
     mutable std::shared_mutex mutex_;            // guards records_
     std::map<std::int64_t, RecordPtr> records_;  // by record number
-    std::mutex writeMutex_;                      // one writer of records at a time
+    // Under the database's write lock:
+    bool inBatch_ = false;
+    std::vector<std::pair<std::int64_t, RecordPtr>> pending_;  // changes a batch publishes when committed
+    std::function<void(std::int64_t)> beforeRecordWrite_;
 };
 
 }  // namespace backend

@@ -102,6 +102,11 @@ void Commands::registerCommands() {
     };
 }
 
+void Commands::setBeforeCommand(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeCommand_ = std::move(hook);
+}
+
 void Commands::setForcedFailure(const std::string& command, int status) {
     std::lock_guard lock(mutex_);
     if (status == 0) forced_.erase(command);
@@ -138,9 +143,16 @@ void Commands::handle(Exchange& ex) {
         first = 2;
     }
     call.args.assign(ex.components.begin() + static_cast<long>(first), ex.components.end());
+    std::function<void(const std::string&)> before;
+    {
+        std::lock_guard lock(mutex_);
+        before = beforeCommand_;
+    }
+    if (before) before(command);
     {
         std::lock_guard lock(mutex_);
         if (auto it = forced_.find(command); it != forced_.end()) {
+            if (it->second == 500) return ex.reply(500, "Internal error (forced for " + command + ")");
             if (it->second == 503) return ex.reply(503, "Timed out by policy: forced for " + command);
             return ex.reply(429, "Cancelled due to overriding request (forced for " + command + ")");
         }
@@ -177,8 +189,9 @@ void Commands::handshake(Call& c) {
         return c.ok("OK");
     }
     if (step == "acknowledge") {
-        archive_.db().prepare("UPDATE devices SET acknowledged = 1 WHERE device_id = ?1").bind(1, id).run();
-        if (archive_.db().changes() == 0) return c.fail(404, "no such device");
+        if (archive_.db().prepare("UPDATE devices SET acknowledged = 1 WHERE device_id = ?1").bind(1, id).run() == 0) {
+            return c.fail(404, "no such device");
+        }
         return c.ok("OK");
     }
     c.fail(400, "Unknown handshake step");
@@ -509,8 +522,10 @@ void Commands::messages(Call& c) {
     if (c.arg(0) == "markread") {
         auto id = parseInteger(c.arg(1));
         if (!id) return c.fail(400, "Bad message id");
-        db.prepare("UPDATE messages SET read_at = COALESCE(read_at, ?1) WHERE message_id = ?2").bind(1, now_()).bind(2, *id).run();
-        if (db.changes() == 0) return c.fail(404, "No such message");
+        if (db.prepare("UPDATE messages SET read_at = COALESCE(read_at, ?1) WHERE message_id = ?2")
+                .bind(1, now_()).bind(2, *id).run() == 0) {
+            return c.fail(404, "No such message");
+        }
         return c.ok();
     }
     if (!c.args.empty()) return c.fail(400, "Bad messages request");
@@ -557,14 +572,16 @@ void Commands::providerTypes(Call& c) {
 
 void Commands::removeProvider(Call& c, bool byType) {
     auto& db = archive_.db();
+    int removed = 0;
     if (byType) {
-        db.prepare("DELETE FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2").bind(1, c.arg(0)).bind(2, c.arg(1)).run();
+        removed = db.prepare("DELETE FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2")
+                      .bind(1, c.arg(0)).bind(2, c.arg(1)).run();
     } else {
         auto id = parseInteger(c.arg(0));
         if (!id) return c.fail(400, "Bad provider id");
-        db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *id).run();
+        removed = db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *id).run();
     }
-    if (db.changes() == 0) return c.fail(404, "No such provider");
+    if (removed == 0) return c.fail(404, "No such provider");
     c.ok();
 }
 

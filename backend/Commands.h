@@ -28,8 +28,11 @@ public:
     void handle(Exchange& exchange);                              // a request below "/Vello/"
     void download(const std::string& token, Exchange& exchange);  // a request of "/content/<token>"
 
-    // Makes every later call of the command answer with this status (503 or 429); 0 switches it off.
+    // Makes every later call of the command answer with this status (500, 503 or 429); 0 switches it off.
     void setForcedFailure(const std::string& command, int status);
+    // Test switch: called with the command's name before each call is handled (on the service's worker); a
+    // test may hold a call there.
+    void setBeforeCommand(std::function<void(const std::string&)> hook);
 
     Archive& archive() { return archive_; }
     Edits& edits() { return edits_; }
@@ -76,6 +79,7 @@ private:
     std::map<std::string, Handler> openCommands_;
     std::mutex mutex_;                       // guards the two tables below
     std::map<std::string, int> forced_;      // command -> status
+    std::function<void(const std::string&)> beforeCommand_;
     std::map<std::string, std::string> challenges_;  // session id -> last PIN challenge
     std::atomic<bool> attachSampleAccount_{false};
     std::string sampleAccountId();

@@ -280,11 +280,13 @@ void Edits::addTagToMany(Call& c) {
     if (type.empty() || value.empty()) return c.fail(400, "Bad tag");
     if (type == "location" && !validLocation(value)) return c.fail(400, "Bad location");
     int n = 0;
-    for (const auto& r : archive_.select(*filter)) {
-        if (excluded.count(r->dentId)) continue;
-        changeTag(r->dentId, type, value, true);
-        ++n;
-    }
+    archive_.batch([&] {
+        for (const auto& r : archive_.select(*filter)) {
+            if (excluded.count(r->dentId)) continue;
+            changeTag(r->dentId, type, value, true);
+            ++n;
+        }
+    });
     c.ok(std::to_string(n));
 }
 
@@ -348,10 +350,13 @@ void Edits::createPinmark(Call& c) {
     const std::string& type = c.arg(1);
     auto args = Json::parse(c.arg(2));
     if (name.empty() || type.empty() || !args || !args->IsObject()) return c.fail(400, "Bad pinmark");
-    auto st = archive_.db().prepare("INSERT INTO pinmarks(name, stream_type, arguments) VALUES(?1, ?2, ?3)");
-    st.bind(1, name).bind(2, type).bind(3, Json::write(*args)).run();
-    std::int64_t id = archive_.db().lastInsertId();
-    applyPinmark(name, *args);
+    std::int64_t id = 0;
+    archive_.batch([&] {
+        auto st = archive_.db().prepare("INSERT INTO pinmarks(name, stream_type, arguments) VALUES(?1, ?2, ?3)");
+        st.bind(1, name).bind(2, type).bind(3, Json::write(*args)).run();
+        id = archive_.db().lastInsertId();
+        applyPinmark(name, *args);
+    });
     c.ok(std::to_string(id));
 }
 
@@ -374,10 +379,12 @@ void Edits::updatePinmark(Call& c) {
         }
     }
     if (const JsonValue* p = Json::member(*change, "providerTypes"); p && p->IsArray()) types = Json::write(*p);
-    auto up = archive_.db().prepare(
-        "UPDATE pinmarks SET name = ?1, stream_type = ?2, arguments = ?3, provider_types = ?4 WHERE id = ?5");
-    up.bind(1, name).bind(2, type).bind(3, arguments).bind(4, types).bind(5, *id).run();
-    if (auto args = Json::parse(arguments)) applyPinmark(name, *args);
+    archive_.batch([&] {
+        auto up = archive_.db().prepare(
+            "UPDATE pinmarks SET name = ?1, stream_type = ?2, arguments = ?3, provider_types = ?4 WHERE id = ?5");
+        up.bind(1, name).bind(2, type).bind(3, arguments).bind(4, types).bind(5, *id).run();
+        if (auto args = Json::parse(arguments)) applyPinmark(name, *args);
+    });
     c.ok();
 }
 
@@ -388,12 +395,16 @@ void Edits::deletePinmark(Call& c) {
     st.bind(1, *id);
     if (!st.step()) return c.fail(404, "No such pinmark");
     std::string name = st.text(0);
-    archive_.db().prepare("DELETE FROM pinmarks WHERE id = ?1").bind(1, *id).run();
-    if (c.arg(1) == "true") {
-        for (const auto& r : archive_.select(Filter())) {
-            if (r->hasToken("tag", name)) changeTag(r->dentId, "tag", name, false);
+    bool deleted = false;
+    archive_.batch([&] {
+        deleted = archive_.db().prepare("DELETE FROM pinmarks WHERE id = ?1").bind(1, *id).run() > 0;
+        if (deleted && c.arg(1) == "true") {
+            for (const auto& r : archive_.select(Filter())) {
+                if (r->hasToken("tag", name)) changeTag(r->dentId, "tag", name, false);
+            }
         }
-    }
+    });
+    if (!deleted) return c.fail(404, "No such pinmark");
     c.ok();
 }
 
@@ -423,14 +434,14 @@ void Edits::updateTopic(Call& c) {
         "UPDATE topics SET topic_type = ?2, filter = ?3, display_name = ?4, image_digest = NULLIF(?5, ''), "
         "category = ?6, state = 'explored' WHERE uuid = ?1");
     st.bind(1, c.arg(0)).bind(2, c.arg(1)).bind(3, filter->jsonText()).bind(4, c.arg(3)).bind(5, digest).bind(6, category);
-    st.run();
-    if (archive_.db().changes() == 0) return c.fail(404, "No such topic");
+    if (st.run() == 0) return c.fail(404, "No such topic");
     c.ok();
 }
 
 void Edits::removeTopic(Call& c) {
-    archive_.db().prepare("DELETE FROM topics WHERE uuid = ?1").bind(1, c.arg(0)).run();
-    if (archive_.db().changes() == 0) return c.fail(404, "No such topic");
+    if (archive_.db().prepare("DELETE FROM topics WHERE uuid = ?1").bind(1, c.arg(0)).run() == 0) {
+        return c.fail(404, "No such topic");
+    }
     c.ok();
 }
 
@@ -441,11 +452,24 @@ void Edits::mergeContacts(Call& c) {
     const std::string& picture = c.arg(2);
     auto contains = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
     if (ids.size() < 2 || !contains(keep) || !contains(picture)) return c.fail(400, "Bad merge");
-    for (const auto& id : ids) {
-        auto st = archive_.db().prepare("SELECT 1 FROM persons WHERE id = ?1 AND merged_into IS NULL");
-        st.bind(1, id);
-        if (!st.step()) return c.fail(404, "No such contact");
-    }
+    // Checked and changed in one transaction: a merge is done whole or not at all.
+    bool found = true;
+    archive_.batch([&] {
+        for (const auto& id : ids) {
+            auto st = archive_.db().prepare("SELECT 1 FROM persons WHERE id = ?1 AND merged_into IS NULL");
+            st.bind(1, id);
+            if (!st.step()) {
+                found = false;
+                return;
+            }
+        }
+        mergeContactsInto(ids, keep, picture);
+    });
+    if (!found) return c.fail(404, "No such contact");
+    c.ok();
+}
+
+void Edits::mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep, const std::string& picture) {
     auto pic = archive_.db().prepare("SELECT image_digest FROM persons WHERE id = ?1");
     pic.bind(1, picture);
     pic.step();
@@ -464,7 +488,6 @@ void Edits::mergeContacts(Call& c) {
             changeTag(r->dentId, "person", keep, true, keepName);
         }
     }
-    c.ok();
 }
 
 }  // namespace backend

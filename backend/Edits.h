@@ -27,6 +27,7 @@ public:
     void updateTopic(Call& c);
     void removeTopic(Call& c);
     void mergeContacts(Call& c);
+    void mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep, const std::string& picture);
 
     // Tags every record that mentions one of the phrases with the pinmark's name.
     void applyPinmark(const std::string& name, const JsonValue& arguments);

@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cmath>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace backend {
 std::optional<JsonDocument> Json::parse(std::string_view text, int maxDepth) {
     JsonDocument doc;
     // Without the stop-when-done flag the parser refuses anything but white space after the value.
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
     if (doc.HasParseError()) return std::nullopt;
     if (depth(doc) > maxDepth) return std::nullopt;
     return doc;
@@ -42,8 +43,11 @@ int Json::depth(const JsonValue& root) {
 
 std::string Json::write(const JsonValue& value) {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value.Accept(writer);
+    rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                      rapidjson::kWriteValidateEncodingFlag>
+        writer(buffer);
+    // Text that is not UTF-8 would make the answer invalid JSON for every reader: refused instead.
+    if (!value.Accept(writer)) throw std::invalid_argument("JSON text that is not UTF-8");
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 

@@ -19,6 +19,7 @@ public:
     // Parses a whole text (iteratively, so deep nesting cannot exhaust the stack). Nothing on any error,
     // including trailing garbage or nesting deeper than maxDepth.
     static std::optional<JsonDocument> parse(std::string_view text, int maxDepth = 64);
+    // Throws std::invalid_argument for text that is not UTF-8.
     static std::string write(const JsonValue& value);
 
     static JsonValue string(std::string_view text, JsonAllocator& a) {

@@ -4,6 +4,9 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <stdexcept>
@@ -11,12 +14,14 @@
 namespace backend {
 
 struct Service::Server {
-    Server(const std::string& cert, const std::string& key) : https(cert.c_str(), key.c_str()) {}
+    Server(const std::string& cert, const std::string& key, const ServiceLimits& limits)
+        : connections(limits), https(cert.c_str(), key.c_str()) {}
+    Connections connections;  // outlives the server's workers
     httplib::SSLServer https;
 };
 
-Service::Service(const std::string& dataDir)
-    : archive_(dataDir), commands_(archive_), certificates_(Certificates::ensure(dataDir)) {}
+Service::Service(const std::string& dataDir, ServiceLimits limits)
+    : archive_(dataDir), commands_(archive_), certificates_(Certificates::ensure(dataDir)), limits_(limits) {}
 
 Service::~Service() { stop(); }
 
@@ -31,7 +36,7 @@ bool Service::splitPath(const std::string& target, std::vector<std::string>& com
         std::string raw = path.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
         if (!raw.empty()) {  // runs of "/" collapse
             auto decoded = base::percentDecodeBytes(raw);
-            if (!decoded) return false;
+            if (!decoded || !base::isValidUTF8(*decoded)) return false;
             components.push_back(std::move(*decoded));
         }
         if (slash == std::string::npos) break;
@@ -41,14 +46,25 @@ bool Service::splitPath(const std::string& target, std::vector<std::string>& com
 }
 
 void Service::start(int port) {
-    server_ = std::make_unique<Server>(certificates_.certFile, certificates_.keyFile);
+    server_ = std::make_unique<Server>(certificates_.certFile, certificates_.keyFile, limits_);
     auto& https = server_->https;
+    auto& connections = server_->connections;
     if (!https.is_valid()) throw std::runtime_error("TLS set-up failed");
+    connections.watch(https.ssl_context());
+    https.new_task_queue = [&connections] { return connections.newWorkers(); };
     https.set_payload_max_length(kMaxBody);
     https.set_tcp_nodelay(true);
-    https.set_keep_alive_max_count(100000);
-    https.set_keep_alive_timeout(5);
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    https.set_keep_alive_max_count(static_cast<std::size_t>(limits_.maxRequestsPerConnection));
+    https.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits_.keepAliveTimeout).count());
+    https.set_read_timeout(limits_.readTimeout);
+    https.set_write_timeout(limits_.readTimeout);
+    https.set_pre_routing_handler([&connections](const httplib::Request&, httplib::Response&) {
+        connections.headersRead();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    https.set_logger([&connections](const httplib::Request&, const httplib::Response&) { connections.readyForNext(); });
+    auto handler = [this, &connections](const httplib::Request& req, httplib::Response& res) {
+        connections.handling();
         Exchange ex;
         ex.method = req.method;
         ex.body = req.body;
@@ -56,7 +72,9 @@ void Service::start(int port) {
         ex.origin = "https://127.0.0.1:" + std::to_string(port_);
         std::vector<std::string> parts;
         if (!splitPath(req.target, parts)) {
-            ex.reply(400, "Malformed path");
+            ex.reply(400, "Malformed path: a bad escape or text that is not UTF-8");
+        } else if (!base::isValidUTF8(req.body)) {
+            ex.reply(400, "Malformed body: text that is not UTF-8");
         } else if (!parts.empty() && parts[0] == "Vello") {
             ex.components.assign(parts.begin() + 1, parts.end());
             commands_.handle(ex);
@@ -67,6 +85,7 @@ void Service::start(int port) {
         }
         res.status = ex.status;
         res.set_content(ex.answer, ex.contentType);
+        connections.readyForNext();
     };
     // One handler for every path; the command table does its own routing. "[\\s\\S]" also matches the line
     // breaks that a decoded path may hold, which "." would not.
@@ -81,12 +100,22 @@ void Service::start(int port) {
             res.set_content(res.status == 413 ? "Request too large" : "Bad request", "text/plain");
         }
     });
+    // The library listens with a backlog of 5: clients that connect together past it wait a second for
+    // their connection to be retried. The listening socket is noted here and given a backlog as large as
+    // the open-connection cap once bound.
+    int listening = -1;
+    https.set_socket_options([&listening](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
     if (port == 0) {
         port_ = https.bind_to_any_port("127.0.0.1");
     } else {
         port_ = https.bind_to_port("127.0.0.1", port) ? port : -1;
     }
     if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    if (listening >= 0) ::listen(listening, std::max(limits_.maxConnections, 16));
     ended_ = false;
     thread_ = std::thread([this] {
         server_->https.listen_after_bind();

@@ -5,6 +5,7 @@
 #include "Archive.h"
 #include "Certificates.h"
 #include "Commands.h"
+#include "Connections.h"
 
 #include <atomic>
 #include <memory>
@@ -17,7 +18,7 @@ class Service {
 public:
     static constexpr std::size_t kMaxBody = 32u << 20;
 
-    explicit Service(const std::string& dataDir);
+    explicit Service(const std::string& dataDir, ServiceLimits limits = {});
     ~Service();
 
     // Binds 127.0.0.1:port (0 picks a free port) and starts answering on a thread of its own.
@@ -31,7 +32,8 @@ public:
     Commands& commands() { return commands_; }
     Archive& archive() { return archive_; }
 
-    // Splits a raw request target below a prefix into decoded path components; false when malformed.
+    // Splits a raw request target below a prefix into decoded path components; false when malformed (a bad
+    // escape, or a component that is not UTF-8).
     static bool splitPath(const std::string& target, std::vector<std::string>& components);
 
 private:
@@ -39,6 +41,7 @@ private:
     Archive archive_;
     Commands commands_;
     Certificates certificates_;
+    ServiceLimits limits_;
     std::unique_ptr<Server> server_;
     std::thread thread_;
     std::atomic<bool> ended_{false};

@@ -1,24 +1,39 @@
 #include "Sqlite.h"
 
+#include <atomic>
+
 namespace backend {
 
 namespace {
+std::atomic<std::uint64_t> nextSerial{1};
+
+// The calling thread's connections, by database serial. Serials are never reused, so an entry of a
+// database that is gone is never looked up again.
+struct ThreadConnection {
+    std::uint64_t serial;
+    sqlite3* db;
+};
+thread_local std::vector<ThreadConnection> threadConnections;
+
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
     throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
 }  // namespace
 
-Sqlite::Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+Sqlite::Statement::Statement(sqlite3* db, std::recursive_mutex* writeLock, std::string_view sql)
+    : db_(db), writeLock_(writeLock) {
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
         fail(db, "prepare");
     }
+    writes_ = stmt_ && !sqlite3_stmt_readonly(stmt_);
 }
 
 Sqlite::Statement::~Statement() {
     if (stmt_) sqlite3_finalize(stmt_);
 }
 
-Sqlite::Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+Sqlite::Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), writeLock_(other.writeLock_), writes_(other.writes_) {
     other.stmt_ = nullptr;
 }
 
@@ -56,15 +71,22 @@ Sqlite::Statement& Sqlite::Statement::bind(int index, const std::optional<std::s
 }
 
 bool Sqlite::Statement::step() {
+    std::unique_lock<std::recursive_mutex> lock;
+    if (writes_ && writeLock_) lock = std::unique_lock(*writeLock_);
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     fail(db_, "step");
 }
 
-void Sqlite::Statement::run() {
+int Sqlite::Statement::run() {
+    // A write keeps SQLite's write lock until its last row: hold ours as long, or another writer would
+    // wait on SQLite while holding ours.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (writes_ && writeLock_) lock = std::unique_lock(*writeLock_);
     while (step()) {
     }
+    return sqlite3_changes(db_);
 }
 
 void Sqlite::Statement::reset() {
@@ -82,35 +104,64 @@ std::string Sqlite::Statement::text(int column) const {
     return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
 }
 
-Sqlite::Sqlite(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        if (db_) sqlite3_close(db_);
-        db_ = nullptr;
+Sqlite::Sqlite(const std::string& path) : path_(path), serial_(nextSerial++) {
+    sqlite3* db = connection();
+    char* error = nullptr;
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown";
+        sqlite3_free(error);
+        for (sqlite3* c : connections_) sqlite3_close(c);
         throw SqliteError("open " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA foreign_keys=ON");
 }
 
 Sqlite::~Sqlite() {
-    if (db_) sqlite3_close(db_);
+    std::lock_guard lock(connectionsMutex_);
+    for (sqlite3* c : connections_) sqlite3_close(c);
+}
+
+sqlite3* Sqlite::open() const {
+    sqlite3* db = nullptr;
+    // Each connection serves one thread at a time, so SQLite's own per-connection locking is not needed.
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        if (db) sqlite3_close(db);
+        throw SqliteError("open " + path_ + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    // In WAL mode NORMAL keeps the database sound at a crash; only the last commits before a power loss can
+    // go, and a commit no longer waits for the disk.
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return db;
+}
+
+sqlite3* Sqlite::connection() {
+    for (const auto& c : threadConnections) {
+        if (c.serial == serial_) return c.db;
+    }
+    sqlite3* db = open();
+    {
+        std::lock_guard lock(connectionsMutex_);
+        connections_.push_back(db);
+    }
+    threadConnections.push_back({serial_, db});
+    return db;
 }
 
 void Sqlite::exec(std::string_view sql) {
     std::string text(sql);
     char* error = nullptr;
-    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::lock_guard lock(writeLock_);  // fixed SQL here is schema, pragmas and transaction control
+    if (sqlite3_exec(connection(), text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown";
         sqlite3_free(error);
         throw SqliteError("exec: " + message);
     }
 }
 
-Sqlite::Statement Sqlite::prepare(std::string_view sql) { return Statement(db_, sql); }
-std::int64_t Sqlite::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
-int Sqlite::changes() const { return sqlite3_changes(db_); }
+Sqlite::Statement Sqlite::prepare(std::string_view sql) { return Statement(connection(), &writeLock_, sql); }
+std::int64_t Sqlite::lastInsertId() { return sqlite3_last_insert_rowid(connection()); }
+int Sqlite::changes() { return sqlite3_changes(connection()); }
 
 }  // namespace backend

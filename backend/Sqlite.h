@@ -1,9 +1,13 @@
-// A thin RAII layer over SQLite: one connection, prepared statements with bound parameters only.
+// A thin RAII layer over SQLite: prepared statements with bound parameters only. Every thread gets a
+// connection of its own to the one database file (WAL), so a statement's row id and change count, and a
+// transaction, belong to the thread that ran them. Writes within the process take turns on one lock, so
+// they never meet SQLite's busy state; readers go on beside them.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,7 +25,7 @@ class Sqlite {
 public:
     class Statement {
     public:
-        Statement(sqlite3* db, std::string_view sql);
+        Statement(sqlite3* db, std::recursive_mutex* writeLock, std::string_view sql);
         ~Statement();
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
@@ -39,7 +43,7 @@ public:
         Statement& bind(int index, const std::optional<std::string>& text);
 
         bool step();  // true while a row is available
-        void run();   // steps to the end
+        int run();    // steps to the end; answers the rows it changed
         void reset();
 
         std::int64_t integer(int column) const;
@@ -50,6 +54,8 @@ public:
     private:
         sqlite3* db_ = nullptr;
         sqlite3_stmt* stmt_ = nullptr;
+        std::recursive_mutex* writeLock_ = nullptr;  // held while a statement that writes steps
+        bool writes_ = false;
     };
 
     explicit Sqlite(const std::string& path);
@@ -59,12 +65,22 @@ public:
 
     void exec(std::string_view sql);  // fixed SQL only, never built from input
     Statement prepare(std::string_view sql);
-    std::int64_t lastInsertId() const;
-    int changes() const;
+    // Of the calling thread's last statement.
+    std::int64_t lastInsertId();
+    int changes();
 
-    // Runs the function inside one transaction; rolls back when it throws.
+    // Held by whoever writes; a transaction holds it throughout. Reentrant.
+    std::recursive_mutex& writeLock() { return writeLock_; }
+
+    // Runs the function inside one transaction of the calling thread; rolls back when it throws. Nested
+    // calls join the outer transaction.
     template <typename F>
     void transaction(F&& f) {
+        std::lock_guard lock(writeLock_);
+        if (!sqlite3_get_autocommit(connection())) {
+            f();
+            return;
+        }
         exec("BEGIN IMMEDIATE");
         try {
             f();
@@ -76,7 +92,14 @@ public:
     }
 
 private:
-    sqlite3* db_ = nullptr;
+    sqlite3* connection();  // the calling thread's, opened on first use
+    sqlite3* open() const;
+
+    std::string path_;
+    std::uint64_t serial_;  // tells this database from one that later lives at the same address
+    std::mutex connectionsMutex_;
+    std::vector<sqlite3*> connections_;
+    std::recursive_mutex writeLock_;
 };
 
 }  // namespace backend

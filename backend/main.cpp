@@ -56,12 +56,13 @@ int main(int argc, char** argv) {
             if (!v) return usage("--ca-out needs a file");
             caOut = v;
         } else if (arg == "--fail") {
-            // Test switch: COMMAND=503 or COMMAND=429 makes every call of the command fail so.
+            // Test switch: COMMAND=500, COMMAND=503 or COMMAND=429 makes every call of the command fail so.
             const char* v = value();
             std::string s = v ? v : "";
             auto eq = s.find('=');
-            if (eq == std::string::npos || (s.substr(eq + 1) != "503" && s.substr(eq + 1) != "429")) {
-                return usage("--fail needs COMMAND=503 or COMMAND=429");
+            std::string status = eq == std::string::npos ? "" : s.substr(eq + 1);
+            if (status != "500" && status != "503" && status != "429") {
+                return usage("--fail needs COMMAND=500, COMMAND=503 or COMMAND=429");
             }
             failures.emplace_back(s.substr(0, eq), std::stoi(s.substr(eq + 1)));
         } else if (arg == "-h" || arg == "--help") {

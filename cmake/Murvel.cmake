@@ -38,7 +38,7 @@ function(murvel_tests name folder)
     target_compile_options(${name} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-    ENVIRONMENT "MURVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "MURVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MURVEL_KEYCHAIN=files")
 endfunction()
 
 # murvel_bench(<name> <sources...> DEPS <targets...>)

@@ -47,6 +47,18 @@ std::string demangled(const char* name) {
     return text;
 }
 
+// The identifiers of this installation that a message may hold: the session id, the user and account ids.
+std::vector<std::string> knownIdentifiers() {
+    std::vector<std::string> ids;
+    auto& session = Session::current();
+    if (auto id = session.sessionId()) ids.push_back(*id);
+    if (auto credentials = session.credentials()) {
+        for (const char* key : {"userid", "accountid"})
+            if (const auto* id = credentials->getString(key)) ids.push_back(*id);
+    }
+    return ids;
+}
+
 std::string textOf(const base::Dictionary& entry, const char* key) {
     const auto* text = entry.getString(key);
     return text ? *text : std::string();
@@ -67,6 +79,8 @@ void ErrorReporter::reportError(const std::exception* exception, std::optional<b
 void ErrorReporter::reportErrorInFunction(const char* function, const char* file, int line,
                                           const std::exception* exception, std::optional<base::Array> datas,
                                           std::string message) {
+    // The console line, the observer and the report see the message with its identifiers masked.
+    message = VelloLogger::maskedText(message, knownIdentifiers());
     Report report;
     report.function = function ? function : "";
     report.file = file ? file : "";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "base/Clock.h"
 #include "base/Format.h"
@@ -68,6 +69,49 @@ std::string VelloLogger::maskedId(std::string_view id) {
     return Stars + std::string(id.substr(id.size() - 4));
 }
 
+std::string VelloLogger::maskedText(std::string_view text, const std::vector<std::string>& identifiers) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t start = std::min(text.find("https://", at), text.find("http://", at));
+        if (start == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, start - at));
+        std::size_t end = start;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '"' &&
+               text[end] != '\'' && text[end] != '<' && text[end] != '>')
+            ++end;
+        std::string_view found = text.substr(start, end - start);
+        auto parsed = net::URL::parse(found);
+        out += parsed ? maskedURLString(*parsed) : Stars;
+        at = end;
+    }
+    for (const auto& id : identifiers) {
+        if (id.size() < 4) continue;  // too short to tell from ordinary text
+        std::string masked = maskedId(id);
+        for (auto pos = out.find(id); pos != std::string::npos; pos = out.find(id, pos + masked.size()))
+            out.replace(pos, id.size(), masked);
+    }
+    return out;
+}
+
+std::string VelloLogger::maskedHeaderValue(std::string_view name, std::string_view value) {
+    auto is = [&](std::string_view other) {
+        return name.size() == other.size() && std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (is("Authorization") || is("Proxy-Authorization") || is("Cookie") || is("Set-Cookie")) return Stars;
+    if (is("Location") || is("Content-Location") || is("Referer")) {
+        auto parsed = net::URL::parse(value);
+        if (parsed && !parsed->scheme().empty()) return maskedURLString(*parsed);
+        return Stars;  // a relative location still holds the path's identifiers
+    }
+    return maskedText(value);
+}
+
 std::string VelloLogger::maskedURLString(const net::URL& url) {
     std::string text = url.absoluteString();
     std::string base;
@@ -92,6 +136,7 @@ std::string VelloLogger::maskedURLString(const net::URL& url) {
         rest.resize(q);
     }
     std::vector<std::string> c = splitPath(rest);  // c[0] is the command, c[1] the session id or first argument
+    if (c.empty()) return base + suffix;
     auto maskId = [&](std::size_t i) {
         if (i < c.size()) c[i] = maskedId(c[i]);
     };
@@ -133,9 +178,9 @@ void VelloLogger::writeResponse(const std::optional<net::Response>& response, co
     std::vector<std::string> lines;
     lines.push_back(base::format("%@: %@ (%ld, %@, %.3fs)", DailyLogFile::timestamp(requestDate), urlText, status,
                                  sizeStringForData(responseData.size()), elapsed));
-    if (error) lines.push_back(base::format("\tError: %@", error->toString()));
+    if (error) lines.push_back(base::format("\tError: %@", maskedText(error->toString())));
     if (!responseData.empty() && (error || status != 200))
-        lines.push_back(base::format("\tResponse: %@", responseData.toString()));
+        lines.push_back(base::format("\tResponse: %@", maskedText(responseData.toString())));
     logQueue_->async([this, lines = std::move(lines), error]() mutable { fold(std::move(lines), std::move(error)); });
 }
 

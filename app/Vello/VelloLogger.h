@@ -42,6 +42,12 @@ public:
     static std::string maskedURLString(const net::URL& url);
     // "********" and the last four characters; "********" alone for four characters or fewer.
     static std::string maskedId(std::string_view id);
+    // Free text (a message, an error, an answer's body) with every http(s) URL in it masked as above and every
+    // occurrence of the given identifiers (the session id, the user and account ids) masked with maskedId.
+    static std::string maskedText(std::string_view text, const std::vector<std::string>& identifiers = {});
+    // A header's value for a log line or report: URL-valued headers ("Location", "Content-Location",
+    // "Referer", "Link") masked like URLs, credentials and cookies as "********", others as maskedText.
+    static std::string maskedHeaderValue(std::string_view name, std::string_view value);
     static std::string sizeStringForData(std::uint64_t size);
 
     // A logger of its own over the given Caches folder (tests); the shared one uses AppPaths::caches().

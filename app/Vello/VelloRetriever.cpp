@@ -58,7 +58,7 @@ std::string VelloRetriever::headerListFromResponse(const net::Response& response
     std::string list;
     for (const auto& [name, value] : response.headers) {
         if (!list.empty()) list += '\n';
-        list += "\t" + name + ": " + value;
+        list += "\t" + name + ": " + VelloLogger::maskedHeaderValue(name, value);
     }
     return list;
 }

@@ -8,6 +8,7 @@
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/BackendCommands.h"
+#include "Vello/ErrorReporter.h"
 #include "Vello/DataRetriever.h"
 #include "Vello/Session.h"
 
@@ -153,6 +154,13 @@ void PreferencesManager::fetchFailed(const JSONVelloRetriever* request) {
 void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     auto response = request->response();
     if (!response) return;  // a failure: the error handler retries
+    if (!response->getArray()) {
+        // Not the list of preferences: reported, and fetched again after the back-off like any failure.
+        ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
+                                             "Malformed preferences answer: not a list of preferences");
+        fetchFailed(request.get());
+        return;
+    }
     {
         std::lock_guard guard(lock_);
         if (retriever_ != request) return;

@@ -101,6 +101,15 @@ void QueryVelloRetriever::retrieveData(const base::Data& data, const std::option
                 failParse("the answer is not an array of records", data, contentType);
                 return;
             }
+            std::size_t recordCount = 0;
+            for (const auto& element : *array) recordCount += element.isDictionary();
+            if (chunksize_ > 0 && recordCount > chunksize_) {
+                // More records than were asked for: a faulty or hostile answer, not a page.
+                failParse("the page holds " + std::to_string(recordCount) + " records, more than the " +
+                              std::to_string(chunksize_) + " asked for",
+                          data, contentType);
+                return;
+            }
             moreIsPossible_ = array->size() == chunksize_;
             auto records = dentsFromArray(*array);
             auto offset = offset_.load();

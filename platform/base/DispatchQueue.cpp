@@ -38,6 +38,8 @@ std::atomic<std::thread::id>& mainThreadId() {
 }
 [[maybe_unused]] const bool mainThreadNoted = (mainThreadId(), true);
 
+std::atomic<bool> closed{false};
+
 struct Activity {
     std::mutex mutex;
     std::condition_variable changed;
@@ -69,6 +71,7 @@ public:
 
     void submit(Task job) {
         std::unique_lock lock(mutex_);
+        if (closed.load()) return;
         jobs_.push_back(std::move(job));
         if (jobs_.size() <= idle_) {
             lock.unlock();
@@ -90,12 +93,31 @@ private:
             }
             Task job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
             lock.unlock();
             job();
             job = nullptr;
             lock.lock();
+            --running_;
+            if (running_ == 0) idle_changed_.notify_all();
         }
     }
+
+public:
+    // Drops the jobs not yet started, then waits for the running ones.
+    bool closeAndWait(double seconds) {
+        std::deque<Task> dropped;
+        std::unique_lock lock(mutex_);
+        dropped.swap(jobs_);
+        bool idle = idle_changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return running_ == 0; });
+        lock.unlock();
+        dropped.clear();  // their captures are released outside the lock
+        return idle;
+    }
+
+private:
+    std::condition_variable idle_changed_;
+    std::size_t running_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -132,8 +154,15 @@ std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
     return std::make_shared<DispatchQueue>(Private{}, Kind::Serial, std::move(label));
 }
 
+void DispatchQueue::close() { closed.store(true); }
+
+bool DispatchQueue::isClosed() { return closed.load(); }
+
+bool DispatchQueue::waitUntilIdle(double seconds) { return WorkerPool::shared().closeAndWait(seconds); }
+
 void DispatchQueue::async(Task task) {
     MURVEL_ASSERT(task, "a queue needs a task");
+    if (closed.load()) return;
     auto& det = deterministic();
     if (det.on.load()) {
         {
@@ -185,6 +214,7 @@ void DispatchQueue::drainOnWorker() {
         Task task;
         {
             std::lock_guard lock(mutex_);
+            if (closed.load()) pending_.clear();
             if (pending_.empty()) {
                 draining_ = false;
                 return;
@@ -241,6 +271,7 @@ void DispatchQueue::sync(Task task) {
         runTask(task);
         return;
     }
+    if (closed.load()) return;  // nothing would run it
     auto latch = std::make_shared<Latch>();
     async([latch, &task] {
         try {

@@ -54,6 +54,13 @@ public:
     // Drops every task still waiting in deterministic mode (test teardown). Returns how many were dropped.
     static std::size_t discardPendingForTesting();
 
+    // The process's end (see base::Shutdown): from close() on, every queue drops the work it is given and the
+    // work still waiting; work already running goes on. waitUntilIdle() waits up to `seconds` for the worker
+    // threads to finish what they run; true when none runs anything anymore.
+    static void close();
+    static bool isClosed();
+    static bool waitUntilIdle(double seconds);
+
     DispatchQueue(Private, Kind kind, std::string label);
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;

@@ -31,6 +31,7 @@ struct Error {
         BadServerResponse = -1011,
         CannotDecodeContentData = -1016,
         CannotParseResponse = -1017,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
         ClientCertificateRejected = -1205,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "base/AppPaths.h"
 #include "base/Crypto.h"
@@ -70,16 +72,36 @@ std::optional<int> Keychain::injectedFailure(Operation operation) {
     return std::nullopt;
 }
 
-std::optional<std::vector<Keychain::StoredItem>> Keychain::loadItems() const {
+KeychainStore& Keychain::store() {
     auto dir = folder();
+    if (store_ && storeFolder_ == dir) return *store_;
+    store_.reset();
+    storeFolder_ = dir;
+    const char* choice = std::getenv("MURVEL_KEYCHAIN");
+    std::string why = "MURVEL_KEYCHAIN=files";
+    if (!folder_ && !(choice && std::string_view(choice) == "files")) store_ = KeychainStore::secretService(dir.string(), &why);
+    if (!store_) {
+        store_ = KeychainStore::files(dir);
+        static std::once_flag said;
+        std::call_once(said, [&] {
+            std::fprintf(stderr, "Keychain: keeping items in %s (no Secret Service: %s)\n",
+                         store_->description().c_str(), why.c_str());
+        });
+    }
+    return *store_;
+}
+
+std::string Keychain::storeDescription() {
+    std::lock_guard lock(mutex_);
+    return store().description();
+}
+
+std::optional<std::vector<Keychain::StoredItem>> Keychain::loadItems() {
+    auto stored = store().list();
+    if (!stored) return std::nullopt;
     std::vector<StoredItem> items;
-    if (!base::Files::isDirectory(dir)) return items;
-    for (const auto& entry : base::Files::listDirectory(dir)) {  // sorted by name: order of addition
-        if (entry.isDirectory || entry.name.rfind("item-", 0) != 0 || !entry.name.ends_with(".json")) continue;
-        auto path = dir / entry.name;
-        auto bytes = base::Files::readFile(path);
-        if (!bytes) return std::nullopt;
-        auto json = base::Json::parse(*bytes);
+    for (const auto& [name, text] : *stored) {  // sorted by name: order of addition
+        auto json = base::Json::parse(text);
         if (!json || !json->isDictionary()) continue;  // a damaged file is no item
         base::Dictionary attributes;
         bool valid = true;
@@ -91,7 +113,7 @@ std::optional<std::vector<Keychain::StoredItem>> Keychain::loadItems() const {
             }
             attributes.set(key, std::move(*decoded));
         }
-        if (valid) items.push_back({path, std::move(attributes)});
+        if (valid) items.push_back({name, std::move(attributes)});
     }
     return items;
 }
@@ -105,11 +127,11 @@ bool Keychain::matches(const base::Dictionary& item, const base::Dictionary& que
     return true;
 }
 
-bool Keychain::write(const std::filesystem::path& file, const base::Dictionary& attributes) const {
+bool Keychain::write(const std::string& name, const base::Dictionary& attributes) {
     base::Dictionary stored;
     for (const auto& [key, value] : attributes) stored.set(key, encode(value));
     auto text = base::Json::write(stored);
-    return text && base::Files::writeFileAtomically(file, *text, 0600);
+    return text && store().put(name, *text);
 }
 
 int Keychain::copyMatching(const base::Dictionary& query, base::Dictionary* item) {
@@ -135,19 +157,19 @@ int Keychain::add(const base::Dictionary& attributes) {
         if (stored.attributes[Class] == attributes[Class] && stored.attributes[Account] == attributes[Account])
             return DuplicateItem;
     }
-    auto dir = folder();
-    if (!base::Files::createDirectories(dir, 0700)) return IOError;
+    auto names = store().list();
+    if (!names) return IOError;
     unsigned long next = 1;
-    for (const auto& entry : base::Files::listDirectory(dir)) {
+    for (const auto& entry : *names) {
         unsigned long number = 0;
-        if (std::sscanf(entry.name.c_str(), "item-%lu.json", &number) == 1) next = std::max(next, number + 1);
+        if (std::sscanf(entry.first.c_str(), "item-%lu.json", &number) == 1) next = std::max(next, number + 1);
     }
     char name[40];
     std::snprintf(name, sizeof name, "item-%010lu.json", next);
     base::Dictionary clean;
     for (const auto& [key, value] : attributes)
         if (!isControlKey(key) && !value.isNull()) clean.set(key, value);
-    return write(dir / name, clean) ? Success : IOError;
+    return write(name, clean) ? Success : IOError;
 }
 
 int Keychain::update(const base::Dictionary& query, const base::Dictionary& changes) {
@@ -167,7 +189,7 @@ int Keychain::update(const base::Dictionary& query, const base::Dictionary& chan
             else
                 updated.set(key, value);
         }
-        if (!write(stored.file, updated)) return IOError;
+        if (!write(stored.name, updated)) return IOError;
     }
     return found ? Success : ItemNotFound;
 }
@@ -181,7 +203,7 @@ int Keychain::deleteItem(const base::Dictionary& query) {
     for (const auto& stored : *items) {
         if (!matches(stored.attributes, query)) continue;
         found = true;
-        if (!base::Files::removeFile(stored.file)) return IOError;
+        if (!store().remove(stored.name)) return IOError;
     }
     return found ? Success : ItemNotFound;
 }

@@ -1,7 +1,10 @@
 // The keychain: small secret items kept for the application, each a dictionary of attributes and its data.
 //
-// Items live one per file in AppPaths::appData()/Keychain (mode 0600, each write atomic), in a folder of mode
-// 0700. Operations answer the platform's status codes: Success, ItemNotFound (-25300), DuplicateItem (-25299),
+// The shared keychain keeps its items in the desktop's Secret Service (gnome-keyring, KeePassXC and the like)
+// through libsecret. Without one (no session bus, no service, a build without libsecret, or MURVEL_KEYCHAIN=files
+// in the environment) it keeps them one per file in AppPaths::appData()/Keychain (mode 0600, each write atomic),
+// in a folder of mode 0700, and says so once on the standard error. A keychain made for a given folder always
+// uses files. Operations answer the platform's status codes: Success, ItemNotFound (-25300), DuplicateItem (-25299),
 // or IOError when the folder or a file cannot be read or written.
 //
 // Attributes are text keys; the item's secret is the Data attribute ("data", bytes). A query holds the item
@@ -10,11 +13,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <optional>
 #include <vector>
 
 #include "base/Value.h"
+#include "device/KeychainStore.h"
 
 namespace device {
 
@@ -58,19 +64,24 @@ public:
     void clearFailures();
 
     std::filesystem::path folder() const;
+    // What holds the items now: "the Secret Service" or "files of mode 0600 in <folder>".
+    std::string storeDescription();
 
 private:
     struct StoredItem {
-        std::filesystem::path file;
+        std::string name;
         base::Dictionary attributes;
     };
+    KeychainStore& store();
     std::optional<int> injectedFailure(Operation operation);
     // Reads every item in order of addition; nothing when the folder cannot be read.
-    std::optional<std::vector<StoredItem>> loadItems() const;
+    std::optional<std::vector<StoredItem>> loadItems();
     static bool matches(const base::Dictionary& item, const base::Dictionary& query);
-    bool write(const std::filesystem::path& file, const base::Dictionary& attributes) const;
+    bool write(const std::string& name, const base::Dictionary& attributes);
 
     std::optional<std::filesystem::path> folder_;
+    std::unique_ptr<KeychainStore> store_;
+    std::filesystem::path storeFolder_;  // the folder store_ was chosen for
     mutable std::recursive_mutex mutex_;
     struct Failure {
         Operation operation;

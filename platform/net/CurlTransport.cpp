@@ -5,7 +5,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "base/Settings.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -74,6 +77,8 @@ struct CurlTransport::Transfer {
     Response response;
     std::string url;
     bool retried = false;
+    std::size_t maxBytes = CurlTransport::kDefaultMaxAnswerBytes;
+    const char* refused = nullptr;  // why the body was refused
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
     curl_off_t uploaded = 0;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -91,6 +96,19 @@ struct CurlTransport::Transfer {
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* transfer = static_cast<Transfer*>(self);
         transfer->lastActivity = std::chrono::steady_clock::now();
+        std::size_t total = transfer->response.body.size() + size * count;
+        if (total > transfer->maxBytes) {
+            transfer->refused = "The answer is larger than allowed.";
+            return 0;
+        }
+        if (total > kRatioFreeBytes) {
+            curl_off_t wire = 0;  // the body's bytes as they came, before decoding
+            curl_easy_getinfo(transfer->easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+            if (static_cast<double>(total) > kMaxCompressionRatio * static_cast<double>(std::max<curl_off_t>(wire, 1))) {
+                transfer->refused = "The answer expands far more than allowed.";
+                return 0;
+            }
+        }
         transfer->response.body.append(data, size * count);
         return size * count;
     }
@@ -199,13 +217,18 @@ CurlTransport::CurlTransport() {
 }
 
 CurlTransport::~CurlTransport() {
+    shutdown();
+    curl_multi_cleanup(multi_);
+}
+
+void CurlTransport::shutdown() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     curl_multi_wakeup(multi_);
-    thread_.join();
-    curl_multi_cleanup(multi_);
+    std::lock_guard lock(joinMutex_);
+    if (thread_.joinable()) thread_.join();
 }
 
 void CurlTransport::setExtraCAFile(std::string path) {
@@ -215,6 +238,22 @@ void CurlTransport::setExtraCAFile(std::string path) {
     ca.clear();
     ca.path = std::move(path);
     ca.certificates = std::move(certificates);
+}
+
+namespace {
+std::atomic<std::size_t> answerLimitOverride{0};
+}
+
+void CurlTransport::setMaxAnswerBytes(std::size_t bytes) { answerLimitOverride.store(bytes); }
+
+std::size_t CurlTransport::maxAnswerBytes() {
+    if (std::size_t bytes = answerLimitOverride.load()) return bytes;
+    auto setting = base::Settings::shared().value("maxAnswerBytes");
+    if (setting.isInt() || setting.isDouble()) {
+        double n = setting.doubleValue();
+        if (n >= 1 && n < 1e15) return static_cast<std::size_t>(n);
+    }
+    return kDefaultMaxAnswerBytes;
 }
 
 std::string CurlTransport::extraCAFile() {
@@ -230,7 +269,13 @@ Transport::TaskId CurlTransport::send(Request request, Completion completion) {
     transfer->completion = std::move(completion);
     TaskId id = transfer->id;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (stopping_) {
+            lock.unlock();
+            auto completion = std::move(transfer->completion);
+            completion(Result::failure(errorFor(CURLE_ABORTED_BY_CALLBACK, 0, "")));
+            return id;
+        }
         incoming_.push_back(std::move(transfer));
     }
     curl_multi_wakeup(multi_);
@@ -255,6 +300,7 @@ void CurlTransport::start(std::unique_ptr<Transfer> transfer) {
     }
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
+    transfer->maxBytes = maxAnswerBytes();
     transfer->url = request.url.removingFragment().absoluteString();
     Transfer* t = transfer.get();
 
@@ -359,7 +405,8 @@ void CurlTransport::finish(Transfer* t, int curlCode) {
     } else {
         long osErrno = 0;
         curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
-        result.error = errorFor(curlCode, osErrno, t->errorText);
+        result.error = t->refused ? base::Error::url(base::Error::DataLengthExceedsMaximum, t->refused)
+                                  : errorFor(curlCode, osErrno, t->errorText);
     }
     auto completion = std::move(t->completion);
     node.mapped().reset();

@@ -26,6 +26,10 @@ public:
     CurlTransport();
     ~CurlTransport() override;  // completes what is still running with Cancelled
 
+    // Completes what is still running with Cancelled and ends the thread; later requests complete with
+    // Cancelled at once. For the process's end.
+    void shutdown();
+
     TaskId send(Request request, Completion completion) override;
     void cancel(TaskId task) override;
 
@@ -33,6 +37,15 @@ public:
     // applies to connections made after the call.
     static void setExtraCAFile(std::string path);
     static std::string extraCAFile();
+
+    // What an answer may cost: its body, decoded, at most this many bytes (the setting "maxAnswerBytes", 64 MB
+    // when unset; 0 here goes back to the setting), and, past its first megabyte, at most kMaxCompressionRatio
+    // times the bytes that came over the wire. An answer past either fails with DataLengthExceedsMaximum.
+    static constexpr std::size_t kDefaultMaxAnswerBytes = std::size_t{64} << 20;
+    static constexpr double kMaxCompressionRatio = 100;
+    static constexpr std::size_t kRatioFreeBytes = std::size_t{1} << 20;
+    static void setMaxAnswerBytes(std::size_t bytes);
+    static std::size_t maxAnswerBytes();
 
     // The URL-domain error for a libcurl result (`osErrno`: the socket error libcurl saw, 0 if none).
     static base::Error errorFor(int curlCode, long osErrno, const std::string& detail);
@@ -52,6 +65,7 @@ private:
     bool stopping_ = false;
     std::map<TaskId, std::unique_ptr<Transfer>> running_;  // only touched by the thread
     std::thread thread_;
+    std::mutex joinMutex_;
 };
 
 }  // namespace net

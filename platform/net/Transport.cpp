@@ -1,5 +1,7 @@
 #include "net/Transport.h"
 
+#include "base/Shutdown.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -29,8 +31,12 @@ void Transport::setDefault(std::shared_ptr<Transport> transport) {
 }
 
 std::shared_ptr<Transport> Transport::network() {
-    // Made on first use and never destroyed: its thread may still be running when the process exits.
-    static std::shared_ptr<Transport>* instance = new std::shared_ptr<Transport>(std::make_shared<CurlTransport>());
+    // Made on first use and never destroyed; the process's shutdown ends its thread.
+    static std::shared_ptr<Transport>* instance = [] {
+        auto curl = std::make_shared<CurlTransport>();
+        base::Shutdown::addStep([curl] { curl->shutdown(); });
+        return new std::shared_ptr<Transport>(curl);
+    }();
     return *instance;
 }
 

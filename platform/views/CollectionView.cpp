@@ -369,9 +369,10 @@ void CollectionView::layoutVisibleContent() {
         if (!cell) throw std::logic_error("the collection view's data source made no cell for item " + p.description());
         auto& shown = visible_[p];
         shown.view = cell;
-        View::performWithoutAnimation([&] {
-            apply(*cell, a, shown.attributes);
-            cell->setSelected(isRowSelected(p));
+        // Structured bindings go in through references of their own: clang 14 cannot capture them.
+        View::performWithoutAnimation([&, &attributes = a, &path = p] {
+            apply(*cell, attributes, shown.attributes);
+            cell->setSelected(isRowSelected(path));
             cell->setHighlighted(false);
             insertSubview(cell, 0);
             cell->layoutIfNeeded();
@@ -389,8 +390,8 @@ void CollectionView::layoutVisibleContent() {
         if (!view) continue;
         auto& shown = supplementaryShown_[key];
         shown.view = view;
-        View::performWithoutAnimation([&] {
-            apply(*view, a, shown.attributes);
+        View::performWithoutAnimation([&, &attributes = a] {
+            apply(*view, attributes, shown.attributes);
             addSubview(view);
             view->layoutIfNeeded();
         });

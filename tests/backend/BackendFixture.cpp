@@ -9,7 +9,7 @@ void BackendFixture::SetUp() {
     char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
-    service = std::make_unique<backend::Service>(dir);
+    service = std::make_unique<backend::Service>(dir, limits);
     service->start(0);
     client = std::make_unique<BackendClient>("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
     ASSERT_EQ(client->get("/Vello/handshake/validate/" + device).body, "OK");

@@ -28,6 +28,7 @@ protected:
                            const std::string& contentType = "application/octet-stream");
     static backend::JsonDocument json(const std::string& text);
 
+    backend::ServiceLimits limits;  // a test may change them before SetUp
     std::string dir;
     std::unique_ptr<backend::Service> service;
     std::unique_ptr<BackendClient> client;

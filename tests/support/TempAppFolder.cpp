@@ -14,6 +14,9 @@ TempAppFolderScope::TempAppFolderScope() {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary app folder");
     root_ = pattern;
     base::AppPaths::setRoot(root_);
+    // The keychain keeps its items in the temporary folder too, never in the desktop's Secret Service.
+    if (const char* keychain = std::getenv("MURVEL_KEYCHAIN")) keychainChoice_ = keychain;
+    ::setenv("MURVEL_KEYCHAIN", "files", 1);
     defaults_ = base::UserDefaults::inMemory();
     base::UserDefaults::install(defaults_);
 }
@@ -21,6 +24,8 @@ TempAppFolderScope::TempAppFolderScope() {
 TempAppFolderScope::~TempAppFolderScope() {
     base::UserDefaults::install(nullptr);
     base::AppPaths::setRoot(std::nullopt);
+    if (keychainChoice_) ::setenv("MURVEL_KEYCHAIN", keychainChoice_->c_str(), 1);
+    else ::unsetenv("MURVEL_KEYCHAIN");
     base::Settings::reload();
     base::Files::removeTree(root_);
 }

@@ -10,13 +10,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/UserDefaults.h"
 
 namespace support {
 
-// Makes a fresh folder (mode 0700), puts every AppPaths folder under it and installs in-memory user
-// defaults; on destruction restores the real folders and defaults, reloads the settings (dropping test
+// Makes a fresh folder (mode 0700), puts every AppPaths folder under it (the keychain's files too:
+// MURVEL_KEYCHAIN=files) and installs in-memory user defaults; on destruction restores the real folders and defaults, reloads the settings (dropping test
 // overrides) and removes the folder.
 class TempAppFolderScope {
 public:
@@ -31,6 +33,7 @@ public:
 private:
     std::filesystem::path root_;
     std::shared_ptr<base::UserDefaults> defaults_;
+    std::optional<std::string> keychainChoice_;  // MURVEL_KEYCHAIN as it was
 };
 
 class TempAppFolder : public ::testing::Test {

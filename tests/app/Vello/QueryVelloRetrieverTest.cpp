@@ -106,8 +106,9 @@ TEST_F(QueryVelloRetrieverTest, BodiesThatAreNotAPageAreReported) {
         const char* body;
         const char* contentType;
     };
+    const std::string tooMany = records(0, 11);  // a page of ten was asked for
     const Case cases[] = {{"<html>oops</html>", "text/html"}, {"", nullptr}, {"[{\"dentId\": 1}", nullptr},
-                          {R"({"dentId": 1})", "application/json"}};
+                          {R"({"dentId": 1})", "application/json"}, {tooMany.c_str(), "application/json"}};
     for (const auto& c : cases) {
         reports.clear();
         auto query = QueryVelloRetriever::withQuery({"F"}, 10, std::nullopt);

@@ -102,7 +102,9 @@ TEST_F(LoginControllerTest, SignInAnswerForms) {
         {R"([0, "S", 0, null, 5])", "S", LoginController::NoAccountAttached, false},
         {R"([0, "S"])", "S", LoginController::SignInFailed, false},
         {R"([0, "S", 1])", "S", LoginController::SignInFailed, false},
-        {R"([0, 123, 0, ""])", "123", LoginController::NoAccountAttached, false},
+        {R"([0, 123, 0, ""])", std::nullopt, LoginController::NoAnswerYet, false},
+        {R"([0, "S\u0000", 0, ""])", std::nullopt, LoginController::NoAnswerYet, false},
+        {R"([0, "../S", 0, ""])", std::nullopt, LoginController::NoAnswerYet, false},
         {R"({"session": "S"})", std::nullopt, LoginController::NoAnswerYet, false},
         {R"(["S"])", std::nullopt, LoginController::NoAnswerYet, false},
         {R"([0, null, 0, "account"])", std::nullopt, LoginController::NoAnswerYet, false},
@@ -124,6 +126,9 @@ TEST_F(LoginControllerTest, SignInAnswerForms) {
         EXPECT_EQ(controller().mixpanelId(), c.loginDone ? "D" : "OLD");
         // Activation gives reason 0: "UpdatedSession"; an unusable answer posts nothing.
         EXPECT_EQ(takePosted(), c.session ? Names{"UpdatedSession"} : Names{});
+        // ... and is reported.
+        EXPECT_EQ(reports.size(), c.session ? 0u : 1u);
+        reports.clear();
         EXPECT_FALSE(controller().isSignInPending());
     }
 }
@@ -143,6 +148,29 @@ TEST_F(LoginControllerTest, ShortAnswerRetriesAfterFiveSecondsUnlessASessionArri
     controller().setSessionId("FROM-ELSEWHERE");
     advance(6);
     EXPECT_TRUE(sentPaths().empty());
+}
+
+TEST_F(LoginControllerTest, UnusableAnswersAreReportedAndRetriedWithBackOff) {
+    // Each malformed answer in a row doubles the wait: 5, 10, 20, 40 s; a usable answer
+    // starts over.
+    storeUserid("USER-1");
+    fake->respond("GET", "/Vello/signin/", 200, "[0, 7]");
+    activate();
+    EXPECT_EQ(sentPaths().size(), 1u);
+    for (double wait : {5.0, 10.0, 20.0, 40.0}) {
+        SCOPED_TRACE(wait);
+        fake->respond("GET", "/Vello/signin/", 200, wait == 20.0 ? "{}" : "[0, 7]");
+        advance(wait - 0.2);  // each step starts 0.1 s after the last answer
+        EXPECT_TRUE(sentPaths().empty());
+        advance(0.2);
+        EXPECT_EQ(sentPaths(), Paths{signinPath("USER-1")});
+    }
+    EXPECT_GE(reports.size(), 4u);
+    EXPECT_FALSE(controller().sessionId());
+
+    fake->respond("GET", "/Vello/signin/", 200, R"([0, "S", 0, ""])");
+    advance(80.1);
+    EXPECT_EQ(controller().sessionId(), "S");
 }
 
 TEST_F(LoginControllerTest, NotFoundWithOtherBodyRetriesAfterTwoSeconds) {

@@ -11,6 +11,7 @@
 #include "LoginController.h"
 #include "services/ProviderLogger.h"
 #include "Vello/VelloLogger.h"
+#include "Vello/BackendURL.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
 #include "ui/AlertController.h"
@@ -106,6 +107,30 @@ TEST_F(ErrorReporterTest, AlertOffersAReportWhenMailCanBeSent) {
     ASSERT_TRUE(AlertController::currentAlert());
     EXPECT_EQ(AlertController::currentAlert()->message(), "An unexpected error has occurred.\n\nPress OK to continue.");
     EXPECT_EQ(actionTitles(), std::vector<std::string>{"OK"});
+}
+
+TEST_F(ErrorReporterTest, ConsoleLineObserverAndMailMaskTheSessionId) {
+    const std::string session = "0123456789abcdef";
+    LoginController::controller().setSessionId(session);
+    BackendURL::load("https://a.example:8443/Vello/");
+    std::vector<std::string> seen;
+    ErrorReporter::setObserver([&](const ErrorReporter::Report& r) { seen.push_back(r.message); });
+    testing::internal::CaptureStderr();
+    ErrorReporter::reportErrorInFunction("f", "f.cpp", 1, nullptr, std::nullopt,
+                                         "Failed with status 302\n\tLocation: https://a.example:8443/Vello/query/" +
+                                             session + "/x\n\tX-Session: " + session);
+    std::string console = testing::internal::GetCapturedStderr();
+    ErrorReporter::setObserver(nullptr);
+    runUntilIdle();
+    ASSERT_TRUE(choose("Report"));
+    runUntilIdle();
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(composers.size(), 1u);
+    for (const std::string& text : {console, seen[0], composers[0]->message().body}) {
+        EXPECT_EQ(text.find(session), std::string::npos) << text;
+        EXPECT_NE(text.find("/Vello/query/********cdef/x"), std::string::npos) << text;
+    }
+    BackendURL::load("");
 }
 
 TEST_F(ErrorReporterTest, ReportMailSubjectBodyAndAttachments) {

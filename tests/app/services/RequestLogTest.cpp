@@ -122,6 +122,28 @@ TEST_F(RequestLogTest, EveryListedIdentifierIsMasked) {
     EXPECT_EQ(VelloLogger::maskedURLString(url("https://store.example/obj/1")), "https://store.example/obj/1");
 }
 
+TEST_F(RequestLogTest, HeadersAndFreeTextAreMaskedToo) {
+    const std::string session = "7f3c9a0e5d214b6e9c1a77aa01c2d3e4";
+    const std::string path = "https://a.example:8443/Vello/query/" + session + "/F/0/40";
+    const std::string masked = "https://a.example:8443/Vello/query/********d3e4/F/0/40";
+    struct Case {
+        const char* name;
+        std::string value, expected;
+    };
+    const Case headers[] = {
+        {"Location", path, masked},
+        {"content-location", path, masked},
+        {"Location", "/Vello/query/" + session, "********"},
+        {"Set-Cookie", "sid=" + session, "********"},
+        {"Authorization", "Bearer " + session, "********"},
+        {"X-Note", "see " + path + " now", "see " + masked + " now"},
+        {"Content-Type", "application/json", "application/json"},
+    };
+    for (const auto& h : headers) EXPECT_EQ(VelloLogger::maskedHeaderValue(h.name, h.value), h.expected) << h.name;
+    EXPECT_EQ(VelloLogger::maskedText("failed: " + path + "\n\tsession " + session, {session}),
+              "failed: " + masked + "\n\tsession ********d3e4");
+}
+
 TEST_F(RequestLogTest, ADaysLogNeverHoldsTheRawSessionId) {
     const std::string session = "7f3c9a0e-5d21-4b6e-9c1a-77aa01c2d3e4";
     for (const char* command : {"query", "querycount", "preferences", "dent"}) {

@@ -1,0 +1,79 @@
+// The service's workers and the watch over their connections. Each worker serves one connection at a time;
+// a connection must deliver a request's headers within `headerTimeout` of being ready for it (the keep-alive
+// wait included) and its whole request within `requestTimeout`; one that does not is shut down, so a
+// client that sends a byte now and then cannot hold a worker. Connections past `maxConnections` (served and
+// waiting together) are closed at once.
+#pragma once
+
+#include <httplib.h>
+
+#include <openssl/ssl.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace backend {
+
+struct ServiceLimits {
+    int workers = 64;
+    int maxConnections = 256;
+    int maxRequestsPerConnection = 100;
+    std::chrono::milliseconds headerTimeout{10000};
+    std::chrono::milliseconds requestTimeout{60000};
+    std::chrono::milliseconds readTimeout{5000};  // one read or write that makes no progress
+    std::chrono::milliseconds keepAliveTimeout{5000};
+};
+
+class Connections {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Connections(const ServiceLimits& limits);
+    ~Connections();  // ends the watch
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+
+    // The server's task queue; the server owns and deletes it.
+    httplib::TaskQueue* newWorkers();
+    // Installs the hook that tells which connection a worker serves.
+    void watch(SSL_CTX* context);
+
+    // Called on the worker thread while it serves a request.
+    void headersRead();    // the body may follow, within the request's time
+    void handling();       // our own work: no deadline
+    void readyForNext();   // the answer is out or on its way; the next request's headers are due
+
+    int served() const;  // connections being served now
+
+private:
+    struct Slot {
+        int fd = -1;
+        ino_t inode = 0;
+        bool refuse = false;
+        bool timed = false;
+        Clock::time_point ready, deadline;
+    };
+    class Workers;
+
+    void connected(Slot& slot, int fd);
+    void finished(Slot& slot);
+    void run();
+    static void onInfo(const SSL* ssl, int where, int ret);
+
+    ServiceLimits limits_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Slot*> slots_;
+    std::atomic<int> queued_{0};
+    bool ending_ = false;
+    std::thread watcher_;
+};
+
+}  // namespace backend

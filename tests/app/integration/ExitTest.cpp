@@ -1,0 +1,90 @@
+// The application ends cleanly while requests are still open: `murvel --headless` against a backend that
+// fails the sign-in clients' ids with 500 while it holds every other call unanswered. Run again and again:
+// an answer arriving late must find nothing destroyed.
+#include <gtest/gtest.h>
+
+#if __has_include("Service.h") && defined(MURVEL_APP_BINARY)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "Service.h"
+#include "support/TempAppFolder.h"
+
+namespace {
+
+struct Outcome {
+    int status = 0;
+    std::string errors;
+};
+
+Outcome runHeadless(const std::filesystem::path& home, const std::string& backend, const std::string& ca) {
+    std::filesystem::path errors = home / "stderr.txt";
+    pid_t child = ::fork();
+    if (child == 0) {
+        int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::setenv("HOME", home.c_str(), 1);
+        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) ::unsetenv(v);
+        ::execl(MURVEL_APP_BINARY, MURVEL_APP_BINARY, "--headless", "--backend", backend.c_str(), "--ca-file", ca.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Outcome run;
+    ::waitpid(child, &run.status, 0);
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.errors = text.str();
+    return run;
+}
+
+TEST(ExitTest, EndsCleanlyWhileRequestsAreStillOpen) {
+    support::TempAppFolderScope folder;
+    auto dataDir = folder.root() / "backend";
+    std::filesystem::create_directories(dataDir);
+    backend::Service service(dataDir.string());
+    service.commands().setForcedFailure("clientidsandscopes", 500);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    service.commands().setBeforeCommand([&](const std::string& command) {
+        if (command == "clientidsandscopes") return;
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    service.start(0);
+    struct Release {
+        std::mutex& mutex;
+        std::condition_variable& released;
+        bool& release;
+        ~Release() {
+            {
+                std::lock_guard lock(mutex);
+                release = true;
+            }
+            released.notify_all();
+        }
+    } releaseAtEnd{mutex, released, release};
+
+    for (int i = 0; i < 5; ++i) {
+        auto home = folder.root() / ("home" + std::to_string(i));
+        std::filesystem::create_directories(home);
+        Outcome run = runHeadless(home, service.baseUrl(), service.caFile());
+        ASSERT_TRUE(WIFEXITED(run.status)) << "run " << i << " ended by signal " << WTERMSIG(run.status) << "\n" << run.errors;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.errors;
+        EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("sign-in failed"), std::string::npos) << run.errors;
+    }
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,159 @@
+// The service under concurrent writers, slow clients, text that is not UTF-8 and edits cut off midway.
+#include "BackendFixture.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace backendtest {
+namespace {
+
+using ReliabilityTest = BackendFixture;
+
+const std::string kAll = R"({"operation":"and","conjuncts":[]})";
+
+// A loopback connection that has sent the first byte of a TLS handshake and nothing more.
+int dripConnection(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    const char first = 0x16;  // a handshake record's type
+    if (::send(fd, &first, 1, 0) != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(ReliabilityTest, ConcurrentWritersEachGetTheirOwnIds) {
+    // Four threads create pinmarks and four post messages; every answered id must be the row the thread wrote.
+    constexpr int kThreads = 8, kEach = 20;
+    std::vector<std::map<std::int64_t, std::string>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            BackendClient own("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
+            for (int i = 0; i < kEach; ++i) {
+                std::string name = "w" + std::to_string(t) + "-" + std::to_string(i);
+                Reply r = t % 2 ? own.post(path("messages"), R"({"message_type":")" + name + R"("})")
+                                : own.get(path("createpinmark", {name, "tag", "{}"}));
+                if (r.status == 200) made[t][std::stoll(r.body)] = name;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+
+    std::map<std::int64_t, std::string> pinmarks, messages;
+    auto pinmarkList = json(call("getpinmarks").body);
+    auto messageList = json(call("messages").body);
+    for (const auto& p : pinmarkList.GetArray()) pinmarks[p["id"].GetInt64()] = p["name"].GetString();
+    for (const auto& m : messageList.GetArray()) messages[m["message_id"].GetInt64()] = m["message_type"].GetString();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(made[t].size(), static_cast<std::size_t>(kEach)) << "thread " << t << " lost ids to another";
+        const auto& table = t % 2 ? messages : pinmarks;
+        for (const auto& [id, name] : made[t]) {
+            auto it = table.find(id);
+            ASSERT_NE(it, table.end()) << name;
+            EXPECT_EQ(it->second, name) << "id " << id;
+        }
+    }
+}
+
+TEST_F(ReliabilityTest, TextThatIsNotUtf8IsRefusedAndNothingIsStored) {
+    std::int64_t id = addRecord(R"({"category":"note","title":"plain"})");
+    struct Case {
+        const char* what;
+        Reply reply;
+    };
+    Case cases[] = {
+        {"path argument", client->get("/Vello/addtagtodent/" + session + "/" + std::to_string(id) + "/tag/%FF")},
+        {"overlong form", client->get("/Vello/addtagtodent/" + session + "/" + std::to_string(id) + "/tag/%C0%AF")},
+        {"message body", client->post(path("messages"), "{\"message_type\":\"a\xff\"}")},
+        {"escaped upload", client->post("/Vello/dent/" + session, "%7B%22title%22%3A%22%FF%22%7D",
+                                        {"X-Wirp-Version: 3", "Content-Type: application/json"})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.reply.status, 400) << c.what << ": " << c.reply.body;
+    EXPECT_EQ(json(call("messages").body).Size(), 0u);
+    // Every page still reads as JSON, and the record kept its tags.
+    auto page = json(call("query", {kAll, "0", "10"}).body);
+    ASSERT_TRUE(page.IsArray());
+    EXPECT_EQ(page.Size(), 1u);
+    EXPECT_FALSE(service->archive().record(id)->hasToken("tag", "\xff"));
+
+    // The writer refuses to make invalid JSON of what slipped past the checks.
+    backend::JsonDocument d;
+    d.SetObject();
+    d.AddMember("t", backend::Json::string("a\xff", d.GetAllocator()), d.GetAllocator());
+    EXPECT_THROW(backend::Json::write(d), std::invalid_argument);
+}
+
+TEST_F(ReliabilityTest, AManyRecordEditCutOffMidwayChangesNothing) {
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 6; ++i) ids.push_back(addRecord(R"({"category":"note","title":"n)" + std::to_string(i) + "\"}"));
+    int writes = 0;
+    service->archive().setBeforeRecordWrite([&](std::int64_t) {
+        if (++writes == 4) throw std::runtime_error("cut off");
+    });
+    EXPECT_EQ(call("addtagtodents", {kAll, "-1", "tag", "trip"}).status, 500);
+    service->archive().setBeforeRecordWrite(nullptr);
+
+    backend::Archive reopened(dir);  // what the database file holds
+    for (auto id : ids) {
+        EXPECT_FALSE(service->archive().record(id)->hasToken("tag", "trip")) << id;
+        EXPECT_FALSE(reopened.record(id)->hasToken("tag", "trip")) << id;
+    }
+    // Done whole once nothing interrupts it.
+    EXPECT_EQ(call("addtagtodents", {kAll, "-1", "tag", "trip"}).body, "6");
+    for (auto id : ids) EXPECT_TRUE(service->archive().record(id)->hasToken("tag", "trip")) << id;
+}
+
+TEST_F(ReliabilityTest, SlowClientsDoNotStarveOthers) {
+    std::vector<int> slow;
+    for (int i = 0; i < 16; ++i) {
+        int fd = dripConnection(service->port());
+        ASSERT_GE(fd, 0);
+        slow.push_back(fd);
+    }
+    BackendClient fresh("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fresh.get(path("storage")).status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (int fd : slow) ::close(fd);
+}
+
+class DeadlineTest : public BackendFixture {
+protected:
+    DeadlineTest() {
+        limits.headerTimeout = std::chrono::milliseconds(200);
+        limits.readTimeout = std::chrono::seconds(30);
+    }
+};
+
+TEST_F(DeadlineTest, AConnectionThatDoesNotFinishItsRequestIsClosed) {
+    int fd = dripConnection(service->port());
+    ASSERT_GE(fd, 0);
+    timeval limit{10, 0};  // a safety net only: the service closes long before
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    auto start = std::chrono::steady_clock::now();
+    char byte;
+    EXPECT_LE(::recv(fd, &byte, 1, 0), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ::close(fd);
+    // The worker is free again for a client that speaks.
+    EXPECT_EQ(call("storage").status, 200);
+}
+
+}  // namespace
+}  // namespace backendtest
