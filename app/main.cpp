@@ -172,14 +172,14 @@ int main(int argc, char** argv) {
         if (auto composer = n.senderAs<device::MailComposer>())
             if (auto path = composer->present()) std::fprintf(stderr, "Error report written to %s\n", path->c_str());
     }));
-    observers.push_back(center.addObserver("ExistingCredentials", nullptr, [](const base::Notification&) {
+    observers.push_back(center.addObserver(LoginController::ExistingCredentialsNotification, nullptr, [](const base::Notification&) {
         if (!LoginController::controller().isSettingUp())
             base::DispatchQueue::main()->async([] { LoginController::controller().proceedWithExistingCredentials(); });
     }));
-    observers.push_back(center.addObserver("FailedCredentials", nullptr, [&](const base::Notification&) {
+    observers.push_back(center.addObserver(LoginController::FailedCredentialsNotification, nullptr, [&](const base::Notification&) {
         base::DispatchQueue::main()->async([&] { failure = failure.value_or("Registration failed"); });
     }));
-    for (const char* name : {"UpdatedSession", "UpdatedCredentials"}) {
+    for (const char* name : {Session::UpdatedSessionNotification, Session::UpdatedCredentialsNotification}) {
         observers.push_back(center.addObserver(name, nullptr, [&](const base::Notification&) {
             base::DispatchQueue::main()->async([&] {
                 if (LoginController::controller().sessionId()) signedIn = true;

@@ -12,6 +12,7 @@
 #include "base/DateFormatter.h"
 #include "base/Format.h"
 #include "base/Json.h"
+#include "base/Log.h"
 #include "base/Text.h"
 #include "gfx/Image.h"
 #include "model/MimeEncodedWord.h"
@@ -436,18 +437,18 @@ std::shared_ptr<gfx::Image> Dent::dentIcon() const {
 
     auto key = extendedCategory();
     if (key.empty()) {
-        std::fprintf(stderr, "WARNING: Missing dent category for dent. Set breakpoint here to find it.\n");
+        base::Log::warning("WARNING: Missing dent category for dent. Set breakpoint here to find it.");
         return nullptr;
     }
     if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
     auto entry = files.find(key);
     if (entry == files.end()) {
-        std::fprintf(stderr, "WARNING: Unknown dent category: %s\n", key.c_str());
+        base::Log::warning("WARNING: Unknown dent category: %s", key.c_str());
         return nullptr;
     }
     auto image = resourceImage("DentIcons", entry->second);
     if (!image) {
-        std::fprintf(stderr, "WARNING: Missing dent category icon file: %s\n", entry->second.c_str());
+        base::Log::warning("WARNING: Missing dent category icon file: %s", entry->second.c_str());
         return nullptr;
     }
     cache.emplace(key, image);
@@ -638,13 +639,13 @@ std::shared_ptr<gfx::Image> Dent::photo() const { return imageFromBase64(values_
 std::optional<base::Data> Dent::textData() const {
     const base::Value type = values_.get("contentType");
     if (!type.isString()) {
-        std::printf("WARNING: Bad content-type field class: %s\n", type.isNull() ? "nil" : "not a text");
+        base::Log::warning("WARNING: Bad content-type field class: %s", type.isNull() ? "nil" : "not a text");
         return std::nullopt;
     }
     if (type.string().rfind("text/", 0) != 0) return std::nullopt;
     const base::Value content = values_.get("content");
     if (!content.isString()) {
-        std::printf("WARNING: Bad content field class: %s\n", content.isNull() ? "nil" : "not a text");
+        base::Log::warning("WARNING: Bad content field class: %s", content.isNull() ? "nil" : "not a text");
         return std::nullopt;
     }
     return base::Crypto::base64DecodeLenient(content.string());
