@@ -6,6 +6,7 @@
 
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
+#include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -154,7 +155,7 @@ void CollectionDataSource::addCard(const FeedItemData::Ptr& card) {
     if (card->dent) {
         for (const auto& token : card->dent->searchTokens()) {
             auto value = token ? token->displayValue() : std::nullopt;
-            if (value && value->empty()) std::fprintf(stderr, "Empty tag found\n");
+            if (value && value->empty()) base::Log::warning("Empty tag found");
         }
     }
     dataItems_.push_back(card);

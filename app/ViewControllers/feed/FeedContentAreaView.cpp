@@ -4,7 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "base/DispatchQueue.h"
 #include "gfx/Image.h"
+#include "Vello/ContentManager.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -68,6 +70,34 @@ public:
 // Content heights until the kinds measure their own: text kinds a few lines, photos a 4:3 picture.
 double textHeight(const FeedItemData::Ptr&, int flowType, double) { return flowType == 3 ? 110 : 60; }
 double pictureHeight(const FeedItemData::Ptr&, int, double cellWidth) { return std::floor(cellWidth * 0.75); }
+
+// The readable text of a summary that may be markup.
+std::string plainText(const std::string& text) {
+    std::string out;
+    bool inTag = false, space = false;
+    for (char c : text) {
+        if (c == '<') {
+            inTag = true;
+            space = !out.empty();
+            continue;
+        }
+        if (inTag) {
+            if (c == '>') inTag = false;
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    for (auto [entity, plain] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}}) {
+        for (auto at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1)) out.replace(at, std::string(entity).size(), plain);
+    }
+    return out;
+}
 
 template <class Area>
 FeedContentAreaView::Kind kind(FeedContentAreaView::Height height = textHeight) {
@@ -142,13 +172,22 @@ void FeedContentAreaView::showSummary(bool withPicture) {
         } else {
             std::weak_ptr<FeedContentAreaView> weak = std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
             auto card = card_;
+            auto show = [weak, card](std::shared_ptr<gfx::Image> image) {
+                card->image = image;
+                auto self = weak.lock();
+                if (self && self->card_ == card && self->pictureView_) self->pictureView_->setImage(image);
+            };
+            // The thumbnail by its link, else the picture by its digest from the content store.
             card_->dent->requestThumbnailImageWithCompletion(
-                [weak, card](std::shared_ptr<gfx::Image> image, DentPtr) {
-                    card->image = image;
-                    auto self = weak.lock();
-                    if (self && self->card_ == card && self->pictureView_) self->pictureView_->setImage(image);
-                },
-                nullptr);
+                [show](std::shared_ptr<gfx::Image> image, DentPtr) { show(std::move(image)); },
+                [show](DentPtr dent) {
+                    auto digest = dent ? dent->imageDigest() : std::nullopt;
+                    if (!digest) return;
+                    ContentManager::manager().requestContentWithDigest(*digest, [show](const std::optional<base::Data>& data) {
+                        auto image = data ? gfx::Image::decode(*data) : nullptr;
+                        if (image) base::DispatchQueue::main()->async([show, image] { show(image); });
+                    });
+                });
         }
         return;
     }
@@ -158,7 +197,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
     summaryLabel_->setNumberOfLines(0);
     auto summary = card_->sessionItem ? std::optional<std::string>(card_->sessionItem->uniqueArtistList())
                                       : card_->dent->summary();
-    summaryLabel_->setText(summary.value_or(card_->dent->title().value_or("")));
+    summaryLabel_->setText(plainText(summary.value_or(card_->dent->title().value_or(""))));
     addSubview(summaryLabel_);
 }
 
@@ -169,7 +208,9 @@ void FeedContentAreaView::layoutSubviewsForFlowType(int flowType) {
     if (summaryLabel_) {
         bool small = flowType == 1 || flowType == 2;
         summaryLabel_->setHidden(small);
-        summaryLabel_->setFrame({15, 4, std::max(0.0, b.width() - 30), std::max(0.0, b.height() - 8)});
+        double width = std::max(0.0, b.width() - 30);
+        auto fits = summaryLabel_->sizeThatFits({width, std::max(0.0, b.height() - 4)});
+        summaryLabel_->setFrame({15, 0, width, std::min(fits.height, std::max(0.0, b.height() - 4))});
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/DentFilter.h"
@@ -58,7 +59,7 @@ MusicSessionItem::Ptr MusicSessionItem::createFromDictionary(const base::Diction
     auto count = integer(entry, "count");
     auto artists = entry.getArray("artists");
     if (!start || !stop || !count || !artists) {
-        std::fprintf(stderr, "WARNING: MusicSessionItem received bad data, rejecting.\n");
+        base::Log::warning("WARNING: MusicSessionItem received bad data, rejecting.");
         return nullptr;
     }
     auto item = std::make_shared<MusicSessionItem>();
@@ -176,7 +177,7 @@ void MusicSessionItem::requestImageWithCompletion(ImageCompletion completion, Im
                     gathering->images.push_back(std::move(picture));
                 } else {
                     ++gathering->failures;
-                    std::fprintf(stderr, "WARNING: Failed to load image\n");
+                    base::Log::warning("WARNING: Failed to load image");
                 }
                 if (gathering->images.size() + gathering->failures != total) return;
                 images = gathering->images;

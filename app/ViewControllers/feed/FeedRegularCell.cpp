@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/Calendar.h"
+#include "base/Log.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/TextLayout.h"
@@ -124,6 +125,8 @@ void FeedRegularCell::build() {
     content->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     setClipsToBounds(true);
     headerView_ = views::View::create();
+    headerContent_ = views::View::create();
+    headerView_->addSubview(headerContent_);
     categoryContainer_ = views::View::create();
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(titleFont());
@@ -155,7 +158,7 @@ void FeedRegularCell::build() {
                           std::static_pointer_cast<views::View>(taggedIcon_),
                           std::static_pointer_cast<views::View>(providerName_),
                           std::static_pointer_cast<views::View>(timestampLabel_)}) {
-        headerView_->addSubview(v);
+        headerContent_->addSubview(v);
     }
     footerView_->addSubview(tagAreaView_);
     footerView_->addSubview(tagButton_);
@@ -196,7 +199,7 @@ double FeedRegularCell::footerHeightForData(const FeedItemData::Ptr& card, int, 
 
 bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Size size) {
     if (size.width == 0 || size.height == 0) {
-        std::fprintf(stderr, "ERROR: Bad layout size!\n");
+        base::Log::error("ERROR: Bad layout size!");
         return false;
     }
     auto* flow = dynamic_cast<views::CollectionViewFlowLayout*>(&layout);
@@ -372,10 +375,14 @@ void FeedRegularCell::layoutSubviews() {
     // 3. The title of the mode.
     titleLabel_->setText(flowType_ == 1 ? gridTitle_ : flowType_ == 2 ? compressedTitle_ : flowType_ == 3 ? detailedTitle_ : regularTitle_);
     titleLabel_->sizeToFit();
+    // The header's parts keep a margin from the cell's edge.
+    headerView_->setFrame({0, 0, w, HeaderHeight});
+    headerContent_->setFrame({HeaderMargin, 0, std::max(0.0, w - HeaderMargin), HeaderHeight});
+    const double headerWidth = headerContent_->frame().width();
     double X = container.origin.x + container.size.width + 8;
     double Y = container.origin.y;
     double R = flowType_ == 2 ? 65 : 10;
-    titleLabel_->setFrame({X, Y - 1, std::max(0.0, w - X - R), titleLabel_->frame().size.height});
+    titleLabel_->setFrame({X, Y - 1, std::max(0.0, headerWidth - X - R), titleLabel_->frame().size.height});
     // 4.-6. The source line.
     double N = titleLabel_->text().empty() ? Y + container.size.height / 2 - 7.5 : Y + container.size.height - 11;
     providerIcon_->setFrame({X - 1, N - 2, 20, 20});
@@ -384,10 +391,10 @@ void FeedRegularCell::layoutSubviews() {
         taggedIcon_->setFrame({X, N, 15, 17});
         X += 21;
     }
-    auto nameFrame = providerName_->frame();
-    providerName_->setFrame({X, N + 3, nameFrame.size.width, nameFrame.size.height});
-    auto timeFrame = timestampLabel_->frame();
-    timestampLabel_->setFrame({X + nameFrame.size.width + 8, N + 3, timeFrame.size.width, timeFrame.size.height});
+    auto nameSize = providerName_->sizeThatFits({1000, 40});
+    providerName_->setFrame({X, N + 3, nameSize.width, nameSize.height});
+    auto timeSize = timestampLabel_->sizeThatFits({1000, 40});
+    timestampLabel_->setFrame({X + nameSize.width + 8, N + 3, timeSize.width, timeSize.height});
     // 7. Multi-select.
     multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::fromWhite(1, 0.6) : gfx::Color::clear());
     static const auto checked = feedImage("check_icon");
@@ -396,8 +403,6 @@ void FeedRegularCell::layoutSubviews() {
     multiSelectView_->setFrame({0, 0, w, h});
     multiSelectCover_->setFrame({0, 0, w, h});
     multiSelectMark_->setFrame({0, 0, 24, 24});
-    // 8. The header.
-    headerView_->setFrame({0, 0, w, HeaderHeight});
     // 9. By flow type.
     double D = contentArea_ && contentArea_->queryContentAreaShouldIncludeHeader() ? 0 : HeaderHeight;
     double E = 10;
@@ -456,7 +461,7 @@ void FeedRegularCell::layoutSubviews() {
 void FeedRegularCell::applyLayoutAttributes(const views::CollectionViewLayoutAttributes& attributes) {
     int type = feedFlowTypeOfAttributes(attributes);
     if (type < 0) {
-        std::fprintf(stderr, "apply custom layout: -\n");
+        base::Log::info("apply custom layout: -");
     } else {
         flowType_ = type;
     }

@@ -88,6 +88,7 @@ private:
 class FeedRegularCell : public views::CollectionViewCell {
 public:
     static constexpr double HeaderHeight = 70;
+    static constexpr double HeaderMargin = 12;
 
     FeedRegularCell();
     ~FeedRegularCell() override;
@@ -140,6 +141,7 @@ private:
     bool isMultiSelected_ = false;
     int flowType_ = 0;
     std::shared_ptr<views::View> headerView_;
+    std::shared_ptr<views::View> headerContent_;
     std::shared_ptr<views::View> categoryContainer_;
     std::shared_ptr<views::Label> titleLabel_;
     std::shared_ptr<views::ImageView> providerIcon_;
