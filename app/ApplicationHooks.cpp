@@ -12,6 +12,7 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 
 namespace murvel {
@@ -40,6 +41,7 @@ void installApplicationHooks() {
         StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         installViewers();
+        installFeed();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "ViewControllers/feed/CollectionDataSource.h"
 
+#include <bit>
 #include <cfloat>
 #include <cstdio>
 #include <mutex>
@@ -19,6 +20,17 @@
 namespace murvel {
 
 
+namespace {
+
+int bitCount(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace
+
 CollectionDataSource::CollectionDataSource() {
     requestMorePage = [this] { return retriever_ && retriever_->requestMore(); };
 }
@@ -32,6 +44,7 @@ void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
     actualResultSetSize_ = -1;
     perceptualHashes_.clear();
     perceptualHashes_.reserve(100);
+    shortHashBlocks_.clear();
     dentDigests_.clear();
     filter_ = filter;
     dataItems_.clear();
@@ -39,6 +52,9 @@ void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
     recordsConsumed_ = 0;
     sectionItems_.clear();
     sectionItems_.reserve(20);
+    sectionedCount_ = 0;
+    lastSectionDay_ = -1;
+    ordinaryCount_ = 0;
     if (auto d = delegate.lock()) d->prepareForNewData(true);
     loadSessions();
 }
@@ -142,6 +158,22 @@ bool CollectionDataSource::isNearDuplicatePhoto(const Dent& dent) {
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
     auto decoded = Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe);
     if (!decoded || decoded->empty()) return false;  // an undecodable hash is neither compared nor kept
+    if (decoded->size() == 8) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | decoded->bytes()[i];
+        std::uint32_t keys[5];
+        for (std::uint32_t block = 0; block < 5; ++block) {
+            keys[block] = (block << 16) | static_cast<std::uint32_t>((word >> (block * 13)) & 0x1FFF);
+            auto found = shortHashBlocks_.find(keys[block]);
+            if (found == shortHashBlocks_.end()) continue;
+            for (std::uint64_t stored : found->second) {
+                if (bitCount(word ^ stored) < 5) return true;
+            }
+        }
+        // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
+        for (std::uint32_t key : keys) shortHashBlocks_[key].push_back(word);
+        return false;
+    }
     std::string_view hash(reinterpret_cast<const char*>(decoded->bytes()), decoded->size());
     for (const auto& stored : perceptualHashes_) {
         std::string_view other(reinterpret_cast<const char*>(stored.data()), stored.size());
@@ -153,9 +185,12 @@ bool CollectionDataSource::isNearDuplicatePhoto(const Dent& dent) {
 
 void CollectionDataSource::addCard(const FeedItemData::Ptr& card) {
     if (card->dent) {
-        for (const auto& token : card->dent->searchTokens()) {
-            auto value = token ? token->displayValue() : std::nullopt;
-            if (value && value->empty()) base::Log::warning("Empty tag found");
+        if (auto tokens = card->dent->values().getArray("searchTokens")) {
+            for (const auto& token : *tokens) {
+                const auto* fields = token.getDictionary();
+                const auto* value = fields ? fields->getString("displayValue") : nullptr;
+                if (value && value->empty()) base::Log::warning("Empty tag found");
+            }
         }
     }
     dataItems_.push_back(card);
@@ -167,7 +202,7 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
     for (const auto& dent : records) {
         if (!dent) continue;
         if (auto digest = dent->digest(); digest && !digest->empty()) {
-            if (!dentDigests_.insert(*digest).second) continue;
+            if (!dentDigests_.insert(std::move(*digest)).second) continue;
         }
         if (isNearDuplicatePhoto(*dent)) continue;
         if (dent->extendedCategory() == "music") {
@@ -199,24 +234,21 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
 }
 
 void CollectionDataSource::rebuildSections() {
-    std::vector<std::vector<FeedItemData::Ptr>> sections;
-    sections.reserve(20);
-    int previousDay = -1;
-    std::int64_t ordinary = 0;
-    for (const auto& card : dataItems_) {
+    // Cards only ever join at the end, so the sections grow from where they stand.
+    for (; sectionedCount_ < dataItems_.size(); ++sectionedCount_) {
+        const auto& card = dataItems_[sectionedCount_];
         int day = card->contentYmd();
-        if (sections.empty() || day != previousDay) sections.emplace_back();
-        sections.back().push_back(card);
-        previousDay = day;
+        if (sectionItems_.empty() || day != lastSectionDay_) sectionItems_.emplace_back();
+        sectionItems_.back().push_back(card);
+        lastSectionDay_ = day;
         if (card->extendedCategory == "synthetic") {
             card->backgroundType = 2;
         } else if (card->isPartOfOpenSession) {
             card->backgroundType = 3;
         } else {
-            card->backgroundType = ordinary++ % 2;
+            card->backgroundType = ordinaryCount_++ % 2;
         }
     }
-    sectionItems_ = std::move(sections);
 }
 
 void CollectionDataSource::showLoading(bool show) {

@@ -11,7 +11,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,11 @@ private:
     bool prefetchInProgress_ = false;
     bool multiSelectActivated_ = false;
     bool loaded_ = false;
-    std::set<std::string, std::less<>> dentDigests_;
+    std::unordered_set<std::string> dentDigests_;
     std::vector<std::vector<std::uint8_t>> perceptualHashes_;
+    // The 8-byte hashes, by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less than 5
+    // bits apart agree in one block at least, so only hashes that share a block are compared.
+    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> shortHashBlocks_;
     std::vector<FeedItemData::Ptr> dataItems_;
     std::vector<std::vector<FeedItemData::Ptr>> sectionItems_;
     std::vector<MusicSessionItem::Ptr> sessionData_;
@@ -134,6 +138,10 @@ private:
     // Records taken from the pages of this load (shown or dropped): a page that starts below it was seen.
     std::uint64_t recordsConsumed_ = 0;
     std::uint64_t loadGeneration_ = 0;
+    // Where the sections stand: the cards placed so far, the last card's day, the ordinary cards counted.
+    std::size_t sectionedCount_ = 0;
+    int lastSectionDay_ = -1;
+    std::int64_t ordinaryCount_ = 0;
 };
 
 }  // namespace murvel

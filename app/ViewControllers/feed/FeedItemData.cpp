@@ -47,8 +47,21 @@ std::optional<std::int64_t> integer(const base::Dictionary& entry, std::string_v
 }  // namespace
 
 int feedDayOf(double seconds) {
-    auto c = feedCalendar().components(base::Date(seconds));
-    return c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
+    // Records come in time order: the day of the previous answer usually holds the next one.
+    struct Day {
+        double start = 1, end = 0;
+        int ymd = 0;
+    };
+    thread_local Day last;
+    if (seconds >= last.start && seconds < last.end) return last.ymd;
+    const auto& calendar = feedCalendar();
+    base::Date date(seconds);
+    auto c = calendar.components(date);
+    int ymd = c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
+    base::Date start = calendar.startOfDay(date);
+    auto end = calendar.dateByAdding(base::CalendarUnit::Day, 1, start);
+    last = {start.timeIntervalSince1970(), end.timeIntervalSince1970(), ymd};
+    return ymd;
 }
 
 // --- MusicSessionItem ---
@@ -236,7 +249,10 @@ std::string FeedItemData::dataId() const {
     return std::to_string(id.intValue());
 }
 
-int FeedItemData::contentYmd() const { return feedDayOf(contentDate); }
+int FeedItemData::contentYmd() const {
+    if (ymd_ == 0) ymd_ = feedDayOf(contentDate);
+    return ymd_;
+}
 
 double FeedItemData::dynamicHeightForFlowType(int flowType, double cellWidth) {
     auto self = shared_from_this();

@@ -110,6 +110,7 @@ public:
 
 private:
     base::Subscription reloadSubscription_;
+    mutable int ymd_ = 0;  // contentYmd, once asked
 };
 
 // Day of a time in the current calendar as year * 10000 + month * 100 + day.
