@@ -68,7 +68,7 @@ public:
 };
 
 // Content heights until the kinds measure their own: text kinds a few lines, photos a 4:3 picture.
-double textHeight(const FeedItemData::Ptr&, int flowType, double) { return flowType == 3 ? 110 : 60; }
+double textHeight(const FeedItemData::Ptr&, int flowType, double) { return flowType == 3 ? 70 : 50; }
 double pictureHeight(const FeedItemData::Ptr&, int, double cellWidth) { return std::floor(cellWidth * 0.75); }
 
 // The readable text of a summary that may be markup.
