@@ -17,6 +17,7 @@
 #include "model/SearchToken.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelRefreshControl.h"
+#include "ui/MurvelWaitViewController.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "views/Storyboard.h"
@@ -489,22 +490,35 @@ std::int64_t FeedV2ViewController::getMultiSelectCount() const { return dataSour
 
 void FeedV2ViewController::multiSelectShareButtonPressed() {
     if (getMultiSelectCount() > static_cast<std::int64_t>(MaximumShareCount)) return;
+    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
+    if (wait) present(wait, true);
+    std::weak_ptr<views::ViewController> weakWait = wait;
     std::weak_ptr<FeedV2ViewController> weak = self();
-    dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
-        base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+    dataSource_->multiSelectedDentsWithCompletion([weak, weakWait](std::vector<DentPtr> dents) {
+        base::DispatchQueue::main()->async([weak, weakWait, dents = std::move(dents)] {
             auto s = weak.lock();
             if (!s) return;
-            // A session adds its plays: a selection that grew past the limit is not shared.
-            if (dents.size() > MaximumShareCount) {
-                auto message = "At most " + std::to_string(MaximumShareCount) + " items can be shared at once.";
-                if (s->showNotice) s->showNotice(message);
-                base::Log::info("%s", message.c_str());
-            } else if (s->shareDents) {
-                s->shareDents(dents);
+            auto finish = [weak, dents] {
+                auto s = weak.lock();
+                if (!s) return;
+                // A session adds its plays: a selection that grew past the limit is not shared.
+                if (dents.size() > MaximumShareCount) {
+                    auto message = "At most " + std::to_string(MaximumShareCount) + " items can be shared at once.";
+                    if (s->showNotice) s->showNotice(message);
+                    base::Log::info("%s", message.c_str());
+                } else if (s->shareDents) {
+                    s->shareDents(dents);
+                } else {
+                    base::Log::info("Feed: sharing comes with the action wheel");
+                }
+                s->multiSelectDone();
+            };
+            auto waitScreen = weakWait.lock();
+            if (waitScreen && s->presentedViewController() == waitScreen) {
+                s->dismiss(true, finish);
             } else {
-                base::Log::info("Feed: sharing comes with the action wheel");
+                finish();
             }
-            s->multiSelectDone();
         });
     });
 }

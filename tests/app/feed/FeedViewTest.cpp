@@ -222,11 +222,37 @@ TEST_F(FeedViewTest, ShareLimit) {
     feed->multiSelectShareButtonPressed();
     runUntilIdle();
     EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(feed->presentedViewController(), nullptr);
     select(99);
     feed->multiSelectShareButtonPressed();
+    advance(1);
+    runUntilIdle();
+    advance(1);
     runUntilIdle();
     EXPECT_EQ(shared, 99u);
+    EXPECT_EQ(feed->presentedViewController(), nullptr);  // the wait screen is gone
     EXPECT_TRUE(notices.empty());
+
+    // Two sessions of 60 plays each grow a selection of two cards past the limit: a notice, no share.
+    shared = 0;
+    MusicSessionItem::setDentsLoader([](const DentFilterPtr&, MusicSessionItem::DentsHandler handler) {
+        handler(std::vector<DentPtr>(60, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(1)}})));
+    });
+    source->multiSelectActivation(true);
+    for (int start : {100, 300}) {
+        auto session = MusicSessionItem::createFromDictionary(base::Dictionary{
+            {"start", start}, {"stop", start + 100}, {"count", 60}, {"artists", base::Array{}}});
+        source->setCardSelected(FeedItemData::sessionCard(session, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(start)}}), false), true);
+    }
+    feed->multiSelectShareButtonPressed();
+    advance(1);
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    MusicSessionItem::setDentsLoader(nullptr);
+    EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(feed->presentedViewController(), nullptr);
 }
 
 }  // namespace
