@@ -19,6 +19,7 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelSetup.h"
 
@@ -80,6 +81,7 @@ void installApplicationHooks() {
         ProvidersManager::setScreens(attachScreens());
         installViewers();
         installWheelScenes();
+        installFeed();
     });
 }
 

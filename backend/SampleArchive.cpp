@@ -290,7 +290,7 @@ private:
                     token(d, "tagfenro", t, t, 2);
                 }
                 tagSome(d);
-                setText(d, "perceptualHash", ContentCipher::base64(hashBytes));
+                setText(d, "perceptualHash", ContentCipher::base64Url(hashBytes));  // URL-safe, as the feed reads it
                 set(d, "aspectRatio", JsonValue(64.0 / 48.0));
                 add(std::move(d), jpeg, "image/jpeg", place.name, false, true);
             }

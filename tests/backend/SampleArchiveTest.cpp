@@ -58,7 +58,7 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
         else if (type == "application/gpx+xml") ++kinds["stay"];
         else ++kinds[category];
         if (r.HasMember("perceptualHash")) {
-            auto bytes = backend::ContentCipher::fromBase64(r["perceptualHash"].GetString());
+            auto bytes = backend::ContentCipher::fromBase64Url(r["perceptualHash"].GetString());
             std::uint64_t h = 0;
             for (unsigned char c : *bytes) h = (h << 8) | c;
             for (auto other : hashes) nearDuplicates += __builtin_popcountll(h ^ other) < 5;

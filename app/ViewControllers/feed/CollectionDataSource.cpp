@@ -1,0 +1,461 @@
+#include "ViewControllers/feed/CollectionDataSource.h"
+
+#include <bit>
+#include <cfloat>
+#include <cstdio>
+#include <mutex>
+
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "model/BackendCommands.h"
+#include "model/CheckPointSupervisor.h"
+#include "model/QueryVelloRetriever.h"
+#include "model/SearchToken.h"
+#include "services/Base64Helper.h"
+#include "ui/MurvelActivityIndicator.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+
+namespace murvel {
+
+
+namespace {
+
+int bitCount(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace
+
+CollectionDataSource::CollectionDataSource() {
+    requestMorePage = [this] { return retriever_ && retriever_->requestMore(); };
+}
+
+CollectionDataSource::~CollectionDataSource() = default;
+
+// --- Loading ---
+
+void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
+    ++loadGeneration_;
+    actualResultSetSize_ = -1;
+    perceptualHashes_.clear();
+    perceptualHashes_.reserve(100);
+    shortHashBlocks_.clear();
+    dentDigests_.clear();
+    filter_ = filter;
+    dataItems_.clear();
+    loaded_ = false;
+    recordsConsumed_ = 0;
+    sectionItems_.clear();
+    sectionItems_.reserve(20);
+    sectionedCount_ = 0;
+    lastSectionDay_ = -1;
+    ordinaryCount_ = 0;
+    if (auto d = delegate.lock()) d->prepareForNewData(true);
+    loadSessions();
+}
+
+void CollectionDataSource::loadSessions() {
+    sessionObservation_.cancel();
+    auto request = BackendCommands::queryGroupsListenings(filter_);
+    if (!request) {
+        sessionsArrived(std::nullopt);
+        return;
+    }
+    std::weak_ptr<CollectionDataSource> weak = shared_from_this();
+    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
+    auto generation = loadGeneration_;
+    sessionObservation_ = request->observe("response", [weak, weakRequest, generation] {
+        auto r = weakRequest.lock();
+        std::optional<base::Value> answer = r ? r->response() : std::nullopt;
+        base::DispatchQueue::main()->async([weak, generation, answer = std::move(answer)] {
+            auto self = weak.lock();
+            if (self && self->loadGeneration_ == generation) self->sessionsArrived(answer);
+        });
+    });
+    sessionRetriever_ = request;
+    request->fetch();
+}
+
+void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& answer) {
+    std::vector<MusicSessionItem::Ptr> sessions;
+    if (const base::Array* list = answer ? answer->getArray() : nullptr) {
+        for (const auto& entry : *list) {
+            const auto* dictionary = entry.getDictionary();
+            if (!dictionary) continue;
+            if (auto session = MusicSessionItem::createFromDictionary(*dictionary)) sessions.push_back(std::move(session));
+        }
+    }
+    sessionData_ = std::move(sessions);
+    loadRecordsFrom(0);
+}
+
+DentFilterPtr CollectionDataSource::narrowedFilter(const DentFilterPtr& filter,
+                                                   const std::vector<MusicSessionItem::Ptr>& sessions, double now) {
+    DentFilterPtr base = filter;
+    if (!filter || !filter->periodFilter()) {
+        auto upToNow = DentFilter::withPeriodFrom(-static_cast<double>(FLT_MAX), now);
+        base = filter ? filter->dentFilterByMergingFilter(upToNow) : upToNow;
+    }
+    std::vector<DentFilterPtr> folded;
+    for (const auto& session : sessions) {
+        if (filter && filter->inExpandedMusicSession(session->sessionId())) continue;
+        folded.push_back(session->dentFilterPlusOne());
+    }
+    auto insideFolded = DentFilter::withConjunctFilters(
+        {DentFilter::withDisjunctFilters(folded), DentFilter::withCategories({"music"})});
+    return DentFilter::withConjunctFilters({base, DentFilter::withNotFilter(insideFolded)});
+}
+
+void CollectionDataSource::loadRecordsFrom(std::int64_t offset) {
+    pageObservation_.cancel();
+    auto finalFilter = narrowedFilter(filter_, sessionData_, base::Clock::current().now());
+    auto request = BackendCommands::queryDents(finalFilter, PageSize, std::nullopt, offset);
+    if (!request) {
+        pageArrived({}, static_cast<std::uint64_t>(offset));
+        return;
+    }
+    retriever_ = request;
+    prefetchInProgress_ = true;
+    showLoading(true);
+    std::weak_ptr<CollectionDataSource> weak = shared_from_this();
+    std::weak_ptr<QueryVelloRetriever> weakRequest = request;
+    auto generation = loadGeneration_;
+    pageObservation_ = request->observe("items", [weak, weakRequest, generation] {
+        auto r = weakRequest.lock();
+        if (!r) return;
+        auto records = r->latestItems();
+        auto at = r->currentOffset();
+        base::DispatchQueue::main()->async([weak, generation, records = std::move(records), at] {
+            auto self = weak.lock();
+            if (self && self->loadGeneration_ == generation) self->pageArrived(records, at);
+        });
+    });
+    request->fetch();
+}
+
+void CollectionDataSource::pageArrived(const std::vector<DentPtr>& records, std::uint64_t offset) {
+    prefetchInProgress_ = false;
+    // A page fetched again (after a session change, or when the application became active) starts below
+    // the records taken already; counting records rather than cards keeps a page after an expanded
+    // session's extra card.
+    if (loaded_ && offset < recordsConsumed_) return;
+    updateDents(records);
+    if (auto d = delegate.lock()) d->dataLoaded(true);
+    showLoading(false);
+    auto& checkPoints = CheckPointSupervisor::getSingletonInstance();
+    checkPoints.setCheckPointReached("primaryViewLoaded");
+    checkPoints.setCheckPointReached("FeedReloaded");
+    base::NotificationCenter::defaultCenter().post(PhotoSlideViewUpdateNotification);
+}
+
+bool CollectionDataSource::isNearDuplicatePhoto(const Dent& dent) {
+    auto hashText = dent.perceptualHash();
+    if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
+    auto decoded = Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe);
+    if (!decoded || decoded->empty()) return false;  // an undecodable hash is neither compared nor kept
+    if (decoded->size() == 8) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | decoded->bytes()[i];
+        std::uint32_t keys[5];
+        for (std::uint32_t block = 0; block < 5; ++block) {
+            keys[block] = (block << 16) | static_cast<std::uint32_t>((word >> (block * 13)) & 0x1FFF);
+            auto found = shortHashBlocks_.find(keys[block]);
+            if (found == shortHashBlocks_.end()) continue;
+            for (std::uint64_t stored : found->second) {
+                if (bitCount(word ^ stored) < 5) return true;
+            }
+        }
+        // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
+        for (std::uint32_t key : keys) shortHashBlocks_[key].push_back(word);
+        return false;
+    }
+    std::string_view hash(reinterpret_cast<const char*>(decoded->bytes()), decoded->size());
+    for (const auto& stored : perceptualHashes_) {
+        std::string_view other(reinterpret_cast<const char*>(stored.data()), stored.size());
+        if (Base64Helper::hammingDistanceData(hash, other) < 5) return true;
+    }
+    perceptualHashes_.emplace_back(decoded->bytes(), decoded->bytes() + decoded->size());
+    return false;
+}
+
+void CollectionDataSource::addCard(const FeedItemData::Ptr& card) {
+    if (card->dent) {
+        if (auto tokens = card->dent->values().getArray("searchTokens")) {
+            for (const auto& token : *tokens) {
+                const auto* fields = token.getDictionary();
+                const auto* value = fields ? fields->getString("displayValue") : nullptr;
+                if (value && value->empty()) base::Log::warning("Empty tag found");
+            }
+        }
+    }
+    dataItems_.push_back(card);
+}
+
+void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
+    loaded_ = true;
+    recordsConsumed_ += records.size();
+    for (const auto& dent : records) {
+        if (!dent) continue;
+        if (auto digest = dent->digest(); digest && !digest->empty()) {
+            if (!dentDigests_.insert(std::move(*digest)).second) continue;
+        }
+        if (isNearDuplicatePhoto(*dent)) continue;
+        if (dent->extendedCategory() == "music") {
+            auto seconds = static_cast<double>(static_cast<std::int64_t>(dent->timestamp().value_or(0)));
+            MusicSessionItem::Ptr session;
+            for (const auto& s : sessionData_) {
+                if (s->sessionEnclosesTimestamp(seconds)) {
+                    session = s;
+                    break;
+                }
+            }
+            if (session) {
+                bool expanded = filter_ && filter_->inExpandedMusicSession(session->sessionId());
+                if (!session->sessionProcessed) {
+                    addCard(FeedItemData::sessionCard(session, dent, expanded));
+                    session->sessionProcessed = true;
+                }
+                if (expanded) {
+                    auto card = FeedItemData::recordCard(dent);
+                    card->isPartOfOpenSession = true;
+                    addCard(card);
+                }
+                continue;
+            }
+        }
+        addCard(FeedItemData::recordCard(dent));
+    }
+    rebuildSections();
+}
+
+void CollectionDataSource::rebuildSections() {
+    // Cards only ever join at the end, so the sections grow from where they stand.
+    for (; sectionedCount_ < dataItems_.size(); ++sectionedCount_) {
+        const auto& card = dataItems_[sectionedCount_];
+        int day = card->contentYmd();
+        if (sectionItems_.empty() || day != lastSectionDay_) sectionItems_.emplace_back();
+        sectionItems_.back().push_back(card);
+        lastSectionDay_ = day;
+        if (card->extendedCategory == "synthetic") {
+            card->backgroundType = 2;
+        } else if (card->isPartOfOpenSession) {
+            card->backgroundType = 3;
+        } else {
+            card->backgroundType = ordinaryCount_++ % 2;
+        }
+    }
+}
+
+void CollectionDataSource::showLoading(bool show) {
+    auto indicator = waitIndicator_.lock();
+    if (!indicator) return;
+    indicator->setHidden(!show);
+}
+
+// --- Collection view ---
+
+FeedItemData::Ptr CollectionDataSource::dataItemForIndexPath(views::IndexPath indexPath) const {
+    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(sectionItems_.size())) return nullptr;
+    const auto& section = sectionItems_[static_cast<std::size_t>(indexPath.section)];
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(section.size())) return nullptr;
+    return section[static_cast<std::size_t>(indexPath.row)];
+}
+
+std::int64_t CollectionDataSource::itemCountFromIndexPathToEnd(views::IndexPath indexPath) const {
+    std::int64_t count = 0;
+    for (std::size_t s = static_cast<std::size_t>(std::max(0, indexPath.section)); s < sectionItems_.size(); ++s) {
+        auto size = static_cast<std::int64_t>(sectionItems_[s].size());
+        count += static_cast<int>(s) == indexPath.section ? std::max<std::int64_t>(0, size - indexPath.row) : size;
+    }
+    return count;
+}
+
+int CollectionDataSource::numberOfSectionsInCollectionView(views::CollectionView&) {
+    return static_cast<int>(sectionItems_.size());
+}
+
+int CollectionDataSource::numberOfItemsInSection(views::CollectionView&, int section) {
+    if (section < 0 || section >= static_cast<int>(sectionItems_.size())) return 0;
+    int count = static_cast<int>(sectionItems_[static_cast<std::size_t>(section)].size());
+    return section + 1 == static_cast<int>(sectionItems_.size()) ? count + 1 : count;
+}
+
+void CollectionDataSource::considerNextPage(views::IndexPath indexPath) {
+    if (itemCountFromIndexPathToEnd(indexPath) > PrefetchThreshold || prefetchInProgress_) return;
+    if (requestMorePage && requestMorePage()) {
+        prefetchInProgress_ = true;
+        showLoading(true);
+    }
+}
+
+std::shared_ptr<views::CollectionViewCell> CollectionDataSource::cellForItemAtIndexPath(views::CollectionView& view,
+                                                                                        views::IndexPath indexPath) {
+    considerNextPage(indexPath);
+    if (auto card = dataItemForIndexPath(indexPath)) {
+        auto cell = view.dequeueReusableCell(FeedItemData::cellReuseId(), indexPath);
+        if (auto feedCell = std::dynamic_pointer_cast<FeedRegularCell>(cell)) {
+            feedCell->configureCell(card, std::static_pointer_cast<FeedRegularCellDelegate>(shared_from_this()));
+        }
+        return cell;
+    }
+    auto cell = view.dequeueReusableCell(LoadIndicatorReuseId, indexPath);
+    std::shared_ptr<MurvelActivityIndicator> indicator;
+    if (!cell->contentView()->subviews().empty() && !cell->contentView()->subviews().front()->subviews().empty()) {
+        indicator = std::dynamic_pointer_cast<MurvelActivityIndicator>(
+            cell->contentView()->subviews().front()->subviews().front());
+    }
+    waitIndicator_ = indicator;
+    showLoading(prefetchInProgress_);
+    return cell;
+}
+
+std::shared_ptr<views::CollectionReusableView> CollectionDataSource::viewForSupplementaryElementOfKind(
+    views::CollectionView& view, const std::string& kind, views::IndexPath indexPath) {
+    if (kind != views::CollectionView::elementKindSectionHeader) return nullptr;
+    auto header = view.dequeueReusableSupplementaryView(kind, HeaderReuseId, indexPath);
+    auto card = dataItemForIndexPath({indexPath.section, 0});
+    if (auto feedHeader = std::dynamic_pointer_cast<FeedHeaderCollectionReusableView>(header); feedHeader && card) {
+        feedHeader->configureWithDate(card->contentDate, shared_from_this());
+    }
+    return header;
+}
+
+// --- Photo pager ---
+
+std::vector<FeedItemData::Ptr> CollectionDataSource::uniquePhotoData() const {
+    std::vector<FeedItemData::Ptr> photos;
+    for (const auto& card : dataItems_) {
+        if (card->dent && card->dent->category() == "image") photos.push_back(card);
+    }
+    return photos;
+}
+
+std::int64_t CollectionDataSource::indexOfPhotoData(const FeedItemData::Ptr& card) const {
+    auto photos = uniquePhotoData();
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        if (photos[i] == card) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+std::shared_ptr<gfx::Image> CollectionDataSource::photoForIndex(
+    std::int64_t index, std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) {
+    auto photos = uniquePhotoData();
+    auto count = static_cast<std::int64_t>(photos.size());
+    if (index >= 0 && index < count) {
+        auto card = photos[static_cast<std::size_t>(index)];
+        if (auto full = card->images.find("full"); full != card->images.end()) {
+            if (finalImage) finalImage(full->second, index);
+        } else if (card->dent) {
+            card->dent->requestFullsizeImageWithCompletion([card, index, finalImage](std::shared_ptr<gfx::Image> image, DentPtr) {
+                if (image) card->images["full"] = image;
+                if (finalImage) finalImage(image, index);
+            });
+        }
+    }
+    bool nearEnd = count == index + 3 || (index == 0 && count <= 2);
+    if (nearEnd && !prefetchInProgress_ && actualResultSetSize_ == -1) {
+        if (requestMorePage && requestMorePage()) {
+            prefetchInProgress_ = true;
+        } else {
+            actualResultSetSize_ = count;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::string> CollectionDataSource::titleForIndex(std::int64_t index) const {
+    auto photos = uniquePhotoData();
+    if (index < 0 || index >= static_cast<std::int64_t>(photos.size())) return std::nullopt;
+    const auto& dent = photos[static_cast<std::size_t>(index)]->dent;
+    return dent ? dent->title() : std::nullopt;
+}
+
+// --- Cell delegate ---
+
+void CollectionDataSource::cellSizeChanged(FeedRegularCell& cell) {
+    if (auto d = delegate.lock()) d->sizeChanged(cell);
+}
+
+void CollectionDataSource::tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) {
+    if (auto d = delegate.lock()) d->tagButtonPressed(cell, token);
+}
+
+double CollectionDataSource::queryFullWidth() const {
+    auto d = delegate.lock();
+    return d ? d->queryFullWidth() : 0;
+}
+
+void CollectionDataSource::multiSelectStateChanged(FeedRegularCell& cell, bool selected) {
+    setCardSelected(cell.dataForCell(), selected);
+}
+
+void CollectionDataSource::setCardSelected(const FeedItemData::Ptr& card, bool selected) {
+    if (!card) return;
+    if (selected) {
+        multiSelectItems_[card->dataId()] = card;
+    } else {
+        multiSelectItems_.erase(card->dataId());
+    }
+    if (auto d = delegate.lock()) d->multiSelectCountChanged();
+}
+
+bool CollectionDataSource::isMultiSelected(const FeedItemData& card) const {
+    return multiSelectItems_.count(card.dataId()) > 0;
+}
+
+// --- Multi-selection ---
+
+void CollectionDataSource::multiSelectActivation(bool on) {
+    multiSelectActivated_ = on;
+    if (on) multiSelectItems_.clear();
+}
+
+void CollectionDataSource::multiSelectedDentsWithCompletion(std::function<void(std::vector<DentPtr>)> completion) const {
+    struct Gathering {
+        std::mutex lock;
+        std::vector<DentPtr> dents;
+        std::size_t outstanding = 0;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    std::vector<MusicSessionItem::Ptr> sessions;
+    for (const auto& [id, card] : multiSelectItems_) {
+        if (card->sessionItem) {
+            sessions.push_back(card->sessionItem);
+        } else if (card->dent) {
+            gathering->dents.push_back(card->dent);
+        }
+    }
+    if (sessions.empty()) {
+        if (completion) completion(std::move(gathering->dents));
+        return;
+    }
+    gathering->outstanding = sessions.size();
+    for (const auto& session : sessions) {
+        session->getDentsWithCompletionHandler([gathering, completion](std::vector<DentPtr> dents) {
+            std::vector<DentPtr> all;
+            {
+                std::lock_guard lock(gathering->lock);
+                gathering->dents.insert(gathering->dents.end(), dents.begin(), dents.end());
+                if (--gathering->outstanding != 0) return;
+                all = gathering->dents;
+            }
+            if (completion) completion(std::move(all));
+        });
+    }
+}
+
+DentFilterPtr CollectionDataSource::multiSelectedFilter() const {
+    base::Array ids;
+    for (const auto& [id, card] : multiSelectItems_) {
+        if (card->dent) ids.push_back(card->dent->dentId());
+    }
+    return DentFilter::withDentIds(std::move(ids), "Selected items");
+}
+
+}  // namespace murvel

@@ -1,0 +1,147 @@
+// The feed's data: turns one filter into cards in day sections. It asks for the listening sessions in the
+// filter ("querygroups"), then pages the records 40 at a time with the plays inside each folded session
+// hidden but the first, drops records already shown (same digest) and photos that look like one already
+// shown (perceptual hashes less than 5 bits apart), folds each session into one card and groups the cards
+// by calendar day. It serves the feed's collection view (asking for the next page while 36 or fewer cards
+// remain below the one shown), the photo pager, and the multi-selection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <string>
+#include <vector>
+
+#include "base/Subscription.h"
+#include "base/Value.h"
+#include "model/DentFilter.h"
+#include "views/CollectionView.h"
+#include "ViewControllers/feed/FeedDelegates.h"
+#include "ViewControllers/feed/FeedItemData.h"
+
+namespace murvel {
+
+class JSONVelloRetriever;
+class MurvelActivityIndicator;
+class QueryVelloRetriever;
+
+class CollectionDataSource : public views::CollectionViewDataSource,
+                             public FeedRegularCellDelegate,
+                             public std::enable_shared_from_this<CollectionDataSource> {
+public:
+    static constexpr std::uint64_t PageSize = 40;
+    static constexpr std::int64_t PrefetchThreshold = 36;
+    static constexpr const char* HeaderReuseId = "Header1";
+    static constexpr const char* LoadIndicatorReuseId = "LoadIndicatorCell";
+    static constexpr const char* PhotoSlideViewUpdateNotification = "PhotoSlideViewUpdateNotification";
+
+    CollectionDataSource();
+    ~CollectionDataSource() override;
+
+    std::weak_ptr<CollectionDataSourceDelegate> delegate;
+
+    // Loading.
+    void loadDataWithFilter(const DentFilterPtr& filter);
+    void reloadData() { loadDataWithFilter(filter_); }
+    void showLoading(bool show);
+    const DentFilterPtr& filter() const { return filter_; }
+
+    // The filter the record pages are asked with: the filter (with a period up to `now` when it has none of
+    // its own) and not a play inside a folded session after its first second.
+    static DentFilterPtr narrowedFilter(const DentFilterPtr& filter, const std::vector<MusicSessionItem::Ptr>& sessions,
+                                        double now);
+
+    // The steps of a load, public for the tests: the "querygroups" answer (nothing: failed), then each page
+    // of records with the request's offset.
+    void sessionsArrived(const std::optional<base::Value>& answer);
+    void pageArrived(const std::vector<DentPtr>& records, std::uint64_t offset);
+    // Asks for the next page; false when none was started. The tests replace it.
+    std::function<bool()> requestMorePage;
+
+    // Cards and sections.
+    const std::vector<FeedItemData::Ptr>* dataItems() const { return loaded_ ? &dataItems_ : nullptr; }
+    const std::vector<std::vector<FeedItemData::Ptr>>& sectionItems() const { return sectionItems_; }
+    const std::vector<MusicSessionItem::Ptr>& sessionData() const { return sessionData_; }
+    FeedItemData::Ptr dataItemForIndexPath(views::IndexPath indexPath) const;
+    std::int64_t itemCountFromIndexPathToEnd(views::IndexPath indexPath) const;
+    bool prefetchInProgress() const { return prefetchInProgress_; }
+    std::uint64_t recordsConsumed() const { return recordsConsumed_; }
+
+    // Collection view.
+    int numberOfSectionsInCollectionView(views::CollectionView&) override;
+    int numberOfItemsInSection(views::CollectionView&, int section) override;
+    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view,
+                                                                      views::IndexPath indexPath) override;
+    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(views::CollectionView& view,
+                                                                                    const std::string& kind,
+                                                                                    views::IndexPath indexPath) override;
+    // Asks for the next page when 36 or fewer cards remain from `indexPath` on.
+    void considerNextPage(views::IndexPath indexPath);
+
+    // Photo pager.
+    std::vector<FeedItemData::Ptr> uniquePhotoData() const;
+    std::int64_t indexOfPhotoData(const FeedItemData::Ptr& card) const;
+    std::int64_t loadedNumberOfPhotos() const { return static_cast<std::int64_t>(uniquePhotoData().size()); }
+    std::int64_t actualNumberOfPhotos() const { return actualResultSetSize_; }
+    std::shared_ptr<gfx::Image> photoForIndex(std::int64_t index,
+                                              std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage);
+    std::optional<std::string> titleForIndex(std::int64_t index) const;
+
+    // Cell delegate.
+    void cellSizeChanged(FeedRegularCell& cell) override;
+    void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) override;
+    bool queryMultiSelectModeOn() const override { return multiSelectActivated_; }
+    double queryFullWidth() const override;
+    void multiSelectStateChanged(FeedRegularCell& cell, bool selected) override;
+    bool isMultiSelected(const FeedItemData& card) const override;
+
+    // Multi-selection.
+    void multiSelectActivation(bool on);
+    std::int64_t getMultiSelectCount() const { return static_cast<std::int64_t>(multiSelectItems_.size()); }
+    void setCardSelected(const FeedItemData::Ptr& card, bool selected);
+    // The records of the selection (a session card gives its session's plays), on the thread of the last
+    // answer.
+    void multiSelectedDentsWithCompletion(std::function<void(std::vector<DentPtr>)> completion) const;
+    DentFilterPtr multiSelectedFilter() const;
+
+private:
+    void loadSessions();
+    void loadRecordsFrom(std::int64_t offset);
+    void updateDents(const std::vector<DentPtr>& records);
+    void rebuildSections();
+    void addCard(const FeedItemData::Ptr& card);
+    bool isNearDuplicatePhoto(const Dent& dent);
+
+    bool prefetchInProgress_ = false;
+    bool multiSelectActivated_ = false;
+    bool loaded_ = false;
+    std::unordered_set<std::string> dentDigests_;
+    std::vector<std::vector<std::uint8_t>> perceptualHashes_;
+    // The 8-byte hashes, by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less than 5
+    // bits apart agree in one block at least, so only hashes that share a block are compared.
+    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> shortHashBlocks_;
+    std::vector<FeedItemData::Ptr> dataItems_;
+    std::vector<std::vector<FeedItemData::Ptr>> sectionItems_;
+    std::vector<MusicSessionItem::Ptr> sessionData_;
+    std::weak_ptr<MurvelActivityIndicator> waitIndicator_;
+    std::shared_ptr<QueryVelloRetriever> retriever_;
+    std::shared_ptr<JSONVelloRetriever> sessionRetriever_;
+    base::Subscription pageObservation_;
+    base::Subscription sessionObservation_;
+    DentFilterPtr filter_;
+    std::int64_t actualResultSetSize_ = -1;
+    std::map<std::string, FeedItemData::Ptr> multiSelectItems_;
+    // Records taken from the pages of this load (shown or dropped): a page that starts below it was seen.
+    std::uint64_t recordsConsumed_ = 0;
+    std::uint64_t loadGeneration_ = 0;
+    // Where the sections stand: the cards placed so far, the last card's day, the ordinary cards counted.
+    std::size_t sectionedCount_ = 0;
+    int lastSectionDay_ = -1;
+    std::int64_t ordinaryCount_ = 0;
+};
+
+}  // namespace murvel

@@ -1,0 +1,217 @@
+#include "ViewControllers/feed/FeedContentAreaView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "Vello/ContentManager.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+
+namespace murvel {
+
+namespace {
+
+using Map = std::map<std::string, FeedContentAreaView::Kind, std::less<>>;
+
+std::unique_ptr<Map>& categoryMap() {
+    static std::unique_ptr<Map> map;
+    return map;
+}
+
+// The content areas of the kinds: each answers its own questions; until a kind draws itself it shows the
+// record's summary.
+template <const char* Name, bool Picture = false>
+class PlainArea : public FeedContentAreaView {
+public:
+    using FeedContentAreaView::FeedContentAreaView;
+    const char* className() const override { return Name; }
+    void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override {
+        FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
+        showSummary(Picture);
+    }
+};
+
+constexpr char imageName[] = "FeedContentAreaImageView";
+constexpr char contactName[] = "FeedContentAreaContactView";
+constexpr char eventName[] = "FeedContentAreaEventView";
+constexpr char syntheticName[] = "FeedContentAreaSyntheticView";
+constexpr char documentName[] = "FeedContentAreaDocumentView";
+constexpr char noteName[] = "FeedContentAreaNoteView";
+constexpr char locationName[] = "FeedContentAreaLocationView";
+constexpr char mailName[] = "FeedContentAreaMailView";
+constexpr char smsName[] = "FeedContentAreaSMSView";
+constexpr char callName[] = "FeedContentAreaCallView";
+constexpr char musicName[] = "FeedContentAreaMusicView";
+constexpr char musicSessionName[] = "FeedContentAreaMusicSessionView";
+
+class TimedArea : public PlainArea<eventName> {
+public:
+    using PlainArea::PlainArea;
+    bool queryIncludeTime() const override { return true; }
+};
+class LocationArea : public PlainArea<locationName> {
+public:
+    using PlainArea::PlainArea;
+    bool queryIncludeTime() const override { return true; }
+};
+class MusicSessionArea : public PlainArea<musicSessionName> {
+public:
+    using PlainArea::PlainArea;
+    WheelActionItemPtr actionItem() const override { return card_ ? card_->sessionItem : nullptr; }
+    std::optional<std::string> queryTitle() const override {
+        if (!card_ || !card_->sessionItem) return std::nullopt;
+        return std::to_string(card_->sessionItem->count) + " songs by " + card_->sessionItem->uniqueArtistList();
+    }
+};
+
+// Content heights until the kinds measure their own: text kinds a few lines, photos a 4:3 picture.
+double textHeight(const FeedItemData::Ptr&, int flowType, double) { return flowType == 3 ? 70 : 50; }
+double pictureHeight(const FeedItemData::Ptr&, int, double cellWidth) { return std::floor(cellWidth * 0.75); }
+
+// The readable text of a summary that may be markup.
+std::string plainText(const std::string& text) {
+    std::string out;
+    bool inTag = false, space = false;
+    for (char c : text) {
+        if (c == '<') {
+            inTag = true;
+            space = !out.empty();
+            continue;
+        }
+        if (inTag) {
+            if (c == '>') inTag = false;
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    for (auto [entity, plain] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}}) {
+        for (auto at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1)) out.replace(at, std::string(entity).size(), plain);
+    }
+    return out;
+}
+
+template <class Area>
+FeedContentAreaView::Kind kind(FeedContentAreaView::Height height = textHeight) {
+    return {Area().className(), [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
+}
+
+const FeedContentAreaView::Kind* lookUp(const std::string& key) {
+    if (!categoryMap()) FeedContentAreaView::setupCategoryMap();
+    auto found = categoryMap()->find(key);
+    return found == categoryMap()->end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+FeedContentAreaView::FeedContentAreaView(const gfx::Rect& frame) : views::View(frame) {}
+FeedContentAreaView::~FeedContentAreaView() = default;
+
+void FeedContentAreaView::setupCategoryMap() {
+    auto map = std::make_unique<Map>();
+    auto add = [&](const std::string& key, Kind k) {
+        (*map)[key + "-outbound"] = k;
+        (*map)[key] = std::move(k);
+    };
+    add("image", kind<PlainArea<imageName, true>>(pictureHeight));
+    add("contact", kind<PlainArea<contactName>>());
+    add("event", kind<TimedArea>());
+    add("synthetic", kind<PlainArea<syntheticName>>());
+    add("document", kind<PlainArea<documentName>>());
+    add("note", kind<PlainArea<noteName>>());
+    add("location", kind<LocationArea>());
+    add("mail", kind<PlainArea<mailName>>());
+    add("sms", kind<PlainArea<smsName>>());
+    add("call", kind<PlainArea<callName>>());
+    add("music", kind<PlainArea<musicName>>());
+    add("musicSession", kind<MusicSessionArea>());
+    categoryMap() = std::move(map);
+}
+
+std::optional<std::string> FeedContentAreaView::classNameForKey(const std::string& key) {
+    const Kind* k = lookUp(key);
+    return k ? std::optional<std::string>(k->className) : std::nullopt;
+}
+
+std::shared_ptr<FeedContentAreaView> FeedContentAreaView::feedContentAreaViewForData(const FeedItemData::Ptr& card,
+                                                                                     const gfx::Rect& frame) {
+    const Kind* k = card ? lookUp(card->extendedCategory) : nullptr;
+    auto view = k ? k->make(frame) : std::make_shared<FeedContentAreaView>(frame);
+    view->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    return view;
+}
+
+double FeedContentAreaView::heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth) {
+    const Kind* k = card ? lookUp(card->extendedCategory) : nullptr;
+    return k ? k->height(card, flowType, cellWidth) : 100;
+}
+
+void FeedContentAreaView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+    card_ = card;
+    onSizeChange_ = std::move(onSizeChange);
+}
+
+void FeedContentAreaView::showSummary(bool withPicture) {
+    if (!card_ || !card_->dent) return;
+    if (withPicture) {
+        pictureView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+        pictureView_->setContentMode(views::ContentMode::ScaleAspectFill);
+        pictureView_->setClipsToBounds(true);
+        pictureView_->setBackgroundColor(gfx::Color::fromWhite(0.85));
+        addSubview(pictureView_);
+        if (card_->image) {
+            pictureView_->setImage(card_->image);
+        } else {
+            std::weak_ptr<FeedContentAreaView> weak = std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
+            auto card = card_;
+            auto show = [weak, card](std::shared_ptr<gfx::Image> image) {
+                card->image = image;
+                auto self = weak.lock();
+                if (self && self->card_ == card && self->pictureView_) self->pictureView_->setImage(image);
+            };
+            // The thumbnail by its link, else the picture by its digest from the content store.
+            card_->dent->requestThumbnailImageWithCompletion(
+                [show](std::shared_ptr<gfx::Image> image, DentPtr) { show(std::move(image)); },
+                [show](DentPtr dent) {
+                    auto digest = dent ? dent->imageDigest() : std::nullopt;
+                    if (!digest) return;
+                    ContentManager::manager().requestContentWithDigest(*digest, [show](const std::optional<base::Data>& data) {
+                        auto image = data ? gfx::Image::decode(*data) : nullptr;
+                        if (image) base::DispatchQueue::main()->async([show, image] { show(image); });
+                    });
+                });
+        }
+        return;
+    }
+    summaryLabel_ = std::make_shared<views::Label>();
+    summaryLabel_->setFont(gfx::Font("ProximaNova-Regular", 14));
+    summaryLabel_->setTextColor(gfx::Color::fromWhite(0.3));
+    summaryLabel_->setNumberOfLines(0);
+    auto summary = card_->sessionItem ? std::optional<std::string>(card_->sessionItem->uniqueArtistList())
+                                      : card_->dent->summary();
+    summaryLabel_->setText(plainText(summary.value_or(card_->dent->title().value_or(""))));
+    addSubview(summaryLabel_);
+}
+
+void FeedContentAreaView::layoutSubviewsForFlowType(int flowType) {
+    flowType_ = flowType;
+    auto b = bounds();
+    if (pictureView_) pictureView_->setFrame(b);
+    if (summaryLabel_) {
+        bool small = flowType == 1 || flowType == 2;
+        summaryLabel_->setHidden(small);
+        double width = std::max(0.0, b.width() - 30);
+        auto fits = summaryLabel_->sizeThatFits({width, std::max(0.0, b.height() - 4)});
+        summaryLabel_->setFrame({15, 0, width, std::min(fits.height, std::max(0.0, b.height() - 4))});
+    }
+}
+
+}  // namespace murvel

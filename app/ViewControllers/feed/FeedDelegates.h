@@ -1,0 +1,37 @@
+// What the feed's cell, data source and screen ask of each other.
+#pragma once
+
+#include <memory>
+
+namespace murvel {
+
+class FeedItemData;
+class FeedRegularCell;
+class SearchToken;
+
+// Told by a feed cell (the data source implements it).
+class FeedRegularCellDelegate {
+public:
+    virtual ~FeedRegularCellDelegate() = default;
+    virtual void cellSizeChanged(FeedRegularCell& cell) = 0;
+    virtual void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) = 0;
+    virtual bool queryMultiSelectModeOn() const = 0;
+    virtual double queryFullWidth() const = 0;
+    virtual void multiSelectStateChanged(FeedRegularCell& cell, bool selected) = 0;
+    virtual bool isMultiSelected(const FeedItemData& card) const = 0;
+};
+
+// Told by the data source (the feed screen implements it).
+class CollectionDataSourceDelegate {
+public:
+    virtual ~CollectionDataSourceDelegate() = default;
+    virtual void prepareForNewData(bool animated) = 0;
+    virtual void dataLoaded(bool animated) = 0;
+    virtual void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) = 0;
+    virtual void sizeChanged(FeedRegularCell& cell) = 0;
+    virtual double queryFullWidth() const = 0;
+    // The selection changed (the root container's count follows it).
+    virtual void multiSelectCountChanged() {}
+};
+
+}  // namespace murvel

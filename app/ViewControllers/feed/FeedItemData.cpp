@@ -1,0 +1,306 @@
+#include "ViewControllers/feed/FeedItemData.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "base/Calendar.h"
+#include "base/DispatchQueue.h"
+#include "base/Format.h"
+#include "base/Log.h"
+#include "gfx/Image.h"
+#include "model/BackendCommands.h"
+#include "model/DentFilter.h"
+#include "Vello/ContentManager.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "services/PhotoCollageRenderer.h"
+
+namespace murvel {
+
+namespace {
+
+std::mutex loadersLock;
+MusicSessionItem::DentsLoader& dentsLoader() {
+    static MusicSessionItem::DentsLoader loader;
+    return loader;
+}
+MusicSessionItem::UrisLoader& urisLoader() {
+    static MusicSessionItem::UrisLoader loader;
+    return loader;
+}
+MusicSessionItem::CoverLoader& coverLoader() {
+    static MusicSessionItem::CoverLoader loader;
+    return loader;
+}
+
+const base::Calendar& feedCalendar() {
+    static const base::Calendar calendar;
+    return calendar;
+}
+
+std::optional<std::int64_t> integer(const base::Dictionary& entry, std::string_view key) {
+    const base::Value* value = entry.find(key);
+    if (!value || !value->isNumber()) return std::nullopt;
+    return value->intValue();
+}
+
+}  // namespace
+
+int feedDayOf(double seconds) {
+    // Records come in time order: the day of the previous answer usually holds the next one.
+    struct Day {
+        double start = 1, end = 0;
+        int ymd = 0;
+    };
+    thread_local Day last;
+    if (seconds >= last.start && seconds < last.end) return last.ymd;
+    const auto& calendar = feedCalendar();
+    base::Date date(seconds);
+    auto c = calendar.components(date);
+    int ymd = c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
+    base::Date start = calendar.startOfDay(date);
+    auto end = calendar.dateByAdding(base::CalendarUnit::Day, 1, start);
+    last = {start.timeIntervalSince1970(), end.timeIntervalSince1970(), ymd};
+    return ymd;
+}
+
+// --- MusicSessionItem ---
+
+MusicSessionItem::Ptr MusicSessionItem::createFromDictionary(const base::Dictionary& entry) {
+    auto start = integer(entry, "start");
+    auto stop = integer(entry, "stop");
+    auto count = integer(entry, "count");
+    auto artists = entry.getArray("artists");
+    if (!start || !stop || !count || !artists) {
+        base::Log::warning("WARNING: MusicSessionItem received bad data, rejecting.");
+        return nullptr;
+    }
+    auto item = std::make_shared<MusicSessionItem>();
+    item->start = static_cast<double>(*start);
+    item->stop = static_cast<double>(*stop);
+    item->count = *count;
+    for (const auto& artist : *artists) {
+        if (const auto* text = artist.getString()) item->artists.emplace_back(std::string(*text));
+    }
+    if (auto digests = entry.getArray("imageDigests")) {
+        std::vector<std::string> list;
+        for (const auto& digest : *digests) {
+            if (const auto* text = digest.getString()) list.emplace_back(std::string(*text));
+        }
+        item->imageDigests = std::move(list);
+    }
+    return item;
+}
+
+std::string MusicSessionItem::sessionId() const {
+    return std::to_string(static_cast<long>(start)) + "+" + std::to_string(static_cast<long>(stop));
+}
+
+std::string MusicSessionItem::uniqueArtistList() const {
+    std::string list;
+    for (const auto& artist : artists) {
+        if (!list.empty()) list += ", ";
+        list += artist;
+    }
+    return list;
+}
+
+DentFilterPtr MusicSessionItem::dentFilter() const { return DentFilter::withPeriodFrom(start, stop); }
+
+DentFilterPtr MusicSessionItem::dentFilterPlusOne() const { return DentFilter::withPeriodFrom(start + 1, stop); }
+
+std::shared_ptr<gfx::Image> MusicSessionItem::titleIcon() const { return gfx::Image::imageNamed("topics_music_icon"); }
+
+void MusicSessionItem::setDentsLoader(DentsLoader loader) {
+    std::lock_guard lock(loadersLock);
+    dentsLoader() = std::move(loader);
+}
+void MusicSessionItem::setUrisLoader(UrisLoader loader) {
+    std::lock_guard lock(loadersLock);
+    urisLoader() = std::move(loader);
+}
+void MusicSessionItem::setCoverLoader(CoverLoader loader) {
+    std::lock_guard lock(loadersLock);
+    coverLoader() = std::move(loader);
+}
+
+void MusicSessionItem::getDentsWithCompletionHandler(DentsHandler handler) const {
+    DentsLoader loader;
+    {
+        std::lock_guard lock(loadersLock);
+        loader = dentsLoader();
+    }
+    if (!loader) {
+        if (handler) handler({});
+        return;
+    }
+    loader(dentFilter(), std::move(handler));
+}
+
+void MusicSessionItem::getUrisWithCompletionHandler(UrisHandler handler) {
+    if (uris) {
+        if (handler) handler(uris);
+        return;
+    }
+    UrisLoader loader;
+    {
+        std::lock_guard lock(loadersLock);
+        loader = urisLoader();
+    }
+    if (!loader) {
+        if (handler) handler(std::nullopt);
+        return;
+    }
+    std::weak_ptr<MusicSessionItem> weak = self();
+    loader(dentFilter(), [weak, handler = std::move(handler)](std::optional<std::vector<std::string>> found) {
+        if (auto self = weak.lock()) self->uris = found;
+        if (handler) handler(std::move(found));
+    });
+}
+
+void MusicSessionItem::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
+    if (!imageDigests || imageDigests->empty()) return;
+    struct Gathering {
+        std::mutex lock;
+        std::vector<std::shared_ptr<gfx::Image>> images;
+        std::size_t failures = 0;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->images.reserve(4);
+    auto self = this->self();
+    const std::size_t total = imageDigests->size();
+    CoverLoader loader;
+    {
+        std::lock_guard lock(loadersLock);
+        loader = coverLoader();
+    }
+    if (!loader) {
+        loader = [](const std::string& digest, std::function<void(const std::optional<base::Data>&)> done) {
+            ContentManager::manager().requestContentWithDigest(digest, std::move(done));
+        };
+    }
+    for (const auto& digest : *imageDigests) {
+        loader(digest, [gathering, self, total, completion, failure](const std::optional<base::Data>& data) {
+            std::shared_ptr<gfx::Image> picture = data ? gfx::Image::decode(*data) : nullptr;
+            std::vector<std::shared_ptr<gfx::Image>> images;
+            std::size_t failures = 0;
+            {
+                std::lock_guard lock(gathering->lock);
+                if (picture) {
+                    gathering->images.push_back(std::move(picture));
+                } else {
+                    ++gathering->failures;
+                    base::Log::warning("WARNING: Failed to load image");
+                }
+                if (gathering->images.size() + gathering->failures != total) return;
+                images = gathering->images;
+                failures = gathering->failures;
+            }
+            if (failures == 0) {
+                base::DispatchQueue::main()->async([images = std::move(images), self, completion] {
+                    auto collage = PhotoCollageRenderer::renderPhotoCollageOfImages(images, {250, 250});
+                    if (completion) completion(collage, self);
+                });
+            } else if (failure) {
+                failure(self);
+            }
+        });
+    }
+}
+
+void MusicSessionItem::getImageCollageWithCompletionHandler(std::function<void(std::shared_ptr<gfx::Image>)> handler) {
+    requestImageWithCompletion(
+        [handler = std::move(handler)](std::shared_ptr<gfx::Image> image, WheelActionItemPtr) {
+            if (handler) handler(std::move(image));
+        },
+        [](WheelActionItemPtr) {});
+}
+
+// --- FeedItemData ---
+
+FeedItemData::~FeedItemData() = default;
+
+FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent) {
+    auto card = std::make_shared<FeedItemData>();
+    card->dent = dent;
+    card->extendedCategory = dent ? dent->extendedCategory() : std::string();
+    card->contentDate = dent ? dent->timestamp().value_or(0) : 0;
+    return card;
+}
+
+FeedItemData::Ptr FeedItemData::sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded) {
+    auto card = recordCard(dent);
+    card->extendedCategory = "musicSession";
+    card->sessionItem = session;
+    card->isPartOfOpenSession = expanded;
+    return card;
+}
+
+const std::string& FeedItemData::cellReuseId() {
+    static const std::string id = "FeedRegularCell";
+    return id;
+}
+
+std::string FeedItemData::dataId() const {
+    if (sessionItem) return sessionItem->sessionId();
+    if (!dent) return {};
+    base::Value id = dent->dentId();
+    if (const auto* text = id.getString()) return std::string(*text);
+    return std::to_string(id.intValue());
+}
+
+int FeedItemData::contentYmd() const {
+    if (ymd_ == 0) ymd_ = feedDayOf(contentDate);
+    return ymd_;
+}
+
+double FeedItemData::dynamicHeightForFlowType(int flowType, double cellWidth) {
+    auto self = shared_from_this();
+    double content = FeedContentAreaView::heightForData(self, flowType, cellWidth);
+    switch (flowType) {
+        case 0:
+            return content + HeaderHeight + 15;
+        case 3:
+            return content + HeaderHeight + FeedRegularCell::footerHeightForData(self, 3, cellWidth);
+        default:
+            return HeaderHeight;
+    }
+}
+
+void FeedItemData::reloadDent(Loaded completion) {
+    onLoaded = std::move(completion);
+    reloadSubscription_.cancel();
+    dentRetriever = nullptr;
+    if (!dent) return;
+    base::Array ids;
+    ids.push_back(dent->dentId());
+    auto request = BackendCommands::queryDent(DentFilter::withDentIds(std::move(ids), "Dent"));
+    if (!request) {
+        // No filter could be written: the record stays as it is.
+        base::DispatchQueue::main()->async([self = shared_from_this()] {
+            if (auto done = std::exchange(self->onLoaded, nullptr)) done(self, self->dent);
+        });
+        return;
+    }
+    std::weak_ptr<FeedItemData> weak = shared_from_this();
+    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
+    reloadSubscription_ = request->observe("response", [weak, weakRequest] {
+        auto r = weakRequest.lock();
+        std::optional<base::Value> answer = r ? r->response() : std::nullopt;
+        base::DispatchQueue::main()->async([weak, answer = std::move(answer)] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->reloadSubscription_.cancel();
+            self->dentRetriever = nullptr;
+            const base::Array* list = answer ? answer->getArray() : nullptr;
+            if (list && !list->empty()) {
+                if (const auto* record = (*list)[0].getDictionary()) self->dent = Dent::withAnswerObject(*record);
+            }
+            if (auto done = std::exchange(self->onLoaded, nullptr)) done(self, self->dent);
+        });
+    });
+    dentRetriever = request;
+    request->fetch();
+}
+
+}  // namespace murvel

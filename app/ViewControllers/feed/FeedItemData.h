@@ -1,0 +1,119 @@
+// The feed's cards. A FeedItemData stands for one record, or for one folded listening session (a
+// MusicSessionItem, which is also an item of the action wheel) shown through the first play the feed met.
+// Content areas keep their measurements and pictures in the card.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Subscription.h"
+#include "model/Dent.h"
+#include "model/WheelActionItemBase.h"
+
+namespace gfx {
+class Image;
+}
+
+namespace murvel {
+
+class JSONVelloRetriever;
+
+class MusicSessionItem : public WheelActionItemBase {
+public:
+    using Ptr = std::shared_ptr<MusicSessionItem>;
+    Ptr self() { return std::static_pointer_cast<MusicSessionItem>(shared_from_this()); }
+    using DentsHandler = std::function<void(std::vector<DentPtr> dents)>;
+    using UrisHandler = std::function<void(std::optional<std::vector<std::string>> uris)>;
+    // Where the session's plays and track URIs come from (the music helper installs them at start); without
+    // one the handler hears nothing found.
+    using DentsLoader = std::function<void(const DentFilterPtr& filter, DentsHandler handler)>;
+    using UrisLoader = std::function<void(const DentFilterPtr& filter, UrisHandler handler)>;
+    // Fetches one cover by digest: completion(bytes or nothing), on any thread.
+    using CoverLoader =
+        std::function<void(const std::string& digest, std::function<void(const std::optional<base::Data>&)>)>;
+
+    // One "listenings" entry of the "querygroups" answer; nothing when "start", "stop", "count" or
+    // "artists" is missing.
+    static Ptr createFromDictionary(const base::Dictionary& entry);
+
+    bool sessionProcessed = false;
+    double start = 0;
+    double stop = 0;
+    std::int64_t count = 0;
+    std::optional<std::vector<std::string>> imageDigests;
+    std::vector<std::string> artists;
+    std::optional<std::vector<std::string>> uris;
+
+    std::string sessionId() const;  // "start+stop" of the whole seconds
+    bool sessionEnclosesTimestamp(double seconds) const { return start <= seconds && seconds < stop; }
+    std::string uniqueArtistList() const;
+    DentFilterPtr dentFilter() const override;  // the session's period
+    DentFilterPtr dentFilterPlusOne() const;    // the period after its first second
+    std::shared_ptr<gfx::Image> titleIcon() const override;
+
+    void getDentsWithCompletionHandler(DentsHandler handler) const;
+    void getUrisWithCompletionHandler(UrisHandler handler);
+    // The cover collage of the session's album covers at 250 x 250 points: completion on the main queue
+    // when every cover arrived, failure (on the thread of the last answer) when any did not; neither when
+    // the session names no covers.
+    void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
+    void getImageCollageWithCompletionHandler(std::function<void(std::shared_ptr<gfx::Image>)> handler);
+
+    static void setDentsLoader(DentsLoader loader);
+    static void setUrisLoader(UrisLoader loader);
+    static void setCoverLoader(CoverLoader loader);  // nullptr: the content store
+};
+
+class FeedItemData : public std::enable_shared_from_this<FeedItemData> {
+public:
+    using Ptr = std::shared_ptr<FeedItemData>;
+    using Loaded = std::function<void(const Ptr& card, const DentPtr& dent)>;
+
+    static constexpr double HeaderHeight = 70;
+    static constexpr double InitialHtmlHeight = 200;
+
+    // A record card as the data source makes it.
+    static Ptr recordCard(const DentPtr& dent);
+    // A session card shown through `dent`, the first play of the session the feed met.
+    static Ptr sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded);
+
+    ~FeedItemData();
+
+    bool isPartOfOpenSession = false;
+    std::string extendedCategory;
+    std::int64_t backgroundType = 0;
+    std::shared_ptr<gfx::Image> image;
+    std::map<std::string, std::shared_ptr<gfx::Image>> images;
+    double contentDate = 0;  // seconds since 1970
+    std::optional<std::string> htmlUrl;
+    double cachedHtmlHeight = InitialHtmlHeight;
+    double cachedTagWidth = 0;
+    double cachedTagHeight = 10;
+    DentPtr dent;
+    MusicSessionItem::Ptr sessionItem;
+    Loaded onLoaded;
+    std::shared_ptr<JSONVelloRetriever> dentRetriever;
+
+    static const std::string& cellReuseId();
+    std::string dataId() const;
+    int contentYmd() const;  // year * 10000 + month * 100 + day in the current calendar
+    double dynamicHeightForFlowType(int flowType, double cellWidth);
+    // Fetches the record again; `completion` runs on the main queue with the card and the new record
+    // (the old record when the answer held none).
+    void reloadDent(Loaded completion);
+
+private:
+    base::Subscription reloadSubscription_;
+    mutable int ymd_ = 0;  // contentYmd, once asked
+};
+
+// Day of a time in the current calendar as year * 10000 + month * 100 + day.
+int feedDayOf(double seconds);
+
+}  // namespace murvel

@@ -1,0 +1,596 @@
+#include "ViewControllers/feed/FeedRegularCell.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "base/Calendar.h"
+#include "base/Log.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "gfx/TextLayout.h"
+#include "model/DeetSearchToken.h"
+#include "model/SearchToken.h"
+#include "ui/MurvelActivityIndicator.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
+#include "ViewControllers/feed/FeedImages.h"
+
+namespace murvel {
+
+namespace {
+
+const gfx::Font& titleFont() {
+    static const gfx::Font font("ProximaNova-Semibold", 16);
+    return font;
+}
+const gfx::Font& smallFont() {
+    static const gfx::Font font("ProximaNova-Regular", 12);
+    return font;
+}
+const gfx::Font& chipFont() {
+    static const gfx::Font font("ProximaNova-Regular", 12);
+    return font;
+}
+
+const base::Calendar& cellCalendar() {
+    static const base::Calendar calendar;
+    return calendar;
+}
+
+std::vector<std::shared_ptr<SearchToken>> tokensOf(const FeedItemData::Ptr& card) {
+    std::vector<std::shared_ptr<SearchToken>> tokens;
+    if (!card || !card->dent) return tokens;
+    for (auto& token : card->dent->searchTokens()) tokens.push_back(token);
+    return tokens;
+}
+
+double chipWidth(const SearchToken& token) {
+    gfx::TextLayout layout(token.displayValue().value_or(""), chipFont());
+    return std::ceil(layout.size().width) + 20;
+}
+
+// Places the chips in rows; answers the height used.
+template <class Place>
+double flowChips(const std::vector<std::shared_ptr<SearchToken>>& tokens, double width, double inset, Place place) {
+    if (tokens.empty()) return 0;
+    double x = 0, y = 0;
+    for (const auto& token : tokens) {
+        if (!token) continue;
+        double w = std::min(chipWidth(*token), width);
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += FeedTagPlate::ChipHeight + FeedTagPlate::Spacing;
+        }
+        place(*token, gfx::Rect{x, y, w, FeedTagPlate::ChipHeight});
+        x += w + FeedTagPlate::Spacing;
+    }
+    // The last row keeps the inset free at its right.
+    if (x > width - inset) y += FeedTagPlate::ChipHeight + FeedTagPlate::Spacing;
+    return y + FeedTagPlate::ChipHeight;
+}
+
+}  // namespace
+
+int feedFlowTypeOfLayout(const views::CollectionViewLayout* layout) {
+    if (dynamic_cast<const FeedViewFlowLayoutClean*>(layout)) return 0;
+    if (dynamic_cast<const FeedViewFlowLayoutGrid*>(layout)) return 1;
+    if (dynamic_cast<const FeedViewFlowLayoutCompressed*>(layout)) return 2;
+    if (dynamic_cast<const FeedViewFlowLayoutDetailed*>(layout)) return 3;
+    return -1;
+}
+
+int feedFlowTypeOfAttributes(const views::CollectionViewLayoutAttributes& attributes) {
+    if (dynamic_cast<const FeedViewLayoutAttributesClean*>(&attributes)) return 0;
+    if (dynamic_cast<const FeedViewLayoutAttributesGrid*>(&attributes)) return 1;
+    if (dynamic_cast<const FeedViewLayoutAttributesCompressed*>(&attributes)) return 2;
+    if (dynamic_cast<const FeedViewLayoutAttributesDetailed*>(&attributes)) return 3;
+    return -1;
+}
+
+// --- Tag plate ---
+
+double FeedTagPlate::calculateHeightForTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens, double width,
+                                              double inset) {
+    return flowChips(tokens, width, inset, [](const SearchToken&, const gfx::Rect&) {});
+}
+
+void FeedTagPlate::setTokens(std::vector<std::shared_ptr<SearchToken>> tokens, double lowerRightInset) {
+    tokens_ = std::move(tokens);
+    inset_ = lowerRightInset;
+    setNeedsDisplay();
+}
+
+void FeedTagPlate::drawRect(gfx::Context& context, const gfx::Rect&) {
+    flowChips(tokens_, bounds().width(), inset_, [&](const SearchToken& token, const gfx::Rect& chip) {
+        context.setFillColor(token.isSpecialToken() ? gfx::Color::fromRGB255(240, 120, 80) : gfx::Color::fromWhite(1));
+        context.addRoundedRect(chip, chip.size.height / 2);
+        context.fillPath();
+        gfx::TextLayout text(token.displayValue().value_or(""), chipFont(),
+                             token.isSpecialToken() ? gfx::Color::white() : gfx::Color::fromWhite(0.35));
+        context.drawText(text, {chip.origin.x + 10, chip.origin.y + (chip.size.height - text.size().height) / 2});
+    });
+}
+
+// --- Cell ---
+
+FeedRegularCell::FeedRegularCell() { build(); }
+FeedRegularCell::~FeedRegularCell() = default;
+
+void FeedRegularCell::build() {
+    auto& content = contentView();
+    content->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    setClipsToBounds(true);
+    headerView_ = views::View::create();
+    headerContent_ = views::View::create();
+    headerView_->addSubview(headerContent_);
+    categoryContainer_ = views::View::create();
+    titleLabel_ = std::make_shared<views::Label>();
+    titleLabel_->setFont(titleFont());
+    titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
+    providerIcon_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+    providerIcon_->setContentMode(views::ContentMode::ScaleAspectFit);
+    taggedIcon_ = std::make_shared<views::ImageView>(feedImage("feed_tagged_icon"));
+    taggedIcon_->setAlpha(0);
+    providerName_ = std::make_shared<views::Label>();
+    providerName_->setFont(smallFont());
+    providerName_->setTextColor(gfx::Color::fromWhite(0.45));
+    timestampLabel_ = std::make_shared<views::Label>();
+    timestampLabel_->setFont(smallFont());
+    timestampLabel_->setTextColor(gfx::Color::fromWhite(0.55));
+    mainView_ = views::View::create();
+    mainView_->setClipsToBounds(true);
+    footerView_ = views::View::create();
+    tagAreaView_ = std::make_shared<FeedTagPlate>();
+    tagAreaView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    tagButton_ = views::Button::createAs<DentButton>();
+    locationButton_ = views::Button::createAs<DentButton>();
+    multiSelectView_ = views::View::create();
+    multiSelectView_->setUserInteractionEnabled(false);
+    multiSelectCover_ = views::View::create();
+    multiSelectMark_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+
+    for (const auto& v : {categoryContainer_, std::static_pointer_cast<views::View>(titleLabel_),
+                          std::static_pointer_cast<views::View>(providerIcon_),
+                          std::static_pointer_cast<views::View>(taggedIcon_),
+                          std::static_pointer_cast<views::View>(providerName_),
+                          std::static_pointer_cast<views::View>(timestampLabel_)}) {
+        headerContent_->addSubview(v);
+    }
+    footerView_->addSubview(tagAreaView_);
+    footerView_->addSubview(tagButton_);
+    footerView_->addSubview(locationButton_);
+    multiSelectView_->addSubview(multiSelectCover_);
+    multiSelectView_->addSubview(multiSelectMark_);
+    content->addSubview(mainView_);
+    content->addSubview(headerView_);
+    content->addSubview(footerView_);
+    content->addSubview(multiSelectView_);
+    multiSelectView_->setAlpha(0);
+}
+
+std::shared_ptr<views::CollectionViewFlowLayout> FeedRegularCell::flowLayoutForType(int flowType) {
+    switch (flowType) {
+        case 0:
+            return std::make_shared<FeedViewFlowLayoutClean>();
+        case 1:
+            return std::make_shared<FeedViewFlowLayoutGrid>();
+        case 2:
+            return std::make_shared<FeedViewFlowLayoutCompressed>();
+        case 3:
+            return std::make_shared<FeedViewFlowLayoutDetailed>();
+        default:
+            return nullptr;
+    }
+}
+
+double FeedRegularCell::footerHeightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+    if (!card) return 10;
+    if (card->cachedTagWidth != cellWidth) {
+        double height = FeedTagPlate::calculateHeightForTokens(tokensOf(card), cellWidth - 16, 50);
+        card->cachedTagHeight = std::max(10.0, height);
+        card->cachedTagWidth = cellWidth;
+    }
+    return card->cachedTagHeight + 16;
+}
+
+bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Size size) {
+    if (size.width == 0 || size.height == 0) {
+        base::Log::error("ERROR: Bad layout size!");
+        return false;
+    }
+    auto* flow = dynamic_cast<views::CollectionViewFlowLayout*>(&layout);
+    if (!flow) return true;
+    int type = feedFlowTypeOfLayout(flow);
+    flow->sectionHeadersPinToVisibleBounds = false;
+    if (type < 0) return true;
+    flow->sectionInset = {};
+    switch (type) {
+        case 0:
+        case 2:
+            flow->itemSize = {size.width, 70};
+            flow->minimumLineSpacing = 0;
+            break;
+        case 1: {
+            double s = std::floor((size.width - 15) * 0.25);
+            flow->itemSize = {s, s};
+            flow->minimumLineSpacing = 5;
+            flow->minimumInteritemSpacing = 5;
+            break;
+        }
+        case 3:
+            flow->itemSize = {size.width, HeaderHeight + footerHeightForData(nullptr, 3, size.width)};
+            flow->minimumLineSpacing = 0;
+            break;
+    }
+    flow->headerReferenceSize = {200, 45};
+    flow->footerReferenceSize = {0, 0};
+    return true;
+}
+
+void FeedRegularCell::configureCell(const FeedItemData::Ptr& card, const std::shared_ptr<FeedRegularCellDelegate>& delegate) {
+    data_ = card;
+    delegate_ = delegate;
+    tagButton_->cell = self();
+    locationButton_->cell = self();
+    locationButton_->setHidden(true);
+    switch (card->backgroundType) {
+        case 0:
+            setBackgroundColor(gfx::Color::fromWhite(0.95));
+            break;
+        case 1:
+            setBackgroundColor(gfx::Color::fromWhite(0.9));
+            break;
+        case 3:
+            setBackgroundColor(gfx::Color::fromWhite(0.925));
+            break;
+        default:
+            setBackgroundColor(gfx::Color::fromWhite(1));
+    }
+    tagAreaView_->setTokens(tokensOf(card), 50);
+
+    contentArea_ = FeedContentAreaView::feedContentAreaViewForData(card, mainView_->bounds());
+    mainView_->addSubview(contentArea_);
+    if (delegate) contentArea_->setMaximumRenderWidth(delegate->queryFullWidth() - 40);
+    std::weak_ptr<FeedRegularCell> weak = self();
+    contentArea_->configureContentArea(card, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto d = self->delegate_.lock()) d->cellSizeChanged(*self);
+    });
+
+    const auto& dent = card->dent;
+    std::string t = contentArea_->queryTitle().value_or(dent ? dent->title().value_or("") : "");
+    regularTitle_ = contentArea_->queryRegularTitle().value_or(t);
+    compressedTitle_ = contentArea_->queryCompressedTitle().value_or(t);
+    detailedTitle_ = contentArea_->queryDetailedTitle().value_or(t);
+    gridTitle_ = contentArea_->queryGridTitle().value_or(t);
+    titleLabel_->setText(regularTitle_);
+
+    providerName_->setText(dent ? dent->providerTypeName().value_or("") : "");
+    providerName_->sizeToFit();
+    std::string time = dent ? dent->dateDescription() : "";
+    if (dent && contentArea_->queryIncludeTime()) {
+        base::Date date(card->contentDate);
+        int hour = cellCalendar().component(base::CalendarUnit::Hour, date);
+        int minute = cellCalendar().component(base::CalendarUnit::Minute, date);
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%d:%02d", hour, minute);
+        time += "  " + std::string(clock);
+    }
+    timestampLabel_->setText(time);
+    timestampLabel_->sizeToFit();
+
+    if (dent) {
+        dent->requestProviderTypeIconWithCompletion([weak, dent](std::shared_ptr<gfx::Image> icon, DentPtr) {
+            auto self = weak.lock();
+            if (self && self->data_ && self->data_->dent == dent) self->providerIcon_->setImage(icon);
+        });
+    }
+    taggedIcon_->setAlpha(dent && dent->mentioned() ? 1 : 0);
+
+    if (dent) {
+        std::vector<std::shared_ptr<gfx::Image>> icons{dent->dentIcon()};
+        for (auto& icon : dent->subCategoriesIcons()) icons.push_back(icon);
+        for (auto& icon : icons) {
+            if (!icon) continue;
+            auto view = std::make_shared<views::ImageView>(icon);
+            view->setContentMode(views::ContentMode::ScaleAspectFit);
+            categoryContainer_->insertSubview(view, 0);
+            categoryIcons_.push_back(view);
+        }
+    }
+    categoryContainer_->setHidden(!contentArea_->queryShowCategoryImages());
+
+    isMultiSelected_ = delegate && delegate->isMultiSelected(*card);
+    multiSelectView_->setAlpha(delegate && delegate->queryMultiSelectModeOn() ? 1 : 0);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+WheelActionItemPtr FeedRegularCell::actionItemForCell() const {
+    if (contentArea_) {
+        if (auto item = contentArea_->actionItem()) return item;
+    }
+    return data_ ? data_->dent : nullptr;
+}
+
+void FeedRegularCell::multiSelectButtonPressed() {
+    isMultiSelected_ = !isMultiSelected_;
+    if (auto d = delegate_.lock()) d->multiSelectStateChanged(*this, isMultiSelected_);
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void FeedRegularCell::prepareForReuse() {
+    views::CollectionViewCell::prepareForReuse();
+    data_ = nullptr;
+    tagButton_->cell.reset();
+    locationButton_->cell.reset();
+    titleLabel_->setText("");
+    providerName_->setText("");
+    timestampLabel_->setText("");
+    providerIcon_->setImage(nullptr);
+    compressedTitle_.clear();
+    regularTitle_.clear();
+    detailedTitle_.clear();
+    gridTitle_.clear();
+    for (auto& icon : categoryIcons_) icon->removeFromSuperview();
+    categoryIcons_.clear();
+    if (contentArea_) contentArea_->removeFromSuperview();
+    contentArea_ = nullptr;
+}
+
+void FeedRegularCell::layoutSubviews() {
+    views::CollectionViewCell::layoutSubviews();
+    const double w = bounds().width(), h = bounds().height();
+    // 1. The category icons' container.
+    double u = 0.65, t = -3;
+    if (flowType_ == 0 || flowType_ == 2 || flowType_ == 3) {
+        categoryContainer_->setFrame({0, 12, 0, 31});
+    } else if (flowType_ == 1) {
+        categoryContainer_->setFrame({0, 0, 0, 24});
+        u = 0.4;
+        t = 0;
+    }
+    // 2. The icons overlap, the record's own in front.
+    gfx::Rect container = categoryContainer_->frame();
+    double right = 0;
+    for (std::size_t n = 0; n < categoryIcons_.size(); ++n) {
+        auto& icon = categoryIcons_[n];
+        double iconHeight = container.size.height;
+        double iconWidth = iconHeight;
+        if (auto image = icon->image(); image && image->size().height > 0) {
+            iconWidth = iconHeight * image->size().width / image->size().height;
+        }
+        double x = static_cast<double>(n) * u * iconWidth + t;
+        icon->setFrame({x, icon->frame().origin.y, iconWidth, iconHeight});
+        right = x + iconWidth;
+    }
+    container.size.width = categoryIcons_.empty() ? 0 : right;
+    categoryContainer_->setFrame(container);
+    // 3. The title of the mode.
+    titleLabel_->setText(flowType_ == 1 ? gridTitle_ : flowType_ == 2 ? compressedTitle_ : flowType_ == 3 ? detailedTitle_ : regularTitle_);
+    titleLabel_->sizeToFit();
+    // The header's parts keep a margin from the cell's edge.
+    headerView_->setFrame({0, 0, w, HeaderHeight});
+    headerContent_->setFrame({HeaderMargin, 0, std::max(0.0, w - HeaderMargin), HeaderHeight});
+    const double headerWidth = headerContent_->frame().width();
+    double X = container.origin.x + container.size.width + 8;
+    double Y = container.origin.y;
+    double R = flowType_ == 2 ? 65 : 10;
+    titleLabel_->setFrame({X, Y - 1, std::max(0.0, headerWidth - X - R), titleLabel_->frame().size.height});
+    // 4.-6. The source line.
+    double N = titleLabel_->text().empty() ? Y + container.size.height / 2 - 7.5 : Y + container.size.height - 11;
+    providerIcon_->setFrame({X - 1, N - 2, 20, 20});
+    X += 24;
+    if (taggedIcon_->alpha() > 0.1) {
+        taggedIcon_->setFrame({X, N, 15, 17});
+        X += 21;
+    }
+    auto nameSize = providerName_->sizeThatFits({1000, 40});
+    providerName_->setFrame({X, N + 3, nameSize.width, nameSize.height});
+    auto timeSize = timestampLabel_->sizeThatFits({1000, 40});
+    timestampLabel_->setFrame({X + nameSize.width + 8, N + 3, timeSize.width, timeSize.height});
+    // 7. Multi-select.
+    multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::fromWhite(1, 0.6) : gfx::Color::clear());
+    static const auto checked = feedImage("check_icon");
+    static const auto unchecked = feedImage("select_checkbox");
+    multiSelectMark_->setImage(isMultiSelected_ ? checked : unchecked);
+    multiSelectView_->setFrame({0, 0, w, h});
+    multiSelectCover_->setFrame({0, 0, w, h});
+    multiSelectMark_->setFrame({0, 0, 24, 24});
+    // 9. By flow type.
+    double D = contentArea_ && contentArea_->queryContentAreaShouldIncludeHeader() ? 0 : HeaderHeight;
+    double E = 10;
+    auto setOpaqueLabels = [&](bool opaque) {
+        for (auto* v : {titleLabel_.get(), providerName_.get(), timestampLabel_.get()}) v->setAlpha(opaque ? 1 : 0);
+    };
+    bool laidOut = true;
+    switch (flowType_) {
+        case 0:
+            mainView_->setFrame({0, D, w, std::max(0.0, h - D - 15)});
+            footerView_->setAlpha(0);
+            setOpaqueLabels(true);
+            E = 10;
+            break;
+        case 1:
+            mainView_->setFrame({0, 0, w, h});
+            providerIcon_->setFrame({4, 50, 10, 10});
+            footerView_->setAlpha(0);
+            setOpaqueLabels(false);
+            E = -5;
+            break;
+        case 2: {
+            double g = h - 8;
+            mainView_->setFrame({w - g - 8, 4, g, g});
+            footerView_->setAlpha(0);
+            setOpaqueLabels(true);
+            E = 11;
+            break;
+        }
+        case 3: {
+            double F = footerHeightForData(data_, 3, w);
+            double p = flowProgress_;
+            mainView_->setFrame({0, D, w, std::max(0.0, h - D - F * p)});
+            footerView_->setFrame({0, h - F * p, w, F * p});
+            tagAreaView_->setFrame({8, 8, std::max(0.0, w - 16), std::max(0.0, F * p - 16)});
+            footerView_->setAlpha(1);
+            setOpaqueLabels(true);
+            E = 10;
+            break;
+        }
+        default:
+            laidOut = false;
+    }
+    // 10. The mark in the upper right corner.
+    if (laidOut) {
+        double m = multiSelectMark_->frame().size.width;
+        multiSelectMark_->setCenter({w - (m + E), m + E});
+    }
+    // 11. The content area fills the main view.
+    if (contentArea_) {
+        contentArea_->setFrame(mainView_->bounds());
+        contentArea_->layoutSubviewsForFlowType(flowType_);
+    }
+}
+
+void FeedRegularCell::applyLayoutAttributes(const views::CollectionViewLayoutAttributes& attributes) {
+    int type = feedFlowTypeOfAttributes(attributes);
+    if (type < 0) {
+        base::Log::info("apply custom layout: -");
+    } else {
+        flowType_ = type;
+    }
+    flowProgress_ = transitionLayout_ ? transitionLayout_->transitionProgress() : 1;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void FeedRegularCell::willTransitionFromLayout(views::CollectionViewLayout*, views::CollectionViewLayout* newLayout) {
+    if (!dynamic_cast<views::CollectionViewTransitionLayout*>(newLayout)) return;
+    for (auto view = superview(); view; view = view->superview()) {
+        if (auto* collection = dynamic_cast<views::CollectionView*>(view.get())) {
+            transitionLayout_ = collection->transitionLayout();
+            return;
+        }
+    }
+}
+
+void FeedRegularCell::didTransitionFromLayout(views::CollectionViewLayout* oldLayout, views::CollectionViewLayout* newLayout) {
+    if (dynamic_cast<views::CollectionViewTransitionLayout*>(oldLayout) &&
+        !dynamic_cast<views::CollectionViewTransitionLayout*>(newLayout)) {
+        transitionLayout_ = nullptr;
+    }
+}
+
+// --- Day header ---
+
+FeedHeaderCollectionReusableView::FeedHeaderCollectionReusableView() {
+    titleLabel_ = std::make_shared<views::Label>();
+    titleLabel_->setFont(gfx::Font("ProximaNova-Semibold", 15));
+    titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
+    selectMarkView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+    selectMarkView_->setAlpha(0);
+    addSubview(titleLabel_);
+    addSubview(selectMarkView_);
+}
+
+std::string FeedHeaderCollectionReusableView::titleForDate(double seconds) {
+    static const std::array<const char*, 7> weekdays{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const std::array<const char*, 12> months{"Jan.", "Feb.", "Mar.", "Apr.", "May", "June",
+                                                    "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+    auto c = cellCalendar().components(base::Date(seconds));
+    int weekday = std::clamp(c.weekday.value_or(1), 1, 7);
+    int month = std::clamp(c.month.value_or(1), 1, 12);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s, %d %s %d", weekdays[static_cast<std::size_t>(weekday - 1)], c.day.value_or(1),
+                  months[static_cast<std::size_t>(month - 1)], c.year.value_or(0));
+    return text;
+}
+
+void FeedHeaderCollectionReusableView::configureWithDate(double seconds, const std::shared_ptr<CollectionDataSource>& delegate) {
+    delegate_ = delegate;
+    setBackgroundColor(gfx::Color::white());
+    titleLabel_->setText(titleForDate(seconds));
+    setNeedsLayout();
+}
+
+void FeedHeaderCollectionReusableView::layoutSubviews() {
+    selectMarkView_->setAlpha(0);
+    titleLabel_->setFrame({15, 0, std::max(0.0, bounds().width() - 30), bounds().height()});
+}
+
+// --- Load indicator cell ---
+
+FeedLoadIndicatorCell::FeedLoadIndicatorCell() {
+    auto holder = views::View::create({0, 0, 40, 40});
+    holder->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin);
+    auto indicator = MurvelActivityIndicator::create({0, 0, 40, 40});
+    holder->addSubview(indicator);
+    contentView()->addSubview(holder);
+    indicator->setHidden(true);
+}
+
+// --- Collection view ---
+
+FeedCollectionView::FeedCollectionView(const gfx::Rect& frame)
+    : views::CollectionView(frame, FeedRegularCell::flowLayoutForType(0)) {
+    layouts_[0] = std::static_pointer_cast<views::CollectionViewFlowLayout>(collectionViewLayout());
+    for (int type = 1; type < 4; ++type) layouts_[type] = FeedRegularCell::flowLayoutForType(type);
+}
+
+std::shared_ptr<FeedCollectionView> FeedCollectionView::create(const gfx::Rect& frame) {
+    auto view = std::make_shared<FeedCollectionView>(frame);
+    view->registerFeedClasses();
+    return view;
+}
+
+void FeedCollectionView::registerFeedClasses() {
+    registerClass<FeedRegularCell>(FeedItemData::cellReuseId());
+    registerClass<FeedLoadIndicatorCell>(CollectionDataSource::LoadIndicatorReuseId);
+    registerClassForSupplementaryView<FeedHeaderCollectionReusableView>(elementKindSectionHeader,
+                                                                        CollectionDataSource::HeaderReuseId);
+}
+
+std::shared_ptr<views::CollectionViewFlowLayout> FeedCollectionView::layoutForFlowType(int flowType) const {
+    if (flowType < 0 || flowType > 3) return nullptr;
+    return layouts_[flowType];
+}
+
+void FeedCollectionView::selectLayoutType(int flowType, bool animated) {
+    auto layout = layoutForFlowType(flowType);
+    if (!layout || layout == collectionViewLayout()) return;
+    setCollectionViewLayout(layout, animated);
+}
+
+gfx::Size FeedCollectionView::sizeForItemAtIndexPath(views::CollectionViewLayout& layout, views::IndexPath indexPath,
+                                                     const CollectionDataSource* dataSource) {
+    auto* flow = dynamic_cast<views::CollectionViewFlowLayout*>(&layout);
+    gfx::Size size = flow ? flow->itemSize : gfx::Size{bounds().width(), 70};
+    auto card = dataSource ? dataSource->dataItemForIndexPath(indexPath) : nullptr;
+    int type = feedFlowTypeOfLayout(&layout);
+    if (card && (type == 0 || type == 3)) size.height = card->dynamicHeightForFlowType(type, size.width);
+    return size;
+}
+
+void FeedCollectionView::updateCollectionViewLayout() {
+    layouts_[0]->invalidateLayout();
+    layouts_[3]->invalidateLayout();
+    performBatchUpdates(nullptr, nullptr);
+}
+
+void FeedCollectionView::layoutSubviews() {
+    if (!didSetFrameSizes_) {
+        bool sized = true;
+        for (auto& layout : layouts_) sized = FeedRegularCell::updateLayout(*layout, bounds().size) && sized;
+        didSetFrameSizes_ = sized;
+        if (sized) collectionViewLayout()->invalidateLayout();
+    }
+    views::CollectionView::layoutSubviews();
+}
+
+}  // namespace murvel

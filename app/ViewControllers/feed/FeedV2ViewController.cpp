@@ -1,0 +1,531 @@
+#include "ViewControllers/feed/FeedV2ViewController.h"
+
+#include <sys/stat.h>
+
+#include <cfloat>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "model/BackendCommands.h"
+#include "model/CheckPointSupervisor.h"
+#include "model/DentPreviewItem.h"
+#include "model/SearchToken.h"
+#include "services/MurvelMixpanel.h"
+#include "shell/WheelsMenuViewController.h"
+#include "ui/MurvelRefreshControl.h"
+#include "ui/MurvelWaitViewController.h"
+#include "Vello/Session.h"
+#include "Vello/StringVelloRetriever.h"
+#include "views/Storyboard.h"
+#include "views/TapGestureRecognizer.h"
+#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/feed/FeedImages.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
+
+namespace murvel {
+
+namespace {
+
+int& processMode() {
+    static int mode = 0;
+    return mode;
+}
+
+const char* modeName(int mode) {
+    switch (mode) {
+        case 0:
+            return "simple";
+        case 1:
+            return "grid";
+        case 2:
+            return "list";
+        case 3:
+            return "detailed";
+        default:
+            return "?";
+    }
+}
+
+// The offset seen at the previous scroll, for every feed (the largest double at start, so that the first
+// scroll reports nothing).
+double& lastScrollOffset() {
+    static double offset = DBL_MAX;
+    return offset;
+}
+
+std::filesystem::path previewFolder() { return base::AppPaths::caches() / "preview"; }
+
+std::string extensionForType(const std::optional<std::string>& type) {
+    static const std::pair<const char*, const char*> known[] = {
+        {"application/pdf", "pdf"},   {"text/plain", "txt"},         {"text/html", "html"},
+        {"image/jpeg", "jpeg"},       {"image/png", "png"},          {"image/gif", "gif"},
+        {"text/calendar", "ics"},     {"text/vcard", "vcf"},         {"application/zip", "zip"},
+        {"application/msword", "doc"}, {"application/xhtml+xml", "xhtml"},
+    };
+    if (!type) return {};
+    for (const auto& [mime, extension] : known) {
+        if (type->rfind(mime, 0) == 0) return extension;
+    }
+    return {};
+}
+
+}  // namespace
+
+FeedV2ViewController::FeedV2ViewController() {
+    currentFlowType_ = processMode();
+    topTitle_ = regularTitle("");
+}
+
+FeedV2ViewController::~FeedV2ViewController() = default;
+
+std::shared_ptr<FeedV2ViewController> FeedV2ViewController::create() { return std::make_shared<FeedV2ViewController>(); }
+
+int FeedV2ViewController::processFlowType() { return processMode(); }
+void FeedV2ViewController::setProcessFlowType(int flowType) { processMode() = flowType; }
+
+gfx::AttributedString FeedV2ViewController::regularTitle(const std::string& text) {
+    gfx::TextAttributes attributes;
+    attributes.font = gfx::Font("ProximaNova-Regular", 20);
+    attributes.foregroundColor = gfx::Color::white();
+    return gfx::AttributedString(text, attributes);
+}
+
+gfx::AttributedString FeedV2ViewController::countTitle(const std::string& count) {
+    auto title = regularTitle(count + "\u2006");
+    gfx::TextAttributes circle;
+    circle.font = gfx::Font("ProximaNova-Regular", 15);
+    circle.foregroundColor = gfx::Color::white();
+    title.append("\u25CF", circle);
+    return title;
+}
+
+std::optional<std::vector<SubMenuItem>> FeedV2ViewController::querySubMenuItems() {
+    static const std::vector<SubMenuItem> items{feedImage("feed_fullview_icon"), feedImage("feed_gridview_icon"),
+                                                feedImage("feed_listview_icon"), feedImage("feed_tagview_icon")};
+    return items;
+}
+
+void FeedV2ViewController::loadView() {
+    auto root = views::View::create({0, 0, 390, 844});
+    root->setBackgroundColor(gfx::Color::white());
+    collectionView_ = FeedCollectionView::create(root->bounds());
+    collectionView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    collectionView_->setBackgroundColor(gfx::Color::white());
+    root->addSubview(collectionView_);
+    setView(root);
+}
+
+void FeedV2ViewController::viewDidLoad() {
+    topTitle_ = regularTitle("");
+    currentFlowType_ = processMode();
+    auto self = this->self();
+    std::weak_ptr<FeedV2ViewController> weak = self;
+
+    dataSource_ = std::make_shared<CollectionDataSource>();
+    collectionView_->dataSource = dataSource_;
+    collectionView_->delegate = std::static_pointer_cast<views::CollectionViewDelegateFlowLayout>(self);
+    collectionView_->selectLayoutType(currentFlowType_, false);
+
+    refreshControl_ = MurvelRefreshControl::create();
+    refreshControl_->setBackgroundColor(gfx::Color::fromWhite(0.95));
+    collectionView_->addSubview(refreshControl_);
+    refreshControl_->addTarget(
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->pulledRefresh();
+        },
+        views::ControlEvent::ValueChanged);
+
+    animatedLoadingView_ = AnimatedFeedLoadingView::create(view()->bounds());
+    view()->addSubview(animatedLoadingView_);
+
+    // The strips stand empty until the tag and contact strips exist.
+    tagResultView_ = views::View::create();
+    contactResultView_ = views::View::create();
+    collectionView_->addSubview(tagResultView_);
+    collectionView_->addSubview(contactResultView_);
+    tagResultEmpty_ = contactResultEmpty_ = true;
+
+    dataSource_->delegate = std::static_pointer_cast<CollectionDataSourceDelegate>(self);
+
+    auto tap = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+        auto s = weak.lock();
+        if (s && recognizer.state() == views::GestureState::Ended) {
+            s->onShortPress(recognizer.locationInView(s->collectionView_.get()));
+        }
+    });
+    collectionView_->addGestureRecognizer(tap);
+
+    observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+        Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
+            base::DispatchQueue::main()->async([weak] {
+                if (!Session::current().sessionId()) removePreviewFiles();
+                if (auto s = weak.lock()) s->updateWithFilter(s->myFilter, false);
+            });
+        }));
+}
+
+void FeedV2ViewController::trackView() { MurvelMixpanel::trackView("feed", std::string(modeName(currentFlowType_)), myFilter); }
+
+void FeedV2ViewController::viewDidAppear(bool) {
+    trackView();
+    if (animatedLoadingView_) animatedLoadingView_->animateIfAnimating();
+    if (auto* host = primaryHost()) host->primaryViewChanged(*this);
+    if (collectionView_) collectionView_->selectLayoutType(currentFlowType_, true);
+}
+
+void FeedV2ViewController::viewDidLayoutSubviews() {
+    if (animatedLoadingView_ && !animatedLoadingView_->isHidden() && animatedLoadingView_->isAnimating()) {
+        animatedLoadingView_->startAnimation();
+    }
+    layoutStripsAndInsets();
+}
+
+void FeedV2ViewController::setContentInset(const gfx::EdgeInsets& insets) {
+    savedInset_ = insets;
+    contentTopPosition_ = insets.top;
+    layoutStripsAndInsets();
+}
+
+void FeedV2ViewController::setStripsEmpty(bool tagsEmpty, bool contactsEmpty) {
+    tagResultEmpty_ = tagsEmpty;
+    contactResultEmpty_ = contactsEmpty;
+    layoutStripsAndInsets();
+}
+
+void FeedV2ViewController::layoutStripsAndInsets() {
+    if (!collectionView_) return;
+    contentInsetExtra_ = 0;
+    double W = collectionView_->bounds().width();
+    if (!contactResultEmpty_) {
+        contactResultView_->setFrame({0, -100, W, 100});
+        contactResultView_->setAlpha(1);
+        contentInsetExtra_ += 100;
+    } else {
+        contactResultView_->setFrame({0, -100, W, 0});
+        contactResultView_->setAlpha(0);
+    }
+    if (!tagResultEmpty_) {
+        tagResultView_->setFrame({0, -50 - contentInsetExtra_, W, 50});
+        tagResultView_->setAlpha(1);
+        contentInsetExtra_ += 50;
+    } else {
+        tagResultView_->setFrame({0, -50 - contentInsetExtra_, W, 0});
+        tagResultView_->setAlpha(0);
+    }
+    if (refreshControl_) refreshControl_->setYOffset(-contentInsetExtra_);
+    collectionView_->setContentInset({contentTopPosition_ + contentInsetExtra_, savedInset_.left, savedInset_.bottom, savedInset_.right});
+}
+
+void FeedV2ViewController::tagsResultFinishedEmpty() {
+    tagResultEmpty_ = true;
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    views::View::animate(0.5, [weak] {
+        if (auto s = weak.lock()) s->layoutStripsAndInsets();
+    });
+}
+
+void FeedV2ViewController::contactResultFinishedEmpty() {
+    contactResultEmpty_ = true;
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    views::View::animate(0.5, [weak] {
+        if (auto s = weak.lock()) s->layoutStripsAndInsets();
+    });
+}
+
+void FeedV2ViewController::subMenuItemSelected(long index) {
+    currentFlowType_ = static_cast<int>(index);
+    processMode() = static_cast<int>(index);
+    if (collectionView_) collectionView_->selectLayoutType(static_cast<int>(index), true);
+    trackView();
+}
+
+void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
+    loadViewIfNeeded();
+    myFilter = filter;
+    if (filter && filter->operation() == "inSearchTokens") {
+        auto tokens = filter->filter()->getArray("tokens");
+        if (tokens && tokens->size() == 1) {
+            const auto* token = (*tokens)[0].getDictionary();
+            const auto* value = token ? token->getString("displayValue") : nullptr;
+            if (value && std::string_view(*value) == "murvel:who-is-this?") {
+                currentFlowType_ = 3;
+                if (auto root = WheelsMenuViewController::getSingletonInstance()) root->menuUpdateRequest();
+                collectionView_->selectLayoutType(3, true);
+            }
+        }
+    }
+    updateTitle();
+    dataSource_->loadDataWithFilter(filter);
+    tagResultView_->setAlpha(1);
+    contactResultView_->setAlpha(1);
+    view()->setNeedsLayout();
+    view()->layoutIfNeeded();
+}
+
+void FeedV2ViewController::updateTitle() {
+    countObservation_.cancel();
+    countRetriever_ = nullptr;
+    auto root = WheelsMenuViewController::getSingletonInstance();
+    if (!myFilter) {
+        topTitle_ = regularTitle("FEED");
+        if (root) root->titleUpdateRequest();
+        return;
+    }
+    topTitle_ = regularTitle("");
+    if (root) root->titleUpdateRequest();
+    auto request = BackendCommands::queryCount(myFilter);
+    if (!request) return;
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    std::weak_ptr<StringVelloRetriever> weakRequest = request;
+    countObservation_ = request->observe("response", [weak, weakRequest] {
+        auto r = weakRequest.lock();
+        std::optional<std::string> answer = r ? r->response() : std::nullopt;
+        base::DispatchQueue::main()->async([weak, weakRequest, answer] {
+            auto s = weak.lock();
+            if (!s || s->countRetriever_ != weakRequest.lock()) return;
+            s->topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
+            if (auto root = WheelsMenuViewController::getSingletonInstance()) root->titleUpdateRequest();
+            s->countObservation_.cancel();
+            s->countRetriever_ = nullptr;
+        });
+    });
+    countRetriever_ = request;
+    request->fetch();
+}
+
+void FeedV2ViewController::prepareForNewData(bool) {
+    animatedLoadingView_->setHidden(false);
+    animatedLoadingView_->startAnimation();
+    auto& checkPoints = CheckPointSupervisor::getSingletonInstance();
+    checkPoints.setCheckPointNotReached("FeedReloaded");
+    std::weak_ptr<AnimatedFeedLoadingView> loading = animatedLoadingView_;
+    checkPoints.onCheckPointReached("FeedReloaded", self(), [loading] {
+        auto view = loading.lock();
+        if (!view) return;
+        view->stopAnimationWithCompletion([loading] {
+            if (auto v = loading.lock()) v->setHidden(true);
+        });
+    });
+    collectionView_->reloadData();
+}
+
+void FeedV2ViewController::dataLoaded(bool) { collectionView_->reloadData(); }
+
+void FeedV2ViewController::tagButtonPressed(FeedRegularCell&, const std::shared_ptr<SearchToken>& token) {
+    if (!token || token->isSpecialToken()) return;  // the tag editor comes with the tags Part
+    DentFilterPtr filter = myFilter ? myFilter->dentFilterByAddingSearchTokens({token}, false)
+                                    : DentFilter::withSearchTokens({token}, false);
+    if (auto* host = primaryHost()) host->pushNewPrimaryView(ViewId, filter);
+}
+
+void FeedV2ViewController::sizeChanged(FeedRegularCell& cell) {
+    auto path = collectionView_->indexPathForItemAtPoint(cell.center());
+    if (path) {
+        collectionView_->reloadItemsAtIndexPaths({*path});
+    } else {
+        collectionView_->updateCollectionViewLayout();
+    }
+}
+
+double FeedV2ViewController::queryFullWidth() const { return collectionView_ ? collectionView_->bounds().width() : 0; }
+
+void FeedV2ViewController::multiSelectCountChanged() {
+    if (auto* host = primaryHost()) host->multiSelectCountChanged();
+}
+
+std::optional<gfx::Size> FeedV2ViewController::sizeForItemAtIndexPath(views::CollectionView&,
+                                                                      views::CollectionViewLayout& layout,
+                                                                      views::IndexPath indexPath) {
+    return collectionView_->sizeForItemAtIndexPath(layout, indexPath, dataSource_.get());
+}
+
+void FeedV2ViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
+    double y = scrollView.contentOffset().y;
+    double& L = lastScrollOffset();
+    double now = base::Clock::current().now();
+    if (std::abs(y - L) < 50 && now >= holdNavigationBarTime_) {
+        double top = scrollView.contentInset().top;
+        if (auto* host = primaryHost()) {
+            host->primaryViewDidScroll(y - L, y + top, top + scrollView.contentSize().height - y - scrollView.bounds().height(),
+                                       *this);
+        }
+    }
+    L = y;
+}
+
+FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemData& card) {
+    if (!card.dent) return Route::Nothing;
+    auto category = card.dent->category();
+    if (category == "image") return Route::PhotoPager;
+    if (category == "note") return Route::NoteViewer;
+    if (category == "contact") return Route::ContactViewer;
+    if (category == "mail") return Route::MailViewer;
+    if (category == "music") return card.sessionItem ? Route::OpenSession : Route::MusicViewer;
+    if (category == "document") return Route::DocumentPreview;
+    return Route::Nothing;
+}
+
+void FeedV2ViewController::presentViewerScene(const std::string& scene, const DentPtr& dent) {
+    if (openViewer) {
+        openViewer(scene, dent);
+        return;
+    }
+    for (const char* storyboard : {"FeedV2View", "Main"}) {
+        if (!views::Storyboard::hasScene(storyboard, scene)) continue;
+        auto controller = views::Storyboard(storyboard).instantiate(scene);
+        if (auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(controller)) viewer->dent = dent;
+        present(controller, true);
+        return;
+    }
+    base::Log::info("Feed: no viewer for %s yet", scene.c_str());
+}
+
+void FeedV2ViewController::onShortPress(gfx::Point point) {
+    auto path = collectionView_->indexPathForItemAtPoint(point);
+    if (!path) return;
+    auto card = dataSource_->dataItemForIndexPath(*path);
+    if (!card || !card->dent) return;
+    switch (routeForCard(*card)) {
+        case Route::PhotoPager:
+            presentViewerScene("PhotoSlideViewer", card->dent);
+            break;
+        case Route::NoteViewer:
+            presentViewerScene("HtmlDentViewController", card->dent);
+            break;
+        case Route::ContactViewer:
+            presentViewerScene("ContactDentViewController", card->dent);
+            break;
+        case Route::MailViewer:
+            presentViewerScene("MailDentViewController", card->dent);
+            break;
+        case Route::MusicViewer:
+            presentViewerScene("MusicDentViewController", card->dent);
+            break;
+        case Route::OpenSession:
+            openSession(card->sessionItem);
+            break;
+        case Route::DocumentPreview:
+            quickLookDent(card->dent);
+            break;
+        case Route::Nothing:
+            break;
+    }
+}
+
+void FeedV2ViewController::openSession(const MusicSessionItem::Ptr& session) {
+    if (!session) return;
+    auto filter = session->dentFilter();
+    if (myFilter) filter = myFilter->dentFilterByMergingFilter(filter);
+    filter = filter->copy();
+    filter->addExpandedMusicSession(session->sessionId());
+    MurvelMixpanel::trackFilter("musicsession", false, "feed", filter);
+    if (auto* host = primaryHost()) host->pushNewPrimaryView(ViewId, filter);
+}
+
+void FeedV2ViewController::pulledRefresh() {
+    double now = base::Clock::current().now();
+    holdNavigationBarTime_ = now + 100;
+    dataSource_->loadDataWithFilter(myFilter);
+    if (refreshControl_ && refreshControl_->isRefreshing()) {
+        holdNavigationBarTime_ = now + 0.5;
+        refreshControl_->endRefreshing();
+    }
+}
+
+void FeedV2ViewController::removePreviewFiles() {
+    std::error_code error;
+    std::filesystem::remove_all(previewFolder(), error);
+}
+
+void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
+    if (!dent) return;
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    dent->requestContentWithCompletion([weak](const std::optional<base::Data>& data, DentPtr record,
+                                              const std::optional<std::string>& contentType) {
+        if (!data) return;
+        auto folder = previewFolder();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        ::chmod(folder.c_str(), 0700);
+        auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        auto path = folder / std::to_string(ticks);
+        if (auto extension = extensionForType(contentType); !extension.empty()) path += "." + extension;
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            if (!file) return;
+            ::chmod(path.c_str(), 0600);
+            file.write(reinterpret_cast<const char*>(data->bytes()), static_cast<std::streamsize>(data->size()));
+            if (!file) return;
+        }
+        auto item = std::make_shared<DentPreviewItem>(path, record ? record->itemTitle() : std::nullopt);
+        base::DispatchQueue::main()->async([weak, item] {
+            auto s = weak.lock();
+            if (!s) return;
+            // The document preview comes with its own Part; until then the file is named and removed again.
+            base::Log::info("Feed: preview of %s", item->previewItemURL().filename().c_str());
+            std::error_code ignored;
+            std::filesystem::remove(item->previewItemURL(), ignored);
+        });
+    });
+}
+
+void FeedV2ViewController::multiSelectActivation(bool on) {
+    dataSource_->multiSelectActivation(on);
+    collectionView_->reloadData();
+}
+
+void FeedV2ViewController::multiSelectDone() { multiSelectActivation(false); }
+
+void FeedV2ViewController::finishMultiSelect() {
+    // The container leaves multi-select and ends it here; without one, end it directly.
+    if (auto* host = primaryHost()) {
+        host->multiSelectDone();
+    } else {
+        multiSelectDone();
+    }
+}
+
+long FeedV2ViewController::getMultiSelectCount() { return dataSource_ ? dataSource_->getMultiSelectCount() : 0; }
+
+void FeedV2ViewController::multiSelectShareButtonPressed() {
+    if (getMultiSelectCount() > static_cast<long>(MaximumShareCount)) return;
+    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
+    if (wait) present(wait, true);
+    std::weak_ptr<views::ViewController> weakWait = wait;
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    dataSource_->multiSelectedDentsWithCompletion([weak, weakWait](std::vector<DentPtr> dents) {
+        base::DispatchQueue::main()->async([weak, weakWait, dents = std::move(dents)] {
+            auto s = weak.lock();
+            if (!s) return;
+            auto finish = [weak, dents] {
+                auto s = weak.lock();
+                if (!s) return;
+                // A session adds its plays: a selection that grew past the limit is not shared.
+                if (dents.size() > MaximumShareCount) {
+                    auto message = "At most " + std::to_string(MaximumShareCount) + " items can be shared at once.";
+                    if (s->showNotice) s->showNotice(message);
+                    base::Log::info("%s", message.c_str());
+                } else if (s->shareDents) {
+                    s->shareDents(dents);
+                } else {
+                    base::Log::info("Feed: sharing comes with the action wheel");
+                }
+                s->finishMultiSelect();
+            };
+            auto waitScreen = weakWait.lock();
+            if (waitScreen && s->presentedViewController() == waitScreen) {
+                s->dismiss(true, finish);
+            } else {
+                finish();
+            }
+        });
+    });
+}
+
+}  // namespace murvel

@@ -1,0 +1,147 @@
+// The feed primary view: the feed collection view filled by its data source, the result strips above the
+// first card, pull to refresh, the loading animation while a filter loads, a title with the record count,
+// the four view modes of the sub-menu, taps that open the record's viewer, and the multi-select bar's
+// actions.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/NotificationCenter.h"
+#include "base/Subscription.h"
+#include "gfx/AttributedString.h"
+#include "shell/MainViewBaseViewController.h"
+#include "views/CollectionViewFlowLayout.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
+
+namespace gfx {
+class Image;
+}
+
+namespace murvel {
+
+class AnimatedFeedLoadingView;
+class FeedCollectionView;
+class MurvelRefreshControl;
+class StringVelloRetriever;
+
+class FeedV2ViewController : public MainViewBaseViewController,
+                             public CollectionDataSourceDelegate,
+                             public views::CollectionViewDelegateFlowLayout {
+public:
+    static constexpr const char* ViewId = "feed";
+    static constexpr std::size_t MaximumShareCount = 99;
+    // What a tap on a card opens.
+    enum class Route { Nothing, PhotoPager, NoteViewer, ContactViewer, MailViewer, MusicViewer, OpenSession, DocumentPreview };
+
+    FeedV2ViewController();
+    ~FeedV2ViewController() override;
+    static std::shared_ptr<FeedV2ViewController> create();
+
+    // The process-wide view mode, the start mode of every feed loaded later.
+    static int processFlowType();
+    static void setProcessFlowType(int flowType);
+
+    // The primary-view contract.
+    std::optional<gfx::AttributedString> queryAttributedNavigationBarTitle() override { return topTitle_; }
+    const gfx::AttributedString& attributedTitle() const { return topTitle_; }
+    std::optional<std::vector<SubMenuItem>> querySubMenuItems() override;
+    long querySelectedSubMenuItem() override { return currentFlowType_; }
+    bool queryCategoryFilterButtonVisible() override { return true; }
+    bool queryTagSearchButtonVisible() override { return true; }
+    bool queryMultiSelectButtonVisible() override { return true; }
+    long queryMultiSelectBarType() override { return 1; }
+    void setContentInset(const gfx::EdgeInsets& insets) override;
+    void subMenuItemSelected(long index) override;
+    void updateWithFilter(DentFilterPtr filter, bool zoomToContent) override;
+    void multiSelectActivation(bool on) override;
+    void multiSelectDone() override;  // the container ends multi-select
+    void multiSelectShareButtonPressed() override;
+    long getMultiSelectCount() override;
+
+    // Data source delegate.
+    void prepareForNewData(bool animated) override;
+    void dataLoaded(bool animated) override;
+    void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) override;
+    void sizeChanged(FeedRegularCell& cell) override;
+    double queryFullWidth() const override;
+    void multiSelectCountChanged() override;
+
+    // Result strips.
+    void tagsResultFinishedEmpty();
+    void contactResultFinishedEmpty();
+    void layoutStripsAndInsets();
+
+    // Collection view delegate.
+    std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&, views::CollectionViewLayout& layout,
+                                                    views::IndexPath indexPath) override;
+    void scrollViewDidScroll(views::ScrollView& scrollView) override;
+
+    // Taps and presses (content coordinates of the collection view).
+    static Route routeForCard(const FeedItemData& card);
+    void onShortPress(gfx::Point point);
+    void pulledRefresh();
+    void openSession(const MusicSessionItem::Ptr& session);
+    // Writes the record's content to a private preview file and opens it; the file goes when the preview
+    // closes (and at sign-out).
+    void quickLookDent(const DentPtr& dent);
+    static void removePreviewFiles();
+
+    // Hooks for the Parts built later: opening a viewer scene by its id (nullptr: the scene from the
+    // storyboards when registered), sharing the selection, and showing a notice.
+    std::function<void(const std::string& scene, const DentPtr& dent)> openViewer;
+    std::function<void(std::vector<DentPtr> dents)> shareDents;
+    std::function<void(const std::string& message)> showNotice;
+
+    // Parts, for the tests and the window.
+    const std::shared_ptr<FeedCollectionView>& collectionView() const { return collectionView_; }
+    const std::shared_ptr<CollectionDataSource>& dataSource() const { return dataSource_; }
+    const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return animatedLoadingView_; }
+    const std::shared_ptr<views::View>& tagResultView() const { return tagResultView_; }
+    const std::shared_ptr<views::View>& contactResultView() const { return contactResultView_; }
+    int currentFlowType() const { return currentFlowType_; }
+    double contentInsetExtra() const { return contentInsetExtra_; }
+    void setStripsEmpty(bool tagsEmpty, bool contactsEmpty);
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    bool shouldAutorotate() const override { return false; }
+
+    // The regular and the count title.
+    static gfx::AttributedString regularTitle(const std::string& text);
+    static gfx::AttributedString countTitle(const std::string& count);
+
+private:
+    void finishMultiSelect();  // reports the end of multi-select to the container
+    std::shared_ptr<FeedV2ViewController> self() {
+        return std::static_pointer_cast<FeedV2ViewController>(shared_from_this());
+    }
+    void updateTitle();
+    void trackView();
+    void presentViewerScene(const std::string& scene, const DentPtr& dent);
+
+    bool tagResultEmpty_ = false;
+    bool contactResultEmpty_ = false;
+    int currentFlowType_ = 0;
+    std::shared_ptr<FeedCollectionView> collectionView_;
+    std::shared_ptr<CollectionDataSource> dataSource_;
+    std::shared_ptr<views::View> tagResultView_;
+    std::shared_ptr<views::View> contactResultView_;
+    double contentTopPosition_ = 0;
+    double contentInsetExtra_ = 0;
+    double holdNavigationBarTime_ = 0;
+    std::shared_ptr<AnimatedFeedLoadingView> animatedLoadingView_;
+    std::shared_ptr<MurvelRefreshControl> refreshControl_;
+    std::shared_ptr<StringVelloRetriever> countRetriever_;
+    base::Subscription countObservation_;
+    gfx::AttributedString topTitle_;
+    gfx::EdgeInsets savedInset_;
+    std::vector<base::ObserverToken> observers_;
+};
+
+}  // namespace murvel

@@ -1,0 +1,276 @@
+// The feed's layouts, cell geometry, day header, loading animation and screen (title, insets, routing).
+#include <gtest/gtest.h>
+
+#include "base/Calendar.h"
+#include "model/DeetSearchToken.h"
+#include "model/Dent.h"
+#include "support/ManualClockFixture.h"
+#include "views/CollectionViewTransitionLayout.h"
+#include "views/Label.h"
+#include "views/ImageView.h"
+#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+
+namespace murvel {
+namespace {
+
+double localTime(int year, int month, int day, int hour = 12) {
+    base::DateComponents c;
+    c.year = year, c.month = month, c.day = day, c.hour = hour, c.minute = 0, c.second = 0;
+    return base::Calendar().date(c)->timeIntervalSince1970();
+}
+
+DentPtr dent(const std::string& category, base::Dictionary extra = {}) {
+    base::Dictionary d{{"dentId", std::int64_t(7)}, {"date", 1000.0}, {"category", category}, {"title", "A title"},
+                       {"providerTypeName", "Photos"}};
+    for (const auto& [key, value] : extra) d.set(std::string(key), value);
+    return Dent::withDictionary(d);
+}
+
+class FeedViewTest : public support::ManualClockFixture {};
+
+TEST_F(FeedViewTest, ItemSizesPerModeAndWidth) {
+    struct Case {
+        double width;
+        int flowType;
+        gfx::Size size;
+    };
+    for (const auto& c : {Case{390, 0, {390, 70}}, Case{390, 1, {93, 93}}, Case{390, 2, {390, 70}}, Case{390, 3, {390, 80}},
+                          Case{320, 0, {320, 70}}, Case{320, 1, {76, 76}}, Case{320, 2, {320, 70}}, Case{320, 3, {320, 80}},
+                          Case{335, 1, {80, 80}}}) {
+        auto layout = FeedRegularCell::flowLayoutForType(c.flowType);
+        ASSERT_TRUE(FeedRegularCell::updateLayout(*layout, {c.width, 844}));
+        EXPECT_EQ(layout->itemSize, c.size) << c.width << " " << c.flowType;
+        EXPECT_EQ(layout->headerReferenceSize, (gfx::Size{200, 45}));
+    }
+    auto layout = FeedRegularCell::flowLayoutForType(0);
+    EXPECT_FALSE(FeedRegularCell::updateLayout(*layout, {0, 844}));
+    EXPECT_EQ(FeedRegularCell::flowLayoutForType(4), nullptr);
+
+    // Cards: the simple and detailed views ask the card; grid, list and the load indicator do not.
+    auto source = std::make_shared<CollectionDataSource>();
+    source->pageArrived({dent("unknownkind")}, 0);
+    auto view = FeedCollectionView::create({0, 0, 390, 844});
+    view->layoutSubviews();
+    ASSERT_TRUE(view->didSetFrameSizes());
+    double footer = FeedRegularCell::footerHeightForData(source->dataItemForIndexPath({0, 0}), 3, 390);
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 0}, source.get()), (gfx::Size{390, 185}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(3), {0, 0}, source.get()), (gfx::Size{390, 170 + footer}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(2), {0, 0}, source.get()), (gfx::Size{390, 70}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 1}, source.get()), (gfx::Size{390, 70}));
+}
+
+TEST_F(FeedViewTest, CellGeometry) {
+    auto card = FeedItemData::recordCard(dent("note", {{"mentioned", true}}));
+    EXPECT_EQ(FeedRegularCell::footerHeightForData(card, 3, 390), 26);  // no tags: a plate of 10
+    auto cell = std::make_shared<FeedRegularCell>();
+    cell->setFrame({0, 0, 390, 120});
+    cell->configureCell(card, nullptr);
+
+    cell->setFlowType(2);
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->mainView()->frame(), (gfx::Rect{390 - 112 - 8, 4, 112, 112}));  // a square at the right
+    auto title = cell->titleLabel()->frame();
+    EXPECT_DOUBLE_EQ(title.maxX() + 65 + FeedRegularCell::HeaderMargin, 390);
+    EXPECT_EQ(cell->contentAreaView()->frame(), (gfx::Rect{0, 0, 112, 112}));
+    // The tagged icon takes 21 points before the source's name.
+    double tagged = cell->providerName()->frame().origin.x;
+    EXPECT_DOUBLE_EQ(cell->taggedIconImage()->frame().origin.x + 21, tagged);
+
+    cell->setFlowType(0);
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->mainView()->frame(), (gfx::Rect{0, 70, 390, 120 - 70 - 15}));
+    cell->setFlowType(1);
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->mainView()->frame(), (gfx::Rect{0, 0, 390, 120}));
+    EXPECT_EQ(cell->titleLabel()->alpha(), 0);
+    // The detailed footer grows with a transition's progress.
+    cell->setFlowType(3);
+    cell->setFlowProgress(0.5);
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->footerView()->frame(), (gfx::Rect{0, 120 - 13, 390, 13}));
+    cell->setFlowProgress(1);
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->footerView()->frame(), (gfx::Rect{0, 120 - 26, 390, 26}));
+
+    cell->prepareForReuse();
+    EXPECT_EQ(cell->dataForCell(), nullptr);
+    EXPECT_EQ(cell->contentAreaView(), nullptr);
+    EXPECT_TRUE(cell->subCategoryImageViews().empty());
+    EXPECT_EQ(cell->titleLabel()->text(), "");
+}
+
+TEST_F(FeedViewTest, DayHeaderTitles) {
+    EXPECT_EQ(FeedHeaderCollectionReusableView::titleForDate(localTime(2017, 6, 4)), "Sunday, 4 June 2017");
+    EXPECT_EQ(FeedHeaderCollectionReusableView::titleForDate(localTime(2017, 9, 1)), "Friday, 1 Sep. 2017");
+}
+
+TEST_F(FeedViewTest, LoadingAnimation) {
+    auto view = AnimatedFeedLoadingView::create({0, 0, 320, 600});
+    EXPECT_GT(view->scrollDistance(), 0);
+    EXPECT_GE(view->frame().height(), 600 + view->scrollDistance());
+    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_FALSE(view->isUserInteractionEnabled());
+    int stopped = 0;
+    view->stopAnimationWithCompletion([&] { ++stopped; });  // not running: no completion
+    runUntilIdle();
+    EXPECT_EQ(stopped, 0);
+    view->startAnimation();
+    EXPECT_TRUE(view->isAnimating());
+    ASSERT_TRUE(view->layer()->animationForKey(AnimatedFeedLoadingView::AnimationKey));
+    EXPECT_DOUBLE_EQ(view->layer()->animationForKey("a")->duration, view->scrollDistance() / 50);
+    view->stopAnimationWithCompletion([&] { ++stopped; });
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(stopped, 1);
+    EXPECT_FALSE(view->isRunning());
+    // Back in front, the column scrolls again even when nothing is loading.
+    view->applicationDidBecomeActive();
+    EXPECT_TRUE(view->isRunning());
+    EXPECT_FALSE(view->isAnimating());
+}
+
+TEST_F(FeedViewTest, ScreenTitleInsetsAndModes) {
+    auto countTitle = FeedV2ViewController::countTitle("1234");
+    EXPECT_EQ(countTitle.string(), "1234\u2006\u25CF");
+    EXPECT_EQ(countTitle.attributesAt(0).font->pointSize(), 20);
+    EXPECT_EQ(countTitle.attributesAt(countTitle.length() - 1).font.value_or(gfx::Font()).pointSize(), 15);
+
+    auto feed = FeedV2ViewController::create();
+    feed->loadViewIfNeeded();
+    feed->updateWithFilter(nullptr, false);
+    EXPECT_EQ(feed->attributedTitle().string(), "FEED");
+    feed->setContentInset({64, 0, 10, 0});
+    feed->setStripsEmpty(false, false);
+    EXPECT_EQ(feed->collectionView()->contentInset().top, 64 + 150);
+    EXPECT_EQ(feed->tagResultView()->frame().origin.y, -150);
+    EXPECT_EQ(feed->contactResultView()->frame().origin.y, -100);
+    feed->setStripsEmpty(false, true);
+    EXPECT_EQ(feed->tagResultView()->frame().origin.y, -50);
+    EXPECT_EQ(feed->collectionView()->contentInset().top, 64 + 50);
+    EXPECT_EQ(feed->collectionView()->contentInset().bottom, 10);
+
+    // One "who is this" token switches this screen to the detailed mode only.
+    FeedV2ViewController::setProcessFlowType(2);
+    auto token = std::make_shared<DeetSearchToken>(base::Dictionary{{"name", "tagfenro"}, {"value", "x"}, {"displayValue", "murvel:who-is-this?"}});
+    feed->updateWithFilter(DentFilter::withSearchTokens({token}, false), false);
+    EXPECT_EQ(feed->currentFlowType(), 3);
+    EXPECT_EQ(FeedV2ViewController::processFlowType(), 2);
+    auto later = FeedV2ViewController::create();
+    later->loadViewIfNeeded();
+    EXPECT_EQ(later->currentFlowType(), 2);
+    FeedV2ViewController::setProcessFlowType(0);
+}
+
+// The container's side of the contract, as far as the feed reports to it.
+struct Host : PrimaryViewControllerDelegate {
+    void primaryViewChanged(MainViewBaseViewController&) override {}
+    void primaryViewDidScroll(double, double, double, MainViewBaseViewController&) override {}
+    double primaryViewRequestInsetForScrollToTop() override { return 0; }
+    void setWaiting(bool) override {}
+    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr filter) override { pushed.emplace_back(viewId, filter); }
+    void updateMultiSelectButtons() override {}
+    void multiSelectCountChanged() override {}
+    // Like the container: leaving multi-select ends it in the active view.
+    void multiSelectDone() override {
+        ++done;
+        if (view) view->multiSelectDone();
+    }
+    std::vector<std::pair<std::string, DentFilterPtr>> pushed;
+    int done = 0;
+    MainViewBaseViewController* view = nullptr;
+};
+
+TEST_F(FeedViewTest, TapRouting) {
+    using Route = FeedV2ViewController::Route;
+    struct Case {
+        std::string category;
+        bool session;
+        Route route;
+    };
+    for (const auto& c : {Case{"image", false, Route::PhotoPager}, Case{"note", false, Route::NoteViewer},
+                          Case{"contact", false, Route::ContactViewer}, Case{"mail", false, Route::MailViewer},
+                          Case{"music", false, Route::MusicViewer}, Case{"music", true, Route::OpenSession},
+                          Case{"document", false, Route::DocumentPreview}, Case{"event", false, Route::Nothing},
+                          Case{"call", false, Route::Nothing}}) {
+        auto record = dent(c.category, {{"outbound", true}});  // the category, not the extended category
+        auto card = c.session ? FeedItemData::sessionCard(MusicSessionItem::createFromDictionary(base::Dictionary{
+                                                              {"start", 1}, {"stop", 2}, {"count", 1}, {"artists", base::Array{}}}),
+                                                          record, false)
+                              : FeedItemData::recordCard(record);
+        EXPECT_EQ(FeedV2ViewController::routeForCard(*card), c.route) << c.category;
+    }
+
+    // A session card opens a new feed of the session, expanded.
+    auto root = std::make_shared<Host>();
+    auto feed = FeedV2ViewController::create();
+    feed->loadViewIfNeeded();
+    feed->setPrimaryHost(root);
+    feed->openSession(MusicSessionItem::createFromDictionary(
+        base::Dictionary{{"start", 100}, {"stop", 200}, {"count", 2}, {"artists", base::Array{}}}));
+    ASSERT_EQ(root->pushed.size(), 1u);
+    EXPECT_EQ(root->pushed[0].first, "feed");
+    EXPECT_TRUE(root->pushed[0].second->inExpandedMusicSession("100+200"));
+}
+
+TEST_F(FeedViewTest, ShareLimit) {
+    auto feed = FeedV2ViewController::create();
+    feed->loadViewIfNeeded();
+    std::vector<std::string> notices;
+    std::size_t shared = 0;
+    feed->showNotice = [&](const std::string& m) { notices.push_back(m); };
+    feed->shareDents = [&](std::vector<DentPtr> dents) { shared = dents.size(); };
+    auto host = std::make_shared<Host>();
+    host->view = feed.get();
+    feed->setPrimaryHost(host);
+    auto source = feed->dataSource();
+    auto select = [&](int count) {
+        source->multiSelectActivation(true);
+        for (int i = 0; i < count; ++i) {
+            auto card = FeedItemData::recordCard(Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(i)}, {"date", 1.0}}));
+            source->setCardSelected(card, true);
+        }
+    };
+    select(100);
+    feed->multiSelectShareButtonPressed();
+    runUntilIdle();
+    EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(feed->presentedViewController(), nullptr);
+    select(99);
+    feed->multiSelectShareButtonPressed();
+    advance(1);
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(shared, 99u);
+    EXPECT_EQ(feed->presentedViewController(), nullptr);  // the wait screen is gone
+    EXPECT_EQ(host->done, 1);  // the container heard the end once (and did not loop back)
+    EXPECT_TRUE(notices.empty());
+
+    // Two sessions of 60 plays each grow a selection of two cards past the limit: a notice, no share.
+    shared = 0;
+    MusicSessionItem::setDentsLoader([](const DentFilterPtr&, MusicSessionItem::DentsHandler handler) {
+        handler(std::vector<DentPtr>(60, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(1)}})));
+    });
+    source->multiSelectActivation(true);
+    for (int start : {100, 300}) {
+        auto session = MusicSessionItem::createFromDictionary(base::Dictionary{
+            {"start", start}, {"stop", start + 100}, {"count", 60}, {"artists", base::Array{}}});
+        source->setCardSelected(FeedItemData::sessionCard(session, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(start)}}), false), true);
+    }
+    feed->multiSelectShareButtonPressed();
+    advance(1);
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    MusicSessionItem::setDentsLoader(nullptr);
+    EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(feed->presentedViewController(), nullptr);
+}
+
+}  // namespace
+}  // namespace murvel
