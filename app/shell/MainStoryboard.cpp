@@ -4,6 +4,7 @@
 #include "shell/FrontPlaceholderViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
+#include "shell/StatusBannerViewController.h"
 #include "views/Storyboard.h"
 
 namespace murvel {
@@ -40,6 +41,7 @@ void MainStoryboard::registerScenes() {
     views::Storyboard::registerSegue(Name, MurvelReveal, setController("kp_front", Window));
 
     views::Storyboard::registerScene(Name, Menu, [] { return std::make_shared<MenuViewController>(); });
+    StatusBannerViewController::registerScenes();
     views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<FrontPlaceholderViewController>(); });
 }
 
