@@ -2,6 +2,7 @@
 
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/JaxoNavigationBar.h"
+#include "shell/MasterBurgerBadge.h"
 #include "model/HTMLColor.h"
 #include "views/Label.h"
 #include "views/Screen.h"
@@ -24,6 +25,7 @@ void FrontPlaceholderViewController::loadView() {
     header->addSubview(bar);
     burger_ = AnimatedBurgerButton::create({4, top + 3, 44, 44});
     header->addSubview(burger_);
+    header->addSubview(MasterBurgerBadge::create({30, top + 6, 22, 16}));
 
     auto note = std::make_shared<views::Label>();
     note->setText("Your archive appears here.");
