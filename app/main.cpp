@@ -44,6 +44,9 @@
 #include "model/QueryVelloRetriever.h"
 #include "views/ApplicationMain.h"
 #include "views/Renderer.h"
+#ifdef MURVEL_WINDOW_HOST
+#include "views/WindowHost.h"
+#endif
 
 namespace {
 
@@ -112,10 +115,19 @@ void installReachabilityProbe() {
     std::_Exit(status);
 }
 
+// The exit status of a windowed run when no desktop window can be opened.
+[[maybe_unused]] constexpr int kNoDisplay = 3;
+
 // The application: the delegate, the window and its run loop.
 int runApplication(const Options& options) {
     installReachabilityProbe();
     views::ApplicationMainOptions run;
+    // The "windowScale" setting overrides the display's own density.
+    try {
+        std::string scale = base::Settings::shared().string("windowScale");
+        if (!scale.empty()) run.scale = std::stod(scale);
+    } catch (const std::exception&) {
+    }
     if (options.firstFrame) {
         run.headless = true;
         std::string path = *options.firstFrame;
@@ -163,6 +175,15 @@ int main(int argc, char** argv) {
     net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
     BackendURL::load(options.backend.value_or(settings.string("backendURLs")));
     if (!BackendURL::currentURL()) return usage("no backend URL configured");
+#ifdef MURVEL_WINDOW_HOST
+    // Without a display there is nothing to wait for: say so at once (./run then runs headless).
+    if (!options.headless && !options.firstFrame) {
+        if (auto problem = views::WindowHost::displayProblem()) {
+            std::fprintf(stderr, "murvel: %s\n", problem->c_str());
+            return kNoDisplay;
+        }
+    }
+#endif
     if (!options.headless) return runApplication(options);
 
     std::optional<std::string> failure;

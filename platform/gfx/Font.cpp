@@ -38,6 +38,15 @@ void parseStyle(const std::string& name, int& weight, bool& italic) {
         }
 }
 
+// Monospaced requests ("Courier", "Menlo-Regular", "SFMono-Bold"...) are drawn with the private font set's
+// monospaced face; everything else with its text face.
+bool isMonospaced(const std::string& name) {
+    std::string family = lower(name.substr(0, name.rfind('-')));
+    for (const char* word : {"courier", "mono", "menlo", "monaco", "consol"})
+        if (family.find(word) != std::string::npos) return true;
+    return false;
+}
+
 double sanitizedSize(double size) { return size > 0 && std::isfinite(size) ? std::min(size, 4096.0) : 12; }
 
 }  // namespace
@@ -76,7 +85,7 @@ double Font::xHeight() const { return FontLibrary::shared().metrics(*this).xHeig
 
 PangoFontDescription* Font::newPangoDescription() const {
     PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, "Open Sans");
+    pango_font_description_set_family(d, isMonospaced(name_) ? "monospace" : "Open Sans");
     pango_font_description_set_weight(d, static_cast<PangoWeight>(weight_));
     pango_font_description_set_style(d, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_stretch(d, PANGO_STRETCH_NORMAL);

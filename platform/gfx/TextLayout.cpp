@@ -80,7 +80,8 @@ PangoAttrList* pangoAttributes(const AttributedString& text) {
         }
         if (a.foregroundColor) insertColor(list, *a.foregroundColor, false, start, end);
         if (a.backgroundColor && a.backgroundColor->alpha > 0) insertColor(list, *a.backgroundColor, true, start, end);
-        if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none) {
+        // A thick underline is drawn by TextLayout::draw itself (pango only knows thin ones).
+        if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none && *a.underlineStyle != UnderlineStyle::thick) {
             insert(list, pango_attr_underline_new(*a.underlineStyle == UnderlineStyle::double_ ? PANGO_UNDERLINE_DOUBLE
                                                                                                : PANGO_UNDERLINE_SINGLE),
                    start, end);
@@ -305,8 +306,47 @@ void TextLayout::draw(Context& context, Point topLeft) const {
         cairo_new_path(cr);
         cairo_move_to(cr, topLeft.x + shift, topLeft.y);
         pango_cairo_show_layout(cr, layout_);
+        drawThickUnderlines(cr, {topLeft.x + shift, topLeft.y});
         cairo_restore(cr);
     });
+}
+
+int TextLayout::missingGlyphCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }
+
+void TextLayout::drawThickUnderlines(cairo_t* cr, Point origin) const {
+    const std::string& s = text_.string();
+    for (const AttributedString::Run& run : text_.runs()) {
+        const TextAttributes& a = run.attributes;
+        if (!a.underlineStyle || *a.underlineStyle != UnderlineStyle::thick) continue;
+        int start = static_cast<int>(base::utf8OffsetFromUtf16(s, run.range.location));
+        int end = static_cast<int>(base::utf8OffsetFromUtf16(s, run.range.end()));
+        Color c = a.underlineColor ? *a.underlineColor : a.foregroundColor ? *a.foregroundColor : defaultColor_;
+        PangoFontDescription* description = (a.font ? *a.font : defaultFont_).newPangoDescription();
+        PangoFontMetrics* metrics = pango_context_get_metrics(layoutContext(), description, nullptr);
+        pango_font_description_free(description);
+        // Twice the font's own underline, as far below the baseline.
+        double thickness = 2 * std::max(1.0 / PANGO_SCALE, points(pango_font_metrics_get_underline_thickness(metrics)));
+        double below = -points(pango_font_metrics_get_underline_position(metrics));
+        pango_font_metrics_unref(metrics);
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        PangoLayoutIter* it = pango_layout_get_iter(layout_);
+        do {
+            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+            if (line->start_index >= end || line->start_index + line->length <= start) continue;
+            double baseline = points(pango_layout_iter_get_baseline(it));
+            int* ranges = nullptr;
+            int count = 0;
+            pango_layout_line_get_x_ranges(line, std::max(start, line->start_index),
+                                           std::min(end, line->start_index + line->length), &ranges, &count);
+            for (int i = 0; i < count; ++i) {
+                double x0 = points(ranges[2 * i]), x1 = points(ranges[2 * i + 1]);
+                cairo_rectangle(cr, origin.x + x0, origin.y + baseline + below, x1 - x0, thickness);
+            }
+            g_free(ranges);
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+        cairo_fill(cr);
+    }
 }
 
 Size TextLayout::measure(std::string_view text, const Font& font, double width, int maxLines) {

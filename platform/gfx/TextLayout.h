@@ -2,6 +2,8 @@
 // ranges, hit testing, and drawing into a Context. Sizes are in points and do not depend on the scale drawn at.
 #pragma once
 
+#include <cairo.h>
+
 #include "gfx/AttributedString.h"
 #include "gfx/Color.h"
 #include "gfx/Font.h"
@@ -42,6 +44,8 @@ public:
     const AttributedString& text() const { return text_; }
 
     // Size of the shown lines: the widest line's width and the height down to the last shown line.
+    // Characters that no face of the font set could show (drawn as boxes).
+    int missingGlyphCount() const;
     Size size() const;
     // Lines shown, and whether anything is left out (ellipsis or lines beyond the limit).
     int lineCount() const;
@@ -78,6 +82,7 @@ public:
 
 private:
     void rebuild();
+    void drawThickUnderlines(cairo_t* cr, Point origin) const;
     ParagraphStyle paragraphStyle() const;
     double indentShift() const;
     int visibleLines() const;

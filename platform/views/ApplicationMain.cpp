@@ -51,6 +51,7 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
 #ifdef MURVEL_WINDOW_HOST
     WindowHost::Options hostOptions;
     hostOptions.videoDriver = options.videoDriver;
+    hostOptions.scale = options.scale;
     WindowHost host(window, hostOptions);
     if (options.onFirstFrame) {
         host.presentFrame();

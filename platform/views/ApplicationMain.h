@@ -21,6 +21,8 @@ struct ApplicationMainOptions {
     bool headless = false;
     // The desktop's video driver (empty: SDL's choice; "dummy" for tests).
     std::string videoDriver;
+    // Desktop pixels per point; 0: from the display's density.
+    double scale = 0;
     std::function<void(const std::shared_ptr<gfx::Image>& frame)> onFirstFrame;
 };
 

@@ -37,6 +37,8 @@ public:
     gfx::Size sizeThatFits(gfx::Size size) const override;
     gfx::Size intrinsicContentSize() const override { return sizeThatFits({0, 0}); }
     void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
+    // Text drawing reads only the label (a subclass with a drawRect of its own says again).
+    bool drawsConcurrently() const override { return true; }
 
 private:
     gfx::Font effectiveFont(double width) const;

@@ -399,7 +399,7 @@ void Layer::timingChanged() {
 void Layer::setNeedsDisplay() {
     needsDisplay_ = true;
     contentCache.reset();
-    setNeedsRedraw();
+    contentChanged();
 }
 
 void Layer::drawInContext(gfx::Context& context) {
@@ -407,5 +407,7 @@ void Layer::drawInContext(gfx::Context& context) {
 }
 
 bool Layer::drawsContent() const { return view_ && view_->drawsContent(); }
+
+bool Layer::drawsConcurrently() const { return !drawsContent() || (view_ && view_->drawsConcurrently()); }
 
 }  // namespace views

@@ -79,14 +79,17 @@ public:
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; setNeedsRedraw(); }
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool m) { masksToBounds_ = m; setNeedsRedraw(); }
+    void setMasksToBounds(bool m) { masksToBounds_ = m; contentChanged(); }
+    // Drawn as one bitmap with its sublayers, kept until something in it changes.
+    bool shouldRasterize() const { return shouldRasterize_; }
+    void setShouldRasterize(bool r) { shouldRasterize_ = r; setNeedsRedraw(); }
     const std::shared_ptr<Layer>& mask() const { return mask_; }
     void setMask(std::shared_ptr<Layer> mask);
     const std::shared_ptr<gfx::Image>& contents() const { return contents_; }
-    void setContents(std::shared_ptr<gfx::Image> image) { contents_ = std::move(image); setNeedsRedraw(); }
+    void setContents(std::shared_ptr<gfx::Image> image) { contents_ = std::move(image); contentChanged(); }
     // "resize" (default), "resizeAspect", "resizeAspectFill", "center", "top", "bottom", "left", "right", ...
     const std::string& contentsGravity() const { return contentsGravity_; }
-    void setContentsGravity(std::string g) { contentsGravity_ = std::move(g); setNeedsRedraw(); }
+    void setContentsGravity(std::string g) { contentsGravity_ = std::move(g); contentChanged(); }
     double contentsScale() const { return contentsScale_; }
     void setContentsScale(double s) { contentsScale_ = s; }
     const std::string& name() const { return name_; }
@@ -157,6 +160,9 @@ public:
     virtual bool drawsContent() const;
     // False for layers whose drawing follows animated values (drawn anew each frame, not kept).
     virtual bool cachesContent() const { return true; }
+    // True when the layer's own look may be drawn on another thread while the main thread waits (it reads
+    // nothing but the layer and its view): contents images, text, and views that say so.
+    virtual bool drawsConcurrently() const;
     // What lies behind the layer, blurred, shows through its bounds (frosted glass) with `amount` of the
     // blur on screen (0..1, the rest is the unblurred backdrop). None for ordinary layers.
     struct Backdrop {
@@ -168,6 +174,11 @@ public:
     virtual std::optional<Backdrop> backdrop() const { return std::nullopt; }
     // Content drawn by the renderer, kept until setNeedsDisplay (the renderer's own object).
     std::shared_ptr<void> contentCache;
+    // The compositor's backing store of the layer's own look, and of its subtree when drawn as one bitmap.
+    std::shared_ptr<void> backingStore;
+    std::shared_ptr<void> groupStore;
+    // Grows whenever the layer's own drawing must be made again (setNeedsDisplay, contents, gravity, clipping).
+    uint64_t contentVersion() const { return contentVersion_; }
     // Counts changes that need a new frame on screen (renderers compare it).
     static uint64_t redrawCounter();
 
@@ -180,6 +191,7 @@ public:
 
 protected:
     static void setNeedsRedraw();
+    void contentChanged() { ++contentVersion_; setNeedsRedraw(); }
 
 private:
     friend class View;
@@ -201,6 +213,8 @@ private:
     bool hidden_ = false;
     bool masksToBounds_ = false;
     bool needsDisplay_ = true;
+    bool shouldRasterize_ = false;
+    uint64_t contentVersion_ = 0;
     std::shared_ptr<Layer> mask_;
     std::shared_ptr<gfx::Image> contents_;
     std::string contentsGravity_ = "resize";

@@ -18,9 +18,16 @@ class View;
 
 class Renderer {
 public:
+    enum class Path {
+        // Kept backing stores composited (see Compositor).
+        Compositing,
+        // Everything drawn again, layer by layer, from scratch (only view drawings are kept): the way
+        // frames were made before the compositor, kept to compare the two.
+        FullRepaint,
+    };
     // Draws `root` with its bounds' top left at the context's origin (its own position and transform are
     // not applied).
-    static void render(const Layer& root, gfx::Context& context);
+    static void render(const Layer& root, gfx::Context& context, Path path = Path::Compositing);
     // A picture of `view` at its bounds size and `scale` pixels per point (nullptr for an empty view).
     static std::shared_ptr<gfx::Image> snapshot(const View& view, double scale = 1, bool opaque = false);
     // Writes that picture as PNG; false when it could not be made or written.

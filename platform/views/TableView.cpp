@@ -293,6 +293,8 @@ void TableView::layoutVisibleContent() {
             visible_[p] = cell;
             View::performWithoutAnimation([&] {
                 cell->setFrame(rect);
+                cell->setSeparatorHidden(separatorStyle == SeparatorStyle::None);
+                cell->setSeparatorColor(separatorColor);
                 cell->setSelected(isRowSelected(p));
                 cell->setHighlighted(false);
                 insertSubview(cell, 0);

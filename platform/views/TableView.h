@@ -75,6 +75,10 @@ public:
 
     double rowHeight = 44;
     double estimatedRowHeight = 44;
+    // Hairlines between the rows (each cell's own, inset by the cell's separatorInset).
+    enum class SeparatorStyle { None, SingleLine };
+    SeparatorStyle separatorStyle = SeparatorStyle::SingleLine;
+    gfx::Color separatorColor = gfx::Color(0.78, 0.78, 0.8, 1);
     double sectionHeaderHeight = 0;  // 28 is used for a section with a title
     double sectionFooterHeight = 0;
     std::shared_ptr<View> tableHeaderView() const { return tableHeaderView_; }

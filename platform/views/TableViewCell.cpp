@@ -5,6 +5,7 @@
 #include "gfx/Path.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "views/Screen.h"
 #include "views/ShapeLayer.h"
 
 namespace views {
@@ -20,6 +21,9 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
     setBackgroundColor(gfx::Color::white());
     contentView_ = std::make_shared<View>(bounds());
     contentView_->setBackgroundColor(std::nullopt);
+    separator_ = std::make_shared<View>();
+    separator_->setUserInteractionEnabled(false);
+    separator_->setBackgroundColor(gfx::Color(0.78, 0.78, 0.8, 1));
 }
 
 TableViewCell::~TableViewCell() = default;
@@ -31,6 +35,7 @@ void TableViewCell::attachParts() {
         size_t index = (backgroundView_ ? 1 : 0) + (selectedBackgroundView_ && selectedBackgroundView_->superview().get() == this);
         insertSubview(contentView_, index);
     }
+    if (separator_->superview().get() != this) addSubview(separator_);
 }
 
 void TableViewCell::willMoveToSuperview(View*) { attachParts(); }
@@ -89,23 +94,70 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
         builtInAccessory_->removeFromSuperview();
         builtInAccessory_.reset();
     }
-    if (!accessoryView_ && type == TableViewCellAccessoryType::DisclosureIndicator) makeDisclosure();
+    if (!accessoryView_) makeAccessory();
     setNeedsLayout();
 }
 
-void TableViewCell::makeDisclosure() {
-    // A grey chevron, 8 x 13 points.
+namespace {
+
+std::shared_ptr<View> shapeView(gfx::Size size, const gfx::Path& path, const gfx::Color& color) {
     auto layer = std::make_shared<ShapeLayer>();
+    layer->setPath(path);
+    layer->setFillColor(gfx::Color::clear());
+    layer->setStrokeColor(color);
+    layer->setLineWidth(2);
+    layer->lineCap = gfx::LineCap::round;
+    layer->lineJoin = gfx::LineJoin::round;
+    auto view = std::make_shared<View>(gfx::Rect{{0, 0}, size}, layer);
+    view->setUserInteractionEnabled(false);
+    return view;
+}
+
+// A grey chevron, 8 x 13 points.
+std::shared_ptr<View> chevron() {
     gfx::Path path;
     path.moveTo({1, 1});
     path.lineTo({7, 6.5});
     path.lineTo({1, 12});
-    layer->setPath(path);
-    layer->setFillColor(gfx::Color::clear());
-    layer->setStrokeColor(gfx::Color(0.78, 0.78, 0.8, 1));
-    layer->setLineWidth(2);
-    builtInAccessory_ = std::make_shared<View>(gfx::Rect{0, 0, 8, 13}, layer);
-    builtInAccessory_->setUserInteractionEnabled(false);
+    return shapeView({8, 13}, path, gfx::Color(0.78, 0.78, 0.8, 1));
+}
+
+// A ringed "i", 22 x 22 points.
+std::shared_ptr<View> detailButton(const gfx::Color& tint) {
+    gfx::Path path = gfx::Path::ellipse({1, 1, 20, 20});
+    path.moveTo({11, 10});
+    path.lineTo({11, 16});
+    path.moveTo({11, 6.5});
+    path.lineTo({11, 6.6});
+    return shapeView({22, 22}, path, tint);
+}
+
+}  // namespace
+
+void TableViewCell::makeAccessory() {
+    gfx::Color tint = tintColor();
+    switch (accessoryType_) {
+        case TableViewCellAccessoryType::None: return;
+        case TableViewCellAccessoryType::DisclosureIndicator: builtInAccessory_ = chevron(); break;
+        case TableViewCellAccessoryType::Checkmark: {
+            gfx::Path path;
+            path.moveTo({1, 6});
+            path.lineTo({5, 10});
+            path.lineTo({13, 1});
+            builtInAccessory_ = shapeView({14, 11}, path, tint);
+            break;
+        }
+        case TableViewCellAccessoryType::DetailButton: builtInAccessory_ = detailButton(tint); break;
+        case TableViewCellAccessoryType::DetailDisclosureButton: {
+            builtInAccessory_ = std::make_shared<View>(gfx::Rect{0, 0, 38, 22});
+            builtInAccessory_->setUserInteractionEnabled(false);
+            builtInAccessory_->addSubview(detailButton(tint));
+            auto arrow = chevron();
+            arrow->setCenter({34, 11});
+            builtInAccessory_->addSubview(arrow);
+            break;
+        }
+    }
     addSubview(builtInAccessory_);
 }
 
@@ -122,6 +174,26 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
         setAccessoryType(accessoryType_);
     }
     setNeedsLayout();
+}
+
+void TableViewCell::setSeparatorInset(gfx::EdgeInsets inset) {
+    separatorInset_ = inset;
+    setNeedsLayout();
+}
+
+void TableViewCell::setSeparatorHidden(bool hidden) {
+    separatorHidden_ = hidden;
+    separator_->setHidden(hidden);
+}
+
+void TableViewCell::setSeparatorColor(const gfx::Color& color) { separator_->setBackgroundColor(color); }
+
+void TableViewCell::layoutSeparator() {
+    gfx::Rect b = bounds();
+    double hairline = 1 / std::max(1.0, Screen::main().scale());
+    separator_->setFrame({separatorInset_.left, b.height() - hairline,
+                          std::max(0.0, b.width() - separatorInset_.left - separatorInset_.right), hairline});
+    bringSubviewToFront(separator_.get());
 }
 
 void TableViewCell::setSelected(bool selected, bool) {
@@ -158,12 +230,13 @@ void TableViewCell::layoutSubviews() {
     std::shared_ptr<View> accessory = accessoryView_ ? accessoryView_ : builtInAccessory_;
     double contentWidth = b.width();
     if (accessory) {
-        contentWidth = std::max(0.0, b.width() - accessoryWidth);
+        contentWidth = std::max(0.0, b.width() - std::max(accessoryWidth, accessory->bounds().width() + 2 * 10));
         accessory->setCenter({contentWidth + (b.width() - contentWidth) / 2, b.height() / 2});
     }
     contentView_->setFrame({0, 0, contentWidth, b.height()});
     if (backgroundView_) backgroundView_->setFrame(b);
     if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
+    layoutSeparator();
 
     double x = margin;
     double h = b.height();

@@ -43,6 +43,15 @@ public:
     void setAccessoryView(std::shared_ptr<View> view);
     TableViewCellSelectionStyle selectionStyle = TableViewCellSelectionStyle::Default;
 
+    // The hairline along the bottom edge, inset from the sides (the table sets these from its own).
+    gfx::EdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(gfx::EdgeInsets inset);
+    bool isSeparatorHidden() const { return separatorHidden_; }
+    void setSeparatorHidden(bool hidden);
+    void setSeparatorColor(const gfx::Color& color);
+    // The built-in accessory drawn for the accessory type (null for none, or when an accessory view is set).
+    const std::shared_ptr<View>& builtInAccessory() const { return builtInAccessory_; }
+
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) { setSelected(selected, false); }
     virtual void setSelected(bool selected, bool animated);
@@ -61,7 +70,8 @@ private:
     // Puts the content view and the built-in parts in the cell (not possible before it is owned).
     void attachParts();
     void updateSelectionLook();
-    void makeDisclosure();
+    void makeAccessory();
+    void layoutSeparator();
 
     TableViewCellStyle style_;
     std::string reuseIdentifier_;
@@ -74,6 +84,9 @@ private:
     std::shared_ptr<View> accessoryView_;
     std::shared_ptr<View> builtInAccessory_;
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
+    std::shared_ptr<View> separator_;
+    gfx::EdgeInsets separatorInset_{0, 15, 0, 0};
+    bool separatorHidden_ = false;
     bool selected_ = false;
     bool highlighted_ = false;
 };

@@ -34,6 +34,7 @@ public:
 
     void drawInContext(gfx::Context& context) override;
     bool drawsContent() const override { return !text_.empty() || attributed_.has_value(); }
+    bool drawsConcurrently() const override { return true; }
 
 private:
     std::string text_;

@@ -164,6 +164,9 @@ public:
     // Called by the layer: draws through drawRect and notes whether the view draws anything at all.
     void drawLayerContent(gfx::Context& context);
     bool drawsContent() const { return drawsContent_; }
+    // True when drawRect reads nothing but this view, so that it may run on another thread while the main
+    // thread waits.
+    virtual bool drawsConcurrently() const { return false; }
     // False until drawRect has been tried once (the renderer tries it on a tiny context first).
     bool drawsContentKnown() const { return drawsContentKnown_; }
 

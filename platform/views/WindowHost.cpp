@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "base/RunLoop.h"
 #include "base/Timer.h"
 #include "gfx/Context.h"
 #include "views/Animation.h"
+#include "views/Compositor.h"
 #include "views/Layer.h"
 #include "views/Renderer.h"
 #include "views/TextField.h"
@@ -41,6 +43,9 @@ struct WindowHost::Desktop {
     WindowHost& host;
     SDL_Window* sdlWindow = nullptr;
     std::unique_ptr<gfx::BitmapContext> bitmap;
+    Compositor compositor;
+    // The desktop asked for the whole window again.
+    bool exposed = false;
     std::shared_ptr<base::Timer> timer;
 
     // The mouse finger, and the pointer in window points.
@@ -193,7 +198,10 @@ struct WindowHost::Desktop {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) host.close();
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelMouse();
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) host.shownRedraws_ = ~uint64_t(0);
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    host.shownRedraws_ = ~uint64_t(0);
+                    exposed = true;
+                }
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) mouseDown(toPoints(e.button.x, e.button.y), e.button.clicks);
@@ -227,14 +235,45 @@ struct WindowHost::Desktop {
 
 WindowHost::WindowHost(std::shared_ptr<Window> window) : WindowHost(std::move(window), Options()) {}
 
+namespace {
+
+// Starts SDL's video with `videoDriver` (or SDL's choice); the reason when there is no real display.
+std::optional<std::string> startVideo(const std::string& videoDriver) {
+    if (!videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return std::string("no desktop window: no display could be opened (") + SDL_GetError() + ")";
+    }
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    std::string driver = chosen ? chosen : "";
+    bool asked = !videoDriver.empty() || SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked && (driver == "offscreen" || driver == "dummy" || driver.empty())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return "no desktop window: no display could be opened (SDL fell back to its \"" + driver +
+               "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)";
+    }
+    return std::nullopt;
+}
+
+// Pixels per point from the display's density: 96 dots per inch is 1, in quarter steps.
+double densityScale() {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) != 0 || !(hdpi > 0) || !std::isfinite(hdpi)) return 1;
+    return std::clamp(std::round(hdpi / 96.0 * 4) / 4, 1.0, 4.0);
+}
+
+}  // namespace
+
+std::optional<std::string> WindowHost::displayProblem(const std::string& videoDriver) {
+    auto problem = startVideo(videoDriver);
+    if (!problem) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return problem;
+}
+
 WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     : window_(std::move(window)), options_(std::move(options)) {
     if (!window_) throw std::invalid_argument("a window host needs a window");
-    if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = 1;
-    if (!options_.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options_.videoDriver.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
-    }
+    if (auto problem = startVideo(options_.videoDriver)) throw std::runtime_error(*problem);
+    if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = densityScale();
     desktop_ = std::make_unique<Desktop>(*this);
     gfx::Size size = window_->bounds().size;
     int width = std::max(1, static_cast<int>(std::lround(size.width * options_.scale)));
@@ -287,17 +326,12 @@ bool WindowHost::processEvents() {
 void WindowHost::presentFrame() {
     if (closed_) return;
     window_->layoutIfNeeded();
-    cairo_t* cr = desktop_->bitmap->cairo();
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    Renderer::render(*window_->layer(), *desktop_->bitmap);
+    // Only what changed since the last frame is drawn again and copied to the desktop window.
+    auto damage = desktop_->compositor.renderFrame(*window_->layer(), *desktop_->bitmap, gfx::Color::black());
     shownRedraws_ = Layer::redrawCounter();
+    if (damage.empty() && frames_ > 0 && !desktop_->exposed) return;
 
-    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_t* target = cairo_get_target(desktop_->bitmap->cairo());
     cairo_surface_flush(target);
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(target), cairo_image_surface_get_width(target),
@@ -305,8 +339,18 @@ void WindowHost::presentFrame() {
     SDL_Surface* screen = SDL_GetWindowSurface(desktop_->sdlWindow);
     if (frame && screen) {
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(frame, nullptr, screen, nullptr);
-        SDL_UpdateWindowSurface(desktop_->sdlWindow);
+        std::vector<SDL_Rect> rects;
+        if (desktop_->exposed || frames_ == 0) {
+            rects.push_back({0, 0, frame->w, frame->h});
+        } else {
+            for (auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
+        }
+        for (auto& r : rects) {
+            SDL_Rect to = r;
+            SDL_BlitSurface(frame, &r, screen, &to);
+        }
+        SDL_UpdateWindowSurfaceRects(desktop_->sdlWindow, rects.data(), static_cast<int>(rects.size()));
+        desktop_->exposed = false;
         ++frames_;
     }
     if (frame) SDL_FreeSurface(frame);

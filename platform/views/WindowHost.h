@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gfx/Image.h"
@@ -29,9 +30,11 @@ class WindowHost {
 public:
     struct Options {
         std::string title = "Murvel";
-        // Desktop pixels per point.
-        double scale = 1;
-        // The SDL video driver to use ("dummy", "offscreen"...); empty: SDL's own choice.
+        // Desktop pixels per point; 0: from the display's pixel density (96 dots per inch is 1, in quarter
+        // steps, 1 when the display does not say).
+        double scale = 0;
+        // The SDL video driver to use ("dummy", "offscreen"...); empty: SDL's own choice, which must then be
+        // a real display (SDL falling back to its offscreen or dummy driver counts as no display).
         std::string videoDriver;
         double statusBarHeight = 20;
         // Points a finger moves per wheel notch, and the pinch factor per notch.
@@ -42,13 +45,16 @@ public:
         double wheelIdle = 0.15;
     };
 
-    // Opens the desktop window for `window` (sized to its bounds). Throws std::runtime_error when the desktop
-    // cannot show one (no display, no video driver).
+    // Opens the desktop window for `window` (sized to its bounds). Throws std::runtime_error, with a message
+    // that says so plainly, when the desktop cannot show one (no display, no video driver).
     explicit WindowHost(std::shared_ptr<Window> window);
     WindowHost(std::shared_ptr<Window> window, Options options);
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
+
+    // Why no desktop window can be opened with `videoDriver` (see Options), or nothing when one can.
+    static std::optional<std::string> displayProblem(const std::string& videoDriver = {});
 
     const std::shared_ptr<Window>& window() const { return window_; }
     const Options& options() const { return options_; }

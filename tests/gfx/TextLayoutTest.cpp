@@ -163,3 +163,54 @@ TEST(TextLayoutTest, CaretsAndThreads) {
     for (auto& t : threads) t.join();
     for (double h : there) EXPECT_EQ(h, here);
 }
+
+// Every script the archive may hold finds a face: no character is drawn as a box.
+TEST(TextLayoutTest, EveryScriptAndEmojiHaveGlyphs) {
+    const std::pair<const char*, const char*> lines[] = {
+        {"Latin", "Zoë Ångström"},         {"Cyrillic", "Привет, мир"}, {"Greek", "Καλημέρα"},
+        {"Chinese", "你好，世界"},          {"Japanese", "こんにちは、カタカナ"}, {"Arabic", "مرحبا بالعالم"},
+        {"Hebrew", "שלום עולם"},            {"Thai", "สวัสดีครับ"},      {"Emoji", "😀👍🏽🎉"},
+    };
+    std::string all;
+    for (auto& [script, text] : lines) {
+        TextLayout layout(text, kFont);
+        EXPECT_EQ(layout.missingGlyphCount(), 0) << script;
+        EXPECT_GT(layout.size().width, 10) << script;
+        all += std::string(text) + " ";
+    }
+    TextLayout mixed(all, Font("Courier", 14));  // fallback works from the monospaced face too
+    EXPECT_EQ(mixed.missingGlyphCount(), 0);
+    // Something no font has is reported, not hidden.
+    EXPECT_GT(TextLayout("\xF3\xB0\x80\x80", kFont).missingGlyphCount(), 0);  // a private-use code point
+}
+
+TEST(TextLayoutTest, MonospacedRequestsGetAMonospacedFace) {
+    for (const char* name : {"Courier", "Menlo-Regular", "SFMono-Bold"}) {
+        Font mono(name, 14);
+        EXPECT_DOUBLE_EQ(TextLayout::measure("iiiiii", mono).width, TextLayout::measure("WWWWWW", mono).width) << name;
+    }
+    EXPECT_LT(TextLayout::measure("iiiiii", kFont).width, TextLayout::measure("WWWWWW", kFont).width);
+}
+
+TEST(TextLayoutTest, ThickUnderlineIsThickerThanASingleOne) {
+    // Rows of ink below the baseline of an underlined "____"-free word.
+    auto underlineRows = [](UnderlineStyle style) {
+        AttributedString text("mom", TextAttributes{.foregroundColor = Color::black(), .underlineStyle = style});
+        TextLayout layout(text, Font("System", 40));
+        BitmapContext bitmap(layout.size(), 1);
+        layout.draw(bitmap, {0, 0});
+        auto image = bitmap.makeImage();
+        double baseline = layout.lines().front().baseline;
+        int rows = 0;
+        for (int y = static_cast<int>(baseline) + 1; y < image->pixelHeight(); ++y) {
+            int inked = 0;
+            for (int x = 0; x < image->pixelWidth(); ++x) inked += image->pixelAt(x, y).alpha > 0.5;
+            rows += inked > image->pixelWidth() / 2;
+        }
+        return rows;
+    };
+    int single = underlineRows(UnderlineStyle::single), thick = underlineRows(UnderlineStyle::thick);
+    EXPECT_GE(single, 1);
+    EXPECT_GE(thick, 2 * single);
+    EXPECT_EQ(underlineRows(UnderlineStyle::none), 0);
+}

@@ -6,6 +6,8 @@
 
 #include "ViewsFixture.h"
 #include "gfx/Path.h"
+#include "views/Compositor.h"
+#include "views/ImageView.h"
 #include "views/GradientLayer.h"
 #include "views/Label.h"
 #include "views/Renderer.h"
@@ -148,6 +150,150 @@ TEST_F(RendererTest, VisualEffectViewBlursWhatIsBehindItAndFadesWithItsEffect) {
     advance(0.1);
     image = Renderer::snapshot(*root, 1);
     EXPECT_NEAR(roughness(*image, 44, 76, 20), sharp, 0.05);
+}
+
+// Counts its drawings.
+struct Counting : View {
+    using View::View;
+    int draws = 0;
+    gfx::Color color = gfx::Color(0.2, 0.4, 0.8, 1);
+    void drawRect(gfx::Context& c, const gfx::Rect& r) override {
+        ++draws;
+        c.setFillColor(color);
+        c.fillEllipse(r);
+    }
+};
+
+// Equal pixels, or (`tolerance` > 0) pixels where anti-aliasing of rotated bitmaps cut at another row may move
+// a channel by that many 255ths.
+bool samePixels(const gfx::Image& a, const gfx::Image& b, int tolerance = 0) {
+    auto result = gfx::ImageComparison::compare(a, b, tolerance);
+    return result.sameSize && result.differingFraction == 0;
+}
+
+class CompositorTest : public RendererTest {
+protected:
+    gfx::BitmapContext target{{120, 90}, 2, true};
+    Compositor compositor;
+    std::vector<Compositor::PixelRect> frame(View& root) {
+        root.layoutIfNeeded();
+        return compositor.renderFrame(*root.layer(), target, gfx::Color::black());
+    }
+    // What a full drawing from scratch gives, on the same black ground.
+    static std::shared_ptr<gfx::Image> fresh(View& root) {
+        gfx::BitmapContext bitmap({120, 90}, 2, true);
+        Compositor scratch;
+        root.layoutIfNeeded();
+        scratch.renderFrame(*root.layer(), bitmap, gfx::Color::black());
+        return bitmap.makeImage();
+    }
+};
+
+TEST_F(CompositorTest, KeepsDrawingsUntilTheirContentChangesAndRepaintsOnlyTheDamage) {
+    auto root = demoScene();
+    auto dot = std::make_shared<Counting>(gfx::Rect{4, 4, 12, 12});
+    root->addSubview(dot);
+    EXPECT_FALSE(frame(*root).empty());
+    int drawn = dot->draws;
+    EXPECT_EQ(drawn, 1 + 1);  // the one-pixel probe, then the store
+    EXPECT_TRUE(frame(*root).empty()) << "nothing changed, nothing repainted";
+
+    // Moving by whole pixels reuses the drawing; the damage covers where it was and where it is.
+    dot->setCenter({20, 30});
+    auto damage = frame(*root);
+    EXPECT_EQ(dot->draws, drawn);
+    ASSERT_FALSE(damage.empty());
+    int64_t pixels = 0;
+    for (auto& r : damage) pixels += int64_t(r.width) * r.height;
+    EXPECT_LT(pixels, 120 * 90 * 4 / 2);
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root)));
+
+    // A change of content draws it again.
+    dot->color = gfx::Color(1, 0.5, 0, 1);
+    dot->setNeedsDisplay();
+    EXPECT_FALSE(frame(*root).empty());
+    EXPECT_EQ(dot->draws, drawn + 1);
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root)));
+}
+
+TEST_F(CompositorTest, HiddenAndOffWindowLayersCostNothing) {
+    auto root = View::create({0, 0, 120, 90});
+    root->setBackgroundColor(gfx::Color::white());
+    auto hidden = std::make_shared<Counting>(gfx::Rect{10, 10, 20, 20});
+    hidden->setHidden(true);
+    auto away = std::make_shared<Counting>(gfx::Rect{500, 10, 20, 20});
+    auto clipped = View::create({0, 0, 60, 90});
+    clipped->setClipsToBounds(true);
+    auto outside = std::make_shared<Counting>(gfx::Rect{70, 10, 20, 20});
+    clipped->addSubview(outside);
+    for (auto& v : std::vector<std::shared_ptr<View>>{hidden, away, clipped}) root->addSubview(v);
+    frame(*root);
+    EXPECT_EQ(hidden->draws + away->draws + outside->draws, 0);
+    EXPECT_EQ(compositor.lastStats().operations, 1u);  // the white ground
+
+    // Their changes repaint nothing.
+    away->setNeedsDisplay();
+    away->setCenter({600, 40});
+    hidden->setNeedsDisplay();
+    EXPECT_TRUE(frame(*root).empty());
+    EXPECT_EQ(hidden->draws + away->draws + outside->draws, 0);
+}
+
+TEST_F(CompositorTest, KeptFramesMatchFreshDrawingsThroughChanges) {
+    auto root = demoScene();
+    auto grid = View::create({0, 0, 120, 90});
+    std::vector<std::shared_ptr<View>> cells;
+    for (int i = 0; i < 12; ++i) {
+        auto cell = std::make_shared<Counting>(gfx::Rect{double(i % 4) * 28 + 4, double(i / 4) * 28 + 4, 24, 24});
+        cell->layer()->setCornerRadius(i % 2 ? 5 : 0);
+        cell->setBackgroundColor(gfx::Color(0.9, 0.9, double(i) / 12, 1));
+        grid->addSubview(cell);
+        cells.push_back(cell);
+    }
+    root->addSubview(grid);
+    frame(*root);
+    const std::vector<std::function<void()>> changes = {
+        [&] { cells[1]->setCenter({cells[1]->center().x + 0.3, cells[1]->center().y}); },  // by a fraction
+        [&] { cells[2]->setBackgroundColor(gfx::Color(0, 0.5, 0, 1)); },
+        [&] { cells[3]->setAlpha(0.4); },
+        [&] { cells[4]->removeFromSuperview(); },
+        [&] { grid->bringSubviewToFront(cells[5].get()); },
+        [&] { cells[6]->setHidden(true); },
+        [&] { cells[7]->setTransform(gfx::AffineTransform::makeRotation(0.3)); },
+        [&] { grid->setBounds({0, 9, 120, 90}); },  // scrolled
+        [&] { cells[8]->layer()->setShadowOpacity(0.6); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        frame(*root);
+        EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root), 2)) << "after change " << i;
+    }
+}
+
+TEST_F(CompositorTest, ParallelBandsAreDeterministic) {
+    auto root = demoScene();
+    for (int i = 0; i < 30; ++i) {
+        auto v = std::make_shared<Counting>(gfx::Rect{double(i % 6) * 19 + 0.4, double(i / 6) * 17 + 0.7, 15, 13});
+        v->layer()->setCornerRadius(3);
+        v->setBackgroundColor(gfx::Color(0.5, double(i) / 30, 0.3, 0.8));
+        v->setTransform(gfx::AffineTransform::makeRotation(i % 3 ? 0 : 0.2));
+        root->addSubview(v);
+    }
+    gfx::BitmapContext big({120, 90}, 4, true);  // large enough to be split
+    Compositor parallel;
+    parallel.renderFrame(*root->layer(), big);
+    ASSERT_GT(parallel.lastStats().bands, 1u);
+    gfx::BitmapContext single({120, 90}, 4, true);
+    Compositor serial;
+    serial.setParallel(false);
+    serial.renderFrame(*root->layer(), single);
+    EXPECT_EQ(serial.lastStats().bands, 1u);
+    EXPECT_TRUE(samePixels(*big.makeImage(), *single.makeImage(), 2));
+    // Run to run, the same pixels exactly.
+    gfx::BitmapContext again({120, 90}, 4, true);
+    Compositor second;
+    second.renderFrame(*root->layer(), again);
+    EXPECT_TRUE(samePixels(*big.makeImage(), *again.makeImage()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "ViewsFixture.h"
 #include "views/Label.h"
+#include "views/Renderer.h"
 #include "views/TableView.h"
 #include "views/Window.h"
 
@@ -363,3 +364,43 @@ TEST_F(TableViewTest, TappingSelectsARow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Darkest pixel (0 black .. 1 white) of a rectangle of a picture at scale 2.
+double darkest(const gfx::Image& image, gfx::Rect r) {
+    double v = 1;
+    for (int y = int(r.minY() * 2); y < int(r.maxY() * 2); ++y)
+        for (int x = int(r.minX() * 2); x < int(r.maxX() * 2); ++x) {
+            auto p = image.pixelAt(x, y);
+            v = std::min(v, (p.red + p.green + p.blue) / 3 * p.alpha + (1 - p.alpha));
+        }
+    return v;
+}
+
+}  // namespace
+
+TEST_F(TableViewTest, AccessoriesAndSeparatorsAreDrawn) {
+    using Type = TableViewCellAccessoryType;
+    for (Type type : {Type::None, Type::DisclosureIndicator, Type::Checkmark, Type::DetailButton, Type::DetailDisclosureButton}) {
+        auto cell = std::make_shared<TableViewCell>();
+        cell->setFrame({0, 0, 320, 44});
+        cell->setAccessoryType(type);
+        cell->layoutIfNeeded();
+        auto image = Renderer::snapshot(*cell, 2);
+        ASSERT_TRUE(image);
+        bool drawn = darkest(*image, {260, 4, 60, 36}) < 0.9;
+        EXPECT_EQ(drawn, type != Type::None) << static_cast<int>(type);
+        EXPECT_EQ(cell->contentView()->frame().maxX() <= 320 - (type == Type::DetailDisclosureButton ? 50 : 0), true);
+        // The separator: a hairline along the bottom, from the inset to the right edge.
+        EXPECT_LT(darkest(*image, {20, 43.5, 200, 0.5}), 0.9);
+        EXPECT_GT(darkest(*image, {0, 43.5, 14, 0.5}), 0.99);
+    }
+    // A table without separators hides its cells' hairlines.
+    rows->sections = {{"a", "b"}};
+    table->separatorStyle = TableView::SeparatorStyle::None;
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto image = Renderer::snapshot(*table, 2);
+    EXPECT_GT(darkest(*image, {20, 43.5, 200, 0.5}), 0.99);
+}

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -74,6 +77,30 @@ protected:
     std::unique_ptr<WindowHost> host;
     int closes = 0;
 };
+
+// With no display SDL would quietly draw offscreen and the window never show: the host says so instead.
+TEST(WindowHostDisplayTest, WithoutADisplayItSaysSoPlainly) {
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        unsetenv(name);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    auto problem = WindowHost::displayProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("no display could be opened"), std::string::npos) << *problem;
+    try {
+        WindowHost host(std::make_shared<Window>(gfx::Rect{0, 0, 390, 844}));
+        ADD_FAILURE() << "a host without a display";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), *problem);
+    }
+    // Asked for by name, the dummy driver is fine (that is how the tests run).
+    EXPECT_FALSE(WindowHost::displayProblem("dummy"));
+    for (auto& [name, value] : saved)
+        if (value) setenv(name, value->c_str(), 1);
+}
 
 TEST_F(WindowHostTest, MouseAndWheelBecomeTouchesOnTheRunLoopsClock) {
     auto pad = View::create({0, 100, 390, 600});

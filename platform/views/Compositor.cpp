@@ -1,0 +1,937 @@
+#include "views/Compositor.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "gfx/Image.h"
+#include "views/Animation.h"
+#include "views/Layer.h"
+#include "views/RenderSupport.h"
+#include "views/View.h"
+
+namespace views {
+
+namespace {
+
+using namespace render;
+using Matrix = cairo_matrix_t;
+
+// A box of whole device pixels, [x0, x1) x [y0, y1).
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    Box intersect(const Box& o) const { return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)}; }
+    Box unite(const Box& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    Box outset(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
+    int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+};
+
+int clampToInt(double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); }
+
+// The pixels that `r` in user space covers through `m`, rounded out.
+Box deviceBox(const Matrix& m, const gfx::Rect& r) {
+    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()}, ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[i], y = ys[i];
+        cairo_matrix_transform_point(&m, &x, &y);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {};
+    return {clampToInt(std::floor(x0)), clampToInt(std::floor(y0)), clampToInt(std::ceil(x1)), clampToInt(std::ceil(y1))};
+}
+
+uint64_t mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+uint64_t bitsOf(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+uint64_t mixMatrix(uint64_t h, const Matrix& m) {
+    for (double d : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) h = mix(h, bitsOf(d));
+    return h;
+}
+uint64_t mixColor(uint64_t h, const gfx::Color& c) {
+    for (double d : {c.red, c.green, c.blue, c.alpha}) h = mix(h, bitsOf(d));
+    return h;
+}
+
+std::atomic<uint64_t> storeSerials{1};
+
+// A bitmap of a layer's own look. Pixel (0, 0) lies at `origin` pixels from the layer's origin in the space
+// the store was drawn in: device pixels shifted by the fraction `fraction` when `aligned` (the layer was
+// shown without rotation or stretch), else the layer's points times `scale`.
+struct Store {
+    std::shared_ptr<gfx::Image> image;
+    uint64_t serial = 0;
+    uint64_t contentVersion = 0;
+    gfx::Size size;
+    gfx::Color background;
+    double cornerRadius = 0;
+    gfx::Rect contentsRect;
+    double scale = 0;
+    bool aligned = false;
+    double fractionX = 0, fractionY = 0;
+    int originX = 0, originY = 0;
+};
+
+// A layer, with its sublayers, drawn as one bitmap at whole device pixels.
+struct GroupStore {
+    std::shared_ptr<gfx::Image> image;
+    uint64_t serial = 0;
+    uint64_t hash = 0;
+    Box box;
+};
+
+struct Clip {
+    int parent = -1;
+    Matrix m;
+    gfx::Rect rect;
+    double radius = 0;
+    uint64_t hash = 0;
+};
+
+struct Op {
+    enum Kind : uint8_t { Fill, Image, Border, Backdrop } kind = Fill;
+    uint8_t part = 0;
+    const Layer* layer = nullptr;
+    Matrix m{};
+    gfx::Rect rect;
+    double radius = 0;
+    gfx::Color color;
+    double width = 0;
+    double alpha = 1;
+    std::shared_ptr<gfx::Image> image;
+    uint64_t serial = 0;
+    bool smooth = false;
+    Layer::Backdrop backdrop;
+    int clip = -1;
+    Box box;
+    uint64_t identity = 0;
+    uint64_t signature = 0;
+};
+
+struct List {
+    std::vector<Op> ops;
+    std::vector<Clip> clips;
+    bool hasBackdrop = false;
+};
+
+// Draws the operations that reach `area` onto `cr` (whose clip the caller set).
+void rasterize(const List& list, cairo_t* cr, const Box& area) {
+    int applied = -1;
+    bool clipped = false;
+    for (const Op& op : list.ops) {
+        if (op.box.intersect(area).empty()) continue;
+        if (op.clip != applied || (op.clip < 0 && clipped)) {
+            if (clipped) cairo_restore(cr);
+            clipped = false;
+            applied = op.clip;
+            if (op.clip >= 0) {
+                cairo_save(cr);
+                clipped = true;
+                std::vector<int> chain;
+                for (int c = op.clip; c >= 0; c = list.clips[c].parent) chain.push_back(c);
+                for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                    const Clip& clip = list.clips[*it];
+                    cairo_set_matrix(cr, &clip.m);
+                    roundedRectPath(cr, clip.rect, clip.radius);
+                    cairo_clip(cr);
+                }
+            }
+        }
+        cairo_save(cr);
+        cairo_set_matrix(cr, &op.m);
+        switch (op.kind) {
+            case Op::Fill:
+                cairo_rectangle(cr, op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height());
+                setSource(cr, op.color, op.alpha);
+                cairo_fill(cr);
+                break;
+            case Op::Border:
+                roundedRectPath(cr, op.rect, op.radius);
+                setSource(cr, op.color, op.alpha);
+                cairo_set_line_width(cr, op.width);
+                cairo_stroke(cr);
+                break;
+            case Op::Image: {
+                // A surface of this thread's own over the store's pixels: cairo objects are not shared
+                // between the threads drawing bands.
+                cairo_surface_t* from = op.image->surface();
+                cairo_surface_t* own = cairo_image_surface_create_for_data(
+                    cairo_image_surface_get_data(from), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(from),
+                    cairo_image_surface_get_height(from), cairo_image_surface_get_stride(from));
+                cairo_set_source_surface(cr, own, 0, 0);
+                if (!op.smooth) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                if (op.alpha >= 1) {
+                    cairo_fill(cr);
+                } else {
+                    cairo_clip(cr);
+                    cairo_paint_with_alpha(cr, op.alpha);
+                }
+                cairo_surface_destroy(own);
+                break;
+            }
+            case Op::Backdrop: drawBackdrop(cr, op.rect, op.radius, op.backdrop); break;
+        }
+        cairo_restore(cr);
+    }
+    if (clipped) cairo_restore(cr);
+}
+
+// Worker threads that draw the bands of a frame; the calling thread draws one band too.
+class BandPool {
+public:
+    static BandPool& shared() {
+        static BandPool* pool = new BandPool();  // lives for the process: its threads never join at exit
+        return *pool;
+    }
+    int threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+    void run(int count, const std::function<void(int)>& job) {
+        if (count <= 1 || workers_.empty()) {
+            for (int i = 0; i < count; ++i) job(i);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        job_ = &job;
+        count_ = count;
+        next_ = 0;
+        done_ = 0;
+        ++generation_;
+        wake_.notify_all();
+        lock.unlock();
+        work();
+        lock.lock();
+        finished_.wait(lock, [&] { return done_ == count_; });
+        job_ = nullptr;
+    }
+
+private:
+    BandPool() {
+        cpu_set_t set;
+        int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                : static_cast<int>(std::thread::hardware_concurrency());
+        int n = std::clamp(cpus, 1, 8);
+        for (int i = 1; i < n; ++i) {
+            workers_.emplace_back([this] {
+                uint64_t seen = 0;
+                std::unique_lock lock(mutex_);
+                for (;;) {
+                    wake_.wait(lock, [&] { return generation_ != seen; });
+                    seen = generation_;
+                    lock.unlock();
+                    work();
+                    lock.lock();
+                }
+            });
+            workers_.back().detach();
+        }
+    }
+
+    // Claims bands until none is left.
+    void work() {
+        for (;;) {
+            int index;
+            const std::function<void(int)>* job;
+            {
+                std::lock_guard lock(mutex_);
+                if (!job_ || next_ >= count_) return;
+                index = next_++;
+                job = job_;
+            }
+            (*job)(index);
+            std::lock_guard lock(mutex_);
+            if (++done_ == count_) finished_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    const std::function<void(int)>* job_ = nullptr;
+    int count_ = 0, next_ = 0, done_ = 0;
+    uint64_t generation_ = 0;
+};
+
+// Draws `list` into a new bitmap covering `box` (device pixels).
+std::shared_ptr<gfx::Image> rasterizeToImage(const List& list, const Box& box) {
+    auto image = gfx::Image::create(box.x1 - box.x0, box.y1 - box.y0);
+    if (!image) return nullptr;
+    cairo_surface_set_device_offset(image->surface(), -box.x0, -box.y0);
+    cairo_t* cr = cairo_create(image->surface());
+    rasterize(list, cr, box);
+    cairo_destroy(cr);
+    cairo_surface_set_device_offset(image->surface(), 0, 0);
+    cairo_surface_flush(image->surface());
+    return image;
+}
+
+bool samePixels(const gfx::Image& a, const gfx::Image& b) {
+    cairo_surface_t *sa = a.surface(), *sb = b.surface();
+    int h = cairo_image_surface_get_height(sa);
+    if (cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb) ||
+        h != cairo_image_surface_get_height(sb) ||
+        cairo_image_surface_get_stride(sa) != cairo_image_surface_get_stride(sb)) {
+        return false;
+    }
+    return std::memcmp(cairo_image_surface_get_data(sa), cairo_image_surface_get_data(sb),
+                       static_cast<size_t>(cairo_image_surface_get_stride(sa)) * h) == 0;
+}
+
+bool nearly(double a, double b) { return std::abs(a - b) < 1e-6; }
+
+class Walker {
+public:
+    Walker(double now, double scale, Compositor::Stats& stats) : now_(now), scale_(scale), stats_(stats) {}
+
+    void walk(const Layer& layer, const Matrix& parent, int clip, const Box& cull, bool asRoot, bool moving,
+              List& out) {
+        if (layer.isHidden()) return;
+        LayerState s = layer.presentation();
+        if (s.opacity <= 0.001) return;
+        ++stats_.layersVisited;
+        double w = s.bounds.width(), h = s.bounds.height();
+        Matrix m = parent;
+        if (!asRoot) {
+            cairo_matrix_translate(&m, s.position.x, s.position.y);
+            if (!s.transform.isIdentity()) {
+                auto t = s.transform.toAffine();
+                if (std::abs(t.a * t.d - t.b * t.c) < 1e-12) return;  // squashed flat: nothing to see
+                Matrix tm{t.a, t.b, t.c, t.d, t.tx, t.ty};
+                cairo_matrix_multiply(&m, &tm, &m);
+            }
+            cairo_matrix_translate(&m, -s.anchorPoint.x * w, -s.anchorPoint.y * h);
+        }
+        moving = moving || layer.hasRunningAnimations(now_);
+        gfx::Rect local{0, 0, w, h};
+
+        if (auto backdrop = layer.backdrop(); backdrop && backdrop->amount > 0 && w > 0 && h > 0) {
+            backdrop->amount *= s.opacity;
+            Op op;
+            op.kind = Op::Backdrop;
+            op.layer = &layer;
+            op.part = 1;
+            op.m = m;
+            op.rect = local;
+            op.radius = s.cornerRadius;
+            op.backdrop = *backdrop;
+            op.clip = clip;
+            op.box = deviceBox(m, local).intersect(cull);
+            if (!op.box.empty()) {
+                out.hasBackdrop = true;
+                push(out, std::move(op));
+            }
+        }
+
+        bool hasShadow = s.shadowOpacity > 0 && s.shadowColor.alpha > 0;
+        bool hasBorder = s.borderWidth > 0 && s.borderColor.alpha > 0;
+        bool group = hasShadow || layer.mask() || layer.shouldRasterize() ||
+                     (s.opacity < 1 && (!layer.sublayers().empty() || hasBorder));
+        if (!group) {
+            content(layer, s, m, clip, cull, moving, s.opacity, out);
+            return;
+        }
+        drawGroup(layer, s, m, clip, cull, moving, hasShadow, out);
+    }
+
+private:
+    static void push(List& out, Op op) {
+        op.identity = mix(mix(reinterpret_cast<uintptr_t>(op.layer), op.part), op.kind);
+        out.ops.push_back(std::move(op));
+    }
+
+public:
+    // Signatures of the operations: everything that decides their pixels, and what was drawn before them.
+    static void sign(List& list) {
+        uint64_t before = 0;
+        for (Op& op : list.ops) {
+            uint64_t h = mix(op.identity, before);
+            before = op.identity;
+            h = mixMatrix(h, op.m);
+            for (double d : {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height(), op.radius, op.width, op.alpha})
+                h = mix(h, bitsOf(d));
+            h = mixColor(h, op.color);
+            h = mix(h, op.serial);
+            h = mix(h, op.smooth);
+            h = mix(h, op.clip >= 0 ? list.clips[static_cast<size_t>(op.clip)].hash : 0);
+            if (op.kind == Op::Backdrop) {
+                for (double d : {op.backdrop.radius, op.backdrop.saturation, op.backdrop.amount}) h = mix(h, bitsOf(d));
+                if (op.backdrop.tint) h = mixColor(h, *op.backdrop.tint);
+            }
+            op.signature = h;
+        }
+    }
+
+    // Draws the backing stores waiting to be made, in parallel, and places their operations.
+    void flush() {
+        if (pending_.empty()) return;
+        auto jobs = std::move(pending_);
+        pending_.clear();
+        BandPool::shared().run(static_cast<int>(jobs.size()), [&](int i) {
+            auto& job = jobs[static_cast<size_t>(i)];
+            job.store = drawStore(*job.layer, job.state, job.aligned, job.scale, job.fx, job.fy);
+        });
+        stats_.storesDrawn += jobs.size();
+        for (auto& job : jobs) {
+            const_cast<Layer&>(*job.layer).backingStore = job.store;
+            const_cast<Layer&>(*job.layer).clearNeedsDisplay();
+            place(job.list->ops[job.index], *job.store, job.m, job.aligned, job.cull);
+        }
+    }
+
+private:
+    struct Pending {
+        const Layer* layer;
+        LayerState state;
+        bool aligned;
+        double scale, fx, fy;
+        Matrix m;
+        Box cull;
+        List* list;
+        size_t index;
+        std::shared_ptr<Store> store;
+    };
+    std::vector<Pending> pending_;
+
+    // The layer's background, own drawing, sublayers and border, with `alpha`.
+    void content(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
+                 double alpha, List& out) {
+        double w = s.bounds.width(), h = s.bounds.height();
+        gfx::Rect local{0, 0, w, h};
+        Box own = deviceBox(m, local).intersect(cull);
+        bool sized = w > 0 && h > 0;
+        if (auto* v = layer.view(); v && !v->drawsContentKnown() && sized && !own.empty()) {
+            gfx::BitmapContext probe({1, 1}, 1);
+            const_cast<View*>(v)->drawLayerContent(probe);
+        }
+        bool hasBackground = s.backgroundColor.alpha > 0;
+        bool drawn = layer.drawsContent() && sized;
+        bool hasStore = layer.contents() || drawn || (hasBackground && s.cornerRadius > 0);
+        if (hasBackground && !hasStore && !own.empty()) {
+            Op op;
+            op.kind = Op::Fill;
+            op.layer = &layer;
+            op.m = m;
+            op.rect = local;
+            op.color = s.backgroundColor;
+            op.alpha = alpha;
+            op.clip = clip;
+            op.box = own;
+            push(out, std::move(op));
+        }
+        if (hasStore && !own.empty()) storeOp(layer, s, m, clip, cull, moving, alpha, out);
+
+        // Sublayers, within the bounds when they clip.
+        const auto& sublayers = layer.sublayers();
+        if (!sublayers.empty()) {
+            int subClip = clip;
+            Box subCull = cull;
+            if (layer.masksToBounds()) {
+                subCull = own;
+                Clip c;
+                c.parent = clip;
+                c.m = m;
+                c.rect = local;
+                c.radius = s.cornerRadius;
+                c.hash = mixMatrix(mix(clip >= 0 ? out.clips[clip].hash : 1, bitsOf(s.cornerRadius)), m);
+                for (double d : {w, h}) c.hash = mix(c.hash, bitsOf(d));
+                out.clips.push_back(c);
+                subClip = static_cast<int>(out.clips.size()) - 1;
+            }
+            if (!subCull.empty()) {
+                Matrix sm = m;
+                cairo_matrix_translate(&sm, -s.bounds.origin.x, -s.bounds.origin.y);
+                if (!s.sublayerTransform.isIdentity()) {
+                    auto t = s.sublayerTransform.toAffine();
+                    Matrix tm{t.a, t.b, t.c, t.d, t.tx, t.ty};
+                    cairo_matrix_translate(&sm, w / 2, h / 2);
+                    cairo_matrix_multiply(&sm, &tm, &sm);
+                    cairo_matrix_translate(&sm, -w / 2, -h / 2);
+                }
+                if (sublayers.size() == 1) {
+                    walk(*sublayers.front(), sm, subClip, subCull, false, moving, out);
+                } else {
+                    for (auto& sub : layer.sublayersInDrawingOrder()) walk(*sub, sm, subClip, subCull, false, moving, out);
+                }
+            }
+        }
+
+        if (s.borderWidth > 0 && s.borderColor.alpha > 0 && !own.empty()) {
+            double inset = s.borderWidth / 2;
+            Op op;
+            op.kind = Op::Border;
+            op.part = 2;
+            op.layer = &layer;
+            op.m = m;
+            op.rect = local.insetBy(inset, inset);
+            op.radius = std::max(0.0, s.cornerRadius - inset);
+            op.width = s.borderWidth;
+            op.color = s.borderColor;
+            op.alpha = alpha;
+            op.clip = clip;
+            op.box = own;
+            push(out, std::move(op));
+        }
+    }
+
+    // The layer's own look: background (when the store holds it), contents image and drawing.
+    static void drawOwn(const Layer& layer, const LayerState& s, gfx::Context& context) {
+        cairo_t* cr = context.cairo();
+        gfx::Rect local{0, 0, s.bounds.width(), s.bounds.height()};
+        if (s.backgroundColor.alpha > 0) {
+            roundedRectPath(cr, local, s.cornerRadius);
+            setSource(cr, s.backgroundColor);
+            cairo_fill(cr);
+        }
+        cairo_save(cr);
+        if (layer.masksToBounds()) {
+            roundedRectPath(cr, local, s.cornerRadius);
+            cairo_clip(cr);
+        }
+        if (auto image = layer.contents()) {
+            gfx::Rect place = placeContents(layer.contentsGravity(), image->size(), local.size);
+            cairo_save(cr);
+            if (layer.contentsGravity() != "resize" && layer.contentsGravity() != "resizeAspect") {
+                cairo_rectangle(cr, 0, 0, local.width(), local.height());
+                cairo_clip(cr);
+            }
+            context.drawImage(*image, place);
+            cairo_restore(cr);
+        }
+        if (layer.drawsContent()) {
+            cairo_save(cr);
+            context.save();
+            const_cast<Layer&>(layer).drawInContext(context);
+            context.restore();
+            cairo_restore(cr);
+        }
+        cairo_restore(cr);
+    }
+
+    void storeOp(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
+                 double alpha, List& out) {
+        bool aligned = std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && nearly(m.xx, m.yy);
+        double scale = aligned ? m.xx : std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+        double fx = aligned ? m.x0 - std::floor(m.x0) : 0, fy = aligned ? m.y0 - std::floor(m.y0) : 0;
+        auto store = std::static_pointer_cast<Store>(layer.backingStore);
+        bool keep = store && layer.cachesContent() && store->contentVersion == layer.contentVersion() &&
+                    store->size == s.bounds.size && store->background == s.backgroundColor &&
+                    store->cornerRadius == s.cornerRadius && store->contentsRect == s.contentsRect &&
+                    nearly(store->scale, scale) && store->aligned == aligned &&
+                    (!aligned || moving || (nearly(store->fractionX, fx) && nearly(store->fractionY, fy)));
+        Op op;
+        op.kind = Op::Image;
+        op.layer = &layer;
+        op.alpha = alpha;
+        op.clip = clip;
+        if (!keep && layer.cachesContent() && layer.drawsConcurrently()) {
+            // Made with the others after the walk, on the worker threads.
+            pending_.push_back({&layer, s, aligned, scale, fx, fy, m, cull, &out, out.ops.size(), nullptr});
+            push(out, std::move(op));
+            return;
+        }
+        if (!keep) {
+            ++stats_.storesDrawn;
+            auto fresh = drawStore(layer, s, aligned, scale, fx, fy);
+            // Layers drawn anew every frame keep their picture (and cause no repaint) while it stays the same.
+            if (fresh && store && store->image && fresh->image && !layer.cachesContent() &&
+                fresh->originX == store->originX && fresh->originY == store->originY && store->aligned == aligned &&
+                nearly(store->fractionX, fx) && nearly(store->fractionY, fy) && samePixels(*fresh->image, *store->image)) {
+                fresh->image = store->image;
+                fresh->serial = store->serial;
+            }
+            const_cast<Layer&>(layer).backingStore = fresh;
+            const_cast<Layer&>(layer).clearNeedsDisplay();
+            store = fresh;
+        }
+        if (!store) return;
+        place(op, *store, m, aligned, cull);
+        if (!op.box.empty()) push(out, std::move(op));
+    }
+
+    // Where a store goes on the target.
+    static void place(Op& op, const Store& store, const Matrix& m, bool aligned, const Box& cull) {
+        if (!store.image) {
+            op.box = {};
+            return;
+        }
+        op.image = store.image;
+        op.serial = store.serial;
+        int pw = store.image->pixelWidth(), ph = store.image->pixelHeight();
+        if (aligned) {
+            // Whole pixels: drawn as they are, even while the layer moves by fractions of one.
+            double tx = std::round(m.x0 - store.fractionX) + store.originX;
+            double ty = std::round(m.y0 - store.fractionY) + store.originY;
+            cairo_matrix_init_translate(&op.m, tx, ty);
+            op.box = Box{int(tx), int(ty), int(tx) + pw, int(ty) + ph}.intersect(cull);
+        } else {
+            Matrix placement;
+            cairo_matrix_init_scale(&placement, 1 / store.scale, 1 / store.scale);
+            cairo_matrix_translate(&placement, store.originX, store.originY);
+            cairo_matrix_multiply(&op.m, &placement, &m);
+            op.smooth = true;
+            op.box = deviceBox(op.m, {0, 0, double(pw), double(ph)}).intersect(cull);
+        }
+    }
+
+    std::shared_ptr<Store> drawStore(const Layer& layer, const LayerState& s, bool aligned, double scale, double fx,
+                                     double fy) const {
+        auto store = std::make_shared<Store>();
+        store->serial = storeSerials++;
+        store->contentVersion = layer.contentVersion();
+        store->size = s.bounds.size;
+        store->background = s.backgroundColor;
+        store->cornerRadius = s.cornerRadius;
+        store->contentsRect = s.contentsRect;
+        store->scale = scale;
+        store->aligned = aligned;
+        store->fractionX = fx;
+        store->fractionY = fy;
+        auto setUp = [&](cairo_t* cr, int ox, int oy) {
+            cairo_translate(cr, fx - ox, fy - oy);
+            cairo_scale(cr, scale, scale);
+        };
+        double w = s.bounds.width(), h = s.bounds.height();
+        if (layer.cachesContent()) {
+            double pw = std::ceil(fx + w * scale - 1e-9), ph = std::ceil(fy + h * scale - 1e-9);
+            if (pw < 1 || ph < 1 || pw > gfx::Image::kMaxSide || ph > gfx::Image::kMaxSide ||
+                pw * ph > double(gfx::Image::kMaxPixels)) {
+                return store;
+            }
+            store->image = gfx::Image::create(int(pw), int(ph));
+            if (!store->image) return store;
+            cairo_t* cr = cairo_create(store->image->surface());
+            setUp(cr, 0, 0);
+            {
+                gfx::Context context(cr, scale_);
+                drawOwn(layer, s, context);
+            }
+            cairo_destroy(cr);
+        } else {
+            // Drawing that may reach past the bounds (a shape's path): recorded first to learn where it lands.
+            cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+            cairo_t* rcr = cairo_create(recording);
+            setUp(rcr, 0, 0);
+            {
+                gfx::Context context(rcr, scale_);
+                drawOwn(layer, s, context);
+            }
+            cairo_destroy(rcr);
+            double x, y, iw, ih;
+            cairo_recording_surface_ink_extents(recording, &x, &y, &iw, &ih);
+            if (iw > 0 && ih > 0 && iw * ih <= double(gfx::Image::kMaxPixels) && iw <= gfx::Image::kMaxSide &&
+                ih <= gfx::Image::kMaxSide) {
+                int ox = clampToInt(std::floor(x)), oy = clampToInt(std::floor(y));
+                int pw = clampToInt(std::ceil(x + iw)) - ox, ph = clampToInt(std::ceil(y + ih)) - oy;
+                store->image = gfx::Image::create(pw, ph);
+                if (store->image) {
+                    store->originX = ox;
+                    store->originY = oy;
+                    cairo_t* cr = cairo_create(store->image->surface());
+                    cairo_set_source_surface(cr, recording, -ox, -oy);
+                    cairo_paint(cr);
+                    cairo_destroy(cr);
+                }
+            }
+            cairo_surface_destroy(recording);
+        }
+        if (store->image) cairo_surface_flush(store->image->surface());
+        return store;
+    }
+
+    // A layer whose opacity, shadow or mask applies to its subtree: drawn as one bitmap.
+    void drawGroup(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
+                   bool hasShadow, List& out) {
+        int reach = 0;
+        gfx::Color shadowColor;
+        if (hasShadow) {
+            double sigma = s.shadowRadius * 2 * scale_ / 2;
+            reach = int(std::ceil(3 * sigma)) + 2 +
+                    int(std::ceil(std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) * scale_));
+            shadowColor = s.shadowColor.withAlpha(s.shadowColor.alpha * s.shadowOpacity);
+        }
+        Box limit = cull.outset(reach);
+        List inner;
+        content(layer, s, m, -1, limit, moving, 1, inner);
+        flush();
+        sign(inner);
+        Box box;
+        for (auto& op : inner.ops) box = box.unite(op.box);
+        List maskList;
+        if (auto& mask = layer.mask()) {
+            walk(*mask, m, -1, limit, false, moving, maskList);
+            flush();
+            sign(maskList);
+            Box maskBox;
+            for (auto& op : maskList.ops) maskBox = maskBox.unite(op.box);
+            box = box.intersect(maskBox);
+        }
+        box = box.outset(reach).intersect(limit);
+        if (box.empty()) return;
+
+        uint64_t hash = mix(mix(mix(box.x0, box.y0), box.x1), box.y1);
+        for (auto& op : inner.ops) hash = mix(hash, op.signature);
+        hash = mix(hash, 0x5eed);
+        for (auto& op : maskList.ops) hash = mix(hash, op.signature);
+        if (hasShadow) {
+            hash = mixColor(hash, shadowColor);
+            for (double d : {s.shadowRadius, s.shadowOffset.width, s.shadowOffset.height, scale_}) hash = mix(hash, bitsOf(d));
+        }
+        auto store = std::static_pointer_cast<GroupStore>(layer.groupStore);
+        if (!store || store->hash != hash) {
+            ++stats_.storesDrawn;
+            store = std::make_shared<GroupStore>();
+            store->hash = hash;
+            store->box = box;
+            store->serial = storeSerials++;
+            store->image = rasterizeToImage(inner, box);
+            if (store->image && !maskList.ops.empty()) {
+                auto maskImage = rasterizeToImage(maskList, box);
+                cairo_t* cr = cairo_create(store->image->surface());
+                if (maskImage) {
+                    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+                    cairo_set_source_surface(cr, maskImage->surface(), 0, 0);
+                    cairo_paint(cr);
+                } else {
+                    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                    cairo_paint(cr);
+                }
+                cairo_destroy(cr);
+            }
+            if (store->image && hasShadow) {
+                auto shadowed = gfx::Image::create(box.x1 - box.x0, box.y1 - box.y0);
+                if (shadowed) {
+                    cairo_t* cr = cairo_create(shadowed->surface());
+                    {
+                        gfx::Context context(cr, scale_);
+                        cairo_scale(cr, scale_, scale_);
+                        context.setShadow(s.shadowOffset, s.shadowRadius * 2, shadowColor);
+                        context.paint([&](cairo_t* target) {
+                            cairo_save(target);
+                            cairo_identity_matrix(target);
+                            cairo_set_source_surface(target, store->image->surface(), 0, 0);
+                            cairo_paint(target);
+                            cairo_restore(target);
+                        });
+                    }
+                    cairo_destroy(cr);
+                    store->image = shadowed;
+                }
+            }
+            if (store->image) cairo_surface_flush(store->image->surface());
+            const_cast<Layer&>(layer).groupStore = store;
+        }
+        if (!store->image) return;
+        Op op;
+        op.kind = Op::Image;
+        op.layer = &layer;
+        op.part = 3;
+        op.image = store->image;
+        op.serial = store->serial;
+        op.alpha = s.opacity;
+        op.clip = clip;
+        cairo_matrix_init_translate(&op.m, store->box.x0, store->box.y0);
+        op.box = store->box.intersect(cull);
+        if (!op.box.empty()) push(out, std::move(op));
+    }
+
+    double now_;
+    double scale_;
+    Compositor::Stats& stats_;
+};
+
+Box clipBox(cairo_t* cr) {
+    double x1, y1, x2, y2;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    return {clampToInt(std::floor(x1)), clampToInt(std::floor(y1)), clampToInt(std::ceil(x2)), clampToInt(std::ceil(y2))};
+}
+
+}  // namespace
+
+struct Compositor::Frame {
+    struct Entry {
+        uint64_t signature;
+        Box box;
+    };
+    std::unordered_map<uint64_t, Entry> entries;
+    int width = 0, height = 0;
+};
+
+Compositor::Compositor() = default;
+Compositor::~Compositor() = default;
+
+void Compositor::invalidate() { previous_.reset(); }
+
+void Compositor::draw(const Layer& root, gfx::Context& context) {
+    cairo_t* cr = context.cairo();
+    Stats stats;
+    Walker walker(currentMediaTime(), context.deviceScale(), stats);
+    Matrix m;
+    cairo_get_matrix(cr, &m);
+    Box area = clipBox(cr);
+    List list;
+    walker.walk(root, m, -1, area, true, false, list);
+    walker.flush();
+    Walker::sign(list);
+    cairo_save(cr);
+    rasterize(list, cr, area);
+    cairo_restore(cr);
+}
+
+std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gfx::BitmapContext& target,
+                                                           gfx::Color background) {
+    stats_ = {};
+    cairo_t* targetCr = target.cairo();
+    cairo_surface_t* surface = cairo_get_target(targetCr);
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    if (surface != target_ || !previous_ || previous_->width != width || previous_->height != height) {
+        previous_.reset();
+        target_ = surface;
+    }
+    Box full{0, 0, width, height};
+    Walker walker(currentMediaTime(), target.scale(), stats_);
+    Matrix m;
+    cairo_matrix_init_scale(&m, target.scale(), target.scale());
+    List list;
+    walker.walk(root, m, -1, full, true, false, list);
+    walker.flush();
+    Walker::sign(list);
+    stats_.operations = list.ops.size();
+
+    // What changed: operations that are new, gone, or drawn differently, where they were and where they are.
+    auto frame = std::make_unique<Frame>();
+    frame->width = width;
+    frame->height = height;
+    frame->entries.reserve(list.ops.size());
+    cairo_region_t* damage = cairo_region_create();
+    auto add = [&](const Box& b) {
+        Box c = b.intersect(full);
+        if (c.empty()) return;
+        cairo_rectangle_int_t r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+        cairo_region_union_rectangle(damage, &r);
+    };
+    if (!previous_) add(full);
+    for (const Op& op : list.ops) {
+        auto [it, inserted] = frame->entries.try_emplace(op.identity, Frame::Entry{op.signature, op.box});
+        if (!inserted) {
+            // The same layer part twice in one frame (a layer shown as its own mask): keep both boxes.
+            it->second.signature = mix(it->second.signature, op.signature);
+            it->second.box = it->second.box.unite(op.box);
+        }
+    }
+    if (previous_) {
+        for (auto& [identity, entry] : frame->entries) {
+            auto old = previous_->entries.find(identity);
+            if (old == previous_->entries.end()) {
+                add(entry.box);
+            } else if (old->second.signature != entry.signature) {
+                add(entry.box);
+                add(old->second.box);
+            }
+        }
+        for (auto& [identity, entry] : previous_->entries) {
+            if (!frame->entries.count(identity)) add(entry.box);
+        }
+    }
+    // A frosted layer blurs what lies around it: any change it can see repaints all of it.
+    bool backdrop = false;
+    if (list.hasBackdrop) {
+        for (const Op& op : list.ops) {
+            if (op.kind != Op::Backdrop) continue;
+            Box reach = op.box.outset(int(backdropMargin(op.backdrop, target.scale())));
+            cairo_rectangle_int_t r{reach.x0, reach.y0, reach.x1 - reach.x0, reach.y1 - reach.y0};
+            if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) {
+                add(reach);
+                backdrop = true;
+            }
+        }
+    }
+    previous_ = std::move(frame);
+    // Frosted layers that no change reaches keep their pixels: they are not drawn again.
+    for (Op& op : list.ops) {
+        if (op.kind != Op::Backdrop) continue;
+        cairo_rectangle_int_t r{op.box.x0, op.box.y0, op.box.x1 - op.box.x0, op.box.y1 - op.box.y0};
+        if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) op.box = {};
+    }
+
+    // Repainted in whole rows: cairo's edges come out the same however the rows are grouped, not so when a
+    // shape is cut at a column.
+    std::vector<std::pair<int, int>> spans;
+    for (int i = 0, n = cairo_region_num_rectangles(damage); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(damage, i, &r);
+        spans.emplace_back(r.y, r.y + r.height);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<PixelRect> rects;
+    for (auto [y0, y1] : spans) {
+        if (!rects.empty() && y0 <= rects.back().y + rects.back().height) {
+            rects.back().height = std::max(rects.back().height, y1 - rects.back().y);
+        } else {
+            rects.push_back({0, y0, width, y1 - y0});
+        }
+    }
+    for (auto& r : rects) stats_.damagedPixels += int64_t(r.width) * r.height;
+    if (rects.empty()) {
+        cairo_region_destroy(damage);
+        return rects;
+    }
+    // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
+    // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
+    // sampling of transformed bitmaps) stay the same however the damage is cut up.
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    int wanted = parallel_ && !backdrop && stats_.damagedPixels >= 65536 ? BandPool::shared().threads() * 2 : 1;
+    std::vector<Box> tiles;
+    for (auto& r : rects) {
+        int64_t share = std::max<int64_t>(1, wanted * int64_t(r.width) * r.height / std::max<int64_t>(1, stats_.damagedPixels));
+        int bands = static_cast<int>(std::clamp<int64_t>(share, 1, std::max(1, r.height / 16)));
+        for (int i = 0; i < bands; ++i) {
+            tiles.push_back({r.x, r.y + r.height * i / bands, r.x + r.width, r.y + r.height * (i + 1) / bands});
+        }
+    }
+    stats_.bands = tiles.size();
+    auto drawTile = [&](int index) {
+        const Box& tile = tiles[static_cast<size_t>(index)];
+        if (tile.empty()) return;
+        cairo_surface_t* part = cairo_image_surface_create_for_data(data, format, width, height, stride);
+        cairo_t* cr = cairo_create(part);
+        cairo_rectangle(cr, tile.x0, tile.y0, tile.x1 - tile.x0, tile.y1 - tile.y0);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        setSource(cr, background);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        rasterize(list, cr, tile);
+        cairo_destroy(cr);
+        cairo_surface_finish(part);
+        cairo_surface_destroy(part);
+    };
+    BandPool::shared().run(static_cast<int>(tiles.size()), drawTile);
+    cairo_surface_mark_dirty(surface);
+    cairo_region_destroy(damage);
+    return rects;
+}
+
+}  // namespace views
