@@ -4,6 +4,7 @@
 
 #include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/MasterBurgerBadge.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
 #include "views/Button.h"
@@ -73,6 +74,7 @@ void WheelsMenuViewController::buildScene() {
     root->addSubview(topView_);
     burgerButton_ = AnimatedBurgerButton::create({4, 5, 44, 44});
     topView_->addSubview(burgerButton_);
+    topView_->addSubview(MasterBurgerBadge::create({30, 8, 22, 16}));
     backButton_ = iconButton("nav_back_icon", call(&WheelsMenuViewController::backButtonPressed));
     topView_->addSubview(backButton_);
     rewindButton_ = iconButton("nav_rewind_icon", call(&WheelsMenuViewController::popAllPrimaryViews));
