@@ -9,6 +9,7 @@
 #include "device/MailComposer.h"
 #include "LoginController.h"
 #include "net/URL.h"
+#include "Providers/ProviderManager.h"
 #include "services/ConnectivityManager.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/VelloLogger.h"
@@ -68,7 +69,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     login.reload();
     step("login");
 
-    // 6. The provider manager: created here and kept in this delegate when the on-device providers land.
+    // 6. The provider manager on the device stores the settings name; the connectivity manager asks it whether
+    // an active provider needs the network.
+    providerManager = ProviderManager::make(ProviderManager::storesFromSettings());
+    providerManager->answerConnectivityQuestions();
     step("providers");
 
     // 7. View controllers posted for showing.

@@ -18,6 +18,8 @@
 
 namespace murvel {
 
+class ProviderManager;
+
 class VelloPoster;
 
 class AppDelegate : public views::ApplicationDelegate,
@@ -30,8 +32,8 @@ public:
     // Made on first access: a FingerWindow with the main screen's bounds.
     std::shared_ptr<views::Window> window() override;
 
-    // The provider manager is created at launch (step 6) and owned here for the life of the process; it comes
-    // with the on-device providers.
+    // The provider manager, created at launch (step 6) and owned here for the life of the process.
+    std::shared_ptr<ProviderManager> providerManager;
 
     // The push token as upper-case hex, once the system delivered one.
     std::optional<std::string> pushNotificationTokenString;

@@ -6,6 +6,7 @@
 #include "LoginController.h"
 #include "model/WheelActionItemBase.h"
 #include "services/ProviderLogger.h"
+#include "Providers/ProviderManager.h"
 #include "shell/DemoController.h"
 #include "ui/AlertController.h"
 #include "ui/UIImageEffects.h"
@@ -38,6 +39,7 @@ void installApplicationHooks() {
         ErrorReporter::setAlertPresenter(presentErrorAlert);
         ErrorReporter::addLogSource([] { return ProviderLogger::currentLog(); });
         StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
+        ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         installViewers();
     });

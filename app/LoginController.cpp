@@ -8,19 +8,20 @@
 #include "base/Bundle.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
+#include "base/Log.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
 #include "device/Device.h"
 #include "device/Keychain.h"
-#include "services/FacebookController.h"
-#include "services/GoogleSignInClient.h"
-#include "services/InstagramController.h"
-#include "services/MicrosoftController.h"
+#include "services/ConnectivityManager.h"
+#include "services/MurvelMixpanel.h"
+#include "services/NoticesManager.h"
+#include "ui/EMailCredentialsViewController.h"
+#include "ui/ICloudCredentialsViewController.h"
 #include "services/ProviderLogger.h"
 #include "services/ServiceSignInController.h"
-#include "services/SpotifyController.h"
 #include "services/SpotifyMusicPlayer.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -37,7 +38,7 @@ namespace murvel {
 namespace {
 
 void reportKeychainFailure(const std::string& message) {
-    ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt, message);
+    ErrorReporter::reportError(nullptr, std::nullopt, message);
 }
 
 // Element 1 of a sign-in answer: a text as it is, a whole number as its decimal digits.
@@ -61,12 +62,12 @@ LoginController& LoginController::controller() {
 void LoginController::launch() {
     if (launched_.exchange(true)) return;
     Session::current().setLoginState(NoAnswerYet);
-    onboarded_ = base::UserDefaults::standard().boolForKey("HasOnboarded");
+    onboarded_ = base::UserDefaults::standard().boolForKey(HasOnboardedKey);
     auto& center = base::NotificationCenter::defaultCenter();
     std::lock_guard guard(lock_);
     observers_.push_back(
         center.addObserver(ApplicationDidBecomeActive, nullptr, [this](const base::Notification&) { loginOnActivation(); }));
-    observers_.push_back(center.addObserver("InvalidSession", nullptr, [this](const base::Notification&) { refreshSession(); }));
+    observers_.push_back(center.addObserver(Session::InvalidSessionNotification, nullptr, [this](const base::Notification&) { refreshSession(); }));
 }
 
 std::optional<std::string> LoginController::sessionId() const { return Session::current().sessionId(); }
@@ -91,12 +92,12 @@ bool LoginController::isValidatePending() const {
     return registerValidateRetriever_ != nullptr;
 }
 
-std::vector<int> LoginController::requestedLoginReasons() const {
+std::vector<LoginReason> LoginController::requestedLoginReasons() const {
     std::lock_guard guard(lock_);
     return requestedReasons_;
 }
 
-void LoginController::setLoginHandler(std::function<void(int reason)> handler) {
+void LoginController::setLoginHandler(std::function<void(LoginReason reason)> handler) {
     std::lock_guard guard(lock_);
     loginHandler_ = std::move(handler);
 }
@@ -120,11 +121,11 @@ void LoginController::later(double seconds, std::function<void()> task) {
 
 std::optional<std::string> LoginController::deviceIdentity() {
     auto& defaults = base::UserDefaults::standard();
-    if (auto regenerated = defaults.stringForKey("RegeneratedDeviceId")) {
+    if (auto regenerated = defaults.stringForKey(RegeneratedDeviceIdKey)) {
         if (base::Crypto::isUUID(*regenerated)) return *regenerated;
         // A damaged stored identity would keep the installation from ever signing in: make a new one.
         std::string fresh = base::Crypto::uuidV4();
-        defaults.setString("RegeneratedDeviceId", fresh);
+        defaults.setString(RegeneratedDeviceIdKey, fresh);
         return fresh;
     }
     return device::Device::identifierForVendor();
@@ -138,8 +139,8 @@ std::optional<std::string> LoginController::username() const { return Session::c
 
 // --- Signing in ---
 
-void LoginController::loginWithReason(int reason) {
-    std::function<void(int)> hook;
+void LoginController::loginWithReason(LoginReason reason) {
+    std::function<void(LoginReason)> hook;
     {
         std::lock_guard guard(lock_);
         requestedReasons_.push_back(reason);
@@ -151,7 +152,7 @@ void LoginController::loginWithReason(int reason) {
     auto current = credentials();
     auto identity = deviceIdentity();
     if (!identity) {
-        later(1.0, [this] { loginWithReason(1); });
+        later(1.0, [this] { loginWithReason(LoginReason::Retry); });
         return;
     }
     if (current && current->getString("userid")) {
@@ -161,7 +162,7 @@ void LoginController::loginWithReason(int reason) {
     startHandshake(*identity);
 }
 
-void LoginController::signIn(int reason, const base::Dictionary& credentials) {
+void LoginController::signIn(LoginReason reason, const base::Dictionary& credentials) {
     const base::String* account = credentials.getString("accountid");
     const std::string& id = account ? *account : *credentials.getString("userid");
     const auto& bundle = base::Bundle::main();
@@ -173,9 +174,9 @@ void LoginController::signIn(int reason, const base::Dictionary& credentials) {
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ && reason != 2) return;
+        if (signinRetriever_ && reason != LoginReason::EndpointSwitch) return;
         replaced = std::move(signinObservation_);  // the replaced request finishes unobserved
-        if (reason == 2) Session::current().setSessionId(std::nullopt);
+        if (reason == LoginReason::EndpointSwitch) Session::current().setSessionId(std::nullopt);
         request = SigninVelloRetriever::withQuery(std::move(path));
         std::weak_ptr<SigninVelloRetriever> weak = request;
         signinObservation_ = request->observe("response", [this, weak, reason] {
@@ -206,11 +207,11 @@ bool LoginController::dropSignin(const std::shared_ptr<SigninVelloRetriever>& re
 void LoginController::retrySigninLater(double seconds, bool onlyWithoutSession) {
     later(seconds, [this, onlyWithoutSession] {
         if (onlyWithoutSession && sessionId()) return;
-        loginWithReason(1);
+        loginWithReason(LoginReason::Retry);
     });
 }
 
-void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, int reason) {
+void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, LoginReason reason) {
     bool usable = false;
     bool accountAttached = false;
     {
@@ -242,7 +243,7 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
         return;
     }
     if (accountAttached) later(0, [] { CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginDone"); });
-    post(reason == 0 ? "UpdatedSession" : "UpdatedCredentials");
+    post(reason == LoginReason::Activation ? Session::UpdatedSessionNotification : Session::UpdatedCredentialsNotification);
 }
 
 bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status,
@@ -262,7 +263,7 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
         } else {
             later(2.0, [this, request] {
                 dropSignin(request);
-                loginWithReason(1);
+                loginWithReason(LoginReason::Retry);
             });
         }
         return true;
@@ -279,7 +280,7 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
 void LoginController::refreshSession() {
     if (isSignInPending()) return;
     auto current = credentials();
-    if (current && current->getString("userid")) loginWithReason(0);
+    if (current && current->getString("userid")) loginWithReason(LoginReason::Activation);
 }
 
 // --- Handshake ---
@@ -330,7 +331,7 @@ void LoginController::handleValidate(const std::optional<std::string>& answer, c
                 if (acknowledge)
                     acknowledgeRegistrationForUserid(userid);
                 else
-                    loginWithReason(1);
+                    loginWithReason(LoginReason::Retry);
             },
             reportKeychainFailure);
         return;
@@ -340,11 +341,11 @@ void LoginController::handleValidate(const std::optional<std::string>& answer, c
             std::lock_guard guard(lock_);
             existingCredentialsUserid_ = userid;
         }
-        post("ExistingCredentials", base::Dictionary{{"proceed", "proceedWithExistingCredentials"},
+        post(ExistingCredentialsNotification, base::Dictionary{{"proceed", "proceedWithExistingCredentials"},
                                                      {"abort", "abortExistingCredentials"}});
         return;
     }
-    post("FailedCredentials");
+    post(FailedCredentialsNotification);
 }
 
 void LoginController::proceedWithExistingCredentials() {
@@ -396,7 +397,7 @@ void LoginController::handleAcknowledgeAnswer(const std::shared_ptr<StringVelloR
         dropped = std::move(acknowledgeObservation_);
     }
     dropped.cancel();
-    later(0, [this] { loginWithReason(1); });
+    later(0, [this] { loginWithReason(LoginReason::Retry); });
 }
 
 // --- Account changes ---
@@ -404,14 +405,14 @@ void LoginController::handleAcknowledgeAnswer(const std::shared_ptr<StringVelloR
 void LoginController::loginWithRegisteredId(const base::Data& accountId, const std::string& name,
                                             const std::optional<std::string>& email) {
     later(0, [this, accountId, name, email] {
-        CredentialsHelper::updateOrAddCredentialsWithUuid(accountId, name, email, [this] { loginWithReason(1); },
+        CredentialsHelper::updateOrAddCredentialsWithUuid(accountId, name, email, [this] { loginWithReason(LoginReason::Retry); },
                                                           reportKeychainFailure);
     });
 }
 
 void LoginController::loginAsUnregistered() {
     later(0, [this] {
-        CredentialsHelper::setUnregisteredCredentials([this] { loginWithReason(1); }, reportKeychainFailure);
+        CredentialsHelper::setUnregisteredCredentials([this] { loginWithReason(LoginReason::Retry); }, reportKeychainFailure);
     });
 }
 
@@ -430,8 +431,8 @@ void LoginController::removeCredentials() {
 void LoginController::credentialsRemoved() {
     setSessionId(std::nullopt);
     dropSignin(nullptr);
-    post("UpdatedCredentials");
-    later(0, [this] { loginWithReason(1); });
+    post(Session::UpdatedCredentialsNotification);
+    later(0, [this] { loginWithReason(LoginReason::Retry); });
 }
 
 void LoginController::setLoggedOut() {
@@ -441,8 +442,8 @@ void LoginController::setLoggedOut() {
 
 void LoginController::setOnboarded(bool onboarded) {
     onboarded_ = onboarded;
-    base::UserDefaults::standard().setBool("HasOnboarded", onboarded);
-    post("UpdatedCredentials");
+    base::UserDefaults::standard().setBool(HasOnboardedKey, onboarded);
+    post(Session::UpdatedCredentialsNotification);
 }
 
 void LoginController::reportEvent(const std::string& event) {
@@ -459,7 +460,7 @@ void LoginController::reportEvent(const std::string& event) {
     request->fetch();
 }
 
-void LoginController::disableAllLocalProviders() { post("ResetProviders"); }
+void LoginController::disableAllLocalProviders() { post(ResetProvidersNotification); }
 
 void LoginController::reset() {
     std::vector<base::ObserverToken> observers;
@@ -477,14 +478,6 @@ void LoginController::reset() {
         registerValidateRetriever_.reset();
         registerAcknowledgeRetriever_.reset();
         reportEventRetriever_.reset();
-        clientAndScopeRetriever_.reset();
-        clientAndScopeObservation_.cancel();
-        googleSigninCompletion_ = nullptr;
-        microsoftController_.reset();
-        spotifyController_.reset();
-        facebookController_.reset();
-        instagramController_.reset();
-        selectedServices_ = base::Dictionary();
         exitHandler_ = nullptr;
         if (regenerationAborted_) *regenerationAborted_ = true;
         regenerationAborted_.reset();
@@ -495,81 +488,19 @@ void LoginController::reset() {
         onboarded_ = false;
         settingUp_ = false;
     }
+    ServiceSignInController::shared().reset();
 }
 
-// --- Connected services ---
+// --- Connected services (ServiceSignInController) ---
 
 namespace {
-
-std::optional<std::string> entryText(const base::Dictionary& answer, const char* service, const char* key) {
-    auto entry = answer.getDictionary(service);
-    const base::String* text = entry ? entry->getString(key) : nullptr;
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
-std::vector<std::string> splitAtSpaces(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    while (true) {
-        std::size_t space = text.find(' ', begin);
-        parts.push_back(text.substr(begin, space == std::string::npos ? std::string::npos : space - begin));
-        if (space == std::string::npos) return parts;
-        begin = space + 1;
-    }
-}
-
-void completeLater(LoginController::CredentialsCompletion completion) {
-    if (!completion) return;
-    base::DispatchQueue::main()->async([completion = std::move(completion)] { completion(false, std::nullopt); });
-}
-
+ServiceSignInController& services() { return ServiceSignInController::shared(); }
 }  // namespace
 
-void LoginController::reload() {
-    auto request = BackendCommands::clientIdsAndScopes();
-    std::weak_ptr<JSONVelloRetriever> weak = request;
-    base::Subscription replaced;
-    {
-        std::lock_guard guard(lock_);
-        replaced = std::move(clientAndScopeObservation_);
-        clientAndScopeObservation_ = request->observe("response", [this, weak] {
-            auto r = weak.lock();
-            if (!r) return;
-            auto answer = r->response();
-            // The clients are configured on the main thread, where sign-ins start.
-            later(0, [this, answer] { setupSignInFromClientAndScope(answer); });
-        });
-        clientAndScopeRetriever_ = request;
-    }
-    replaced.cancel();
-    request->fetch();
-}
+void LoginController::reload() { services().reload(); }
 
 void LoginController::setupSignInFromClientAndScope(const std::optional<base::Value>& answer) {
-    if (!answer || !answer->isDictionary()) return;  // a failed fetch changes nothing
-    const auto& clients = answer->dictionary();
-    auto& google = GoogleSignInClient::sharedInstance();
-    auto googleServer = entryText(clients, "google", "applicationId");
-    auto googleScope = entryText(clients, "google", "scope");
-    if (googleServer && googleScope)
-        google.configure(base::Settings::shared().string("googleClientId"), *googleServer, splitAtSpaces(*googleScope));
-    else
-        google.configure(std::nullopt, std::nullopt, std::nullopt);
-
-    if (auto scope = entryText(clients, "microsoft", "scope")) MicrosoftController::setScope(*scope);
-    if (auto scope = entryText(clients, "spotify", "scope")) SpotifyController::setScope(*scope);
-    auto facebookId = entryText(clients, "facebook", "applicationId");
-    auto facebookScope = entryText(clients, "facebook", "scope");
-    if (facebookId && facebookScope) {
-        FacebookController::setApplicationId(*facebookId);
-        FacebookController::setScope(*facebookScope);
-    }
-    auto instagramId = entryText(clients, "instagram", "applicationId");
-    auto instagramScope = entryText(clients, "instagram", "scope");
-    if (instagramId && instagramScope) {
-        InstagramController::setApplicationId(*instagramId);
-        InstagramController::setScope(*instagramScope);
-    }
+    services().setupSignInFromClientAndScope(answer);
 }
 
 base::Array LoginController::stringKeysToNumberArray(const base::Dictionary& dictionary) {
@@ -577,147 +508,53 @@ base::Array LoginController::stringKeysToNumberArray(const base::Dictionary& dic
 }
 
 void LoginController::googleSignInWithServices(const base::Dictionary& services, CredentialsCompletion completion) {
-    auto& google = GoogleSignInClient::sharedInstance();
-    std::vector<std::string> scopes;
-    for (const auto& [id, list] : services)
-        if (const auto* items = list.getArray())
-            for (const auto& item : *items)
-                if (const auto* text = item.getString()) scopes.push_back(*text);
-    CredentialsCompletion dropped;
-    {
-        std::lock_guard guard(lock_);
-        selectedServices_ = services;
-        dropped = std::exchange(googleSigninCompletion_, nullptr);
-    }
-    completeLater(std::move(dropped));  // the earlier sign-in ends as a failure
-    google.setScopes(scopes);
-    google.signOut();
-    {
-        std::lock_guard guard(lock_);
-        googleSigninCompletion_ = std::move(completion);
-    }
-    google.setDelegate([this](const std::optional<GoogleSignInClient::User>& user, const std::optional<base::Error>& error) {
-        if (error || !user) {
-            std::string failure = error ? error->description : std::string("no user");
-            later(0, [this] {
-                post("GoogleSigninFailed");
-                CredentialsCompletion completion;
-                {
-                    std::lock_guard guard(lock_);
-                    completion = std::exchange(googleSigninCompletion_, nullptr);
-                }
-                if (completion) completion(false, std::nullopt);
-            });
-            ProviderLogger::logAction("signIn:didSignInForUser:withError", "LoginController", std::nullopt,
-                                      "User (null) failed with " + failure);
-            return;
-        }
-        sendGoogleAuthCode(user->serverAuthCode);
-        later(0, [this] { post("GoogleSigninCompleted", base::Dictionary{{"user", base::Dictionary{{"service", "google"}}}}); });
-    });
-    google.signIn();
+    ServiceSignInController::shared().googleSignInWithServices(services, std::move(completion));
 }
 
-void LoginController::sendGoogleAuthCode(const std::optional<std::string>& code) {
-    auto user = userUuid();
-    if (!code || code->empty() || !user) {
-        // Nothing can be posted: the running sign-in ends as a failure.
-        CredentialsCompletion completion;
-        {
-            std::lock_guard guard(lock_);
-            completion = std::exchange(googleSigninCompletion_, nullptr);
-        }
-        completeLater(std::move(completion));
-        return;
-    }
-    base::Array ids;
-    {
-        std::lock_guard guard(lock_);
-        ids = stringKeysToNumberArray(selectedServices_);
-    }
-    auto poster = CredentialsPost::google(*user, ids, *code);
-    postCredentials(poster, [this](bool success, const std::optional<base::Data>& answer) {
-        CredentialsCompletion completion;
-        {
-            std::lock_guard guard(lock_);
-            completion = std::exchange(googleSigninCompletion_, nullptr);
-        }
-        if (completion) completion(success, answer);
-    });
-}
-
-void LoginController::postCredentials(const std::shared_ptr<VelloPoster>& poster, CredentialsCompletion completion) {
-    if (!poster) {
-        completeLater(std::move(completion));
-        return;
-    }
-    poster->postWithCompletion([poster, completion = std::move(completion)](bool success, const std::optional<base::Data>& answer) {
-        if (completion) completion(success, answer);
-    });
-}
+void LoginController::sendGoogleAuthCode(const std::optional<std::string>& code) { services().sendGoogleAuthCode(code); }
 
 void LoginController::emailSignInWithAccount(const std::string& account, const std::string& password,
                                              const std::string& host, const std::string& store,
                                              CredentialsCompletion completion) {
-    auto user = userUuid();
-    if (!user) return completeLater(std::move(completion));
-    postCredentials(CredentialsPost::mail(*user, stringByAddingPercentEscapesForNonASCIICharacters(account),
-                                          stringByAddingPercentEscapesForNonASCIICharacters(password),
-                                          stringByAddingPercentEscapesForNonASCIICharacters(host), store),
-                    std::move(completion));
+    services().emailSignInWithAccount(account, password, host, store, std::move(completion));
 }
 
 void LoginController::iCloudSignInWithAccount(const std::string& account, const std::string& password,
                                               CredentialsCompletion completion) {
-    auto user = userUuid();
-    if (!user) return completeLater(std::move(completion));
-    postCredentials(CredentialsPost::iCloud(*user, stringByAddingPercentEscapesForNonASCIICharacters(account),
-                                            stringByAddingPercentEscapesForNonASCIICharacters(password)),
-                    std::move(completion));
+    services().iCloudSignInWithAccount(account, password, std::move(completion));
 }
 
 void LoginController::removeCredentialsWithId(const std::string& credentialsId, CredentialsCompletion completion) {
-    auto user = userUuid();
-    if (!user || credentialsId.empty()) return completeLater(std::move(completion));
-    postCredentials(CredentialsPost::removeCredentials(*user, credentialsId), std::move(completion));
-}
-
-void LoginController::keepController(std::shared_ptr<OAuthSignInController>& field,
-                                     std::shared_ptr<OAuthSignInController> controller) {
-    std::lock_guard guard(lock_);
-    field = std::move(controller);
+    services().removeCredentialsWithId(credentialsId, std::move(completion));
 }
 
 void LoginController::spotifySignInWithCompletion(CredentialsCompletion completion) {
-    keepController(spotifyController_, SpotifyController::withCompletion(std::move(completion)));
+    services().spotifySignInWithCompletion(std::move(completion));
 }
 
 void LoginController::facebookSignInWithCompletion(CredentialsCompletion completion) {
-    keepController(facebookController_, FacebookController::withCompletion(std::move(completion)));
+    services().facebookSignInWithCompletion(std::move(completion));
 }
 
 void LoginController::instagramSignInWithCompletion(CredentialsCompletion completion) {
-    keepController(instagramController_, InstagramController::withCompletion(std::move(completion)));
+    services().instagramSignInWithCompletion(std::move(completion));
 }
 
 void LoginController::microsoftSignInWithServices(const std::optional<base::Dictionary>& services,
                                                   CredentialsCompletion completion) {
-    keepController(microsoftController_, MicrosoftController::withServices(services, std::move(completion)));
+    ServiceSignInController::shared().microsoftSignInWithServices(services, std::move(completion));
 }
 
 void LoginController::dropboxSignInWithCompletion(CredentialsCompletion completion) {
-    std::printf("[LoginController]: Dropbox sign-in is not available in this build\n");
-    completeLater(std::move(completion));
+    services().dropboxSignInWithCompletion(std::move(completion));
 }
 
 void LoginController::evernoteSignInWithCompletion(CredentialsCompletion completion) {
-    std::printf("[LoginController]: Evernote sign-in is not available in this build\n");
-    completeLater(std::move(completion));
+    services().evernoteSignInWithCompletion(std::move(completion));
 }
 
 void LoginController::twitterSignInWithCompletion(CredentialsCompletion completion) {
-    std::printf("[LoginController]: Twitter sign-in is not available in this build\n");
-    completeLater(std::move(completion));
+    services().twitterSignInWithCompletion(std::move(completion));
 }
 
 // --- Application URLs ---
@@ -733,17 +570,7 @@ bool LoginController::truthValue(std::string_view text) {
 }
 
 bool LoginController::handleURL(const net::URL& url, const std::optional<std::string>&, const base::Value&) {
-    if (GoogleSignInClient::sharedInstance().handleURL(url)) return true;
-    std::shared_ptr<OAuthSignInController> controllers[4];
-    {
-        std::lock_guard guard(lock_);
-        controllers[0] = microsoftController_;
-        controllers[1] = spotifyController_;
-        controllers[2] = facebookController_;
-        controllers[3] = instagramController_;
-    }
-    for (const auto& controller : controllers)
-        if (controller && controller->handleURL(url)) return true;
+    if (ServiceSignInController::shared().handleURL(url)) return true;
     if (SpotifyMusicPlayer::getSingletonInstance().handleURL(url)) return true;
 
     if (base::toLower(url.scheme()) != base::toLower(base::Bundle::main().bundleIdentifier())) return false;
@@ -770,9 +597,9 @@ bool LoginController::handleURL(const net::URL& url, const std::optional<std::st
 void LoginController::confirmAnalyticsSwitch(bool enable, bool mixpanelHost) {
     auto apply = [enable, mixpanelHost] {
         auto& defaults = base::UserDefaults::standard();
-        if (mixpanelHost) std::printf("Mixpanel enable: %s\n", enable ? "true" : "false");
-        defaults.setBool("DisableMixpanel", !enable);
-        defaults.removeObjectForKey("AllowAcceptanceTesting");
+        if (mixpanelHost) base::Log::info("Mixpanel enable: %s", enable ? "true" : "false");
+        defaults.setBool(MurvelMixpanel::DisableKey, !enable);
+        defaults.removeObjectForKey(MurvelMixpanel::AllowAcceptanceTestingKey);
     };
     device::AlertPresenter::shared().present(device::Alert{
         "Usage analytics",
@@ -815,13 +642,14 @@ void LoginController::regenerateDeviceId() {
 void LoginController::updateUserDefaultsForRegeneratedDevice() {
     auto& defaults = base::UserDefaults::standard();
     std::string identity = base::Crypto::uuidV4();
-    defaults.setString("RegeneratedDeviceId", identity);
-    for (const char* key : {"ActivatePhotosProvider", "ActivateContactsProvider", "ActivateCalendarProvider",
-                            "ActivateLocationProvider", "FailedEMailAccount", "FailedAppleId", "ObservedUnregisteredDate"})
+    defaults.setString(RegeneratedDeviceIdKey, identity);
+    for (const char* key : ConnectivityManager::ProviderSwitchKeys) defaults.removeObjectForKey(key);
+    for (const char* key : {EMailCredentialsViewController::kFailedAccountKey, ICloudCredentialsViewController::kFailedAppleIdKey,
+                            NoticesManager::ObservedUnregisteredDateKey})
         defaults.removeObjectForKey(key);
     defaults.synchronize();
     later(0.25, [this, identity] {
-        std::printf("[LoginController]:Changed to UUID %s\n", identity.c_str());
+        base::Log::info("[LoginController]:Changed to UUID %s", identity.c_str());
         std::function<void(int)> handler;
         {
             std::lock_guard guard(lock_);

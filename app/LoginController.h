@@ -26,12 +26,11 @@
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/URL.h"
+#include "services/ServiceSignInController.h"
 #include "Vello/Session.h"
 
 namespace murvel {
 
-class JSONVelloRetriever;
-class OAuthSignInController;
 class SigninVelloRetriever;
 class StringVelloRetriever;
 class VelloPoster;
@@ -46,6 +45,14 @@ public:
     static constexpr State AccountAttached = Session::AccountAttached;
     static constexpr State NoAccountAttached = Session::NoAccountAttached;
     static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
+    // Posted when the backend knows this identity already (user information: the answers under "proceed"
+    // and "abort"), when a handshake failed, and when the on-device providers are to be switched off.
+    static constexpr const char* ExistingCredentialsNotification = "ExistingCredentials";
+    static constexpr const char* FailedCredentialsNotification = "FailedCredentials";
+    static constexpr const char* ResetProvidersNotification = "ResetProviders";
+    // User defaults: onboarding done, and the identity made by "newdeviceid".
+    static constexpr const char* HasOnboardedKey = "HasOnboarded";
+    static constexpr const char* RegeneratedDeviceIdKey = "RegeneratedDeviceId";
 
     static LoginController& controller();
 
@@ -58,11 +65,9 @@ public:
     std::optional<std::string> sessionId() const;
     void setSessionId(std::optional<std::string> sessionId);
 
-    // Signs in (or starts the handshake). Reasons: 0 activation or invalid session, 1 retry or changed
-    // credentials, 2 endpoint switch.
-    void loginWithReason(int reason);
-    void loginWithReason(LoginReason reason) override { loginWithReason(static_cast<int>(reason)); }
-    void loginOnActivation() { loginWithReason(0); }
+    // Signs in (or starts the handshake) for a reason (Vello/Session.h).
+    void loginWithReason(LoginReason reason) override;
+    void loginOnActivation() { loginWithReason(LoginReason::Activation); }
     void refreshSession();
 
     // The device identity: "RegeneratedDeviceId" when set, else the device's identifier for this vendor.
@@ -105,42 +110,24 @@ public:
     bool isValidatePending() const;
 
     // The reasons of the sign-ins asked for so far (oldest first), and a hook that sees each one (tests).
-    std::vector<int> requestedLoginReasons() const;
-    void setLoginHandler(std::function<void(int reason)> handler);
-    // --- Connected services ---
-    // A credentials post's outcome: the post reached the backend with 200, and its answer.
-    using CredentialsCompletion = std::function<void(bool success, const std::optional<base::Data>& answer)>;
-
-    // Fetches "clientidsandscopes" (again); each answer configures the sign-in clients.
+    std::vector<LoginReason> requestedLoginReasons() const;
+    void setLoginHandler(std::function<void(LoginReason reason)> handler);
+    // --- Connected services: forwarded to ServiceSignInController (see there) ---
+    using CredentialsCompletion = ServiceSignInController::CredentialsCompletion;
     void reload();
-    // Applies a "clientidsandscopes" answer: the Google client needs both "applicationId" and "scope" of
-    // "google" (else it is cleared); Microsoft and Spotify take "scope"; Facebook and Instagram take
-    // "applicationId" and "scope" when both are present. Missing entries keep the earlier values.
     void setupSignInFromClientAndScope(const std::optional<base::Value>& answer);
-
-    // Google: the scopes of every selected service (provider-type id text -> scope texts), in order; the
-    // code of the signed-in user is posted with the selected ids. A new sign-in drops the running one's
-    // completion without calling it.
     void googleSignInWithServices(const base::Dictionary& services, CredentialsCompletion completion);
     void sendGoogleAuthCode(const std::optional<std::string>& code);
-    // The integer values of the keys (0 for a key that is no number).
     static base::Array stringKeysToNumberArray(const base::Dictionary& dictionary);
-
-    // Typed credentials; the texts travel escaped with the path-component escaper. Without a user id
-    // nothing is sent and the completion hears NO.
     void emailSignInWithAccount(const std::string& account, const std::string& password, const std::string& host,
                                 const std::string& store, CredentialsCompletion completion);
     void iCloudSignInWithAccount(const std::string& account, const std::string& password,
                                  CredentialsCompletion completion);
     void removeCredentialsWithId(const std::string& credentialsId, CredentialsCompletion completion = nullptr);
-
-    // Services signed in by their own controllers; the newest of each is kept for its redirect.
     void spotifySignInWithCompletion(CredentialsCompletion completion);
     void facebookSignInWithCompletion(CredentialsCompletion completion);
     void instagramSignInWithCompletion(CredentialsCompletion completion);
     void microsoftSignInWithServices(const std::optional<base::Dictionary>& services, CredentialsCompletion completion);
-    // Dropbox, Evernote and Twitter need their service's own sign-in client, which this build does not have:
-    // the completion hears NO.
     void dropboxSignInWithCompletion(CredentialsCompletion completion);
     void evernoteSignInWithCompletion(CredentialsCompletion completion);
     void twitterSignInWithCompletion(CredentialsCompletion completion);
@@ -170,9 +157,9 @@ public:
 private:
     LoginController();
 
-    void signIn(int reason, const base::Dictionary& credentials);
+    void signIn(LoginReason reason, const base::Dictionary& credentials);
     void startHandshake(const std::string& identity);
-    void handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, int reason);
+    void handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, LoginReason reason);
     bool handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status, const std::string& body);
     void handleValidateAnswer(const std::shared_ptr<StringVelloRetriever>& request, std::optional<std::string> answer);
     void handleValidate(const std::optional<std::string>& answer, const std::string& userid);
@@ -186,7 +173,7 @@ private:
     // Runs `task` on the main queue after `seconds` unless the controller was reset meanwhile.
     void later(double seconds, std::function<void()> task);
 
-    mutable std::recursive_mutex lock_;
+    mutable std::mutex lock_;  // no path takes it while holding it
     std::atomic<bool> launched_{false};
     std::atomic<bool> settingUp_{false};
     std::atomic<bool> onboarded_{false};
@@ -202,21 +189,11 @@ private:
     std::optional<std::string> existingCredentialsUserid_;
     std::vector<base::ObserverToken> observers_;
 
-    std::vector<int> requestedReasons_;
-    std::function<void(int)> loginHandler_;
+    std::vector<LoginReason> requestedReasons_;
+    std::function<void(LoginReason)> loginHandler_;
 
-    void postCredentials(const std::shared_ptr<VelloPoster>& poster, CredentialsCompletion completion);
     void confirmAnalyticsSwitch(bool enable, bool mixpanelHost);
-    void keepController(std::shared_ptr<OAuthSignInController>& field, std::shared_ptr<OAuthSignInController> controller);
 
-    std::shared_ptr<JSONVelloRetriever> clientAndScopeRetriever_;
-    base::Subscription clientAndScopeObservation_;
-    CredentialsCompletion googleSigninCompletion_;
-    std::shared_ptr<OAuthSignInController> microsoftController_;
-    std::shared_ptr<OAuthSignInController> spotifyController_;
-    std::shared_ptr<OAuthSignInController> facebookController_;
-    std::shared_ptr<OAuthSignInController> instagramController_;
-    base::Dictionary selectedServices_;
     std::function<void(int)> exitHandler_;
     std::shared_ptr<bool> regenerationAborted_;
 };

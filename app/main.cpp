@@ -28,12 +28,14 @@
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/Settings.h"
+#include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "net/HttpSession.h"
 #include "net/Reachability.h"
+#include "Providers/ProviderManager.h"
 #include "services/ConnectivityManager.h"
 #include "Vello/ErrorReporter.h"
 #include "model/PreferencesManager.h"
@@ -193,14 +195,14 @@ int main(int argc, char** argv) {
         if (auto composer = n.senderAs<device::MailComposer>())
             if (auto path = composer->present()) std::fprintf(stderr, "Error report written to %s\n", path->c_str());
     }));
-    observers.push_back(center.addObserver("ExistingCredentials", nullptr, [](const base::Notification&) {
+    observers.push_back(center.addObserver(LoginController::ExistingCredentialsNotification, nullptr, [](const base::Notification&) {
         if (!LoginController::controller().isSettingUp())
             base::DispatchQueue::main()->async([] { LoginController::controller().proceedWithExistingCredentials(); });
     }));
-    observers.push_back(center.addObserver("FailedCredentials", nullptr, [&](const base::Notification&) {
+    observers.push_back(center.addObserver(LoginController::FailedCredentialsNotification, nullptr, [&](const base::Notification&) {
         base::DispatchQueue::main()->async([&] { failure = failure.value_or("Registration failed"); });
     }));
-    for (const char* name : {"UpdatedSession", "UpdatedCredentials"}) {
+    for (const char* name : {Session::UpdatedSessionNotification, Session::UpdatedCredentialsNotification}) {
         observers.push_back(center.addObserver(name, nullptr, [&](const base::Notification&) {
             base::DispatchQueue::main()->async([&] {
                 if (LoginController::controller().sessionId()) signedIn = true;
@@ -216,6 +218,11 @@ int main(int argc, char** argv) {
     auto& analytics = device::AnalyticsClient::sharedInstance();
     analytics.start(base::Settings::shared().string("analyticsToken"));
     for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"}) analytics.unregisterSuperProperty(property);
+
+    // Data collection: the providers on the device stores the settings name. The connectivity manager asks the
+    // provider manager whether an active provider needs the network.
+    auto providerManager = ProviderManager::make(ProviderManager::storesFromSettings(options.headless ? 0 : 60));
+    providerManager->answerConnectivityQuestions();
 
     auto& login = LoginController::controller();
     login.launch();
@@ -277,6 +284,33 @@ int main(int argc, char** argv) {
     auto& connectivity = ConnectivityManager::manager();
     base::RunLoop::main().runUntilIdle();
     say("Backend reachable: %s\n", connectivity.canReachVello() ? "yes" : "no");
+    if (options.headless) {
+        // One collection run of every provider whose store the settings name, at once.
+        auto& settings = base::Settings::shared();
+        auto& defaults = base::UserDefaults::standard();
+        const std::map<std::string, const char*> stores = {{"ContactsProvider", "contactsFolder"},
+                                                           {"PhotosProvider", "photosFolder"},
+                                                           {"CalendarProvider", "calendarsFolder"},
+                                                           {"LocationProvider", "locationTrack"}};
+        std::vector<std::shared_ptr<Provider>> collecting;
+        for (const auto& provider : providerManager->providers()) {
+            if (settings.string(stores.at(provider->className())).empty()) continue;
+            defaults.setBool(provider->switchKey(), true);
+            provider->resetHiatusDate();
+            collecting.push_back(provider);
+        }
+        providerManager->startProviders();
+        waitFor([&] {
+            return std::all_of(collecting.begin(), collecting.end(), [&](const auto& p) {
+                // A run ends with its counter report answered, so that nothing is in flight at exit.
+                return !providerManager->checkIfProvierIsActive(*p) ||
+                       (p->finishedRunCount() > 0 && !p->isRunning() && p->pendingReportCount() == 0);
+            });
+        }, 300);
+        for (const auto& provider : providerManager->providers())
+            say("Collected by %s: %lld records\n", provider->className().c_str(),
+                static_cast<long long>(provider->totalSentCount()));
+    }
     say("Request log: %s\n", (VelloLogger::logger().logsURL() / VelloLogger::logger().file().fileNameForDate(
                                                                             base::Clock::current().now())).c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines

@@ -167,10 +167,14 @@ std::size_t Archive::recordCount() const {
     return records_.size();
 }
 
-std::set<std::string> Archive::externalIds(const std::string& provider, const std::string& contentType) {
+std::set<std::string> Archive::externalIds(const std::string& provider, const std::string& contentType,
+                                           bool anyImageType) {
     std::set<std::string> out;
-    auto st = db_.prepare("SELECT external_id FROM records WHERE provider = ?1 AND content_type = ?2");
-    st.bind(1, provider).bind(2, contentType);
+    auto st = db_.prepare(anyImageType
+                              ? "SELECT external_id FROM records WHERE provider = ?1 AND substr(content_type, 1, 6) = 'image/'"
+                              : "SELECT external_id FROM records WHERE provider = ?1 AND content_type = ?2");
+    st.bind(1, provider);
+    if (!anyImageType) st.bind(2, contentType);
     while (st.step()) out.insert(st.text(0));
     return out;
 }

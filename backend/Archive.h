@@ -42,8 +42,9 @@ public:
     RecordPtr record(std::int64_t dentId) const;
     std::vector<RecordPtr> select(const Filter& filter) const;  // in record-number order
     std::size_t recordCount() const;
-    // External ids already held for a provider and content type.
-    std::set<std::string> externalIds(const std::string& provider, const std::string& contentType);
+    // External ids already held for a provider and content type (with `anyImageType`, for every "image/" type).
+    std::set<std::string> externalIds(const std::string& provider, const std::string& contentType,
+                                      bool anyImageType = false);
 
     // Content objects: stored encrypted under their digest.
     std::string storeContent(const std::string& plain, const std::string& contentType);

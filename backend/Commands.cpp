@@ -66,7 +66,7 @@ void Commands::registerCommands() {
     s["removeproviderbytype"] = [this](Call& c) { removeProvider(c, true); };
     s["removeprovider"] = [this](Call& c) { removeProvider(c, false); };
     s["providerparameters"] = [this](Call& c) { providerParameters(c); };
-    s["reportevent"] = [](Call& c) { c.ok(); };
+    s["reportevent"] = [this](Call& c) { reportEvent(c); };
     s["upgradeaccount"] = [this](Call& c) { upgradeAccount(c); };
     s["attachaccount"] = [this](Call& c) { attachAccount(c); };
     s["detachaccount"] = [this](Call& c) { detachAccount(c); };
@@ -208,6 +208,20 @@ void Commands::signin(Call& c) {
         auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
         dev.bind(1, id);
         if (!dev.step()) return c.fail(404, "no such account");
+        if (attachSampleAccount_.load()) {
+            // The sample account is attached to the installation: its name marks the answer as attached.
+            std::string sample = sampleAccountId();
+            archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2 AND account_id IS NULL")
+                .bind(1, sample).bind(2, id).run();
+            auto attached = archive_.db().prepare(
+                "SELECT a.name, a.mixpanel_id FROM devices d JOIN accounts a ON a.account_id = d.account_id "
+                "WHERE d.device_id = ?1");
+            attached.bind(1, id);
+            if (attached.step()) {
+                accountName = attached.text(0);
+                mixpanel = attached.text(1);
+            }
+        }
     }
     std::string session = ContentCipher::hex(ContentCipher::randomBytes(16));
     archive_.db().prepare("INSERT INTO sessions(session_id, user_id, created) VALUES(?1, ?2, ?3)")
@@ -551,6 +565,31 @@ void Commands::removeProvider(Call& c, bool byType) {
         db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *id).run();
     }
     if (db.changes() == 0) return c.fail(404, "No such provider");
+    c.ok();
+}
+
+void Commands::setAttachSampleAccount(bool attach) { attachSampleAccount_.store(attach); }
+
+std::string Commands::sampleAccountId() {
+    std::lock_guard lock(mutex_);
+    auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE name = ?1");
+    st.bind(1, std::string(SampleAccountName));
+    if (st.step()) return st.text(0);
+    // Nobody signs in to it with a password: a random one is set and forgotten.
+    return createAccount(SampleAccountName, ContentCipher::hex(ContentCipher::randomBytes(16)));
+}
+
+void Commands::reportEvent(Call& c) {
+    // event name / the event's JSON object, escaped as one path component
+    if (c.arg(0) == "providerfailure" || c.arg(0) == "mobileuploadfailure") {
+        if (c.args.size() != 2) return c.fail(400, "Bad event");
+        auto text = base::percentDecodeBytes(c.arg(1));
+        auto event = text ? Json::parse(*text) : std::nullopt;
+        if (!event || !event->IsObject() || Json::text(*event, "originator_token").empty()) return c.fail(400, "Bad event");
+        if (c.arg(0) == "mobileuploadfailure" && !Json::number(*event, "count")) return c.fail(400, "Bad event");
+        std::cerr << "event " << c.arg(0) << " from provider type \"" << Json::text(*event, "provider_type") << "\""
+                  << std::endl;
+    }
     c.ok();
 }
 

@@ -13,6 +13,7 @@
 #include "Exchange.h"
 #include "Queries.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -36,6 +37,11 @@ public:
     // The account password hash (PBKDF2-HMAC-SHA256) with a fresh salt.
     static std::string hashPassword(const std::string& password, const std::string& salt);
     std::string createAccount(const std::string& name, const std::string& password);  // answers the account id
+
+    // With --seed: an installation that signs in with its device id and has no account is attached to the
+    // sample account ("sample@murvel.local", made on first use), so its sign-in answers login state 2.
+    void setAttachSampleAccount(bool attach);
+    static constexpr const char* SampleAccountName = "sample@murvel.local";
 
 private:
     using Handler = std::function<void(Call&)>;
@@ -71,6 +77,9 @@ private:
     std::mutex mutex_;                       // guards the two tables below
     std::map<std::string, int> forced_;      // command -> status
     std::map<std::string, std::string> challenges_;  // session id -> last PIN challenge
+    std::atomic<bool> attachSampleAccount_{false};
+    std::string sampleAccountId();
+    void reportEvent(Call& c);
 };
 
 }  // namespace backend

@@ -161,7 +161,9 @@ void Edits::dentsAvailable(Call& c) {
     if (!ids || !ids->IsArray()) return c.fail(400, "Bad availability question: no ids");
     auto contentType = base::percentDecodeBytes(Json::text(*doc, "contentType"));
     if (!contentType) return c.fail(400, "Bad availability question: content type");
-    auto known = archive_.externalIds(std::string(Json::text(*doc, "provider")), *contentType);
+    // Pictures are asked for as "image/jpeg" whatever their own type: every image of the provider counts.
+    auto known = archive_.externalIds(std::string(Json::text(*doc, "provider")), *contentType,
+                                      contentType->rfind("image/", 0) == 0);
     JsonDocument answer;
     answer.SetObject();
     auto& a = answer.GetAllocator();

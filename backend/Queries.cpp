@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <tuple>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace backend {
 
@@ -26,6 +28,13 @@ void raw(Writer& w, const std::string& json) {
     w.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
 std::string done(rapidjson::StringBuffer& b) { return std::string(b.GetString(), b.GetSize()); }
+// Whole numbers without a fraction, others in their shortest exact form.
+void writeNumber(Writer& w, double v) {
+    if (v == std::floor(v) && std::fabs(v) < 9e15)
+        w.Int64(static_cast<std::int64_t>(v));
+    else
+        w.Double(v);
+}
 
 std::string partitionOf(const std::string& name) {
     if (!name.empty()) {
@@ -50,41 +59,59 @@ std::string abbreviation(const std::string& name) {
     return out;
 }
 
-// The conjunction of an optional request filter with further nodes, as JSON text.
-std::string conjunction(const Filter* outer, std::initializer_list<std::string> nodes) {
-    std::string s = R"({"operation":"and","conjuncts":[)";
-    bool first = true;
-    if (outer && !outer->isEmpty()) {
-        s += outer->jsonText();
-        first = false;
-    }
-    for (const auto& n : nodes) {
-        if (!first) s += ',';
-        s += n;
-        first = false;
-    }
-    return s + "]}";
-}
-
 std::string number(double v) {
     rapidjson::StringBuffer b;
     Writer w(b);
-    if (v == std::floor(v) && std::fabs(v) < 9e15) w.Int64(static_cast<std::int64_t>(v));
-    else w.Double(v);
+    writeNumber(w, v);
     return done(b);
 }
 
-std::string periodNode(double from, double to) {
-    return R"({"operation":"inPeriod","from":)" + number(from) + R"(,"to":)" + number(to) + "}";
+// A filter node written in place by the JSON writer, so that no text (a record's category) can change the
+// filter's shape.
+using Node = std::function<void(Writer&)>;
+
+// The conjunction of an optional request filter with further nodes.
+Node conjunction(const Filter* outer, std::vector<Node> nodes) {
+    return [outer, nodes = std::move(nodes)](Writer& w) {
+        w.StartObject();
+        key(w, "operation"), str(w, "and");
+        key(w, "conjuncts"), w.StartArray();
+        if (outer && !outer->isEmpty()) raw(w, outer->jsonText());
+        for (const auto& n : nodes) n(w);
+        w.EndArray();
+        w.EndObject();
+    };
 }
 
-std::string categoryNode(const std::string& category) {
-    return R"({"operation":"inCategories","categories":[")" + category + R"("]})";
+Node periodNode(double from, double to) {
+    return [from, to](Writer& w) {
+        w.StartObject();
+        key(w, "operation"), str(w, "inPeriod");
+        key(w, "from"), writeNumber(w, from);
+        key(w, "to"), writeNumber(w, to);
+        w.EndObject();
+    };
 }
 
-std::string areaNode(double minLat, double minLon, double latSpan, double lonSpan) {
-    return R"({"operation":"inArea","minLatitude":)" + number(minLat) + R"(,"minLongitude":)" + number(minLon) +
-           R"(,"latitudeSpan":)" + number(latSpan) + R"(,"longitudeSpan":)" + number(lonSpan) + "}";
+Node categoryNode(std::string category) {
+    return [category = std::move(category)](Writer& w) {
+        w.StartObject();
+        key(w, "operation"), str(w, "inCategories");
+        key(w, "categories"), w.StartArray(), str(w, category), w.EndArray();
+        w.EndObject();
+    };
+}
+
+Node areaNode(double minLat, double minLon, double latSpan, double lonSpan) {
+    return [=](Writer& w) {
+        w.StartObject();
+        key(w, "operation"), str(w, "inArea");
+        key(w, "minLatitude"), writeNumber(w, minLat);
+        key(w, "minLongitude"), writeNumber(w, minLon);
+        key(w, "latitudeSpan"), writeNumber(w, latSpan);
+        key(w, "longitudeSpan"), writeNumber(w, lonSpan);
+        w.EndObject();
+    };
 }
 
 void sortRecords(std::vector<RecordPtr>& records, const std::string& order) {
@@ -390,7 +417,7 @@ void Queries::queryTimeClusters(Call& c) {
             key(w, "time"), w.Int64(static_cast<std::int64_t>(bounds[slot]));
             key(w, "category"), str(w, category);
             key(w, "count"), w.Int64(static_cast<std::int64_t>(members.size()));
-            key(w, "filter"), raw(w, conjunction(&*filter, {periodNode(bounds[slot], bounds[slot + 1]), categoryNode(category)}));
+            key(w, "filter"), conjunction(&*filter, {periodNode(bounds[slot], bounds[slot + 1]), categoryNode(category)})(w);
             auto photo = std::find_if(members.begin(), members.end(), [](const RecordPtr& r) { return !r->imageDigest.empty(); });
             if (photo != members.end()) {
                 key(w, "imageDigest"), str(w, (*photo)->imageDigest);
@@ -459,8 +486,8 @@ void Queries::queryGeoClusters(Call& c) {
         key(w, "count"), w.Int64(cl.count);
         key(w, "location"), w.StartObject(), key(w, "latitude"), w.Double(cl.lat / static_cast<double>(cl.count)),
             key(w, "longitude"), w.Double(cl.lon / static_cast<double>(cl.count)), w.EndObject();
-        key(w, "filter"), raw(w, conjunction(&*filter, {areaNode(*minLat + row * latStep, *minLon + col * lonStep, latStep, lonStep),
-                                                       categoryNode(category)}));
+        key(w, "filter"), conjunction(&*filter, {areaNode(*minLat + row * latStep, *minLon + col * lonStep, latStep, lonStep),
+                                                 categoryNode(category)})(w);
         if (!cl.digest.empty()) {
             key(w, "imageDigest"), str(w, cl.digest);
             key(w, "imageURL"), str(w, imageUrl(c.exchange.origin, cl.digest));

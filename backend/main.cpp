@@ -16,8 +16,17 @@ namespace {
 
 int usage(const char* message) {
     if (message) std::cerr << message << "\n";
-    std::cerr << "Usage: murvel-backend --data DIR [--port N] [--seed] [--ca-out FILE] [--fail COMMAND=STATUS]...\n";
-    return 2;
+    std::cerr << "Usage: murvel-backend --data DIR [--port N] [--seed] [--ca-out FILE] [--fail COMMAND=STATUS]...\n"
+                 "\n"
+                 "  --data DIR     folder of the archive (SQLite) and the certificates\n"
+                 "  --port N       port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
+                 "  --seed         fill an empty archive with the sample archive, and attach its sample account\n"
+                 "                 to every installation that signs in without one (login state 2, so that the\n"
+                 "                 on-device providers upload); without --seed such installations stay without\n"
+                 "                 an account (login state 3)\n"
+                 "  --ca-out FILE  also write the CA certificate to FILE\n"
+                 "  --fail C=S     make every call of command C fail with status S (503 or 429; tests)\n";
+    return message ? 2 : 0;
 }
 
 }  // namespace
@@ -56,8 +65,7 @@ int main(int argc, char** argv) {
             }
             failures.emplace_back(s.substr(0, eq), std::stoi(s.substr(eq + 1)));
         } else if (arg == "-h" || arg == "--help") {
-            usage(nullptr);
-            return 0;
+            return usage(nullptr);
         } else {
             return usage(("Unknown argument: " + arg).c_str());
         }
@@ -76,6 +84,7 @@ int main(int argc, char** argv) {
         if (seed && service.archive().recordCount() == 0) {
             backend::SampleArchive::fill(service.commands());
         }
+        if (seed) service.commands().setAttachSampleAccount(true);
         for (const auto& [command, status] : failures) service.commands().setForcedFailure(command, status);
         service.start(port);
         std::string ca = std::filesystem::absolute(service.caFile()).string();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Vello/Session.h"
+#include "base/Log.h"
 
 namespace murvel {
 
@@ -31,7 +32,7 @@ std::shared_ptr<BackendURL> BackendURL::withURL(std::string_view text) {
 
 bool BackendURL::countConnectionError() {
     ++errorCount_;
-    std::printf("Backend %s has failed %ld times.\n", url_.absoluteString().c_str(), static_cast<long>(errorCount_));
+    base::Log::warning("Backend %s has failed %ld times.", url_.absoluteString().c_str(), static_cast<long>(errorCount_));
     std::fflush(stdout);
     return errorCount_ > 3;
 }
@@ -73,7 +74,7 @@ bool BackendURL::countConnectionErrorWithURL(const net::URL& url) {
         auto next = (at == shared.list.end() || std::next(at) == shared.list.end()) ? shared.list.begin() : std::next(at);
         shared.current = *next;
         shared.current->errorCount_ = 0;
-        std::printf("Switching to backend %s.\n", shared.current->url_.absoluteString().c_str());
+        base::Log::info("Switching to backend %s.", shared.current->url_.absoluteString().c_str());
         std::fflush(stdout);
     }
     // The sign-in is requested after the switch is complete and the lock released, so that the sign-in may

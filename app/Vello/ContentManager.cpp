@@ -77,21 +77,21 @@ void ContentManager::request(std::optional<net::URL> url, const std::string& dig
 
 void ContentManager::startOrJoin(const std::optional<net::URL>& url, const std::string& digest,
                                  Completion completion) {
-    std::shared_ptr<ContentRetriever> started;
-    {
-        std::lock_guard guard(lock_);
-        completions_.push_back({digest, std::move(completion)});
-        if (retrievers_.count(digest)) return;  // joins the running fetch; its URL is not used
-        started = std::make_shared<ContentRetriever>(url.value_or(net::URL()), digest);
-        retrievers_[digest] = started;
-        std::weak_ptr<ContentManager> weak = weak_from_this();
-        std::weak_ptr<ContentRetriever> weakRetriever = started;
-        observations_[digest] = started->observe("data", [weak, weakRetriever] {
+    std::weak_ptr<ContentManager> weak = weak_from_this();
+    auto started = fetches_.with([&](Fetches& fetches) -> std::shared_ptr<ContentRetriever> {
+        fetches.completions.push_back({digest, std::move(completion)});
+        if (fetches.retrievers.count(digest)) return nullptr;  // joins the running fetch; its URL is not used
+        auto retriever = std::make_shared<ContentRetriever>(url.value_or(net::URL()), digest);
+        fetches.retrievers[digest] = retriever;
+        std::weak_ptr<ContentRetriever> weakRetriever = retriever;
+        fetches.observations[digest] = retriever->observe("data", [weak, weakRetriever] {
             auto self = weak.lock();
             auto retriever = weakRetriever.lock();
             if (self && retriever) self->fetchEnded(retriever);
         });
-    }
+        return retriever;
+    });
+    if (!started) return;
     // Started outside the lock: a fetch that ends at once (a refused URL) takes the lock to end.
     if (url && !url->absoluteString().empty()) started->fetch();
     else started->fetchWithDigest();
@@ -109,25 +109,25 @@ void ContentManager::fetchEnded(const std::shared_ptr<ContentRetriever>& retriev
     }
     std::vector<ContentCompletion> ready;
     base::Subscription observation;
-    {
-        std::lock_guard guard(lock_);
-        auto it = retrievers_.find(retriever->digest());
-        if (it == retrievers_.end() || it->second != retriever) return;
-        retrievers_.erase(it);
-        if (auto o = observations_.find(retriever->digest()); o != observations_.end()) {
+    bool current = fetches_.with([&](Fetches& fetches) {
+        auto it = fetches.retrievers.find(retriever->digest());
+        if (it == fetches.retrievers.end() || it->second != retriever) return false;
+        fetches.retrievers.erase(it);
+        if (auto o = fetches.observations.find(retriever->digest()); o != fetches.observations.end()) {
             observation = std::move(o->second);
-            observations_.erase(o);
+            fetches.observations.erase(o);
         }
         std::vector<ContentCompletion> waiting;
-        for (auto& c : completions_) (c.digest == retriever->digest() ? ready : waiting).push_back(std::move(c));
-        completions_ = std::move(waiting);
-    }
+        for (auto& c : fetches.completions) (c.digest == retriever->digest() ? ready : waiting).push_back(std::move(c));
+        fetches.completions = std::move(waiting);
+        return true;
+    });
+    if (!current) return;
     for (auto& c : ready) c.completion(data);
 }
 
 std::size_t ContentManager::runningFetchCount() const {
-    std::lock_guard guard(lock_);
-    return retrievers_.size();
+    return fetches_.with([](const Fetches& fetches) { return fetches.retrievers.size(); });
 }
 
 }  // namespace murvel

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/Subscription.h"
+#include "base/Synchronized.h"
 #include "base/Value.h"
 #include "net/URL.h"
 #include "Vello/ContentRetriever.h"
@@ -70,10 +71,13 @@ private:
     void fetchEnded(const std::shared_ptr<ContentRetriever>& retriever);
     void schedulePurge();
 
-    mutable std::mutex lock_;
-    std::map<std::string, std::shared_ptr<ContentRetriever>> retrievers_;
-    std::map<std::string, base::Subscription> observations_;
-    std::vector<ContentCompletion> completions_;
+    // The running fetches by digest, and the completions waiting for them.
+    struct Fetches {
+        std::map<std::string, std::shared_ptr<ContentRetriever>> retrievers;
+        std::map<std::string, base::Subscription> observations;
+        std::vector<ContentCompletion> completions;
+    };
+    base::Synchronized<Fetches> fetches_;
 };
 
 }  // namespace murvel

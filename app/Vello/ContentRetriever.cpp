@@ -1,9 +1,8 @@
 #include "Vello/ContentRetriever.h"
 
-#include <cstdio>
-
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
+#include "base/Log.h"
 #include "base/Text.h"
 #include "Vello/DataRetriever.h"
 #include "Vello/StringVelloRetriever.h"
@@ -37,7 +36,7 @@ std::optional<base::Data> ContentRetriever::decryptedData(std::string_view encry
     if (!raw) return std::nullopt;
     const std::string_view bytes = raw->view();
     auto plain = base::Crypto::aes256CbcDecrypt(bytes.substr(32, 32), bytes.substr(16, 16), encrypted);
-    if (!plain) std::fprintf(stderr, "%s: Object data decryption failed with %d.\n", __func__, -4304);
+    if (!plain) base::Log::error("%s: Object data decryption failed with %d.", __func__, -4304);
     return plain;
 }
 

@@ -52,13 +52,12 @@ void DataRetriever::fetch() {
             if (self->errorHandler_) self->errorHandler_(0);
             return;
         }
-        self->handleError(result.error, result.response, self->url_, body, __func__, __FILE__, __LINE__);
+        self->handleError(result.error, result.response, self->url_, body);
     });
 }
 
 bool DataRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                                const net::URL& url, const base::Data& data, const char* function, const char* file,
-                                int line) {
+                                const net::URL& url, const base::Data& data, std::source_location where) {
     std::optional<base::Array> attachments;
     if (!data.empty())
         attachments = base::Array{base::Dictionary{
@@ -76,7 +75,7 @@ bool DataRetriever::handleError(const std::optional<base::Error>& error, const s
                   "\n" + headerListFromResponse(*response);
     else
         message = "Failed to retrieve data from " + masked;
-    ErrorReporter::reportErrorInFunction(function, file, line, nullptr, std::move(attachments), std::move(message));
+    ErrorReporter::reportError(nullptr, std::move(attachments), std::move(message), where);
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "base/Error.h"
@@ -36,7 +37,8 @@ public:
 
     void fetch();
     bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                     const net::URL& url, const base::Data& data, const char* function, const char* file, int line);
+                     const net::URL& url, const base::Data& data,
+                     std::source_location where = std::source_location::current());
     static std::string headerListFromResponse(const net::Response& response);
 
     std::optional<base::Data> response() const;

@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <typeinfo>
@@ -10,6 +9,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
 #include "device/AlertPresenter.h"
@@ -58,6 +58,12 @@ ErrorReporter::ExceptionInfo ErrorReporter::ExceptionInfo::from(const std::excep
     return ExceptionInfo{demangled(typeid(exception).name()), exception.what(), {}};
 }
 
+void ErrorReporter::reportError(const std::exception* exception, std::optional<base::Array> datas, std::string message,
+                                std::source_location where) {
+    reportErrorInFunction(where.function_name(), where.file_name(), static_cast<int>(where.line()), exception,
+                          std::move(datas), std::move(message));
+}
+
 void ErrorReporter::reportErrorInFunction(const char* function, const char* file, int line,
                                           const std::exception* exception, std::optional<base::Array> datas,
                                           std::string message) {
@@ -68,7 +74,7 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
     if (exception) report.exception = exception->what();
     report.datas = datas;
     report.message = message;
-    std::fprintf(stderr, "[ErrorReporter]: %s (%s:%d): %s\n", report.function.c_str(), report.file.c_str(), line,
+    base::Log::error("[ErrorReporter]: %s (%s:%d): %s", report.function.c_str(), report.file.c_str(), line,
                  report.message.c_str());
     std::function<void(const Report&)> observer;
     {
@@ -107,7 +113,7 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
         if (presenter)
             presenter(std::move(alert));
         else
-            std::fprintf(stderr, "[ErrorReporter]: no alert presenter installed: %s\n", alert.message.c_str());
+            base::Log::warning("[ErrorReporter]: no alert presenter installed: %s", alert.message.c_str());
     });
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ public:
 
     static constexpr const char* PresentErrorViewController = "PresentErrorViewController";
 
-    // Shows the alert; returns at once. Callable from any thread.
+    // Shows the alert; returns at once. Callable from any thread. The report names the place of the call.
+    static void reportError(const std::exception* exception, std::optional<base::Array> datas, std::string message,
+                            std::source_location where = std::source_location::current());
+    // The same, naming the function as given (where the report's function name is fixed).
     static void reportErrorInFunction(const char* function, const char* file, int line,
                                       const std::exception* exception, std::optional<base::Array> datas,
                                       std::string message);

@@ -95,7 +95,7 @@ void JSONVelloRetriever::retrieveData(const base::Data& data, const std::optiona
         filterNulls_ ? nonNullJSONObjectWithData(data.view()) : base::Json::parse(data.view());
     if (value && command_ == "gettopics") {
         if (auto message = topicsShapeError(*value)) {
-            ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
+            ErrorReporter::reportError(nullptr, std::nullopt,
                                                  "Backend response format error: " + *message);
             value.reset();
         }
@@ -105,9 +105,9 @@ void JSONVelloRetriever::retrieveData(const base::Data& data, const std::optiona
 
 bool JSONVelloRetriever::handleError(const std::optional<base::Error>& error,
                                      const std::optional<net::Response>& response, const net::URL& url,
-                                     const base::Data& data, const char* function, const char* file, int line) {
+                                     const base::Data& data, std::source_location where) {
     if (errorHandler_ && errorHandler_(response ? response->status : 0, data.toString())) return true;
-    if (VelloRetriever::handleError(error, response, url, data, function, file, line)) return true;
+    if (VelloRetriever::handleError(error, response, url, data, where)) return true;
     setResponse(std::nullopt);
     return false;
 }

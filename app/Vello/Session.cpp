@@ -1,7 +1,6 @@
 #include "Vello/Session.h"
 
-#include <cstdio>
-
+#include "base/Log.h"
 #include "device/Keychain.h"
 #include "Vello/CredentialsHelper.h"
 
@@ -13,47 +12,43 @@ Session& Session::current() {
 }
 
 std::optional<std::string> Session::sessionId() const {
-    std::lock_guard guard(lock_);
-    return sessionId_;
+    return values_.with([](const Values& v) { return v.sessionId; });
 }
 
 void Session::setSessionId(std::optional<std::string> sessionId) {
-    std::lock_guard guard(lock_);
-    sessionId_ = std::move(sessionId);
+    values_.with([&](Values& v) { v.sessionId = std::move(sessionId); });
 }
 
 int Session::loginState() const {
-    std::lock_guard guard(lock_);
-    return loginState_;
+    return values_.with([](const Values& v) { return v.loginState; });
 }
 
 void Session::setLoginState(int state) {
-    std::lock_guard guard(lock_);
-    loginState_ = state;
+    values_.with([&](Values& v) { v.loginState = state; });
 }
 
 std::optional<std::string> Session::mixpanelId() const {
-    std::lock_guard guard(lock_);
-    return mixpanelId_;
+    return values_.with([](const Values& v) { return v.mixpanelId; });
 }
 
 void Session::setMixpanelId(std::optional<std::string> identity) {
-    std::lock_guard guard(lock_);
-    mixpanelId_ = std::move(identity);
+    values_.with([&](Values& v) { v.mixpanelId = std::move(identity); });
 }
 
 void Session::signedIn(std::string sessionId, int state, std::optional<std::string> mixpanelId) {
-    std::lock_guard guard(lock_);
-    sessionId_ = std::move(sessionId);
-    loginState_ = state;
-    if (mixpanelId) mixpanelId_ = std::move(mixpanelId);
+    values_.with([&](Values& v) {
+        v.sessionId = std::move(sessionId);
+        v.loginState = state;
+        if (mixpanelId) v.mixpanelId = std::move(mixpanelId);
+    });
 }
 
 void Session::clear() {
-    std::lock_guard guard(lock_);
-    sessionId_.reset();
-    mixpanelId_.reset();
-    loginState_ = NoAnswerYet;
+    values_.with([](Values& v) {
+        v.sessionId.reset();
+        v.mixpanelId.reset();
+        v.loginState = NoAnswerYet;
+    });
 }
 
 std::optional<base::Dictionary> Session::credentials() const {
@@ -61,7 +56,7 @@ std::optional<base::Dictionary> Session::credentials() const {
     if (CredentialsHelper::retrieveCredentialsForItem(&item) != device::Keychain::Success) return std::nullopt;
     const auto* userid = item.getString(device::Keychain::Account);
     if (!userid) {
-        std::printf("[LoginController]:Get credential failure. (keychainInformation = nil)\n");
+        base::Log::warning("[LoginController]:Get credential failure. (keychainInformation = nil)");
         return std::nullopt;
     }
     base::Dictionary credentials{{"userid", *userid}};
@@ -94,13 +89,11 @@ std::optional<std::string> Session::username() const {
 }
 
 void Session::setOwner(Owner* owner) {
-    std::lock_guard guard(lock_);
-    owner_ = owner;
+    values_.with([owner](Values& v) { v.owner = owner; });
 }
 
 Session::Owner* Session::owner() const {
-    std::lock_guard guard(lock_);
-    return owner_;
+    return values_.with([](const Values& v) { return v.owner; });
 }
 
 void Session::requestLogin(LoginReason reason) {

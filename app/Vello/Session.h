@@ -7,10 +7,10 @@
 // at start; without an owner such a request is dropped.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "base/Synchronized.h"
 #include "base/Value.h"
 
 namespace murvel {
@@ -36,6 +36,13 @@ public:
         virtual void setLoggedOut() = 0;
         virtual void disableAllLocalProviders() = 0;
     };
+
+    // Posted by the login controller after a usable sign-in answer: "UpdatedSession" for a sign-in on
+    // activation, "UpdatedCredentials" for the others and whenever the credentials changed. A request that
+    // the backend refused for its session posts "InvalidSession"; the login controller signs in again.
+    static constexpr const char* UpdatedSessionNotification = "UpdatedSession";
+    static constexpr const char* UpdatedCredentialsNotification = "UpdatedCredentials";
+    static constexpr const char* InvalidSessionNotification = "InvalidSession";
 
     static Session& current();
 
@@ -71,11 +78,13 @@ private:
     Session() = default;
     Owner* owner() const;
 
-    mutable std::mutex lock_;
-    std::optional<std::string> sessionId_;
-    std::optional<std::string> mixpanelId_;
-    int loginState_ = NoAnswerYet;
-    Owner* owner_ = nullptr;
+    struct Values {
+        std::optional<std::string> sessionId;
+        std::optional<std::string> mixpanelId;
+        int loginState = NoAnswerYet;
+        Owner* owner = nullptr;
+    };
+    base::Synchronized<Values> values_;
 };
 
 }  // namespace murvel

@@ -80,9 +80,9 @@ void StringVelloRetriever::retrieveData(const base::Data& data, const std::optio
 
 bool StringVelloRetriever::handleError(const std::optional<base::Error>& error,
                                        const std::optional<net::Response>& response, const net::URL& url,
-                                       const base::Data& data, const char* function, const char* file, int line) {
+                                       const base::Data& data, std::source_location where) {
     if (errorHandler_ && errorHandler_(response ? response->status : 0, data)) return true;
-    if (VelloRetriever::handleError(error, response, url, data, function, file, line)) return true;
+    if (VelloRetriever::handleError(error, response, url, data, where)) return true;
     setResponse(std::nullopt);
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <source_location>
 
 #include "base/Value.h"
 #include "Vello/VelloRetriever.h"
@@ -34,8 +35,8 @@ public:
     void fetch() override;
     void retrieveData(const base::Data& data, const std::optional<std::string>& contentType) override;
     bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                     const net::URL& url, const base::Data& data, const char* function, const char* file,
-                     int line) override;
+                     const net::URL& url, const base::Data& data,
+                     std::source_location where = std::source_location::current()) override;
 
     // The commands answered locally in demo mode.
     static bool isSimulatedInDemoMode(const std::string& commandName);

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/NotificationCenter.h"
 #include "Vello/ErrorReporter.h"
+#include "Vello/Session.h"
 #include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/RequestHelpers.h"
@@ -56,18 +57,17 @@ void VelloPoster::postWithCompletion(Completion completion) {
             return;
         }
         if (!(result.error && isInternetConnectivityError(&*result.error)))
-            self->handleError(result.error, result.response, body, request.url, __func__, __FILE__, __LINE__);
+            self->handleError(result.error, result.response, body, request.url);
         if (completion) completion(false, std::nullopt);
     });
 }
 
 void VelloPoster::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                              const base::Data& data, const net::URL& url, const char* function, const char* file,
-                              int line) {
+                              const base::Data& data, const net::URL& url, std::source_location where) {
     if (!error && response && response->status == 404 && sessionFailureCount_ <= 5) {
         ++sessionFailureCount_;
         base::NotificationCenter::defaultCenter().post(
-            "InvalidSession", base::NotificationSender(std::shared_ptr<const VelloPoster>(shared_from_this())));
+            Session::InvalidSessionNotification, base::NotificationSender(std::shared_ptr<const VelloPoster>(shared_from_this())));
         return;
     }
     std::optional<base::Array> attachments;
@@ -90,7 +90,7 @@ void VelloPoster::handleError(const std::optional<base::Error>& error, const std
         message = "HTTP POST to " + masked + " failed with error " + error->toString();
     else
         message = "HTTP POST to " + masked + " failed";
-    ErrorReporter::reportErrorInFunction(function, file, line, nullptr, std::move(attachments), std::move(message));
+    ErrorReporter::reportError(nullptr, std::move(attachments), std::move(message), where);
     BackendURL::countConnectionErrorWithURL(url);
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
     // The URL the post goes to; nothing without an endpoint.
     std::optional<net::URL> postURL() const;
     void handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                     const base::Data& data, const net::URL& url, const char* function, const char* file, int line);
+                     const base::Data& data, const net::URL& url,
+                     std::source_location where = std::source_location::current());
     static std::string headerListFromResponse(const net::Response& response);
 
     const std::shared_ptr<net::HttpSession>& urlSession() const { return urlSession_; }

@@ -32,7 +32,7 @@ void VelloRetriever::registerForNotifications() {
     registered_ = true;
     std::weak_ptr<VelloRetriever> weak = weak_from_this();
     auto& center = base::NotificationCenter::defaultCenter();
-    for (const char* name : {"UpdatedCredentials", "UpdatedSession"}) {
+    for (const char* name : {Session::UpdatedCredentialsNotification, Session::UpdatedSessionNotification}) {
         observerTokens_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification& n) {
             if (auto self = weak.lock()) self->updatedCredentials(n.name);
         }));
@@ -64,7 +64,7 @@ std::string VelloRetriever::headerListFromResponse(const net::Response& response
 }
 
 void VelloRetriever::postInvalidSession() {
-    base::NotificationCenter::defaultCenter().post("InvalidSession", senderOf(shared_from_this()));
+    base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification, senderOf(shared_from_this()));
 }
 
 std::string VelloRetriever::joined(const std::vector<std::string>& components) {
@@ -146,7 +146,7 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
             return;
         }
         if (response.status == 503 && bodyBeginsWith(response, "Timed out by policy:")) {
-            center.post("ConnectivityBackendCancelled", senderOf(self));
+            center.post(BackendCancelledNotification, senderOf(self));
             return;
         }
         if (response.status == 429 && bodyBeginsWith(response, "Cancelled due to overriding request")) return;
@@ -159,17 +159,16 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
                     if (auto again = retry.lock(); again && !again->isDisabled()) again->reload();
                 });
             }
-            center.post("ConnectivityBackendUnresponsive", senderOf(self));
+            center.post(BackendUnresponsiveNotification, senderOf(self));
         }
         // After a switch, the sign-in it starts posts "UpdatedCredentials", which sends the request again.
         return;
     }
-    if (self) self->handleError(result.error, result.response, request.url, body, __func__, __FILE__, __LINE__);
+    if (self) self->handleError(result.error, result.response, request.url, body);
 }
 
 bool VelloRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                                 const net::URL& url, const base::Data& data, const char* function, const char* file,
-                                 int line) {
+                                 const net::URL& url, const base::Data& data, std::source_location where) {
     auto& center = base::NotificationCenter::defaultCenter();
     if (!error && response && response->status == 404) {
         if (sessionFailureCount_ <= 5) {
@@ -177,10 +176,10 @@ bool VelloRetriever::handleError(const std::optional<base::Error>& error, const 
             postInvalidSession();
         } else {
             BackendURL::countConnectionErrorWithURL(url);
-            center.post("ConnectivityBackendUnresponsive", senderOf(shared_from_this()));
+            center.post(BackendUnresponsiveNotification, senderOf(shared_from_this()));
             std::weak_ptr<VelloRetriever> weak = weak_from_this();
             base::DispatchQueue::main()->asyncAfter(5.0, [weak] {
-                base::NotificationCenter::defaultCenter().post("InvalidSession", senderOf(weak.lock()));
+                base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification, senderOf(weak.lock()));
             });
         }
         return true;
@@ -208,18 +207,18 @@ bool VelloRetriever::handleError(const std::optional<base::Error>& error, const 
     } else {
         message = "Failed to retrieve data from " + masked;
     }
-    ErrorReporter::reportErrorInFunction(function, file, line, nullptr, std::move(attachments), std::move(message));
+    ErrorReporter::reportError(nullptr, std::move(attachments), std::move(message), where);
     BackendURL::countConnectionErrorWithURL(url);
     return false;
 }
 
 void VelloRetriever::updatedCredentials(const std::string& notificationName) {
-    if (notificationName == "UpdatedCredentials" && postBody_) {
+    if (notificationName == Session::UpdatedCredentialsNotification && postBody_) {
         if (!disabled_.exchange(true)) requestDisabled();
         return;
     }
     if (disabled_) return;
-    if (notificationName == "UpdatedCredentials") {
+    if (notificationName == Session::UpdatedCredentialsNotification) {
         reload();
         return;
     }

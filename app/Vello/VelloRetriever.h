@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ protected:
     struct Token {};  // only the factories of the family make request objects
 
 public:
+    // Posted when a request found the backend unresponsive (a connectivity failure or a time-out), and when
+    // a request was cancelled.
+    static constexpr const char* BackendUnresponsiveNotification = "ConnectivityBackendUnresponsive";
+    static constexpr const char* BackendCancelledNotification = "ConnectivityBackendCancelled";
+
     explicit VelloRetriever(Token);
     virtual ~VelloRetriever();
 
@@ -46,8 +52,8 @@ public:
     virtual std::optional<net::URL> backendURL() const;
     // True when the failure is handled (nothing reported), false when it was reported.
     virtual bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                             const net::URL& url, const base::Data& data, const char* function, const char* file,
-                             int line);
+                             const net::URL& url, const base::Data& data,
+                             std::source_location where = std::source_location::current());
     // "UpdatedCredentials" and "UpdatedSession".
     virtual void updatedCredentials(const std::string& notificationName);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/MainQueue.h"
 
 namespace murvel {
 
@@ -17,6 +18,7 @@ bool CheckPointSupervisor::allCheckPointsReached(const std::vector<std::string>&
 
 void CheckPointSupervisor::onCheckPointsReached(const std::vector<std::string>& names,
                                                 std::shared_ptr<const void> owner, std::function<void()> block) {
+    MURVEL_ASSERT_MAIN_QUEUE("CheckPointSupervisor");
     if (allCheckPointsReached(names)) {
         if (block) block();
         return;
@@ -25,6 +27,7 @@ void CheckPointSupervisor::onCheckPointsReached(const std::vector<std::string>& 
 }
 
 void CheckPointSupervisor::setCheckPointReached(const std::string& name) {
+    MURVEL_ASSERT_MAIN_QUEUE("CheckPointSupervisor");
     if (!reachedCheckPoints_.insert(name).second) return;
     std::vector<std::shared_ptr<CheckPointItem>> due;
     for (const auto& item : checkPointItems_)
@@ -38,7 +41,10 @@ void CheckPointSupervisor::setCheckPointReached(const std::string& name) {
     }
 }
 
-void CheckPointSupervisor::setCheckPointNotReached(const std::string& name) { reachedCheckPoints_.erase(name); }
+void CheckPointSupervisor::setCheckPointNotReached(const std::string& name) {
+    MURVEL_ASSERT_MAIN_QUEUE("CheckPointSupervisor");
+    reachedCheckPoints_.erase(name);
+}
 
 void CheckPointSupervisor::removeCheckPointsForOwner(const void* owner) {
     if (!owner) return;

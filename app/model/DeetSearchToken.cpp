@@ -1,10 +1,10 @@
 #include "model/DeetSearchToken.h"
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <map>
 
+#include "base/Log.h"
 #include "model/DentFilter.h"
 
 namespace murvel {
@@ -81,7 +81,7 @@ std::string DeetSearchToken::instanceIconNameForDeetType(const std::optional<std
     const auto& table = iconTable();
     auto row = deetType ? table.find(*deetType) : table.end();
     if (row == table.end()) {
-        std::fprintf(stderr, "Unknown tag: %s\n", deetType ? deetType->c_str() : "(null)");
+        base::Log::warning("Unknown tag: %s", deetType ? deetType->c_str() : "(null)");
         return "unknowntag_icon";
     }
     int index = (lightIcon ? 2 : 0) + (category == 2 ? 1 : 0);

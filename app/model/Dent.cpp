@@ -12,6 +12,7 @@
 #include "base/DateFormatter.h"
 #include "base/Format.h"
 #include "base/Json.h"
+#include "base/Log.h"
 #include "base/Text.h"
 #include "gfx/Image.h"
 #include "model/MimeEncodedWord.h"
@@ -319,9 +320,9 @@ std::string localized(const std::string& key, const char* fallback) {
 }
 
 // A PNG of the resources folder, by folder and file name without extension.
+// A picture of the resources: <folder>/<name>.svg, else the PNG of that name.
 std::shared_ptr<gfx::Image> resourceImage(const std::string& folder, const std::string& name) {
-    auto path = base::Bundle::main().pathForResource(folder + "/" + name, "png");
-    return path ? gfx::Image::fromFile(*path) : nullptr;
+    return gfx::Image::fromResourceFolder(base::Bundle::main().resourcesPath() / folder, name);
 }
 
 // One component of a MIME type as a file name: letters, digits and ".+-_" only.
@@ -408,46 +409,46 @@ std::string Dent::extendedCategory() const {
 
 std::shared_ptr<gfx::Image> Dent::dentIcon() const {
     static const std::map<std::string, std::string, std::less<>> files = {
-        {"call", "call@3x"},
-        {"call-outbound", "call-outbound@3x"},
-        {"contact", "contact@3x"},
-        {"contact-outbound", "contact@3x"},
-        {"document", "document@3x"},
-        {"document-outbound", "document@3x"},
-        {"event", "event@3x"},
-        {"event-outbound", "event@3x"},
-        {"image", "image@3x"},
-        {"image-outbound", "image@3x"},
-        {"location", "location@3x"},
-        {"location-outbound", "location@3x"},
-        {"mail", "mail@3x"},
-        {"mail-outbound", "mail-outbound@3x"},
-        {"note", "document@3x"},
-        {"note-outbound", "document@3x"},
-        {"sms", "sms@3x"},
-        {"sms-outbound", "sms-outbound@3x"},
-        {"synthetic", "mtab@3x"},
-        {"synthetic-outbound", "mtab@3x"},
-        {"music", "music_tab@3x"},
-        {"music-outbound", "music_tab@3x"},
+        {"call", "call"},
+        {"call-outbound", "call-outbound"},
+        {"contact", "contact"},
+        {"contact-outbound", "contact"},
+        {"document", "document"},
+        {"document-outbound", "document"},
+        {"event", "event"},
+        {"event-outbound", "event"},
+        {"image", "image"},
+        {"image-outbound", "image"},
+        {"location", "location"},
+        {"location-outbound", "location"},
+        {"mail", "mail"},
+        {"mail-outbound", "mail-outbound"},
+        {"note", "document"},
+        {"note-outbound", "document"},
+        {"sms", "sms"},
+        {"sms-outbound", "sms-outbound"},
+        {"synthetic", "mtab"},
+        {"synthetic-outbound", "mtab"},
+        {"music", "music_tab"},
+        {"music-outbound", "music_tab"},
     };
     // Only the main thread asks (list and feed cells, on every display).
     static std::map<std::string, std::shared_ptr<gfx::Image>, std::less<>> cache;
 
     auto key = extendedCategory();
     if (key.empty()) {
-        std::fprintf(stderr, "WARNING: Missing dent category for dent. Set breakpoint here to find it.\n");
+        base::Log::warning("WARNING: Missing dent category for dent. Set breakpoint here to find it.");
         return nullptr;
     }
     if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
     auto entry = files.find(key);
     if (entry == files.end()) {
-        std::fprintf(stderr, "WARNING: Unknown dent category: %s\n", key.c_str());
+        base::Log::warning("WARNING: Unknown dent category: %s", key.c_str());
         return nullptr;
     }
     auto image = resourceImage("DentIcons", entry->second);
     if (!image) {
-        std::fprintf(stderr, "WARNING: Missing dent category icon file: %s\n", entry->second.c_str());
+        base::Log::warning("WARNING: Missing dent category icon file: %s", entry->second.c_str());
         return nullptr;
     }
     cache.emplace(key, image);
@@ -472,7 +473,7 @@ std::vector<std::shared_ptr<gfx::Image>> Dent::subCategoriesIcons() const {
     for (const auto& entry : *names) {
         const auto* name = entry.getString();
         if (!name || !isPlainTypeName(*name)) continue;
-        for (const auto& file : {*name + "@3x", name->str(), std::string("document@3x")}) {
+        for (const auto& file : {name->str(), std::string("document")}) {
             if (auto image = resourceImage("DentIcons", file)) {
                 icons.push_back(std::move(image));
                 break;
@@ -638,13 +639,13 @@ std::shared_ptr<gfx::Image> Dent::photo() const { return imageFromBase64(values_
 std::optional<base::Data> Dent::textData() const {
     const base::Value type = values_.get("contentType");
     if (!type.isString()) {
-        std::printf("WARNING: Bad content-type field class: %s\n", type.isNull() ? "nil" : "not a text");
+        base::Log::warning("WARNING: Bad content-type field class: %s", type.isNull() ? "nil" : "not a text");
         return std::nullopt;
     }
     if (type.string().rfind("text/", 0) != 0) return std::nullopt;
     const base::Value content = values_.get("content");
     if (!content.isString()) {
-        std::printf("WARNING: Bad content field class: %s\n", content.isNull() ? "nil" : "not a text");
+        base::Log::warning("WARNING: Bad content field class: %s", content.isNull() ? "nil" : "not a text");
         return std::nullopt;
     }
     return base::Crypto::base64DecodeLenient(content.string());

@@ -174,7 +174,7 @@ public:
     std::string extendedCategory() const;
     // The icon of the extended category (resources "DentIcons"); nullptr when there is none.
     std::shared_ptr<gfx::Image> dentIcon() const;
-    // The icon of "contentType" (resources "DocumentIcons/<type>/<subtype>.png"), else the generic one.
+    // The icon of "contentType" (resources "DocumentIcons/<type>/<subtype>"), else the generic one.
     std::shared_ptr<gfx::Image> documentIcon() const;
     // One icon per name of values "subCategories"; names without an icon are skipped.
     std::vector<std::shared_ptr<gfx::Image>> subCategoriesIcons() const;

@@ -15,6 +15,7 @@
 #include "base/DateIntervalFormatter.h"
 #include "base/Format.h"
 #include "base/Json.h"
+#include "base/Log.h"
 #include "model/DeetSearchToken.h"
 #include "model/TextSearchToken.h"
 #include "Vello/ErrorReporter.h"
@@ -119,7 +120,7 @@ DentFilterPtr DentFilter::withSearchTokens(const std::vector<std::shared_ptr<Sea
         } else if (std::dynamic_pointer_cast<TextSearchToken>(token)) {
             words.push_back(token);
         } else {
-            std::fprintf(stderr, "Unknown SearchToken class: %s\n",
+            base::Log::warning("Unknown SearchToken class: %s",
                          token ? token->description().c_str() : "(null)");
             MURVEL_ASSERT(false, "Unknown SearchToken class");
         }
@@ -712,7 +713,7 @@ std::optional<std::string> DentFilter::titleFromFilterDictionary(const base::Dic
         const auto& first = tokens->front();
         if (const auto* token = first.getDictionary()) return titleFromFilterDictionary(*token);
         if (const auto* word = first.getString()) return *word;
-        std::fprintf(stderr, "DentFilter failure: %s\n", base::format("%@", first).c_str());
+        base::Log::error("DentFilter failure: %s", base::format("%@", first).c_str());
         return std::nullopt;
     }
     if (auto names = n.getArray("categories"); names && !names->empty()) return joinedCategoryTitles(*names);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/MainQueue.h"
 #include "model/DentBlockEnumerator.h"
 
 namespace murvel {
@@ -25,6 +26,7 @@ bool DentsSelection::areDentsSelected(const std::vector<DentPtr>& dents) const {
 }
 
 std::uint64_t DentsSelection::count() {
+    MURVEL_ASSERT_MAIN_QUEUE("DentsSelection");
     if (!isUsingFilter()) return selectedDents_.size();
     if (numberOfDentsForFilter_) {
         auto excluded = dentsExcludedFromFilter_ ? static_cast<std::int64_t>(dentsExcludedFromFilter_->size()) : 0;
@@ -81,6 +83,7 @@ DentSet& DentsSelection::targetSet() {
 }
 
 void DentsSelection::toggleDent(const DentPtr& dent) {
+    MURVEL_ASSERT_MAIN_QUEUE("DentsSelection");
     if (dent) {
         DentSet updated = targetSet();
         if (updated.count(dent))
@@ -94,6 +97,7 @@ void DentsSelection::toggleDent(const DentPtr& dent) {
 }
 
 void DentsSelection::toggleDents(const std::vector<DentPtr>& dents) {
+    MURVEL_ASSERT_MAIN_QUEUE("DentsSelection");
     DentSet given;
     for (const auto& dent : dents)
         if (dent) given.insert(dent);
@@ -109,6 +113,7 @@ void DentsSelection::toggleDents(const std::vector<DentPtr>& dents) {
 }
 
 void DentsSelection::selectAllForFilter(DentFilterPtr filter) {
+    MURVEL_ASSERT_MAIN_QUEUE("DentsSelection");
     // A count asked for the earlier filter no longer describes this selection.
     ++countGeneration_;
     countRetriever_.reset();

@@ -1,8 +1,7 @@
 #include "model/MimeEncodedWord.h"
 
-#include <cstdio>
-
 #include "base/Charset.h"
+#include "base/Log.h"
 #include "base/Text.h"
 #include "model/QSStrings.h"
 
@@ -23,7 +22,7 @@ std::optional<std::string> MimeEncodedWord::stringWithMimeEncodedWord(std::strin
     } else if (encoding == "B") {
         if (auto data = QSStrings::decodeBase64WithString(parts[3])) bytes = data->toString();
     } else {
-        std::fprintf(stderr, "%s is not a valid encoding (must be Q or B)\n", encoding.c_str());
+        base::Log::warning("%s is not a valid encoding (must be Q or B)", encoding.c_str());
         return std::nullopt;
     }
     if (!bytes) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "model/CheckPointSupervisor.h"
 #include "model/BackendCommands.h"
 #include "Vello/DataRetriever.h"
+#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -88,7 +89,7 @@ PreferencesManager::~PreferencesManager() {
 void PreferencesManager::start() {
     std::weak_ptr<PreferencesManager> weak = weak_from_this();
     auto& center = base::NotificationCenter::defaultCenter();
-    for (const char* name : {ApplicationDidBecomeActive, "UpdatedCredentials"})
+    for (const char* name : {ApplicationDidBecomeActive, Session::UpdatedCredentialsNotification})
         observers_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification&) {
             if (auto self = weak.lock()) self->fetch();
         }));

@@ -4,6 +4,7 @@
 
 #include "base/Json.h"
 #include "Vello/ErrorReporter.h"
+#include "base/Log.h"
 
 namespace murvel {
 
@@ -72,7 +73,7 @@ std::vector<DentPtr> QueryVelloRetriever::dentsFromArray(const base::Array& arra
         if (const auto* object = array[i].getDictionary())
             dents.push_back(Dent::withAnswerObject(*object));
         else
-            std::fprintf(stderr, "ERROR: Dent is NULL at idx %ld.\n", static_cast<long>(i));
+            base::Log::error("ERROR: Dent is NULL at idx %ld.", static_cast<long>(i));
     }
     return dents;
 }
@@ -82,7 +83,7 @@ void QueryVelloRetriever::failParse(const std::string& reason, const base::Data&
     base::Array attachments{base::Dictionary{{"data", data},
                                              {"contentType", contentType.value_or("application/octet-stream")},
                                              {"filename", "response.data"}}};
-    ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::move(attachments),
+    ErrorReporter::reportError(nullptr, std::move(attachments),
                                          "Failed to parse data: " + reason);
     setItems(nullptr);
 }
@@ -129,8 +130,8 @@ void QueryVelloRetriever::retrieveData(const base::Data& data, const std::option
 
 bool QueryVelloRetriever::handleError(const std::optional<base::Error>& error,
                                       const std::optional<net::Response>& response, const net::URL& url,
-                                      const base::Data& data, const char* function, const char* file, int line) {
-    if (VelloRetriever::handleError(error, response, url, data, function, file, line)) return true;
+                                      const base::Data& data, std::source_location where) {
+    if (VelloRetriever::handleError(error, response, url, data, where)) return true;
     setItems(nullptr);
     return false;
 }

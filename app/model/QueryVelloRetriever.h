@@ -6,6 +6,7 @@
 #include "views/AppNotification.h"
 #include <cstdint>
 #include <mutex>
+#include <source_location>
 #include <vector>
 
 #include "model/Dent.h"
@@ -33,8 +34,8 @@ public:
     std::optional<std::string> requestPath() override;
     void retrieveData(const base::Data& data, const std::optional<std::string>& contentType) override;
     bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                     const net::URL& url, const base::Data& data, const char* function, const char* file,
-                     int line) override;
+                     const net::URL& url, const base::Data& data,
+                     std::source_location where = std::source_location::current()) override;
 
     bool requestMore();
     // The records of the newest chunk.

@@ -206,7 +206,7 @@ void AccountController::createAccountWithName(const std::string& name, const std
         std::lock_guard guard(lock_);
         savedAccountName_ = name;
     }
-    bool analyticsAllowed = !base::UserDefaults::standard().boolForKey("DisableMixpanel");
+    bool analyticsAllowed = !base::UserDefaults::standard().boolForKey(MurvelMixpanel::DisableKey);
     start(Command::Create, BackendCommands::upgradeAccount(name, password, analyticsAllowed));
 }
 

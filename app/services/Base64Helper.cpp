@@ -1,10 +1,10 @@
 #include "services/Base64Helper.h"
 
 #include <bit>
-#include <cstdio>
 #include <string>
 
 #include "base/Crypto.h"
+#include "base/Log.h"
 
 namespace murvel {
 
@@ -81,20 +81,20 @@ bool Base64Helper::validate() {
     for (std::size_t i = 0; i < std::size(standard); ++i) {
         auto decoded = decodeBase64String(standard[i].encoded, Standard);
         if (!decoded || decoded->view() != standard[i].plain) {
-            std::fprintf(stderr, "[Base64Helper]: Failed validation test 0:%d\n", static_cast<int>(i));
+            base::Log::error("[Base64Helper]: Failed validation test 0:%d", static_cast<int>(i));
             return false;
         }
     }
     auto urlSafe = decodeBase64String("MDEyMzQ1Njc4OSAhIyQlJi8oKT0_Pz4-Pi0uLF86OycqXg", UrlSafe);
     if (!urlSafe || urlSafe->view() != ascii) {
-        std::fprintf(stderr, "[Base64Helper]: Failed validation test 1:%d\n", 0);
+        base::Log::error("[Base64Helper]: Failed validation test 1:%d", 0);
         return false;
     }
     static constexpr std::string_view invalid[] = {"YW55IGNhcm5hbCBwbGVhcw===", "YW55IGNhcm5h-CBwbGVhcw",
                                                    "YW55IGNhcm5h-CBwbGV_cw===", "YW55IGNhcm5h-CBwbGV_c"};
     for (std::size_t i = 0; i < std::size(invalid); ++i) {
         if (decodeBase64String(invalid[i], Standard)) {
-            std::fprintf(stderr, "[Base64Helper]: Failed validation test 2:%d\n", static_cast<int>(i));
+            base::Log::error("[Base64Helper]: Failed validation test 2:%d", static_cast<int>(i));
             return false;
         }
     }

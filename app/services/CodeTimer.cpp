@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/Log.h"
+
 namespace murvel {
 
 namespace {
@@ -50,7 +52,7 @@ std::string CodeTimer::logMessage(const std::string& message) const {
     std::string line = measurements_ == 0 ? message + ": not timed yet"
                                           : message + ": [Avg on " + std::to_string(measurements_) + ": " +
                                                 averageTimeString() + " / Last: " + lastTimeString() + "]";
-    std::printf("%s\n", line.c_str());
+    base::Log::info("%s", line.c_str());
     return line;
 }
 

@@ -8,6 +8,8 @@
 #include "model/PreferencesManager.h"
 #include "services/ProviderLogger.h"
 #include "Vello/NoopRetriever.h"
+#include "Vello/Session.h"
+#include "Vello/VelloRetriever.h"
 
 namespace murvel {
 
@@ -75,18 +77,17 @@ void ConnectivityManager::start(PreferencesManager& preferences) {
             if (auto self = weak.lock()) ((*self).*handler)();
         }));
     };
-    on("ConnectivityBackendUnresponsive", &ConnectivityManager::backendUnresponsive);
-    on("UpdatedSession", &ConnectivityManager::backendReplied);
-    on("UpdatedCredentials", &ConnectivityManager::backendReplied);
-    on("ConnectivityBackendCancelled", &ConnectivityManager::backendCancelled);
+    on(VelloRetriever::BackendUnresponsiveNotification, &ConnectivityManager::backendUnresponsive);
+    on(Session::UpdatedSessionNotification, &ConnectivityManager::backendReplied);
+    on(Session::UpdatedCredentialsNotification, &ConnectivityManager::backendReplied);
+    on(VelloRetriever::BackendCancelledNotification, &ConnectivityManager::backendCancelled);
 
     auto& defaults = base::UserDefaults::standard();
-    for (const char* key : {"ActivateContactsProvider", "ActivatePhotosProvider", "ActivateCalendarProvider",
-                            "ActivateLocationProvider"})
+    for (const char* key : ProviderSwitchKeys)
         observers_.push_back(defaults.observe(key, [weak] {
             if (auto self = weak.lock()) self->changeNetworkWillPreventProvider();
         }));
-    observers_.push_back(defaults.observe("auxillaryHosts", [weak] {
+    observers_.push_back(defaults.observe(AuxillaryHostsKey, [weak] {
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->setup();
         });
@@ -135,7 +136,7 @@ void ConnectivityManager::changeNetworkWillPreventProvider() {
     }
     if (networkWillPreventProvider_.exchange(value) == value) return;
     didChange("networkWillPreventProvider");
-    base::NotificationCenter::defaultCenter().post("UpdatedProvidersNotification",
+    base::NotificationCenter::defaultCenter().post(UpdatedProvidersNotification,
                                                    base::NotificationSender(std::make_shared<std::string>("connectivity")));
 }
 

@@ -32,6 +32,12 @@ class PreferencesManager;
 
 class ConnectivityManager : public base::KeyValueObservable, public std::enable_shared_from_this<ConnectivityManager> {
 public:
+    static constexpr const char* UpdatedProvidersNotification = "UpdatedProvidersNotification";
+    // The user-defaults switches of the on-device providers, and the endpoint list, that the manager follows.
+    static constexpr const char* ProviderSwitchKeys[] = {"ActivateContactsProvider", "ActivatePhotosProvider",
+                                                         "ActivateCalendarProvider", "ActivateLocationProvider"};
+    static constexpr const char* AuxillaryHostsKey = "auxillaryHosts";
+
     // What the manager asks of the rest of the application.
     struct Environment {
         // Whether an active on-device provider needs the network (the provider manager); NO when unset.

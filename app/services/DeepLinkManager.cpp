@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/MainQueue.h"
+
 namespace murvel {
 
 DeepLinkManager& DeepLinkManager::getSingletonInstance() {
@@ -18,6 +20,7 @@ int DeepLinkManager::tokenNumberForToken(std::string_view token) {
 }
 
 void DeepLinkManager::requestDeepLink(const std::string& token) {
+    MURVEL_ASSERT_MAIN_QUEUE("DeepLinkManager");
     if (tokenNumberForToken(token) >= 0) deepLinkRequestToken_ = token;
 }
 

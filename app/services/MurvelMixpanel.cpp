@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Crypto.h"
+#include "base/MainQueue.h"
 #include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
@@ -43,17 +44,19 @@ void MurvelMixpanel::resetForTesting() { state() = State(); }
 
 device::AnalyticsClient* MurvelMixpanel::murvelInstance() {
     auto& defaults = base::UserDefaults::standard();
-    if (defaults.boolForKey("AllowAcceptanceTesting") || defaults.boolForKey(DisableKey)) return nullptr;
+    if (defaults.boolForKey(AllowAcceptanceTestingKey) || defaults.boolForKey(DisableKey)) return nullptr;
     return &client();
 }
 
 void MurvelMixpanel::track(const std::string& event, const std::optional<base::Dictionary>& properties) {
+    MURVEL_ASSERT_MAIN_QUEUE("MurvelMixpanel");
     updateMixpanelId();
     if (isDisabled()) return;
     client().track(event, properties.value_or(base::Dictionary()));
 }
 
 void MurvelMixpanel::updateMixpanelId() {
+    MURVEL_ASSERT_MAIN_QUEUE("MurvelMixpanel");
     if (isDisabled()) return;
     std::string id = Session::current().mixpanelId().value_or(anonymousId());
     auto& s = state();
@@ -65,6 +68,7 @@ void MurvelMixpanel::updateMixpanelId() {
 }
 
 void MurvelMixpanel::resetToRandomDistinctId() {
+    MURVEL_ASSERT_MAIN_QUEUE("MurvelMixpanel");
     // The next identity is a fresh one either way; the client hears of it only while analytics is on.
     state().anonymousId = base::Crypto::uuidV4();
     if (isDisabled()) return;
@@ -153,8 +157,8 @@ void MurvelMixpanel::trackOnboarding(const std::string& view) { track("Onboard",
 
 void MurvelMixpanel::trackAnonymousOnboarding(const std::string& view) {
     auto& defaults = base::UserDefaults::standard();
-    if (!defaults.boolForKey("firstTimeOnboardingResetDone")) {
-        defaults.setBool("firstTimeOnboardingResetDone", true);
+    if (!defaults.boolForKey(FirstTimeOnboardingResetDoneKey)) {
+        defaults.setBool(FirstTimeOnboardingResetDoneKey, true);
         resetToRandomDistinctId();
     }
     trackOnboarding(view);

@@ -26,6 +26,8 @@ public:
     MurvelMixpanel() = delete;
 
     static constexpr const char* DisableKey = "DisableMixpanel";
+    static constexpr const char* AllowAcceptanceTestingKey = "AllowAcceptanceTesting";
+    static constexpr const char* FirstTimeOnboardingResetDoneKey = "firstTimeOnboardingResetDone";
 
     static void trackData(const base::Dictionary& data);
     static void trackView(const std::string& view, const std::optional<std::string>& subview,

@@ -26,7 +26,7 @@ void NoticesManager::start() {
     updatedCredentials();
     std::weak_ptr<NoticesManager> weak = weak_from_this();
     credentialsToken_ = base::NotificationCenter::defaultCenter().addObserver(
-        "UpdatedCredentials", nullptr, [weak](const base::Notification&) {
+        Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
             if (auto self = weak.lock()) self->updatedCredentials();
         });
 }

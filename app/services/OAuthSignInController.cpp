@@ -2,6 +2,7 @@
 
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
+#include "base/Log.h"
 #include "device/WebSignInPage.h"
 #include "Vello/Session.h"
 #include "services/ProviderLogger.h"
@@ -29,7 +30,7 @@ void OAuthSignInController::complete(bool success, const std::optional<base::Dat
 
 void OAuthSignInController::start() {
     if (service_.clientId.empty()) {
-        std::printf("[%s]: sign-in is not configured (no client id)\n", service_.name.c_str());
+        base::Log::info("[%s]: sign-in is not configured (no client id)", service_.name.c_str());
         std::weak_ptr<OAuthSignInController> weak = weak_from_this();
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->complete(false, std::nullopt);

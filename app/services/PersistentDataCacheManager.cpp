@@ -1,7 +1,6 @@
 #include "services/PersistentDataCacheManager.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "base/AppPaths.h"
@@ -9,6 +8,7 @@
 #include "base/Files.h"
 #include "Vello/Session.h"
 #include "Vello/RequestHelpers.h"
+#include "base/Log.h"
 
 namespace murvel {
 
@@ -22,7 +22,7 @@ std::string fileName(const std::string& text) { return stringByAddingPercentEsca
 PersistentDataCacheManager& PersistentDataCacheManager::getSingletonInstance() {
     static PersistentDataCacheManager* shared = [] {
         auto* manager = new PersistentDataCacheManager(base::AppPaths::caches() / ("pdcm-" + std::to_string(LayoutVersion)));
-        std::printf("[PersistentDataCacheManager]: singleton instance created\n");
+        base::Log::info("[PersistentDataCacheManager]: singleton instance created");
         return manager;
     }();
     return *shared;
@@ -35,7 +35,7 @@ std::filesystem::path PersistentDataCacheManager::urlByAddingAccountName(const s
                                                                          const std::string& dataKey) const {
     std::string folder = fileName(accountName.value_or("(null)")) + "." + fileName(tarvikVersion);
     auto path = urlPrefix_ / folder / fileName(dataKey);
-    std::printf("[PersistentDataCacheManager]: URL is '%s'\n", path.c_str());
+    base::Log::info("[PersistentDataCacheManager]: URL is '%s'", path.c_str());
     return path;
 }
 
@@ -44,14 +44,14 @@ void PersistentDataCacheManager::findDentDataForMail(const std::string& key,
     auto path = urlByAddingAccountName(Session::current().username(), ProtocolVersion, key);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        std::printf("[PersistentDataCacheManager]: findDentDataForMail: %s (not found)\n", key.c_str());
+        base::Log::info("[PersistentDataCacheManager]: findDentDataForMail: %s (not found)", key.c_str());
         if (completion) completion(std::nullopt);
         return;
     }
     base::DispatchQueue::global()->async([path, key, completion = std::move(completion)] {
         auto data = base::Files::readFile(path);
         base::DispatchQueue::main()->async([key, data, completion] {
-            std::printf("[PersistentDataCacheManager]: findDentDataForMail: %s (found)\n", key.c_str());
+            base::Log::info("[PersistentDataCacheManager]: findDentDataForMail: %s (found)", key.c_str());
             if (completion) completion(data);
         });
     });
@@ -62,7 +62,7 @@ void PersistentDataCacheManager::cacheDentData(const base::Data& data, const std
     base::DispatchQueue::global()->async([path, data, key, done = std::move(done)] {
         bool ok = base::Files::createDirectories(path.parent_path(), 0700) && base::Files::writeFileAtomically(path, data, 0600);
         int number = ok ? 0 : errno;
-        std::printf("[PersistentDataCacheManager]: cacheDentData:forMail: %s (%s) %d\n", key.c_str(), ok ? "OK" : "Failed", number);
+        base::Log::info("[PersistentDataCacheManager]: cacheDentData:forMail: %s (%s) %d", key.c_str(), ok ? "OK" : "Failed", number);
         if (done) done(ok);
     });
 }

@@ -2,8 +2,140 @@
 
 #include <charconv>
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "base/Settings.h"
+#include "model/BackendCommands.h"
+#include "services/FacebookController.h"
+#include "services/GoogleSignInClient.h"
+#include "services/InstagramController.h"
+#include "services/MicrosoftController.h"
+#include "services/ProviderLogger.h"
+#include "services/SpotifyController.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
 
 namespace murvel {
+
+namespace {
+
+std::optional<std::string> entryText(const base::Dictionary& answer, const char* service, const char* key) {
+    auto entry = answer.getDictionary(service);
+    const base::String* text = entry ? entry->getString(key) : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::vector<std::string> splitAtSpaces(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t space = text.find(' ', begin);
+        parts.push_back(text.substr(begin, space == std::string::npos ? std::string::npos : space - begin));
+        if (space == std::string::npos) return parts;
+        begin = space + 1;
+    }
+}
+
+void completeLater(ServiceSignInController::CredentialsCompletion completion) {
+    if (!completion) return;
+    base::DispatchQueue::main()->async([completion = std::move(completion)] { completion(false, std::nullopt); });
+}
+
+}  // namespace
+
+ServiceSignInController& ServiceSignInController::shared() {
+    static ServiceSignInController* shared = new ServiceSignInController();  // lives for the whole process
+    return *shared;
+}
+
+void ServiceSignInController::later(std::function<void()> task) {
+    unsigned generation;
+    {
+        std::lock_guard guard(lock_);
+        generation = generation_;
+    }
+    base::DispatchQueue::main()->async([this, generation, task = std::move(task)] {
+        {
+            std::lock_guard guard(lock_);
+            if (generation_ != generation) return;
+        }
+        task();
+    });
+}
+
+ServiceSignInController::CredentialsCompletion ServiceSignInController::takeGoogleCompletion() {
+    std::lock_guard guard(lock_);
+    return std::exchange(googleSigninCompletion_, nullptr);
+}
+
+void ServiceSignInController::reset() {
+    base::Subscription observation;
+    std::shared_ptr<OAuthSignInController> kept[4];
+    {
+        std::lock_guard guard(lock_);
+        ++generation_;
+        observation = std::move(clientAndScopeObservation_);
+        clientAndScopeRetriever_.reset();
+        googleSigninCompletion_ = nullptr;
+        kept[0] = std::move(microsoftController_);
+        kept[1] = std::move(spotifyController_);
+        kept[2] = std::move(facebookController_);
+        kept[3] = std::move(instagramController_);
+        selectedServices_ = base::Dictionary();
+    }
+    observation.cancel();
+}
+
+void ServiceSignInController::reload() {
+    auto request = BackendCommands::clientIdsAndScopes();
+    std::weak_ptr<JSONVelloRetriever> weak = request;
+    base::Subscription replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::move(clientAndScopeObservation_);
+        clientAndScopeObservation_ = request->observe("response", [this, weak] {
+            auto r = weak.lock();
+            if (!r) return;
+            auto answer = r->response();
+            // The clients are configured on the main thread, where sign-ins start.
+            later([this, answer] { setupSignInFromClientAndScope(answer); });
+        });
+        clientAndScopeRetriever_ = request;
+    }
+    replaced.cancel();
+    request->fetch();
+}
+
+void ServiceSignInController::setupSignInFromClientAndScope(const std::optional<base::Value>& answer) {
+    if (!answer || !answer->isDictionary()) return;  // a failed fetch changes nothing
+    const auto& clients = answer->dictionary();
+    auto& google = GoogleSignInClient::sharedInstance();
+    auto googleServer = entryText(clients, "google", "applicationId");
+    auto googleScope = entryText(clients, "google", "scope");
+    if (googleServer && googleScope)
+        google.configure(base::Settings::shared().string("googleClientId"), *googleServer, splitAtSpaces(*googleScope));
+    else
+        google.configure(std::nullopt, std::nullopt, std::nullopt);
+
+    if (auto scope = entryText(clients, "microsoft", "scope")) MicrosoftController::setScope(*scope);
+    if (auto scope = entryText(clients, "spotify", "scope")) SpotifyController::setScope(*scope);
+    auto facebookId = entryText(clients, "facebook", "applicationId");
+    auto facebookScope = entryText(clients, "facebook", "scope");
+    if (facebookId && facebookScope) {
+        FacebookController::setApplicationId(*facebookId);
+        FacebookController::setScope(*facebookScope);
+    }
+    auto instagramId = entryText(clients, "instagram", "applicationId");
+    auto instagramScope = entryText(clients, "instagram", "scope");
+    if (instagramId && instagramScope) {
+        InstagramController::setApplicationId(*instagramId);
+        InstagramController::setScope(*instagramScope);
+    }
+}
 
 base::Array ServiceSignInController::stringKeysToNumberArray(const base::Dictionary& dictionary) {
     base::Array numbers;
@@ -14,6 +146,159 @@ base::Array ServiceSignInController::stringKeysToNumberArray(const base::Diction
         numbers.push_back(value);
     }
     return numbers;
+}
+
+void ServiceSignInController::googleSignInWithServices(const base::Dictionary& services,
+                                                       CredentialsCompletion completion) {
+    auto& google = GoogleSignInClient::sharedInstance();
+    std::vector<std::string> scopes;
+    for (const auto& [id, list] : services)
+        if (const auto* items = list.getArray())
+            for (const auto& item : *items)
+                if (const auto* text = item.getString()) scopes.push_back(*text);
+    CredentialsCompletion dropped;
+    {
+        std::lock_guard guard(lock_);
+        selectedServices_ = services;
+        dropped = std::exchange(googleSigninCompletion_, nullptr);
+    }
+    completeLater(std::move(dropped));  // the earlier sign-in ends as a failure
+    google.setScopes(scopes);
+    google.signOut();
+    {
+        std::lock_guard guard(lock_);
+        googleSigninCompletion_ = std::move(completion);
+    }
+    google.setDelegate([this](const std::optional<GoogleSignInClient::User>& user, const std::optional<base::Error>& error) {
+        if (error || !user) {
+            std::string failure = error ? error->description : std::string("no user");
+            later([this] {
+                base::NotificationCenter::defaultCenter().post(GoogleSigninFailedNotification, static_cast<const void*>(this));
+                if (auto completion = takeGoogleCompletion()) completion(false, std::nullopt);
+            });
+            ProviderLogger::logAction("signIn:didSignInForUser:withError", "LoginController", std::nullopt,
+                                      "User (null) failed with " + failure);
+            return;
+        }
+        sendGoogleAuthCode(user->serverAuthCode);
+        later([this] {
+            base::NotificationCenter::defaultCenter().post(GoogleSigninCompletedNotification, static_cast<const void*>(this),
+                                                           base::Dictionary{{"user", base::Dictionary{{"service", "google"}}}});
+        });
+    });
+    google.signIn();
+}
+
+void ServiceSignInController::sendGoogleAuthCode(const std::optional<std::string>& code) {
+    auto user = Session::current().userUuid();
+    if (!code || code->empty() || !user) {
+        // Nothing can be posted: the running sign-in ends as a failure.
+        completeLater(takeGoogleCompletion());
+        return;
+    }
+    base::Array ids;
+    {
+        std::lock_guard guard(lock_);
+        ids = stringKeysToNumberArray(selectedServices_);
+    }
+    auto poster = CredentialsPost::google(*user, ids, *code);
+    postCredentials(poster, [this](bool success, const std::optional<base::Data>& answer) {
+        if (auto completion = takeGoogleCompletion()) completion(success, answer);
+    });
+}
+
+void ServiceSignInController::postCredentials(const std::shared_ptr<VelloPoster>& poster,
+                                              CredentialsCompletion completion) {
+    if (!poster) {
+        completeLater(std::move(completion));
+        return;
+    }
+    poster->postWithCompletion([poster, completion = std::move(completion)](bool success, const std::optional<base::Data>& answer) {
+        if (completion) completion(success, answer);
+    });
+}
+
+void ServiceSignInController::emailSignInWithAccount(const std::string& account, const std::string& password,
+                                                     const std::string& host, const std::string& store,
+                                                     CredentialsCompletion completion) {
+    auto user = Session::current().userUuid();
+    if (!user) return completeLater(std::move(completion));
+    postCredentials(CredentialsPost::mail(*user, stringByAddingPercentEscapesForNonASCIICharacters(account),
+                                          stringByAddingPercentEscapesForNonASCIICharacters(password),
+                                          stringByAddingPercentEscapesForNonASCIICharacters(host), store),
+                    std::move(completion));
+}
+
+void ServiceSignInController::iCloudSignInWithAccount(const std::string& account, const std::string& password,
+                                                      CredentialsCompletion completion) {
+    auto user = Session::current().userUuid();
+    if (!user) return completeLater(std::move(completion));
+    postCredentials(CredentialsPost::iCloud(*user, stringByAddingPercentEscapesForNonASCIICharacters(account),
+                                            stringByAddingPercentEscapesForNonASCIICharacters(password)),
+                    std::move(completion));
+}
+
+void ServiceSignInController::removeCredentialsWithId(const std::string& credentialsId,
+                                                      CredentialsCompletion completion) {
+    auto user = Session::current().userUuid();
+    if (!user || credentialsId.empty()) return completeLater(std::move(completion));
+    postCredentials(CredentialsPost::removeCredentials(*user, credentialsId), std::move(completion));
+}
+
+void ServiceSignInController::keepController(std::shared_ptr<OAuthSignInController>& field,
+                                             std::shared_ptr<OAuthSignInController> controller) {
+    std::shared_ptr<OAuthSignInController> replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::exchange(field, std::move(controller));
+    }
+}
+
+void ServiceSignInController::spotifySignInWithCompletion(CredentialsCompletion completion) {
+    keepController(spotifyController_, SpotifyController::withCompletion(std::move(completion)));
+}
+
+void ServiceSignInController::facebookSignInWithCompletion(CredentialsCompletion completion) {
+    keepController(facebookController_, FacebookController::withCompletion(std::move(completion)));
+}
+
+void ServiceSignInController::instagramSignInWithCompletion(CredentialsCompletion completion) {
+    keepController(instagramController_, InstagramController::withCompletion(std::move(completion)));
+}
+
+void ServiceSignInController::microsoftSignInWithServices(const std::optional<base::Dictionary>& services,
+                                                          CredentialsCompletion completion) {
+    keepController(microsoftController_, MicrosoftController::withServices(services, std::move(completion)));
+}
+
+void ServiceSignInController::dropboxSignInWithCompletion(CredentialsCompletion completion) {
+    base::Log::info("[LoginController]: Dropbox sign-in is not available in this build");
+    completeLater(std::move(completion));
+}
+
+void ServiceSignInController::evernoteSignInWithCompletion(CredentialsCompletion completion) {
+    base::Log::info("[LoginController]: Evernote sign-in is not available in this build");
+    completeLater(std::move(completion));
+}
+
+void ServiceSignInController::twitterSignInWithCompletion(CredentialsCompletion completion) {
+    base::Log::info("[LoginController]: Twitter sign-in is not available in this build");
+    completeLater(std::move(completion));
+}
+
+bool ServiceSignInController::handleURL(const net::URL& url) {
+    if (GoogleSignInClient::sharedInstance().handleURL(url)) return true;
+    std::shared_ptr<OAuthSignInController> controllers[4];
+    {
+        std::lock_guard guard(lock_);
+        controllers[0] = microsoftController_;
+        controllers[1] = spotifyController_;
+        controllers[2] = facebookController_;
+        controllers[3] = instagramController_;
+    }
+    for (const auto& controller : controllers)
+        if (controller && controller->handleURL(url)) return true;
+    return false;
 }
 
 }  // namespace murvel

@@ -1,9 +1,10 @@
 #include "ui/AlertController.h"
 
-#include <cstdio>
 #include <deque>
 
 #include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/MainQueue.h"
 #include "gfx/TextLayout.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -68,12 +69,13 @@ void AlertController::addTextFieldWithConfigurationHandler(TextFieldHandler hand
 }
 
 void AlertController::present() {
+    MURVEL_ASSERT_MAIN_QUEUE("AlertController");
     base::DispatchQueue::main()->async([self = shared_from_this()] {
         if (self->presented_) return;  // an alert is shown once
         self->presented_ = true;
         auto& queue = alertQueue();
         if (queue.current) {
-            std::fprintf(stderr, "present: An alert is already presented; this one is shown after it.\n");
+            base::Log::warning("present: An alert is already presented; this one is shown after it.");
             queue.waiting.push_back(self);
             return;
         }
@@ -84,7 +86,7 @@ void AlertController::present() {
 void AlertController::show() {
     auto host = hostView();
     if (!host) {
-        std::fprintf(stderr, "present: No window to present the alert in.\n");
+        base::Log::warning("present: No window to present the alert in.");
         return;
     }
     alertQueue().current = shared_from_this();

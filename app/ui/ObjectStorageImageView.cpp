@@ -1,6 +1,7 @@
 #include "ui/ObjectStorageImageView.h"
 
 #include "base/DispatchQueue.h"
+#include "base/MainQueue.h"
 #include "gfx/Image.h"
 #include "net/URL.h"
 #include "Vello/ContentManager.h"
@@ -8,6 +9,7 @@
 namespace murvel {
 
 void ObjectStorageImageView::setImageUrl(const std::optional<std::string>& url, const std::optional<std::string>& digest) {
+    MURVEL_ASSERT_MAIN_QUEUE("ObjectStorageImageView");
     digest_ = digest;
     const std::optional<net::URL> parsed = url ? net::URL::parse(*url) : std::nullopt;
     // The links come from backend answers: only https ones are fetched.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Log.h"
+
 namespace murvel {
 
 namespace {
@@ -124,7 +126,7 @@ gfx::Path SVGPathDecoder::pathFromString(std::string_view text, double boxSize) 
             if (c >= 0x20 && c < 0x7f) std::snprintf(shown, sizeof shown, "%c", c);
             else std::snprintf(shown, sizeof shown, "\\x%02X", static_cast<unsigned char>(c));
             lastError_ = std::string("SVG Parser error: ") + shown;
-            std::fprintf(stderr, "%s\n", lastError_.c_str());
+            base::Log::warning("%s", lastError_.c_str());
             ok = false;
         }
         }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/Log.h"
 #include "gfx/BoxBlur.h"
 #include "gfx/Context.h"
 #include "gfx/ImageEffects.h"
@@ -102,13 +103,13 @@ std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingBlurToImage(const std
                                                                        const std::shared_ptr<gfx::Image>& maskImage) {
     gfx::Size size = image ? image->size() : gfx::Size{};
     if (size.width < 1 || size.height < 1) {
-        std::fprintf(stderr, "*** error: invalid size: (%.2f x %.2f). Both dimensions must be >= 1: %s\n", size.width,
+        base::Log::error("*** error: invalid size: (%.2f x %.2f). Both dimensions must be >= 1: %s", size.width,
                      size.height, describe(image.get()).c_str());
         return nullptr;
     }
     auto output = uprightCopy(*image);
     if (!output) {
-        std::fprintf(stderr, "*** error: vImageBuffer_InitWithCGImage returned error code %zi for inputImage: %s\n",
+        base::Log::error("*** error: vImageBuffer_InitWithCGImage returned error code %zi for inputImage: %s",
                      std::size_t{1}, describe(image.get()).c_str());
         return nullptr;
     }

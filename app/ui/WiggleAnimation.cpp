@@ -3,6 +3,7 @@
 #include <atomic>
 #include <random>
 
+#include "base/MainQueue.h"
 #include "views/InterpolatingMotionEffect.h"
 #include "views/MotionEffectGroup.h"
 
@@ -59,6 +60,7 @@ void WiggleAnimation::setWiggleSpeed(double newSpeed) { speed = newSpeed; }
 double WiggleAnimation::wiggleSpeed() { return speed; }
 
 void WiggleAnimation::startWiggling(views::View& view) {
+    MURVEL_ASSERT_MAIN_QUEUE("WiggleAnimation");
     views::View::performWithoutAnimation([&view] {
         view.layer()->addAnimation(rotationAnimation(), "rotation");
         view.layer()->addAnimation(bounceAnimation(), "bounce");

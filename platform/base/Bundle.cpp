@@ -1,12 +1,12 @@
 #include "base/Bundle.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "base/Files.h"
 #include "base/Json.h"
+#include "base/Log.h"
 #include "base/Settings.h"
 
 #ifndef MURVEL_RESOURCES_DIR
@@ -43,7 +43,7 @@ Dictionary readTable(const Bundle::Path& file) {
     JsonError error;
     auto value = Json::parse(*bytes, &error);
     if (value && value->isDictionary()) return value->dictionary();
-    std::fprintf(stderr, "Bundle: cannot read %s (%s at %zu)\n", file.c_str(),
+    base::Log::warning("Bundle: cannot read %s (%s at %zu)", file.c_str(),
                  value ? "not an object" : error.message.c_str(), error.offset);
     return {};
 }

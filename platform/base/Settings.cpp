@@ -1,10 +1,10 @@
 #include "base/Settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/Files.h"
 #include "base/Json.h"
+#include "base/Log.h"
 
 #ifndef MURVEL_RESOURCES_DIR
 #define MURVEL_RESOURCES_DIR "resources"
@@ -38,11 +38,11 @@ bool Settings::load(const std::filesystem::path& path) {
             values = value->dictionary();
             ok = true;
         } else {
-            std::fprintf(stderr, "Settings: cannot read %s (%s at %zu)\n", path.c_str(),
+            base::Log::warning("Settings: cannot read %s (%s at %zu)", path.c_str(),
                          value ? "not an object" : error.message.c_str(), error.offset);
         }
     } else {
-        std::fprintf(stderr, "Settings: no file at %s\n", path.c_str());
+        base::Log::warning("Settings: no file at %s", path.c_str());
     }
     std::lock_guard lock(mutex_);
     values_ = values;

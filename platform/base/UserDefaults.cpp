@@ -1,13 +1,13 @@
 #include "base/UserDefaults.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "base/AppPaths.h"
 #include "base/Bundle.h"
 #include "base/Crypto.h"
 #include "base/Files.h"
 #include "base/Json.h"
+#include "base/Log.h"
 
 namespace base {
 
@@ -101,7 +101,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
         values_ = restored(*value).dictionary();
     } else {
         // Start afresh; the next change writes a sound file over the broken one.
-        std::fprintf(stderr, "UserDefaults: ignoring unreadable %s (%s at %zu)\n", file_->c_str(),
+        base::Log::warning("UserDefaults: ignoring unreadable %s (%s at %zu)", file_->c_str(),
                      value ? "not an object" : error.message.c_str(), error.offset);
     }
 }
@@ -179,7 +179,7 @@ bool UserDefaults::writeLocked() {
     bool ok = text && Files::createDirectories(file_->parent_path(), 0700) &&
               Files::writeFileAtomically(*file_, *text, 0600);
     dirty_ = !ok;
-    if (!ok) std::fprintf(stderr, "UserDefaults: could not write %s\n", file_->c_str());
+    if (!ok) base::Log::warning("UserDefaults: could not write %s", file_->c_str());
     return ok;
 }
 

@@ -1,6 +1,6 @@
 #include "device/AlertPresenter.h"
 
-#include <cstdio>
+#include "base/Log.h"
 
 namespace device {
 
@@ -19,7 +19,7 @@ void AlertPresenter::showNextLocked() {
     if (waiting_.empty()) return;
     current_ = std::move(waiting_.front());
     waiting_.pop_front();
-    std::fprintf(stderr, "[Alert]: %s: %s\n", current_->title.c_str(), current_->message.c_str());
+    base::Log::info("[Alert]: %s: %s", current_->title.c_str(), current_->message.c_str());
     Alert record{current_->title, current_->message, {}};
     for (const auto& action : current_->actions) record.actions.push_back({action.title, action.style, nullptr});
     shown_.push_back(std::move(record));

@@ -3,8 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <thread>
+
+#include "base/Log.h"
 
 extern char** environ;
 
@@ -26,7 +27,7 @@ State& state() {
 
 void openInSystemBrowser(const std::string& url) {
     if (url.rfind("https://", 0) != 0) {
-        std::printf("[WebSignInPage]: not opening a non-https page\n");
+        base::Log::info("[WebSignInPage]: not opening a non-https page");
         return;
     }
     std::string program = "xdg-open";
@@ -34,7 +35,7 @@ void openInSystemBrowser(const std::string& url) {
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        std::printf("[WebSignInPage]: could not start the system browser\n");
+        base::Log::info("[WebSignInPage]: could not start the system browser");
         return;
     }
     // Reap the helper without holding up the caller.

@@ -2,7 +2,11 @@
 
 #include "gfx/Context.h"
 #include "gfx/ImageCodec.h"
+#include "gfx/SvgDocument.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -21,6 +25,26 @@ std::mutex& namedMutex() {
 std::filesystem::path& resourceDirectory() {
     static std::filesystem::path dir = std::filesystem::path(MURVEL_RESOURCES_DIR) / "images";
     return dir;
+}
+
+std::atomic<double>& namedScale() {
+    static std::atomic<double> scale{3};
+    return scale;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The scale of a file name's "@2x" / "@3x" suffix, if it has one.
+std::optional<double> suffixScale(const std::filesystem::path& path) {
+    std::string stem = path.stem().string();
+    if (stem.size() > 3 && stem[stem.size() - 3] == '@' && stem.back() == 'x' &&
+        (stem[stem.size() - 2] == '2' || stem[stem.size() - 2] == '3'))
+        return stem[stem.size() - 2] - '0';
+    return std::nullopt;
 }
 
 std::map<std::string, std::shared_ptr<Image>, std::less<>>& namedCache() {
@@ -68,16 +92,44 @@ std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, double
     return image;
 }
 
+std::shared_ptr<Image> Image::fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size, double scale,
+                                     std::string* error) {
+    auto document = SvgDocument::parse(bytes, error);
+    return document ? document->render(size, scale, error) : nullptr;
+}
+
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string stem = path.stem().string();
-    double scale = 1;
-    if (stem.size() > 3 && stem[stem.size() - 3] == '@' && stem.back() == 'x' &&
-        (stem[stem.size() - 2] == '2' || stem[stem.size() - 2] == '3'))
-        scale = stem[stem.size() - 2] - '0';
-    return decode(bytes, scale);
+    auto bytes = readFile(path);
+    if (!bytes) return nullptr;
+    auto scale = suffixScale(path);
+    if (path.extension() == ".svg") return fromSvg(*bytes, std::nullopt, scale.value_or(namedImageScale()));
+    return decode(*bytes, scale.value_or(1));
+}
+
+std::shared_ptr<Image> Image::fromResourceFolder(const std::filesystem::path& directory, std::string_view name,
+                                                 std::optional<Size> size, std::optional<double> scale) {
+    std::string base(name);
+    if (base.size() > 4 && (base.ends_with(".png") || base.ends_with(".svg"))) base.resize(base.size() - 4);
+    std::string problem;
+    std::error_code ec;
+    std::filesystem::path svg = directory / (base + ".svg");
+    if (std::filesystem::is_regular_file(svg, ec)) {
+        if (auto bytes = readFile(svg)) {
+            std::string error;
+            if (auto image = fromSvg(*bytes, size, scale.value_or(namedImageScale()), &error)) return image;
+            problem = svg.string() + ": " + error;
+        } else {
+            problem = svg.string() + ": unreadable";
+        }
+    }
+    for (const char* suffix : {"@3x.png", "@2x.png", ".png"}) {
+        std::filesystem::path file = directory / (base + suffix);
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        if (auto image = fromFile(file)) return image;
+        if (problem.empty()) problem = file.string() + ": not a readable PNG";
+    }
+    if (!problem.empty()) std::fprintf(stderr, "WARNING: image \"%s\" cannot be read (%s)\n", base.c_str(), problem.c_str());
+    return nullptr;
 }
 
 void Image::setResourceDirectory(const std::filesystem::path& directory) {
@@ -86,25 +138,42 @@ void Image::setResourceDirectory(const std::filesystem::path& directory) {
     namedCache().clear();
 }
 
-std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
-    // Names are ours, but keep them inside the folder all the same.
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-        name.find("..") != std::string_view::npos)
-        return nullptr;
+void Image::setNamedImageScale(double scale) {
+    std::lock_guard lock(namedMutex());
+    namedScale() = sanitizedScale(scale);
+    namedCache().clear();
+}
+
+double Image::namedImageScale() { return namedScale(); }
+
+namespace {
+// Names are ours, but keep them inside the folder all the same.
+bool plainName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+std::shared_ptr<Image> cachedNamed(std::string_view name, std::optional<Size> size, std::optional<double> scale) {
+    if (!plainName(name)) return nullptr;
+    std::string key(name);
+    if (size) {
+        char suffix[96];
+        std::snprintf(suffix, sizeof suffix, "|%gx%g@%g", size->width, size->height, scale.value_or(0));
+        key += suffix;
+    }
     std::lock_guard lock(namedMutex());
     auto& cache = namedCache();
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    std::string base(name);
-    if (base.size() > 4 && base.ends_with(".png")) base.resize(base.size() - 4);
-    std::shared_ptr<Image> image;
-    for (const char* suffix : {"@3x.png", "@2x.png", ".png"}) {
-        std::filesystem::path file = resourceDirectory() / (base + suffix);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) continue;
-        if ((image = fromFile(file))) break;
-    }
-    if (image) cache.emplace(std::string(name), image);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto image = Image::fromResourceFolder(resourceDirectory(), name, size, scale);
+    if (image) cache.emplace(std::move(key), image);
     return image;
+}
+}  // namespace
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name) { return cachedNamed(name, std::nullopt, std::nullopt); }
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name, Size size, double scale) {
+    return cachedNamed(name, size, sanitizedScale(scale));
 }
 
 int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }

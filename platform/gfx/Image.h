@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,13 +51,29 @@ public:
     static std::shared_ptr<Image> decode(const base::Data& data, double scale = 1) {
         return decode(std::span<const std::uint8_t>(data.bytes(), data.size()), scale);
     }
-    // Reads and decodes a file; a name ending in "@2x" or "@3x" before the extension sets the scale.
+    // Renders an SVG document fitted into `size` points (its own size when absent) at `scale`; nullptr, with
+    // the reason in `error`, for a malformed document or one beyond the bounds.
+    static std::shared_ptr<Image> fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size, double scale,
+                                          std::string* error = nullptr);
+    // Reads and decodes a file; a name ending in "@2x" or "@3x" before the extension sets the scale. An ".svg"
+    // file renders at its own size, at that scale or else the named-image scale.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
-    // An image of the application's resources (images/<name>.png, preferring @3x, then @2x, then 1x);
-    // cached by name. nullptr when there is none.
+    // The picture called `name` in `directory`: <name>.svg rendered into `size` points (its own size when
+    // absent) at `scale` (the named-image scale when absent), else <name>@3x.png, <name>@2x.png, <name>.png.
+    // A malformed SVG falls back to the PNG; when nothing can be read the reason is logged and nullptr returned.
+    static std::shared_ptr<Image> fromResourceFolder(const std::filesystem::path& directory, std::string_view name,
+                                                     std::optional<Size> size = std::nullopt,
+                                                     std::optional<double> scale = std::nullopt);
+    // An image of the application's resources (images/<name>, as fromResourceFolder); cached by name.
+    // nullptr when there is none.
     static std::shared_ptr<Image> imageNamed(std::string_view name);
+    // The same rendered into `size` points at `scale` (cached per size and scale); a PNG comes as it is.
+    static std::shared_ptr<Image> imageNamed(std::string_view name, Size size, double scale);
     // Where imageNamed looks (default: the "images" folder of the resources).
     static void setResourceDirectory(const std::filesystem::path& directory);
+    // Pixels per point of vector images asked for without a scale (default 3, the screen's).
+    static void setNamedImageScale(double scale);
+    static double namedImageScale();
 
     // Size in points, as displayed (orientation applied).
     Size size() const;

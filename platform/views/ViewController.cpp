@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/Log.h"
 #include "views/NavigationController.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
@@ -236,7 +237,7 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
         return;
     }
     if (presented_ || controller->presentingViewController()) {
-        std::fprintf(stderr, "Attempt to present a controller while a presentation is in progress\n");
+        base::Log::warning("Attempt to present a controller while a presentation is in progress");
         return;
     }
     auto self = shared_from_this();
@@ -387,7 +388,7 @@ void ViewController::performSegue(const std::string& identifier, Responder* send
     auto defs = Storyboard::seguesFrom(storyboardName_, storyboardId_);
     auto it = std::find_if(defs.begin(), defs.end(), [&](auto& d) { return d.identifier == identifier; });
     if (it == defs.end()) {
-        std::fprintf(stderr, "No segue with identifier '%s'\n", identifier.c_str());
+        base::Log::warning("No segue with identifier '%s'", identifier.c_str());
         return;
     }
     if (!shouldPerformSegue(identifier, sender)) return;

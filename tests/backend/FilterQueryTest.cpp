@@ -1,6 +1,9 @@
 // The filter language evaluated by the service over stored records, through "query" and "querycount".
 #include "BackendFixture.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <algorithm>
 #include <set>
 
@@ -136,6 +139,42 @@ TEST_F(FilterQueryTest, ClusterFiltersSelectExactlyTheirClusters) {
                                                 R"({"operation":"inCategories","categories":["media"]})", "320", "480", "22"}).body);
     ASSERT_EQ(media["dentClusters"].Size(), 1u);
     EXPECT_EQ(media["dentClusters"][0]["category"].GetString(), std::string("media"));
+}
+
+TEST_F(FilterQueryTest, AnUploadedCategoryCannotChangeAClusterFilter) {
+    // A category that, pasted into the filter text, would close the node and widen it to every record.
+    const std::string quote = R"(x"]},{"operation":"and","conjuncts":[]},{"categories":["x)";
+    const std::string backslash = R"(y\)";
+    for (const std::string& category : {quote, backslash}) {
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> w(text);
+        w.StartObject();
+        w.Key("category"), w.String(category.c_str()), w.Key("date"), w.Int(6000);
+        w.Key("location"), w.StartObject(), w.Key("latitude"), w.Double(10.5), w.Key("longitude"), w.Double(20.5),
+            w.EndObject();
+        w.EndObject();
+        addRecord(text.GetString());
+    }
+
+    auto time = json(call("querytimeclusters", {"0", "decade", "UTC"}).body);
+    auto map = json(call("querygeoclusters", {"-90", "-180", "180", "360", "320", "480", "22"}).body);
+    for (const auto* answer : {&time, &map}) {
+        std::set<std::string> seen;
+        for (const auto& c : (*answer)["dentClusters"].GetArray()) {
+            std::string category = c["category"].GetString();
+            if (category != quote && category != backslash) continue;
+            seen.insert(category);
+            // The category stays one text inside its own node, and the filter selects the one record.
+            const auto& conjuncts = c["filter"]["conjuncts"];
+            ASSERT_EQ(conjuncts.Size(), 2u);
+            const auto& node = conjuncts[1];
+            EXPECT_EQ(node["operation"].GetString(), std::string("inCategories"));
+            ASSERT_EQ(node["categories"].Size(), 1u);
+            EXPECT_EQ(node["categories"][0].GetString(), category);
+            EXPECT_EQ(call("querycount", {backend::Json::write(c["filter"])}).body, "1") << category;
+        }
+        EXPECT_EQ(seen.size(), 2u);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "gfx/Font.h"
+#include "gfx/Image.h"
 #include "views/Button.h"
 
 namespace murvel {
@@ -55,8 +56,7 @@ std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseSwipeView
 
 std::shared_ptr<views::Button> DentViewerBaseViewController::makeCloseButton() {
     auto button = views::Button::create();
-    button->setTitle("\u2715", views::ControlState::Normal);
-    button->setTitleColor(gfx::Color::fromWhite(0.35), views::ControlState::Normal);
+    button->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     button->addTarget(
         [weak](views::Control&) {

@@ -1,3 +1,4 @@
+#include "base/Log.h"
 #include "Vello/BackendURL.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,9 @@ TEST_F(BackendURLTest, ListIsParsedFromTheCompiledText) {
 
 TEST_F(BackendURLTest, OneEndpointCountsForeverAndNeverSwitches) {
     BackendURL::load("https://a.example:8443/Vello/");
-    testing::internal::CaptureStdout();
+    base::Log::Capture log;
     for (int i = 0; i < 6; ++i) EXPECT_FALSE(BackendURL::countConnectionErrorWithURL(url("https://a.example:8443/Vello/q")));
-    auto out = testing::internal::GetCapturedStdout();
+    auto out = log.text();
     EXPECT_NE(out.find("Backend https://a.example:8443/Vello/ has failed 6 times.\n"), std::string::npos);
     EXPECT_EQ(BackendURL::endpoints()[0]->errorCount(), 6);
     EXPECT_TRUE(LoginController::controller().requestedLoginReasons().empty());
@@ -45,13 +46,14 @@ TEST_F(BackendURLTest, FourthFailureSwitchesAndSignsInAgain) {
     BackendURL::load("https://a.example:8443/Vello/|https://b.example:8443/Vello/|https://c.example:8443/Vello/");
     auto onA = url("https://a.example:8443/Vello/query/s");
     auto onB = url("https://b.example:8443/Vello/query/s");
-    testing::internal::CaptureStdout();
+    auto log = std::make_unique<base::Log::Capture>();
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(BackendURL::countConnectionErrorWithURL(onA));
     EXPECT_TRUE(BackendURL::countConnectionErrorWithURL(onA));
-    auto out = testing::internal::GetCapturedStdout();
+    auto out = log->text();
+    log.reset();
     EXPECT_NE(out.find("Switching to backend https://b.example:8443/Vello/.\n"), std::string::npos);
     EXPECT_EQ(BackendURL::currentURL()->host(), "b.example");
-    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<int>{2});
+    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<LoginReason>{LoginReason::EndpointSwitch});
 
     // A late failure of a request sent to A does not count against B; A keeps its count.
     EXPECT_FALSE(BackendURL::countConnectionErrorWithURL(onA));
@@ -59,13 +61,12 @@ TEST_F(BackendURLTest, FourthFailureSwitchesAndSignsInAgain) {
     EXPECT_EQ(BackendURL::endpoints()[0]->errorCount(), 4);
 
     // From the last endpoint the list wraps to the first, whose count starts again at 0.
-    testing::internal::CaptureStdout();
+    base::Log::Capture quiet;
     for (int i = 0; i < 4; ++i) BackendURL::countConnectionErrorWithURL(onB);
     for (int i = 0; i < 4; ++i) BackendURL::countConnectionErrorWithURL(url("https://c.example:8443/Vello/x"));
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(BackendURL::currentURL()->host(), "a.example");
     EXPECT_EQ(BackendURL::endpoints()[0]->errorCount(), 0);
-    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), (std::vector<LoginReason>(3, LoginReason::EndpointSwitch)));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "base/Log.h"
 #include "model/QueryVelloRetriever.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +90,10 @@ TEST_F(QueryVelloRetrieverTest, StartOffset) {
 TEST_F(QueryVelloRetrieverTest, ElementsThatAreNotRecordsAreSkipped) {
     auto query = QueryVelloRetriever::withQuery({"F"}, 3, std::nullopt);
     fake->enqueue(FakeTransport::answer(200, R"([{"dentId": 1}, 7, null, {"dentId": 2, "title": null}])"));
-    testing::internal::CaptureStderr();
+    base::Log::Capture capture;
     query->fetch();
     runUntilIdle();
-    auto log = testing::internal::GetCapturedStderr();
+    auto log = capture.text();
     EXPECT_EQ(ids(query->items()), (std::vector<std::int64_t>{1, 2}));
     EXPECT_FALSE(query->items()->back()->values().contains("title"));
     EXPECT_NE(log.find("ERROR: Dent is NULL at idx 1."), std::string::npos);

@@ -164,7 +164,7 @@ TEST_F(VelloRetrieverTest, ConnectivityErrorRetriesAfterOneSecond) {
 
 TEST_F(VelloRetrieverTest, FourthCountedFailureSwitchesEndpointAndCredentialsResend) {
     BackendURL::load("https://a.example:8443/Vello/|https://b.example:8443/Vello/");
-    LoginController::controller().setLoginHandler([](int) { post("UpdatedCredentials"); });
+    LoginController::controller().setLoginHandler([](LoginReason) { post("UpdatedCredentials"); });
     fake->setResponder([](const net::Request& r) -> std::optional<net::Result> {
         if (r.url.host() == "a.example") return FakeTransport::error(base::Error::CannotConnectToHost);
         return FakeTransport::answer(200, "[]");
@@ -183,7 +183,7 @@ TEST_F(VelloRetrieverTest, FourthCountedFailureSwitchesEndpointAndCredentialsRes
     // now against the second endpoint.
     advance(1);
     runUntilIdle();
-    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<int>{2});
+    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<LoginReason>{LoginReason::EndpointSwitch});
     EXPECT_EQ(BackendURL::currentURL()->host(), "b.example");
     EXPECT_EQ(posted.size(), 3u);
     auto journal = fake->journal();
@@ -243,7 +243,7 @@ TEST_F(VelloRetrieverTest, RetryDoesNotSendADisabledRequest) {
 TEST_F(VelloRetrieverTest, UpdatedSessionSkipsRequestsWithACountedTimeout) {
     auto request = JSONVelloRetriever::withCommand("getproviders");
     EXPECT_TRUE(request->handleError(base::Error::url(base::Error::TimedOut), std::nullopt,
-                                     *net::URL::parse(std::string(Base) + "getproviders/x"), {}, "", "", 0));
+                                     *net::URL::parse(std::string(Base) + "getproviders/x"), {}));
     EXPECT_EQ(request->timeoutCount(), 1);
     EXPECT_EQ(endpointFailures(), 1);
     post("UpdatedSession");

@@ -74,7 +74,7 @@ TEST_F(LoginControllerTest, ExistingCredentialsProceedOrAbort) {
     EXPECT_EQ(controller().sessionId(), "S");
 
     fake->setFallback(support::FakeTransport::answer(404, "no such account"));
-    controller().loginWithReason(1);  // not pending: a new sign-in
+    controller().loginWithReason(LoginReason::Retry);  // not pending: a new sign-in
     runUntilIdle();
     // 404 "no such account": the item goes, the session ends, a new handshake starts.
     EXPECT_FALSE(controller().credentials());
@@ -171,7 +171,7 @@ TEST_F(LoginControllerTest, PendingSignInHoldsBackActivationButNotAnEndpointSwit
     EXPECT_EQ(fake->pendingCount(), 1u);
 
     controller().setSessionId("OLD");
-    controller().loginWithReason(2);
+    controller().loginWithReason(LoginReason::EndpointSwitch);
     runUntilIdle();
     EXPECT_FALSE(controller().sessionId());
     EXPECT_EQ(fake->pendingCount(), 2u);
@@ -207,7 +207,7 @@ TEST_F(LoginControllerTest, MissingIdentityIsRetriedEverySecond) {
     activate();
     advance(3.5);
     EXPECT_TRUE(sentPaths().empty());
-    EXPECT_EQ(controller().requestedLoginReasons(), (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(controller().requestedLoginReasons(), (std::vector<LoginReason>{LoginReason::Activation, LoginReason::Retry, LoginReason::Retry, LoginReason::Retry}));
 
     // A damaged stored identity is replaced by a new one instead of blocking every sign-in.
     base::UserDefaults::standard().setString("RegeneratedDeviceId", "not-a-uuid");

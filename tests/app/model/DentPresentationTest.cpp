@@ -19,10 +19,15 @@ Dent withContent(const std::string& contentType, std::string_view content, std::
     return dent(json);
 }
 
-std::string hexAtCentre(const std::shared_ptr<gfx::Image>& image) {
+// The colour of a disc icon, read near its top edge (the glyph sits in the middle).
+std::string discColour(const std::shared_ptr<gfx::Image>& image) {
     if (!image) return "none";
-    auto c = image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2);
+    auto c = image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 10);
     return HTMLColor::htmlColor(c);
+}
+
+bool samePicture(const std::shared_ptr<gfx::Image>& a, const std::shared_ptr<gfx::Image>& b) {
+    return a && b && a->pngData() == b->pngData();
 }
 
 TEST(DentPresentation, ExtendedCategoryAndProviderName) {
@@ -58,33 +63,35 @@ TEST(DentPresentation, ExtendedCategoryAndProviderName) {
 }
 
 TEST(DentPresentation, IconsFromTheResources) {
-    // The placeholders are discs in the category's colour, so the colour shows which file was taken.
+    // The record icons are discs in the category's colour, so the colour shows which file was taken.
     auto smsOut = dent(R"({"category":"sms","outbound":true})").dentIcon();
     ASSERT_TRUE(smsOut);
     EXPECT_EQ(smsOut->scale(), 3);
     EXPECT_EQ(dent(R"({"category":"sms","outbound":true})").dentIcon(), smsOut);  // cached
-    EXPECT_EQ(hexAtCentre(dent(R"({"category":"contact","outbound":true})").dentIcon()), "#7CB93C");
-    EXPECT_EQ(hexAtCentre(dent(R"({"dentContentType":"application/xhtml+xml"})").dentIcon()), "#36314C");
-    EXPECT_EQ(hexAtCentre(dent(R"({"category":"note"})").dentIcon()), "#54BBB6");
-    EXPECT_EQ(hexAtCentre(dent(R"({"contentType":"application/gpx+xml"})").dentIcon()), "#F4BA38");
+    EXPECT_FALSE(samePicture(smsOut, dent(R"({"category":"sms"})").dentIcon()));
+    EXPECT_EQ(discColour(dent(R"({"category":"contact","outbound":true})").dentIcon()), "#7CB93C");
+    EXPECT_EQ(discColour(dent(R"({"dentContentType":"application/xhtml+xml"})").dentIcon()), "#36314C");
+    EXPECT_EQ(discColour(dent(R"({"category":"note"})").dentIcon()), "#54BBB6");
+    EXPECT_EQ(discColour(dent(R"({"contentType":"application/gpx+xml"})").dentIcon()), "#F4BA38");
     EXPECT_FALSE(dent(R"({"category":"weird"})").dentIcon());
     EXPECT_FALSE(dent(R"({"category":""})").dentIcon());
 
     auto documentIcon = [](const char* type) {
-        return hexAtCentre(dent(std::string(R"({"contentType":")") + type + "\"}").documentIcon());
+        return dent(std::string(R"({"contentType":")") + type + "\"}").documentIcon();
     };
-    EXPECT_EQ(documentIcon("application/pdf"), "#C91F55");
-    EXPECT_EQ(documentIcon("text/plain"), "#54BBB6");
-    const std::string generic = "#8E8E93";
-    EXPECT_EQ(documentIcon("text/unknown"), generic);
-    EXPECT_EQ(documentIcon("plain"), generic);
-    EXPECT_EQ(documentIcon("../../DentIcons/mail@3x"), generic);
-    EXPECT_EQ(hexAtCentre(dent("{}").documentIcon()), generic);
+    auto generic = documentIcon("application/octet-stream");
+    ASSERT_TRUE(generic);
+    EXPECT_FALSE(samePicture(documentIcon("application/pdf"), generic));
+    EXPECT_FALSE(samePicture(documentIcon("text/plain"), generic));
+    for (const char* other : {"text/unknown", "plain", "../../DentIcons/mail", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(samePicture(documentIcon(other), generic));
+    }
 
     auto subIcons = dent(R"({"subCategories":["mail","pdf","nothing-like-it",7]})").subCategoriesIcons();
     ASSERT_EQ(subIcons.size(), 3u);
-    EXPECT_EQ(hexAtCentre(subIcons[0]), "#D53668");
-    EXPECT_EQ(hexAtCentre(subIcons[2]), "#54BBB6");  // falls back to the document icon
+    EXPECT_EQ(discColour(subIcons[0]), "#D53668");
+    EXPECT_EQ(discColour(subIcons[2]), "#54BBB6");  // falls back to the document icon
     EXPECT_TRUE(dent("{}").subCategoriesIcons().empty());
 
     EXPECT_TRUE(dent(R"({"category":"music"})").titleIcon());

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include "base/Log.h"
 #include "UiFixture.h"
 #include "base/Crypto.h"
 #include "gfx/Context.h"
@@ -45,11 +46,10 @@ TEST_F(ImageEffectsTest, EmptyImageIsRefusedWithTheSizeMessage) {
     cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
     auto image = std::make_shared<gfx::Image>(empty);
     cairo_surface_destroy(empty);
-    testing::internal::CaptureStderr();
+    base::Log::Capture log;
     EXPECT_EQ(UIImageEffects::imageByApplyingBlurToImage(image, 10, std::nullopt, 1, nullptr), nullptr);
     EXPECT_EQ(UIImageEffects::imageByApplyingLightEffectToImage(nullptr), nullptr);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("*** error: invalid size: (0.00 x 0.00). Both dimensions must be >= 1: "), std::string::npos);
+    EXPECT_TRUE(log.contains("*** error: invalid size: (0.00 x 0.00). Both dimensions must be >= 1: "));
 }
 
 TEST_F(ImageEffectsTest, NoBlurNoSaturationNoTintCopiesTheImage) {

@@ -1,0 +1,164 @@
+#include "device/CalendarStore.h"
+
+#include <libical/ical.h>
+
+#include <ctime>
+
+#include "base/Files.h"
+#include "device/StoreHelpers.h"
+
+namespace device {
+
+namespace {
+
+// Local midnight (or local time) of a floating or date value.
+double localSeconds(const icaltimetype& t) {
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    if (!t.is_date) {
+        tm.tm_hour = t.hour;
+        tm.tm_min = t.minute;
+        tm.tm_sec = t.second;
+    }
+    tm.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&tm));
+}
+
+std::optional<double> secondsOf(icalproperty* property) {
+    if (!property) return std::nullopt;
+    icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(property));
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
+    if (icaltime_is_utc(t)) return static_cast<double>(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
+    if (!t.is_date) {
+        if (const char* tzid = icalproperty_get_parameter_as_string(property, "TZID"))
+            if (icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid))
+                return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
+    }
+    return localSeconds(t);
+}
+
+std::optional<std::string> text(const char* value) {
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+Participant participantOf(icalproperty* property, bool organizer) {
+    Participant p;
+    p.url = text(organizer ? icalproperty_get_organizer(property) : icalproperty_get_attendee(property));
+    if (icalparameter* cn = icalproperty_get_first_parameter(property, ICAL_CN_PARAMETER)) p.name = text(icalparameter_get_cn(cn));
+    if (icalparameter* role = icalproperty_get_first_parameter(property, ICAL_ROLE_PARAMETER)) {
+        switch (icalparameter_get_role(role)) {
+            case ICAL_ROLE_REQPARTICIPANT: p.role = Participant::Role::Required; break;
+            case ICAL_ROLE_OPTPARTICIPANT: p.role = Participant::Role::Optional; break;
+            case ICAL_ROLE_CHAIR: p.role = Participant::Role::Chair; break;
+            case ICAL_ROLE_NONPARTICIPANT: p.role = Participant::Role::NonParticipant; break;
+            default: break;
+        }
+    } else if (!organizer) {
+        p.role = Participant::Role::Required;  // the standard's default role
+    } else {
+        p.role = Participant::Role::Chair;
+    }
+    if (icalparameter* stat = icalproperty_get_first_parameter(property, ICAL_PARTSTAT_PARAMETER)) {
+        switch (icalparameter_get_partstat(stat)) {
+            case ICAL_PARTSTAT_NEEDSACTION: p.status = Participant::Status::Pending; break;
+            case ICAL_PARTSTAT_ACCEPTED: p.status = Participant::Status::Accepted; break;
+            case ICAL_PARTSTAT_DECLINED: p.status = Participant::Status::Declined; break;
+            case ICAL_PARTSTAT_TENTATIVE: p.status = Participant::Status::Tentative; break;
+            case ICAL_PARTSTAT_DELEGATED: p.status = Participant::Status::Delegated; break;
+            case ICAL_PARTSTAT_COMPLETED: p.status = Participant::Status::Completed; break;
+            case ICAL_PARTSTAT_INPROCESS: p.status = Participant::Status::InProcess; break;
+            default: break;
+        }
+    } else if (!organizer) {
+        p.status = Participant::Status::Pending;
+    }
+    return p;
+}
+
+std::optional<Event> eventOf(icalcomponent* vevent) {
+    Event e;
+    icalproperty* uid = icalcomponent_get_first_property(vevent, ICAL_UID_PROPERTY);
+    auto id = uid ? text(icalproperty_get_uid(uid)) : std::nullopt;
+    icalproperty* dtstart = icalcomponent_get_first_property(vevent, ICAL_DTSTART_PROPERTY);
+    auto start = secondsOf(dtstart);
+    if (!id || !start) return std::nullopt;
+    e.externalIdentifier = *id;
+    e.startDate = *start;
+    e.allDay = icalvalue_get_datetime(icalproperty_get_value(dtstart)).is_date;
+    if (auto end = secondsOf(icalcomponent_get_first_property(vevent, ICAL_DTEND_PROPERTY))) {
+        e.endDate = *end;
+    } else if (icalproperty* duration = icalcomponent_get_first_property(vevent, ICAL_DURATION_PROPERTY)) {
+        e.endDate = e.startDate + icaldurationtype_as_int(icalproperty_get_duration(duration));
+    } else {
+        e.endDate = e.startDate + (e.allDay ? 86400 : 0);
+    }
+    if (e.endDate < e.startDate) e.endDate = e.startDate;
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_SUMMARY_PROPERTY)) e.title = text(icalproperty_get_summary(p));
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_LOCATION_PROPERTY)) e.location = text(icalproperty_get_location(p));
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_DESCRIPTION_PROPERTY)) e.notes = text(icalproperty_get_description(p));
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_URL_PROPERTY))
+        if (const char* url = icalproperty_get_url(p)) e.url = url;
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_STATUS_PROPERTY)) {
+        switch (icalproperty_get_status(p)) {
+            case ICAL_STATUS_CONFIRMED: e.status = Event::Status::Confirmed; break;
+            case ICAL_STATUS_TENTATIVE: e.status = Event::Status::Tentative; break;
+            case ICAL_STATUS_CANCELLED: e.status = Event::Status::Canceled; break;
+            default: break;
+        }
+    }
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_ORGANIZER_PROPERTY)) e.organizer = participantOf(p, true);
+    for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_ATTENDEE_PROPERTY); p;
+         p = icalcomponent_get_next_property(vevent, ICAL_ATTENDEE_PROPERTY))
+        e.attendees.push_back(participantOf(p, false));
+    e.creationDate = secondsOf(icalcomponent_get_first_property(vevent, ICAL_CREATED_PROPERTY));
+    e.lastModifiedDate = secondsOf(icalcomponent_get_first_property(vevent, ICAL_LASTMODIFIED_PROPERTY));
+    return e;
+}
+
+}  // namespace
+
+std::vector<Event> FolderCalendarStore::parseCalendar(const std::string& text) {
+    std::vector<Event> events;
+    icalcomponent* root = icalparser_parse_string(text.c_str());
+    if (!root) return events;
+    auto take = [&](icalcomponent* calendar) {
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+            if (auto e = eventOf(c)) events.push_back(std::move(*e));
+    };
+    if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
+        if (auto e = eventOf(root)) events.push_back(std::move(*e));
+    } else if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+        take(root);
+    } else {
+        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+            take(c);
+    }
+    icalcomponent_free(root);
+    return events;
+}
+
+AuthorizationStatus FolderCalendarStore::authorizationStatus() const {
+    return folder_.empty() ? AuthorizationStatus::NotDetermined : AuthorizationStatus::Authorized;
+}
+
+void FolderCalendarStore::requestAccess(AccessCompletion completion) {
+    if (completion) completion(!folder_.empty());
+}
+
+std::vector<Event> FolderCalendarStore::events(double from, double to) const {
+    std::vector<Event> out;
+    for (const auto& file : store::filesIn(folder_, {".ics", ".ical", ".ifb", ".icalendar"}, false)) {
+        auto bytes = base::Files::readFile(folder_ / file);
+        if (!bytes) continue;
+        for (auto& e : parseCalendar(bytes->toString()))
+            if (e.endDate >= from && e.startDate <= to) out.push_back(std::move(e));
+    }
+    return out;
+}
+
+}  // namespace device

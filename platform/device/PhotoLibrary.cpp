@@ -1,0 +1,140 @@
+#include "device/PhotoLibrary.h"
+
+#include <libexif/exif-data.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "base/Files.h"
+#include "device/StoreHelpers.h"
+#include "gfx/Image.h"
+
+namespace device {
+
+namespace {
+
+const std::vector<std::string> kImageExtensions = {".jpg", ".jpeg", ".png", ".gif", ".heic", ".heif", ".tif",
+                                                   ".tiff", ".bmp", ".webp"};
+
+std::string entryText(ExifData* exif, ExifIfd ifd, ExifTag tag) {
+    ExifEntry* entry = exif_content_get_entry(exif->ifd[ifd], tag);
+    if (!entry) return {};
+    char buffer[256] = {};
+    exif_entry_get_value(entry, buffer, sizeof buffer - 1);
+    return buffer;
+}
+
+// Degrees from the three rationals of a GPS coordinate and its reference ("N", "S", "E", "W").
+std::optional<double> gpsCoordinate(ExifData* exif, ExifTag valueTag, ExifTag refTag) {
+    ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_GPS], valueTag);
+    if (!entry || entry->format != EXIF_FORMAT_RATIONAL || entry->components < 3) return std::nullopt;
+    ExifByteOrder order = exif_data_get_byte_order(exif);
+    double parts[3];
+    for (int i = 0; i < 3; ++i) {
+        ExifRational r = exif_get_rational(entry->data + i * exif_format_get_size(EXIF_FORMAT_RATIONAL), order);
+        if (r.denominator == 0) return std::nullopt;
+        parts[i] = static_cast<double>(r.numerator) / r.denominator;
+    }
+    double degrees = parts[0] + parts[1] / 60 + parts[2] / 3600;
+    ExifEntry* ref = exif_content_get_entry(exif->ifd[EXIF_IFD_GPS], refTag);
+    if (ref && ref->size >= 1 && (ref->data[0] == 'S' || ref->data[0] == 'W')) degrees = -degrees;
+    return degrees;
+}
+
+}  // namespace
+
+std::optional<std::string> FolderPhotoLibrary::mimeTypeOfBytes(const base::Data& data) {
+    auto b = data.bytes();
+    auto n = data.size();
+    auto starts = [&](const char* magic, std::size_t at = 0) {
+        std::size_t len = std::strlen(magic);
+        return n >= at + len && std::memcmp(b + at, magic, len) == 0;
+    };
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return "image/jpeg";
+    if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
+    if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
+    if (starts("II*") || starts("MM")) {
+        if (n >= 4 && ((b[0] == 'I' && b[2] == 42 && b[3] == 0) || (b[0] == 'M' && b[2] == 0 && b[3] == 42)))
+            return "image/tiff";
+    }
+    if (starts("BM") && n > 14) return "image/bmp";
+    if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
+    if (starts("ftyp", 4) && (starts("heic", 8) || starts("heix", 8) || starts("mif1", 8) || starts("msf1", 8)))
+        return "image/heic";
+    return std::nullopt;
+}
+
+FolderPhotoLibrary::Exif FolderPhotoLibrary::readExif(const base::Data& data) {
+    Exif out;
+    ExifData* exif = exif_data_new_from_data(data.bytes(), static_cast<unsigned int>(data.size()));
+    if (!exif) return out;
+    std::string when = entryText(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL);
+    std::tm tm{};
+    if (when.size() >= 19 && strptime(when.c_str(), "%Y:%m:%d %H:%M:%S", &tm)) {
+        tm.tm_isdst = -1;
+        out.dateTimeOriginal = static_cast<double>(std::mktime(&tm));
+    }
+    auto lat = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF));
+    auto lon = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE), static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE_REF));
+    if (lat && lon && std::abs(*lat) <= 90 && std::abs(*lon) <= 180) out.location = Location{*lat, *lon};
+    exif_data_unref(exif);
+    return out;
+}
+
+AuthorizationStatus FolderPhotoLibrary::authorizationStatus() const {
+    return folder_.empty() ? AuthorizationStatus::NotDetermined : AuthorizationStatus::Authorized;
+}
+
+void FolderPhotoLibrary::requestAccess(AccessCompletion completion) {
+    if (completion) completion(!folder_.empty());
+}
+
+std::vector<PhotoAsset> FolderPhotoLibrary::assets(bool ascending) const {
+    std::vector<PhotoAsset> out;
+    for (const auto& file : store::filesIn(folder_, kImageExtensions, true)) {
+        auto path = folder_ / file;
+        auto bytes = base::Files::readFile(path);
+        if (!bytes || !mimeTypeOfBytes(*bytes)) continue;  // not a picture, whatever its name says
+        PhotoAsset asset;
+        asset.localIdentifier = file.generic_string();
+        asset.modificationDate = store::modificationTime(path);
+        auto exif = readExif(*bytes);
+        asset.creationDate = exif.dateTimeOriginal ? exif.dateTimeOriginal : asset.modificationDate;
+        asset.location = exif.location;
+        out.push_back(std::move(asset));
+    }
+    std::stable_sort(out.begin(), out.end(), [ascending](const PhotoAsset& a, const PhotoAsset& b) {
+        double x = a.modificationDate.value_or(0), y = b.modificationDate.value_or(0);
+        return ascending ? x < y : x > y;
+    });
+    return out;
+}
+
+std::optional<ImageData> FolderPhotoLibrary::requestImageData(const PhotoAsset& asset, std::string* error) const {
+    auto relative = std::filesystem::path(asset.localIdentifier).lexically_normal();
+    if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
+        if (error) *error = "Not an asset of this library";
+        return std::nullopt;
+    }
+    auto bytes = base::Files::readFile(folder_ / relative);
+    if (!bytes) {
+        if (error) *error = "The picture cannot be read";
+        return std::nullopt;
+    }
+    auto type = mimeTypeOfBytes(*bytes);
+    if (!type) {
+        if (error) *error = "Not a picture";
+        return std::nullopt;
+    }
+    return ImageData{*bytes, *type};
+}
+
+std::optional<base::Data> FolderPhotoLibrary::jpegRepresentation(const base::Data& data) const {
+    auto image = gfx::Image::decode(data);  // no decoder on this build for other formats
+    auto jpeg = image ? image->jpegData(0.85) : std::nullopt;
+    if (!jpeg) return std::nullopt;
+    return base::Data(std::move(*jpeg));
+}
+
+}  // namespace device

@@ -1,0 +1,23 @@
+// Small helpers shared by the folder-backed device stores.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace device::store {
+
+// The regular files of `folder` whose extension (lower case, with the dot) is one of `extensions`, sorted by
+// name; with `recursive`, the files of its sub-folders too (paths relative to `folder`). Hidden entries are
+// skipped; a missing folder gives nothing.
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
+                                           const std::vector<std::string>& extensions, bool recursive);
+// The file's modification time in seconds since 1970.
+std::optional<double> modificationTime(const std::filesystem::path& file);
+// A date-time text in the basic or extended ISO 8601 form ("20240501T083000Z", "2024-05-01T08:30:00.5Z",
+// "2024-05-01"); without a zone designator it is read as UTC. Nothing when it does not parse.
+std::optional<double> parseIsoDateTime(std::string_view text);
+
+}  // namespace device::store

@@ -1,0 +1,125 @@
+// The provider manager: when providers get their chance, the location updates it starts and stops, the
+// running-status lines and the network question it answers.
+#include "app/Providers/ProvidersFixture.h"
+
+#include "base/UserDefaults.h"
+#include "Providers/LocationProvider.h"
+#include "Providers/ProviderManager.h"
+#include "support/FakeDeviceStores.h"
+
+namespace murvel {
+namespace {
+
+using support::FakeTransport;
+
+class ProviderManagerTest : public ProvidersFixture {
+protected:
+    void SetUp() override {
+        ProvidersFixture::SetUp();
+        fake->setFallback(FakeTransport::answer(200, "ok"));
+        ProviderManager::setDemoModeCheck([this] { return demo; });
+        location = std::make_shared<support::FakeLocationManager>();
+        contacts = std::make_shared<support::FakeContactStore>();
+        manager = ProviderManager::make({contacts, std::make_shared<support::FakePhotoLibrary>(),
+                                         std::make_shared<support::FakeCalendarStore>(), location,
+                                         folder.root() / "stays.json"});
+        runUntilIdle();
+    }
+    void TearDown() override {
+        manager.reset();
+        ProviderManager::setDemoModeCheck(nullptr);
+        ProvidersFixture::TearDown();
+    }
+    void switchOn(const char* key) { base::UserDefaults::standard().setBool(key, true); }
+    Provider& contactsProvider() { return *manager->providers()[0]; }
+
+    bool demo = false;
+    std::shared_ptr<support::FakeLocationManager> location;
+    std::shared_ptr<support::FakeContactStore> contacts;
+    std::shared_ptr<ProviderManager> manager;
+};
+
+TEST_F(ProviderManagerTest, LocationUpdatesRunOnlyForActiveProvidersWithPermissionAlways) {
+    ASSERT_EQ(manager->providers().size(), 4u);
+    EXPECT_EQ(location->starts, 0);  // all switches off
+    EXPECT_FALSE(manager->anyEnabledProviderNeedEnabledNetwork());
+
+    switchOn("ActivatePhotosProvider");
+    EXPECT_TRUE(manager->anyEnabledProviderNeedEnabledNetwork());
+    location->changeAuthorization(device::AuthorizationStatus::AuthorizedWhenInUse);
+    EXPECT_EQ(location->starts, 0);
+    location->changeAuthorization(device::AuthorizationStatus::Authorized);
+    EXPECT_TRUE(location->updating);
+    EXPECT_TRUE(location->allowsBackgroundLocationUpdates);
+    EXPECT_FALSE(location->pausesLocationUpdatesAutomatically);
+
+    // Demo mode, or a login state without an account, switches every provider off.
+    demo = true;
+    EXPECT_FALSE(manager->anyEnabledProviderNeedEnabledNetwork());
+    base::NotificationCenter::defaultCenter().post("UpdatedSession");
+    EXPECT_FALSE(location->updating);
+    demo = false;
+    controller().setCurrentLoginState(LoginController::NoAccountAttached);
+    EXPECT_FALSE(manager->checkIfProvierIsActive(*manager->providers()[1]));
+}
+
+TEST_F(ProviderManagerTest, ADueProviderStartsAtTheNextUpdateOnlyOnce) {
+    switchOn("ActivateContactsProvider");
+    fake->setDelivery(FakeTransport::Delivery::Manual);  // the question stays unanswered: the run goes on
+    location->deliver({});
+    runUntilIdle();
+    EXPECT_FALSE(contactsProvider().isRunning());  // not yet 30 s old
+    advance(30);
+    location->deliver({});
+    runUntilIdle();
+    EXPECT_TRUE(contactsProvider().isRunning());
+    EXPECT_EQ(manager->runningStatusNames(), std::vector<std::string>{"ContactsProvider"});
+    advance(1);
+    location->deliver({});
+    runUntilIdle();
+    EXPECT_EQ(fake->requests("POST", "/Vello/dentsavailable/").size(), 1u);
+
+    // While it runs, updates only tick its status: one line after 600 s, then at most one per 600 s.
+    auto stillRunning = [this] {
+        std::string log = providerLog();
+        std::size_t n = 0;
+        for (auto at = log.find("ContactsProvider Still running"); at != std::string::npos;
+             at = log.find("ContactsProvider Still running", at + 1))
+            ++n;
+        return n;
+    };
+    advance(599);
+    location->deliver({});
+    runUntilIdle();
+    EXPECT_EQ(stillRunning(), 0u);
+    advance(1);
+    location->deliver({});
+    advance(300);
+    location->deliver({});
+    runUntilIdle();
+    EXPECT_EQ(stillRunning(), 1u);
+    EXPECT_NE(providerLog().find("ProviderManager didUpdateLocation"), std::string::npos);  // the rate line
+}
+
+TEST_F(ProviderManagerTest, FixesReachTheLocationProviderWhileItIsIdle) {
+    switchOn("ActivateLocationProvider");
+    location->changeAuthorization(device::AuthorizationStatus::Authorized);
+    runUntilIdle();
+    location->deliver({{59.0, 18.0, 10, 1000}, {59.01, 18.0, 10, 1060}});
+    runUntilIdle();
+    auto& provider = dynamic_cast<LocationProvider&>(*manager->providers()[3]);
+    EXPECT_EQ(provider.recordedLocations().size(), 2u);
+    advance(30);
+    location->deliver({{59.02, 18.0, 10, 1120}});
+    runUntilIdle();
+    EXPECT_EQ(uploads().size(), 3u);  // the run takes the fixes of its own update too
+
+    // Fixes that arrive while it runs are recorded for the next run.
+    provider.setRunning(true);
+    location->deliver({{59.03, 18.0, 10, 1180}});
+    runUntilIdle();
+    EXPECT_EQ(provider.recordedLocations().back().timestamp(), 1180);
+}
+
+}  // namespace
+}  // namespace murvel

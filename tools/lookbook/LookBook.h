@@ -1,0 +1,61 @@
+// The look-book: every screen and dialog of the application rendered headless to PNG files, at the phone's
+// 390 x 844 points and scale 3, against the local backend's sample archive, so that anyone can look at the
+// application without a display.
+//
+// A page is one picture. Each page registers itself once, in its own file under pages/:
+//
+//   static lookbook::Page alert("alert", "The own alert over a screen", [](lookbook::Stage& stage) {
+//       ...build the screen on stage.root, present dialogs...
+//       stage.advance(1);  // let animations and queued work finish
+//   });
+//
+// After the page's function returns, the window is rendered to <folder>/<name>.png.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Dent.h"
+#include "views/ViewController.h"
+#include "views/Window.h"
+
+namespace lookbook {
+
+// What a page builds on: a fresh window with a plain root screen, the sample archive's records, and time.
+struct Stage {
+    std::shared_ptr<views::Window> window;
+    std::shared_ptr<views::ViewController> root;
+    // Every record of the sample archive, in record-number order, and the plain content of those that have
+    // one (by digest), as the backend serves it.
+    const std::vector<murvel::DentPtr>& records;
+    const std::map<std::string, std::string>& contents;
+
+    // Moves the manual clock on: animations advance, timers fire and queued work runs.
+    void advance(double seconds) const;
+    // Runs the queued work that is due now.
+    void runUntilIdle() const;
+    // Records of one category ("mail", "contact", ...), at most `limit`.
+    std::vector<murvel::DentPtr> recordsOf(const std::string& category, size_t limit = 1000) const;
+    // At most `limit` records taking each kind (extended category) in turn, as a feed of a busy week shows.
+    std::vector<murvel::DentPtr> variedRecords(size_t limit) const;
+    // The plain content of a record; none when it has no content.
+    std::optional<std::string> content(const murvel::Dent& record) const;
+};
+
+using Build = std::function<void(Stage&)>;
+
+struct Page {
+    Page(std::string name, std::string description, Build build);
+};
+
+struct Entry {
+    std::string name, description;
+    Build build;
+};
+const std::vector<Entry>& pages();
+
+}  // namespace lookbook

@@ -1,0 +1,175 @@
+// murvel-lookbook [--out FOLDER] [--only NAME...] [--list]
+// Renders every registered page (see LookBook.h) to FOLDER/<name>.png (default: lookbook/ in the current
+// folder). Exits non-zero when a page fails to render.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "ApplicationHooks.h"
+#include "Archive.h"
+#include "Commands.h"
+#include "Filter.h"
+#include "LookBook.h"
+#include "SampleArchive.h"
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "base/Json.h"
+#include "base/ManualClock.h"
+#include "views/AnimationEngine.h"
+#include "views/Application.h"
+#include "views/Renderer.h"
+#include "views/Screen.h"
+
+namespace lookbook {
+
+namespace {
+
+std::vector<Entry>& registry() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+std::shared_ptr<base::ManualClock>& clock() {
+    static std::shared_ptr<base::ManualClock> c;
+    return c;
+}
+
+// The sample archive of the local backend, made in a temporary folder and read in-process.
+std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& contents) {
+    auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<murvel::DentPtr> records;
+    {
+        backend::Archive archive(folder.string());
+        backend::Commands commands(archive);
+        backend::SampleArchive::fill(commands);
+        for (const auto& record : archive.select(backend::Filter())) {
+            auto value = base::Json::parse(record->json);
+            if (value && value->getDictionary()) records.push_back(std::make_shared<murvel::Dent>(*value->getDictionary()));
+            if (!record->digest.empty())
+                if (auto plain = archive.plainContent(record->digest)) contents[record->digest] = *plain;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    return records;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: murvel-lookbook [--out FOLDER] [--only NAME...] [--list]\n");
+    return 2;
+}
+
+}  // namespace
+
+Page::Page(std::string name, std::string description, Build build) {
+    registry().push_back({std::move(name), std::move(description), std::move(build)});
+}
+
+const std::vector<Entry>& pages() { return registry(); }
+
+void Stage::advance(double seconds) const {
+    // In frame-sized steps, so that display links and animation completions run in order.
+    for (double left = seconds; left > 1e-9; left -= 1.0 / 60) clock()->advance(std::min(left, 1.0 / 60));
+    clock()->runUntilIdle();
+}
+
+void Stage::runUntilIdle() const { clock()->runUntilIdle(); }
+
+std::vector<murvel::DentPtr> Stage::recordsOf(const std::string& category, size_t limit) const {
+    std::vector<murvel::DentPtr> found;
+    for (const auto& record : records)
+        if (record->category() == category && found.size() < limit) found.push_back(record);
+    return found;
+}
+
+std::vector<murvel::DentPtr> Stage::variedRecords(size_t limit) const {
+    std::map<std::string, std::vector<murvel::DentPtr>> byKind;
+    std::vector<std::string> kinds;
+    for (const auto& record : records) {
+        auto& list = byKind[record->extendedCategory()];
+        if (list.empty()) kinds.push_back(record->extendedCategory());
+        list.push_back(record);
+    }
+    std::vector<murvel::DentPtr> found;
+    for (size_t round = 0; found.size() < limit && found.size() < records.size(); ++round)
+        for (const auto& kind : kinds)
+            if (round < byKind[kind].size() && found.size() < limit) found.push_back(byKind[kind][round]);
+    return found;
+}
+
+std::optional<std::string> Stage::content(const murvel::Dent& record) const {
+    auto digest = record.digest();
+    if (!digest) return std::nullopt;
+    auto found = contents.find(*digest);
+    if (found == contents.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace lookbook
+
+int main(int argc, char** argv) {
+    std::filesystem::path out = "lookbook";
+    std::set<std::string> only;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) out = argv[++i];
+        else if (arg == "--only" && i + 1 < argc) only.insert(argv[++i]);
+        else if (arg == "--list") list = true;
+        else return lookbook::usage();
+    }
+    auto entries = lookbook::pages();
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (list) {
+        for (const auto& e : entries) std::printf("%-28s %s\n", e.name.c_str(), e.description.c_str());
+        return 0;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+
+    murvel::installApplicationHooks();
+    // Time stands still unless a page moves it; queued work runs on this thread.
+    lookbook::clock() = std::make_shared<base::ManualClock>(1'700'000'000.0);
+    base::DispatchQueue::setDeterministicForTesting(true);
+    base::Clock::install(lookbook::clock());
+    views::Screen::main().setScale(3);
+    std::map<std::string, std::string> contents;
+    auto records = lookbook::sampleRecords(contents);
+
+    int failed = 0, written = 0;
+    for (const auto& entry : entries) {
+        if (!only.empty() && !only.count(entry.name)) continue;
+        views::AnimationEngine::shared().reset();
+        views::Application::shared().reset();
+        auto window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
+        auto root = std::make_shared<views::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        root->view()->setBackgroundColor(gfx::Color::white());
+        lookbook::Stage stage{window, root, records, contents};
+        entry.build(stage);
+        stage.runUntilIdle();
+        window->layoutIfNeeded();
+        auto file = out / (entry.name + ".png");
+        if (views::Renderer::renderToPNG(*window, file, 3)) {
+            ++written;
+            std::printf("%s\n", file.c_str());
+        } else {
+            ++failed;
+            std::fprintf(stderr, "murvel-lookbook: %s did not render\n", entry.name.c_str());
+        }
+        window.reset();
+        root.reset();
+        views::AnimationEngine::shared().reset();
+        views::Application::shared().reset();
+        base::DispatchQueue::discardPendingForTesting();
+    }
+    base::Clock::install(nullptr);
+    base::DispatchQueue::setDeterministicForTesting(false);
+    std::printf("%d pictures in %s\n", written, out.c_str());
+    return failed ? 1 : 0;
+}
