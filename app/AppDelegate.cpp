@@ -50,11 +50,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
 
     // 3. The connectivity flags drive the connectivity and backend banners.
     auto& connectivity = ConnectivityManager::manager();
-    for (const char* key : {"canReachVello", "backendDidCancelRequest"}) {
-        connectivityObservations_.push_back(connectivity.observe(key, [weak] {
-            if (auto self = weak.lock()) self->connectivityChanged();
-        }));
-    }
+    connectivityObservations_.push_back(connectivity.observe("canReachVello", [weak] {
+        if (auto self = weak.lock()) self->showConnectivityStatus();
+    }));
+    connectivityObservations_.push_back(connectivity.observe("backendDidCancelRequest", [weak] {
+        if (auto self = weak.lock()) self->showBackendCancelStatus();
+    }));
     step("connectivity");
 
     // 4. Analytics, with the project token of the build.
@@ -87,10 +88,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     registerForUserNotifications();
     step("permission");
     return true;
-}
-
-void AppDelegate::connectivityChanged() {
-    // The connectivity and backend banners follow these flags; they come with the banners themselves.
 }
 
 void AppDelegate::applicationDidBecomeActive() {

@@ -62,13 +62,27 @@ public:
                                       std::function<void(device::BackgroundFetchResult)> completion) override;
     std::function<void(const base::Dictionary& payload)> remoteNotificationHandler;
 
+    // The connectivity banner and the cancelled-request banner while they exist (shown or faded), else null.
+    std::shared_ptr<views::ViewController> connectivityViewController;
+    std::shared_ptr<views::ViewController> backendViewController;
+    void showConnectivityStatus();
+    void showBackendCancelStatus();
+
     // The launch steps by name, in order, as they run (tests follow the order).
     std::function<void(const char* step)> launchStepObserver;
 
 private:
     void step(const char* name);
     void presentErrorViewController(const base::Notification& notification);
-    void connectivityChanged();
+    void animateConnectivityViewIn();
+    void animateBackendCancelViewIn();
+    void animateConnectivityViewOut();
+    void animateBackendViewOut();
+    // Brings the banner of `scene` with `resource` in; returns its controller (null without a container).
+    std::shared_ptr<views::ViewController> animateBannerIn(const char* scene, const char* resource,
+                                                           const std::shared_ptr<views::ViewController>& other,
+                                                           double fadeAfter, std::function<bool()> stillDue);
+    static void animateBannerOut(const std::shared_ptr<views::ViewController>& banner);
 
     std::shared_ptr<views::Window> window_;
     std::vector<base::ObserverToken> observers_;

@@ -76,6 +76,8 @@ void installApplicationHooks() {
         ErrorReporter::setAlertPresenter(presentErrorAlert);
         ErrorReporter::addLogSource([] { return ProviderLogger::currentLog(); });
         StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
+        StringVelloRetriever::setSimulatedCommandObserver(
+            [](const std::string&) { DemoController::getSingletonInstance().commandSimulated(); });
         ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         ProvidersManager::setScreens(attachScreens());

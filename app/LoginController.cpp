@@ -162,6 +162,14 @@ void LoginController::loginWithReason(LoginReason reason) {
         return;
     }
     if (current && current->getString("userid")) {
+        auto& demo = DemoController::getSingletonInstance();
+        if (demo.isDemoMode()) {
+            // The demo account in place of the stored one, under this device's own user id.
+            auto demoCredentials = demo.demoCredentials();
+            demoCredentials.set("userid", *current->getString("userid"));
+            signIn(reason, demoCredentials);
+            return;
+        }
         signIn(reason, *current);
         return;
     }
@@ -253,6 +261,7 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
         }
     }
     dropSignin(request);
+    if (DemoController::getSingletonInstance().isDemoMode()) DemoController::getSingletonInstance().loginDone(usable);
     if (!usable) {
         // No usable answer: reported, no session notification; tried again after the back-off (5 s at first)
         // unless a session arrived meanwhile.
@@ -273,6 +282,7 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
         if (signinRetriever_ != request) return status == 404;
     }
     Session::current().setLoginState(SignInFailed);
+    if (DemoController::getSingletonInstance().isDemoMode()) DemoController::getSingletonInstance().loginDone(false);
     if (status == 404) {
         if (body == "no such account") {
             if (DemoController::getSingletonInstance().isDemoMode()) {

@@ -18,13 +18,13 @@ namespace murvel {
 
 namespace {
 
-std::mutex environmentLock;
+std::mutex registryEnvironmentLock;
 ProvidersManager::Environment& environmentSlot() {
     static ProvidersManager::Environment environment;
     return environment;
 }
 ProvidersManager::Environment currentEnvironment() {
-    std::lock_guard guard(environmentLock);
+    std::lock_guard guard(registryEnvironmentLock);
     return environmentSlot();
 }
 
@@ -88,7 +88,7 @@ const std::vector<ProvidersManager::ActiveProvider>& ProvidersManager::activePro
 }
 
 void ProvidersManager::setEnvironment(Environment environment) {
-    std::lock_guard guard(environmentLock);
+    std::lock_guard guard(registryEnvironmentLock);
     environmentSlot() = std::move(environment);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using device::AuthorizationStatus;
 
-constexpr const char* AnalyticsSource = "apps";
+constexpr const char* SwitchAnalyticsSource = "apps";
 constexpr double PhotosMobiledataAllowance = 250.0 * 1048576;  // bytes
 
 const char* const Questions[] = {"This will require access to your photos. Is that OK?",
@@ -87,14 +87,14 @@ void ProvidersManager::changeActiveProvider(const std::string& id, bool newState
 void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool allowed)> completion) {
     if (typeIndex < 0 || typeIndex > 3) return completion(false);
     const std::string name = activeProviderTable()[static_cast<std::size_t>(typeIndex)].mixpanelProvider;
-    MurvelMixpanel::trackProvider(name, AnalyticsSource, "initiated");
+    MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, "initiated");
     auto stores = permissionStores();
     if (statusOf(stores, typeIndex) != AuthorizationStatus::NotDetermined) return completion(true);
-    if (typeIndex == 0 || typeIndex == 3) MurvelMixpanel::trackProvider(name, AnalyticsSource, "alertbox");
+    if (typeIndex == 0 || typeIndex == 3) MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, "alertbox");
 
     // The system's answer, on the main queue, tracked and handed on.
     auto finish = [name, typeIndex, completion](bool granted) {
-        MurvelMixpanel::trackProvider(name, AnalyticsSource, granted ? "completed" : "failed");
+        MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, granted ? "completed" : "failed");
         completion(granted);
         if (granted && typeIndex == 0)
             base::UserDefaults::standard().setObject("PhotosProviderMobiledataAllowance",

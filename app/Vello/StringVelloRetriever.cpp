@@ -44,21 +44,28 @@ std::optional<std::string> StringVelloRetriever::requestPath() {
 }
 
 bool StringVelloRetriever::isSimulatedInDemoMode(const std::string& commandName) {
-    static constexpr std::array<std::string_view, 8> commands = {
-        "addtagtodent",  "addtagtodents", "mergecontacts", "preferences",
-        "createpinmark", "updatepinmark", "deletepinmark", "removetagfromdent"};
+    // Every write: the demo account never changes, and neither does anything the person owns.
+    static constexpr std::array<std::string_view, 17> commands = {
+        "addtagtodent",   "addtagtodents",  "mergecontacts", "preferences",    "createpinmark", "updatepinmark",
+        "deletepinmark",  "removetagfromdent", "attachaccount", "detachaccount", "deleteaccount", "createtopic",
+        "updatetopic",    "removetopic",    "removeprovider", "removeproviderbytype", "markread"};
     return std::find(commands.begin(), commands.end(), commandName) != commands.end();
 }
 
 namespace {
 std::atomic<StringVelloRetriever::DemoModeQuery*> demoModeQuery{nullptr};
+std::atomic<StringVelloRetriever::SimulatedCommandObserver*> simulatedCommandObserver{nullptr};
 }
 
 void StringVelloRetriever::setDemoModeQuery(DemoModeQuery* query) { demoModeQuery.store(query); }
+void StringVelloRetriever::setSimulatedCommandObserver(SimulatedCommandObserver* observer) {
+    simulatedCommandObserver.store(observer);
+}
 
 void StringVelloRetriever::fetch() {
     auto* demo = demoModeQuery.load();
     if (commandName_ && isSimulatedInDemoMode(*commandName_) && demo && demo()) {
+        if (auto* observer = simulatedCommandObserver.load()) observer(*commandName_);
         setResponse("ok");
         if (successHandler_) successHandler_("ok");
         return;

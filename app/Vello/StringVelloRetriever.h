@@ -1,5 +1,6 @@
 // A request whose answer is text, published as the observable "response" and handed to the success handler.
-// In demo mode the write commands (tags, merges, preferences, pinmarks) are answered "ok" locally.
+// In demo mode the write commands (tags, merges, preferences, pinmarks, accounts, providers, topics, messages
+// read) are answered "ok" locally.
 #pragma once
 
 #include <functional>
@@ -43,6 +44,9 @@ public:
     // Whether the application runs in demo mode (the demo controller's answer); installed at start.
     using DemoModeQuery = bool();
     static void setDemoModeQuery(DemoModeQuery* query);
+    // Told of each command answered locally (the demo controller shows its notice); installed at start.
+    using SimulatedCommandObserver = void(const std::string& commandName);
+    static void setSimulatedCommandObserver(SimulatedCommandObserver* observer);
 
 protected:
     void setResponse(std::optional<std::string> response);

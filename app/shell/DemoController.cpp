@@ -1,10 +1,113 @@
 #include "shell/DemoController.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "base/Bundle.h"
+#include "base/DispatchQueue.h"
+#include "base/Settings.h"
+#include "base/UserDefaults.h"
+#include "model/FilterManager.h"
+#include "model/Notice.h"
+#include "services/NoticesManager.h"
+#include "Vello/Session.h"
+
 namespace murvel {
 
 DemoController& DemoController::getSingletonInstance() {
     static DemoController* shared = new DemoController();  // lives for the whole process
     return *shared;
+}
+
+void DemoController::enterDemoMode(std::function<void(bool success)> completion) {
+    {
+        std::lock_guard guard(lock_);
+        loginCompletedBlock_ = std::move(completion);
+    }
+    demoMode_.store(true);
+    if (demoCredentials().getString("accountid")->empty()) {
+        // A build without a demo account: there is nothing to sign in to.
+        base::DispatchQueue::main()->async([this] { loginDone(false); });
+        return;
+    }
+    loginAfterChangedCredentials();
+}
+
+void DemoController::leaveDemoMode() {
+    demoMode_.store(false);
+    loginAfterChangedCredentials();
+    clearFilterAndUpdateIndicator();
+}
+
+void DemoController::loginAfterChangedCredentials() {
+    base::DispatchQueue::main()->async([] { Session::current().requestLogin(LoginReason::Retry); });
+}
+
+void DemoController::loginDone(bool success) {
+    base::DispatchQueue::main()->async([this, success] { finishPending(success); });
+}
+
+void DemoController::finishPending(bool success) {
+    std::function<void(bool)> completion;
+    {
+        std::lock_guard guard(lock_);
+        completion = std::exchange(loginCompletedBlock_, nullptr);
+    }
+    if (!completion) return;
+    if (success) {
+        clearFilterAndUpdateIndicator();
+    } else {
+        leaveDemoMode();
+    }
+    completion(success);
+}
+
+void DemoController::clearFilterAndUpdateIndicator() {
+    FilterManager::manager().setDentFilter(nullptr);
+    std::function<void()> update;
+    {
+        std::lock_guard guard(lock_);
+        update = updateDemoIndicator_;
+    }
+    if (update) update();
+}
+
+base::Dictionary DemoController::demoCredentials() const {
+    const auto& settings = base::Settings::shared();
+    bool acceptance = base::UserDefaults::standard().boolForKey("AcceptanceTesting");
+    base::Dictionary credentials{
+        {"name", settings.string("demoPersonaFirstName")},
+        {"email", "Demo Account"},
+        {"accountid", settings.string(acceptance ? "acceptanceDemoAccountId" : "demoAccountId")},
+    };
+    std::string photo = settings.string("demoPersonaPhoto");
+    if (auto path = photo.empty() ? std::nullopt : base::Bundle::main().pathForResource(photo)) {
+        std::ifstream in(*path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        credentials.set("avatar", base::Data(bytes.str()));
+    }
+    return credentials;
+}
+
+void DemoController::commandSimulated() {
+    auto text = base::Bundle::main().localizedString(SimulatedCommandNotice);
+    auto notice = Notice::noticeWithMessage(gfx::AttributedString(text));
+    auto& notices = NoticesManager::manager();
+    notices.postNotice(notice);
+    notices.dismissNoticeAfter(notice, 5);
+}
+
+void DemoController::setDemoIndicatorUpdater(std::function<void()> update) {
+    std::lock_guard guard(lock_);
+    updateDemoIndicator_ = std::move(update);
+}
+
+void DemoController::reset() {
+    std::lock_guard guard(lock_);
+    demoMode_.store(false);
+    loginCompletedBlock_ = nullptr;
+    updateDemoIndicator_ = nullptr;
 }
 
 }  // namespace murvel

@@ -4,6 +4,7 @@
 #include "shell/FrontPlaceholderViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
+#include "shell/StatusBannerViewController.h"
 #include "ui/EMailCredentialsViewController.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "views/Storyboard.h"
@@ -42,6 +43,7 @@ void MainStoryboard::registerScenes() {
     views::Storyboard::registerSegue(Name, MurvelReveal, setController("kp_front", Window));
 
     views::Storyboard::registerScene(Name, Menu, [] { return std::make_shared<MenuViewController>(); });
+    StatusBannerViewController::registerScenes();
     views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<FrontPlaceholderViewController>(); });
     EMailCredentialsViewController::registerScene(Name);
     ICloudCredentialsViewController::registerScene(Name);

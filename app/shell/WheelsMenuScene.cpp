@@ -4,6 +4,7 @@
 
 #include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/MasterBurgerBadge.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
 #include "views/Button.h"
@@ -16,7 +17,7 @@ namespace murvel {
 
 namespace {
 
-gfx::Color color(const char* html) { return *HTMLColor::colorWithHTMLColor(html); }
+gfx::Color sceneColor(const char* html) { return *HTMLColor::colorWithHTMLColor(html); }
 
 class GradientView : public views::View {
 public:
@@ -42,7 +43,7 @@ std::shared_ptr<views::Button> iconButton(const char* icon, std::function<void()
 void WheelsMenuViewController::buildScene() {
     gfx::Rect bounds = views::Screen::main().bounds();
     auto root = std::make_shared<SceneView>(bounds);
-    root->setBackgroundColor(color("f4f3f7"));
+    root->setBackgroundColor(sceneColor("f4f3f7"));
     root->setClipsToBounds(false);
     std::weak_ptr<WheelsMenuViewController> weak = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
     auto call = [weak](void (WheelsMenuViewController::*action)()) {
@@ -73,6 +74,7 @@ void WheelsMenuViewController::buildScene() {
     root->addSubview(topView_);
     burgerButton_ = AnimatedBurgerButton::create({4, 5, 44, 44});
     topView_->addSubview(burgerButton_);
+    topView_->addSubview(MasterBurgerBadge::create({30, 8, 22, 16}));
     backButton_ = iconButton("nav_back_icon", call(&WheelsMenuViewController::backButtonPressed));
     topView_->addSubview(backButton_);
     rewindButton_ = iconButton("nav_rewind_icon", call(&WheelsMenuViewController::popAllPrimaryViews));
@@ -106,11 +108,11 @@ void WheelsMenuViewController::buildScene() {
     root->addSubview(tapOutsideView_);
 
     filterMenuButton_ = iconButton("filter_category_icon", [] {});
-    filterMenuButton_->setBackgroundColor(color("36314c"));
+    filterMenuButton_->setBackgroundColor(sceneColor("36314c"));
     filterMenuButton_->layer()->setCornerRadius(24);
     root->addSubview(filterMenuButton_);
     rangeFilterButton_ = iconButton("filter_range_icon", call(&WheelsMenuViewController::rangeFilterButtonTapped));
-    rangeFilterButton_->setBackgroundColor(color("36314c"));
+    rangeFilterButton_->setBackgroundColor(sceneColor("36314c"));
     rangeFilterButton_->layer()->setCornerRadius(24);
     auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
         if (recognizer.state() != views::GestureState::Began) return;
@@ -152,12 +154,12 @@ void WheelsMenuViewController::buildScene() {
     demoIndicatorLabel_ = std::make_shared<views::Label>();
     demoIndicatorLabel_->setText("DEMO");
     demoIndicatorLabel_->setFont(gfx::Font("ProximaNova-Semibold", 11));
-    demoIndicatorLabel_->setTextColor(color("F65334"));
+    demoIndicatorLabel_->setTextColor(sceneColor("F65334"));
     demoIndicatorLabel_->setAlpha(0);
     root->addSubview(demoIndicatorLabel_);
 
     filterBarLabel_->setFont(gfx::Font("ProximaNova-Regular", 13));
-    filterBarLabel_->setTextColor(color("36314c"));
+    filterBarLabel_->setTextColor(sceneColor("36314c"));
     setView(root);
 }
 
@@ -208,7 +210,7 @@ void WheelsMenuViewController::layoutScene() {
 void WheelsMenuViewController::applyModeColor(const char* html) {
     static std::map<std::string, gfx::Color> made;
     auto it = made.find(html);
-    if (it == made.end()) it = made.emplace(html, color(html)).first;
+    if (it == made.end()) it = made.emplace(html, sceneColor(html)).first;
     topView_->setBackgroundColor(it->second);
     // The plate above the top bar and the strip under the bars go with it, so the bars do not look cut.
     topStatusBarPlateView_->setBackgroundColor(it->second);

@@ -515,7 +515,7 @@ void CollectionView::scrollToItemAtIndexPath(IndexPath p, unsigned position, boo
     auto a = layout_->layoutAttributesForItemAtIndexPath(p);
     if (!a) return;
     gfx::Rect f = a->frame;
-    gfx::EdgeInsets in = contentInset();
+    gfx::EdgeInsets in = adjustedContentInset();
     gfx::Size size = bounds().size;
     gfx::Point o = contentOffset();
     namespace P = CollectionViewScrollPosition;

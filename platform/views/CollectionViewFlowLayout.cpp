@@ -14,7 +14,7 @@ void CollectionViewFlowLayout::prepareLayout() {
     if (!cv) return;
     const bool v = vertical();
     gfx::Rect bounds = cv->bounds();
-    gfx::EdgeInsets ci = cv->contentInset();
+    gfx::EdgeInsets ci = cv->adjustedContentInset();
     preparedSize_ = bounds.size;
     const double crossExtent =
         std::max(0.0, v ? bounds.width() - ci.left - ci.right : bounds.height() - ci.top - ci.bottom);
@@ -115,7 +115,7 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::pinned
     if (!natural || !pins || !cv) return natural;
     const bool v = vertical();
     gfx::Rect b = cv->bounds();
-    gfx::EdgeInsets ci = cv->contentInset();
+    gfx::EdgeInsets ci = cv->adjustedContentInset();
     double visibleStart = v ? b.minY() + ci.top : b.minX() + ci.left;
     double visibleEnd = v ? b.maxY() - ci.bottom : b.maxX() - ci.right;
     gfx::Rect f = natural->frame;

@@ -44,7 +44,7 @@ void RefreshControl::layoutSubviews() {
 void RefreshControl::superviewDidScroll() {
     auto scrollView = std::dynamic_pointer_cast<ScrollView>(superview());
     if (!scrollView || refreshing_ || !scrollView->isDragging()) return;
-    double pull = -scrollView->contentOffset().y - scrollView->contentInset().top;
+    double pull = -scrollView->contentOffset().y - scrollView->adjustedContentInset().top;
     if (pull < kTriggerDistance) return;
     beginRefreshing();
     sendActionsForControlEvents(ControlEvent::ValueChanged);

@@ -24,6 +24,8 @@ public:
     // The insets that keep content clear of the notch and the home indicator (none on a desktop).
     gfx::EdgeInsets safeAreaInsets() const { return safeArea_; }
     void setSafeAreaInsets(const gfx::EdgeInsets& insets) { safeArea_ = insets; }
+    // The status bar and home indicator of the 390 x 844 phone.
+    static constexpr gfx::EdgeInsets kPhoneSafeAreaInsets{47, 0, 34, 0};
 
     bool isCaptured() const { return captured_; }
     void setCaptured(bool captured);

@@ -40,13 +40,60 @@ void ScrollView::didMoveToSuperview() {
 bool ScrollView::isScrollEnabled() const { return pan_->isEnabled(); }
 void ScrollView::setScrollEnabled(bool enabled) { pan_->setEnabled(enabled); }
 
-gfx::Point ScrollView::minimumContentOffset() const { return {-inset_.left, -inset_.top}; }
+gfx::EdgeInsets ScrollView::safeAreaAdjustment() const {
+    gfx::EdgeInsets safe = safeAreaInsets();
+    switch (adjustment_) {
+    case ContentInsetAdjustmentBehavior::Never:
+        return {};
+    case ContentInsetAdjustmentBehavior::Automatic:
+        if (!(alwaysBounceHorizontal || contentSize_.width > bounds().width())) safe.left = safe.right = 0;
+        return safe;
+    case ContentInsetAdjustmentBehavior::Always:
+        return safe;
+    }
+    return {};
+}
+
+gfx::EdgeInsets ScrollView::adjustedContentInset() const {
+    gfx::EdgeInsets add = safeAreaAdjustment();
+    return {inset_.top + add.top, inset_.left + add.left, inset_.bottom + add.bottom, inset_.right + add.right};
+}
+
+gfx::EdgeInsets ScrollView::safeAreaInsetsForSubviews() const {
+    gfx::EdgeInsets safe = safeAreaInsets(), add = safeAreaAdjustment();
+    return {safe.top - add.top, safe.left - add.left, safe.bottom - add.bottom, safe.right - add.right};
+}
+
+void ScrollView::setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior) {
+    if (behavior == adjustment_) return;
+    adjustment_ = behavior;
+    adjustmentChanged();
+}
+
+void ScrollView::safeAreaInsetsDidChange() { adjustmentChanged(); }
+
+void ScrollView::adjustmentChanged() {
+    gfx::EdgeInsets old = applied_;
+    applied_ = safeAreaAdjustment();
+    if (applied_ == old) return;
+    // An offset resting at the top stays at the top.
+    if (!dragging_ && contentOffset().y == -(inset_.top + old.top)) {
+        setContentOffset({contentOffset().x, -(inset_.top + applied_.top)});
+    }
+    adjustedContentInsetDidChange();
+}
+
+gfx::Point ScrollView::minimumContentOffset() const {
+    gfx::EdgeInsets in = adjustedContentInset();
+    return {-in.left, -in.top};
+}
 
 gfx::Point ScrollView::maximumContentOffset() const {
     gfx::Size b = bounds().size;
+    gfx::EdgeInsets in = adjustedContentInset();
     gfx::Point min = minimumContentOffset();
-    return {std::max(min.x, contentSize_.width + inset_.right - b.width),
-            std::max(min.y, contentSize_.height + inset_.bottom - b.height)};
+    return {std::max(min.x, contentSize_.width + in.right - b.width),
+            std::max(min.y, contentSize_.height + in.bottom - b.height)};
 }
 
 gfx::Point ScrollView::clamp(gfx::Point p) const {

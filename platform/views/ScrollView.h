@@ -36,6 +36,10 @@ public:
     virtual void scrollViewDidZoom(ScrollView&) {}
 };
 
+// Which safe-area insets a scroll view adds to its content inset: Automatic the top and bottom ones, and the
+// side ones when the content scrolls sideways; Always all of them; Never none.
+enum class ContentInsetAdjustmentBehavior { Automatic, Never, Always };
+
 class ScrollView : public View {
 public:
     explicit ScrollView(const gfx::Rect& frame = {});
@@ -53,6 +57,13 @@ public:
     void setContentSize(gfx::Size size) { contentSize_ = size; }
     gfx::EdgeInsets contentInset() const { return inset_; }
     void setContentInset(const gfx::EdgeInsets& inset) { inset_ = inset; }
+    ContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
+    void setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior);
+    // The content inset plus the safe-area insets the adjustment behaviour adds: what the scroll limits,
+    // scroll-to-top and the refresh control go by.
+    gfx::EdgeInsets adjustedContentInset() const;
+    // After the adjusted content inset changed (the content offset, if it rested at the top, has followed).
+    virtual void adjustedContentInsetDidChange() {}
     // Offsets between which the content may rest.
     gfx::Point minimumContentOffset() const;
     gfx::Point maximumContentOffset() const;
@@ -89,6 +100,10 @@ public:
     std::weak_ptr<ScrollViewDelegate> delegate;
 
     void didMoveToSuperview() override;
+    void safeAreaInsetsDidChange() override;
+
+protected:
+    gfx::EdgeInsets safeAreaInsetsForSubviews() const override;
 
 private:
     void handlePan();
@@ -98,9 +113,14 @@ private:
     enum class GlideEnd { Deceleration, Animation, ScrollToTop };
     void glide(gfx::Point target, double duration, GlideEnd end);
     void stopGlide();
+    // The part of the safe-area insets the adjustment behaviour adds to the content inset.
+    gfx::EdgeInsets safeAreaAdjustment() const;
+    void adjustmentChanged();
 
     gfx::Size contentSize_;
     gfx::EdgeInsets inset_;
+    ContentInsetAdjustmentBehavior adjustment_ = ContentInsetAdjustmentBehavior::Automatic;
+    gfx::EdgeInsets applied_;  // safeAreaAdjustment() when last looked at
     bool paging_ = false;
     double zoom_ = 1;
     double pinchStartZoom_ = 1;

@@ -215,7 +215,7 @@ gfx::Rect TableView::pinnedHeaderRect(int section) const {
     const Section& sec = sections_[static_cast<size_t>(section)];
     double y = sec.top;
     if (style_ == TableViewStyle::Plain) {
-        double pin = contentOffset().y + contentInset().top;
+        double pin = contentOffset().y + adjustedContentInset().top;
         y = std::max(sec.top, std::min(pin, sec.bottom() - sec.headerHeight));
     }
     return {0, y, bounds().width(), sec.headerHeight};
@@ -225,7 +225,7 @@ gfx::Rect TableView::pinnedFooterRect(int section) const {
     const Section& sec = sections_[static_cast<size_t>(section)];
     double y = sec.rowTops.back();
     if (style_ == TableViewStyle::Plain) {
-        double pin = contentOffset().y + bounds().height() - contentInset().bottom - sec.footerHeight;
+        double pin = contentOffset().y + bounds().height() - adjustedContentInset().bottom - sec.footerHeight;
         y = std::min(y, std::max(sec.top + sec.headerHeight, pin));
     }
     return {0, y, bounds().width(), sec.footerHeight};
@@ -480,7 +480,7 @@ void TableView::scrollToRowAtIndexPath(IndexPath p, TableViewScrollPosition posi
     checkRow(p);
     ensureGeometry();
     gfx::Rect rect = rectForRowAtIndexPath(p);
-    gfx::EdgeInsets inset = contentInset();
+    gfx::EdgeInsets inset = adjustedContentInset();
     double height = bounds().height();
     double offset = contentOffset().y;
     // A pinned header covers the top of the section's rows.

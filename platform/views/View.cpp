@@ -9,6 +9,7 @@
 #include "views/KeyframeAnimation.h"
 #include "views/LayoutConstraint.h"
 #include "views/MotionEffect.h"
+#include "views/Screen.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
 
@@ -34,13 +35,68 @@ View::~View() {
 void View::setFrame(const gfx::Rect& frame) {
     gfx::Size old = bounds().size;
     layer_->setFrame(frame);
-    if (old != bounds().size) resizeSubviews(old);
+    bool resized = old != bounds().size;
+    if (resized) resizeSubviews(old);
+    updateSafeAreaInsets(resized);
 }
 
 void View::setBounds(const gfx::Rect& b) {
     gfx::Size old = bounds().size;
     layer_->setBounds(b);
-    if (old != bounds().size) resizeSubviews(old);
+    if (old != bounds().size) {
+        resizeSubviews(old);
+        updateSafeAreaInsets(true);
+    }
+}
+
+// Safe area.
+
+namespace {
+
+// How far `r` reaches past each edge of `safe` (one coordinate space), between 0 and r's extent.
+gfx::EdgeInsets reachOutside(const gfx::Rect& r, const gfx::Rect& safe) {
+    auto c = [](double v, double extent) { return std::clamp(v, 0.0, std::max(0.0, extent)); };
+    return {c(safe.minY() - r.minY(), r.height()), c(safe.minX() - r.minX(), r.width()),
+            c(r.maxY() - safe.maxY(), r.height()), c(r.maxX() - safe.maxX(), r.width())};
+}
+
+// `outer` inset by `insets`, reaching without end past every edge that has no inset.
+gfx::Rect safeRect(const gfx::Rect& outer, const gfx::EdgeInsets& insets) {
+    constexpr double kFar = 1e9;
+    double top = insets.top > 0 ? outer.minY() + insets.top : -kFar;
+    double left = insets.left > 0 ? outer.minX() + insets.left : -kFar;
+    double bottom = insets.bottom > 0 ? outer.maxY() - insets.bottom : kFar;
+    double right = insets.right > 0 ? outer.maxX() - insets.right : kFar;
+    return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+}
+
+}  // namespace
+
+bool View::refreshSafeAreaInsets() {
+    gfx::EdgeInsets now;
+    auto parent = superview();
+    if (parent) {
+        now = reachOutside(frame(), safeRect(parent->bounds(), parent->safeAreaInsetsForSubviews()));
+        if (controller_) {
+            gfx::EdgeInsets extra = controller_->additionalSafeAreaInsets();
+            now = {now.top + extra.top, now.left + extra.left, now.bottom + extra.bottom, now.right + extra.right};
+        }
+    } else if (window() == this) {
+        const Screen& screen = Screen::main();
+        now = reachOutside(frame(), safeRect(screen.bounds(), screen.safeAreaInsets()));
+    }
+    if (now == safeAreaInsets_) return false;
+    safeAreaInsets_ = now;
+    setNeedsLayout();
+    safeAreaInsetsDidChange();
+    if (controller_) controller_->viewSafeAreaInsetsDidChange();
+    return true;
+}
+
+void View::updateSafeAreaInsets(bool geometryChanged) {
+    if (!refreshSafeAreaInsets() && !geometryChanged) return;
+    auto subs = subviews_;
+    for (auto& s : subs) s->updateSafeAreaInsets(false);
 }
 
 void View::resizeSubviews(gfx::Size old) {
@@ -179,6 +235,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     }
     view->didMoveToSuperview();
     view->notifyWindowChange(oldWindow, newWindow, true);
+    view->updateSafeAreaInsets(false);
     didAddSubview(view.get());
     setNeedsLayout();
 }
@@ -243,6 +300,7 @@ void View::removeFromSuperview() {
     didMoveToSuperview();
     notifyWindowChange(oldWindow, nullptr, true);
     parent->setNeedsLayout();
+    updateSafeAreaInsets(false);
     if (Responder::currentFirstResponder()) {
         if (auto* v = Responder::currentFirstResponder()->asView(); v && v->isDescendantOf(this)) {
             v->resignFirstResponder();
@@ -262,6 +320,8 @@ bool View::isDescendantOf(const View* view) const {
 void View::setNeedsLayout() { needsLayout_ = true; }
 
 void View::layoutIfNeeded() {
+    // Cheap, and catches what no frame change announces (the screen's insets, a scrolled superview).
+    refreshSafeAreaInsets();
     if (needsLayout_) {
         needsLayout_ = false;
         if (controller_) controller_->viewWillLayoutSubviews();

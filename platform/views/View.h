@@ -146,6 +146,13 @@ public:
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
     void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
 
+    // Safe area: the part of the bounds that reaches into the window's unsafe edges (the screen's status bar
+    // and home indicator), plus a view controller's additionalSafeAreaInsets on its root view. Zero outside a
+    // window and for a view wholly inside the safe area; an edge where the superview has no inset has none.
+    // Recomputed on layout and when the frame or the hierarchy changes; safeAreaInsetsDidChange follows a change.
+    gfx::EdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
+    virtual void safeAreaInsetsDidChange() {}
+
     // Hit testing (model geometry). A hidden view, one with interaction disabled or alpha below 0.01 is
     // never hit, nor are its subviews; neither is a view whose non-interactive animation still runs.
     virtual std::shared_ptr<View> hitTest(gfx::Point point, const Event* event);
@@ -209,6 +216,9 @@ public:
     static void setAnimationsEnabled(bool enabled);
 
 protected:
+    // The insets the subviews' safe areas are measured against (a scroll view keeps those it adds to its
+    // content inset to itself).
+    virtual gfx::EdgeInsets safeAreaInsetsForSubviews() const { return safeAreaInsets_; }
     // Lays out the subviews after the bounds' size changed (autoresizing).
     void resizeSubviews(gfx::Size oldSize);
 
@@ -219,6 +229,10 @@ private:
     void propagateTintChange();
     void notifyWindowChange(Window* oldWindow, Window* newWindow, bool after);
     void applyConstraints();
+    // Recomputes this view's safe-area insets (true when they changed).
+    bool refreshSafeAreaInsets();
+    // The same, then the subviews' where this view's insets or `geometryChanged` say theirs may have moved.
+    void updateSafeAreaInsets(bool geometryChanged);
 
     std::shared_ptr<Layer> layer_;
     std::weak_ptr<View> superview_;
@@ -227,6 +241,7 @@ private:
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
     std::vector<std::shared_ptr<MotionEffect>> motionEffects_;
     std::optional<gfx::Color> backgroundColor_;
+    gfx::EdgeInsets safeAreaInsets_;
     std::optional<gfx::Color> tintColor_;
     std::shared_ptr<View> maskView_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;

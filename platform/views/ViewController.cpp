@@ -144,6 +144,12 @@ void ViewController::endAppearanceTransition() {
     forwardAppearance(false, false, false);
 }
 
+void ViewController::setAdditionalSafeAreaInsets(const gfx::EdgeInsets& insets) {
+    if (insets == additionalSafeArea_) return;
+    additionalSafeArea_ = insets;
+    if (view_) view_->updateSafeAreaInsets(false);
+}
+
 void ViewController::viewWindowChanged(bool inWindow) {
     // Containers that run their own transitions (or a parent that is itself changing) call the
     // appearance methods explicitly; this only covers a child added to or taken from a settled screen.

@@ -60,6 +60,11 @@ public:
     virtual void viewDidDisappear(bool /*animated*/) {}
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // Insets added to the root view's safe area (for bars this controller draws over its view itself).
+    gfx::EdgeInsets additionalSafeAreaInsets() const { return additionalSafeArea_; }
+    void setAdditionalSafeAreaInsets(const gfx::EdgeInsets& insets);
+    // After the root view's safe-area insets changed.
+    virtual void viewSafeAreaInsetsDidChange() {}
     // Called once a storyboard has made the controller, before anything else uses it.
     virtual void awakeFromNib() {}
 
@@ -148,6 +153,7 @@ private:
     bool movingFromParent_ = false;
     std::vector<std::shared_ptr<ViewController>> children_;
     ViewController* parent_ = nullptr;
+    gfx::EdgeInsets additionalSafeArea_;
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
     std::shared_ptr<View> presentationContainer_;

@@ -10,7 +10,7 @@
 
 namespace views {
 
-Window::Window(const gfx::Rect& frame) : View(frame) {}
+Window::Window(const gfx::Rect& frame) : View(frame) { refreshSafeAreaInsets(); }
 Window::Window() : Window(Screen::main().bounds()) {}
 Window::~Window() = default;
 

@@ -17,7 +17,7 @@
 namespace murvel {
 namespace {
 
-constexpr double kBoxWidth = 300;
+constexpr double kHideBoxWidth = 300;
 constexpr double kBoxHeight = 214;
 
 }  // namespace
@@ -41,31 +41,31 @@ void HideDentConfirmationViewController::viewDidLoad() {
     root->addSubview(fade);
     setMessageBoxFadeView(fade);
 
-    auto box = wheel::box({(root->bounds().width() - kBoxWidth) / 2, (root->bounds().height() - kBoxHeight) / 2,
-                           kBoxWidth, kBoxHeight},
+    auto box = wheel::box({(root->bounds().width() - kHideBoxWidth) / 2, (root->bounds().height() - kBoxHeight) / 2,
+                           kHideBoxWidth, kBoxHeight},
                           10);
     root->addSubview(box);
     setMessageBoxView(box);
     views::LayoutConstraint::install(box, views::LayoutAttribute::CenterX);
     setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
 
-    confirmLabel = wheel::label({20, 34, kBoxWidth - 40, 30}, confirmText(selection.size()), 22, true);
+    confirmLabel = wheel::label({20, 34, kHideBoxWidth - 40, 30}, confirmText(selection.size()), 22, true);
     box->addSubview(confirmLabel);
-    auto detail = wheel::label({20, 68, kBoxWidth - 40, 40},
+    auto detail = wheel::label({20, 68, kHideBoxWidth - 40, 40},
                                "Hidden items no longer show in your archive.", 14, false, gfx::Color::fromWhite(1, 0.7));
     detail->setNumberOfLines(2);
     box->addSubview(detail);
-    errorMark = wheel::label({20, 108, kBoxWidth - 40, 20}, "Could not hide all items. Try again.", 14, true,
+    errorMark = wheel::label({20, 108, kHideBoxWidth - 40, 20}, "Could not hide all items. Try again.", 14, true,
                              gfx::Color(1, 0.42, 0.42));
     errorMark->setAlpha(0);
     box->addSubview(errorMark);
 
-    activityIndicator = MurvelActivityIndicator::create({kBoxWidth / 2 - 15, 104, 30, 30});
+    activityIndicator = MurvelActivityIndicator::create({kHideBoxWidth / 2 - 15, 104, 30, 30});
     activityIndicator->useSolidColor(gfx::Color::white());
     activityIndicator->stopAnimating();
     box->addSubview(activityIndicator);
 
-    double buttonWidth = (kBoxWidth - 20 * 2 - 12) / 2;
+    double buttonWidth = (kHideBoxWidth - 20 * 2 - 12) / 2;
     cancelButton = wheel::button({20, 148, buttonWidth, 44}, "Cancel", false);
     hideButton = wheel::button({20 + buttonWidth + 12, 148, buttonWidth, 44}, "Hide", true);
     std::weak_ptr<HideDentConfirmationViewController> weak =
@@ -78,8 +78,8 @@ void HideDentConfirmationViewController::viewDidLoad() {
     box->addSubview(hideButton);
 
     // The fades soften the box's top and bottom edges into the base colour.
-    topFadeView = views::View::create({0, 0, kBoxWidth, 24});
-    bottomFadeView = views::View::create({0, kBoxHeight - 12, kBoxWidth, 12});
+    topFadeView = views::View::create({0, 0, kHideBoxWidth, 24});
+    bottomFadeView = views::View::create({0, kBoxHeight - 12, kHideBoxWidth, 12});
     wheel::addFade(*topFadeView, wheel::FadeEdge::top, 0.15);
     wheel::addFade(*bottomFadeView, wheel::FadeEdge::bottom, 0.15);
     box->addSubview(topFadeView);
