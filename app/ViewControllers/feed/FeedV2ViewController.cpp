@@ -16,6 +16,7 @@
 #include "model/DentPreviewItem.h"
 #include "model/SearchToken.h"
 #include "services/MurvelMixpanel.h"
+#include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelWaitViewController.h"
@@ -389,6 +390,7 @@ void FeedV2ViewController::presentViewerScene(const std::string& scene, const De
 void FeedV2ViewController::onShortPress(gfx::Point point) {
     auto path = collectionView_->indexPathForItemAtPoint(point);
     if (!path) return;
+    ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Feed");
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;
     switch (routeForCard(*card)) {
