@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ManualTime.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
@@ -24,20 +25,7 @@ namespace {
 
 using murvel::CollectionDataSource;
 
-struct ManualTime {
-    std::shared_ptr<base::ManualClock> clock = std::make_shared<base::ManualClock>();
-    ManualTime() {
-        base::DispatchQueue::setDeterministicForTesting(true);
-        base::Clock::install(clock);
-        views::AnimationEngine::shared().reset();
-    }
-    ~ManualTime() {
-        views::AnimationEngine::shared().reset();
-        base::Clock::install(nullptr);
-        base::DispatchQueue::discardPendingForTesting();
-        base::DispatchQueue::setDeterministicForTesting(false);
-    }
-};
+using bench::ManualTime;
 
 std::string hashText(std::uint64_t h) {
     static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ManualTime.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/ManualClock.h"
@@ -18,20 +19,7 @@
 
 namespace {
 
-struct ManualTime {
-    std::shared_ptr<base::ManualClock> clock = std::make_shared<base::ManualClock>();
-    ManualTime() {
-        base::DispatchQueue::setDeterministicForTesting(true);
-        base::Clock::install(clock);
-        views::AnimationEngine::shared().reset();
-    }
-    ~ManualTime() {
-        views::AnimationEngine::shared().reset();
-        base::Clock::install(nullptr);
-        base::DispatchQueue::discardPendingForTesting();
-        base::DispatchQueue::setDeterministicForTesting(false);
-    }
-};
+using bench::ManualTime;
 
 void Switch(benchmark::State& state) {
     ManualTime time;

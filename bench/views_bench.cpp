@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ManualTime.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/ManualClock.h"
@@ -28,20 +29,7 @@
 
 namespace {
 
-struct ManualTime {
-    std::shared_ptr<base::ManualClock> clock = std::make_shared<base::ManualClock>();
-    ManualTime() {
-        base::DispatchQueue::setDeterministicForTesting(true);
-        base::Clock::install(clock);
-        views::AnimationEngine::shared().reset();
-    }
-    ~ManualTime() {
-        views::AnimationEngine::shared().reset();
-        base::Clock::install(nullptr);
-        base::DispatchQueue::discardPendingForTesting();
-        base::DispatchQueue::setDeterministicForTesting(false);
-    }
-};
+using bench::ManualTime;
 
 void AnimationTick1000Layers(benchmark::State& state) {
     ManualTime time;

@@ -494,26 +494,13 @@ private:
     static void drawOwn(const Layer& layer, const LayerState& s, gfx::Context& context) {
         cairo_t* cr = context.cairo();
         gfx::Rect local{0, 0, s.bounds.width(), s.bounds.height()};
-        if (s.backgroundColor.alpha > 0) {
-            roundedRectPath(cr, local, s.cornerRadius);
-            setSource(cr, s.backgroundColor);
-            cairo_fill(cr);
-        }
+        fillBackground(cr, local, s.backgroundColor, s.cornerRadius);
         cairo_save(cr);
         if (layer.masksToBounds()) {
             roundedRectPath(cr, local, s.cornerRadius);
             cairo_clip(cr);
         }
-        if (auto image = layer.contents()) {
-            gfx::Rect place = placeContents(layer.contentsGravity(), image->size(), local.size);
-            cairo_save(cr);
-            if (layer.contentsGravity() != "resize" && layer.contentsGravity() != "resizeAspect") {
-                cairo_rectangle(cr, 0, 0, local.width(), local.height());
-                cairo_clip(cr);
-            }
-            context.drawImage(*image, place);
-            cairo_restore(cr);
-        }
+        drawContentsImage(context, layer, local);
         if (layer.drawsContent()) {
             cairo_save(cr);
             context.save();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageEffects.h"
 
@@ -104,5 +105,26 @@ void drawBackdrop(cairo_t* cr, const gfx::Rect& local, double cornerRadius, cons
 }
 
 double backdropMargin(const Layer::Backdrop& backdrop, double scale) { return std::ceil(backdrop.radius * scale * 3); }
+
+void fillBackground(cairo_t* cr, const gfx::Rect& local, const gfx::Color& color, double cornerRadius) {
+    if (color.alpha <= 0) return;
+    roundedRectPath(cr, local, cornerRadius);
+    setSource(cr, color);
+    cairo_fill(cr);
+}
+
+void drawContentsImage(gfx::Context& context, const Layer& layer, const gfx::Rect& local) {
+    auto image = layer.contents();
+    if (!image) return;
+    cairo_t* cr = context.cairo();
+    gfx::Rect place = placeContents(layer.contentsGravity(), image->size(), local.size);
+    cairo_save(cr);
+    if (layer.contentsGravity() != "resize" && layer.contentsGravity() != "resizeAspect") {
+        cairo_rectangle(cr, 0, 0, local.width(), local.height());
+        cairo_clip(cr);
+    }
+    context.drawImage(*image, place);
+    cairo_restore(cr);
+}
 
 }  // namespace views::render

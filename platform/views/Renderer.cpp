@@ -67,28 +67,13 @@ void Renderer::drawLayer(const Layer& layer, cairo_t* cr, gfx::Context& context,
     }
     if (group) cairo_push_group(cr);
 
-    // Background.
-    if (s.backgroundColor.alpha > 0) {
-        roundedRectPath(cr, local, s.cornerRadius);
-        setSource(cr, s.backgroundColor);
-        cairo_fill(cr);
-    }
+    fillBackground(cr, local, s.backgroundColor, s.cornerRadius);
     cairo_save(cr);
     if (layer.masksToBounds()) {
         roundedRectPath(cr, local, s.cornerRadius);
         cairo_clip(cr);
     }
-    // Contents image.
-    if (auto image = layer.contents()) {
-        gfx::Rect place = placeContents(layer.contentsGravity(), image->size(), local.size);
-        cairo_save(cr);
-        if (layer.contentsGravity() != "resize" && layer.contentsGravity() != "resizeAspect") {
-            cairo_rectangle(cr, 0, 0, w, h);
-            cairo_clip(cr);
-        }
-        context.drawImage(*image, place);
-        cairo_restore(cr);
-    }
+    drawContentsImage(context, layer, local);
     // Own drawing, kept between frames unless the layer asks for a new one. A view is first tried on a
     // one-pixel context to learn whether it draws at all.
     if (auto* v = layer.view(); v && !v->drawsContentKnown() && w > 0 && h > 0) {
