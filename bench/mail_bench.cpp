@@ -18,6 +18,7 @@
 #include "base/Json.h"
 #include "gfx/Image.h"
 #include "services/PersistentDataCacheManager.h"
+#include "views/ImageView.h"
 #include "views/Screen.h"
 #include "ViewControllers/feed/FeedContentAreaMailView.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
@@ -40,7 +41,8 @@ std::string rawAnswer() {
 
 FeedItemData::Ptr mailCard() {
     return FeedItemData::recordCard(murvel::Dent::withDictionary(
-        base::Dictionary{{"dentId", std::int64_t(41)}, {"category", "mail"}, {"title", "Newsletter"}, {"date", 1000.0}}));
+        base::Dictionary{{"dentId", std::int64_t(41)}, {"category", "mail"}, {"title", "Newsletter"}, {"date", 1000.0},
+                         {"contentType", "message/rfc822"}}));
 }
 
 std::shared_ptr<FeedContentAreaMailView> makeArea() {
