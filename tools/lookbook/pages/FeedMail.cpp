@@ -1,5 +1,5 @@
 // The feed with mail cards of the sample archive: each body fetched as the backend prepares it, cleaned and
-// rendered off screen into the card.
+// rendered off screen into the card; the second card's body cannot be had, so it shows its text.
 #include <filesystem>
 
 #include "LookBook.h"
@@ -20,7 +20,7 @@ namespace {
 // Answers the raw-record query from the sample archive, as the backend does.
 class RawRecordTransport : public net::Transport {
 public:
-    explicit RawRecordTransport(const lookbook::Stage& stage) : stage_(stage) {}
+    RawRecordTransport(const lookbook::Stage& stage, std::string missing) : stage_(stage), missing_(std::move(missing)) {}
     TaskId send(net::Request request, net::Completion completion) override {
         net::Response response;
         response.url = request.url;
@@ -31,8 +31,10 @@ public:
             std::string id = path.substr(at + 10, path.find('/', at + 10) - at - 10);
             for (const auto& record : stage_.records) {
                 if (std::to_string(record->dentId().intValue()) != id) continue;
+                response.status = 200;
+                response.body = base::Data("[]");
                 auto body = backend::MailBody::prepare(stage_.content(*record).value_or(""));
-                if (!body) break;
+                if (!body || id == missing_) break;
                 response.status = 200;
                 response.body = base::Data(R"([{"dentId":)" + id + R"(,"contentType":")" + body->contentType +
                                            R"(","content":")" + base::Crypto::base64Encode(body->text) + R"("}])");
@@ -45,6 +47,7 @@ public:
 
 private:
     const lookbook::Stage& stage_;
+    std::string missing_;
 };
 
 struct FeedDelegate : murvel::CollectionDataSourceDelegate, views::CollectionViewDelegateFlowLayout {
@@ -64,13 +67,14 @@ struct FeedDelegate : murvel::CollectionDataSourceDelegate, views::CollectionVie
 lookbook::Page feedMail("feed-mail", "The feed's mail cards: each body rendered into its card", [](lookbook::Stage& stage) {
     auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-mail-" + std::to_string(::getpid()));
     base::AppPaths::setRoot(folder);
-    net::Transport::setDefault(std::make_shared<RawRecordTransport>(stage));
+    auto mail = stage.recordsOf("mail", 6);
+    net::Transport::setDefault(std::make_shared<RawRecordTransport>(stage, std::to_string(mail[1]->dentId().intValue())));
     murvel::BackendURL::load("https://127.0.0.1:8443/Vello/");
     murvel::LoginController::controller().setSessionId("lookbook");
 
     auto source = std::make_shared<murvel::CollectionDataSource>();
     source->requestMorePage = [] { return false; };
-    source->pageArrived(stage.recordsOf("mail", 6), 0);
+    source->pageArrived(mail, 0);
     auto delegate = std::make_shared<FeedDelegate>();
     auto feed = murvel::FeedCollectionView::create(stage.root->view()->bounds());
     stage.root->view()->addSubview(feed);
