@@ -232,6 +232,7 @@ void AutocompleteView::searchButtonPressed() { search(); }
 void AutocompleteView::search() {
     auto keep = shared_from_this();
     std::string text = base::trim(textField_->userText());
+    if (auto owner = delegate.lock()) extendedSearch_ = owner->doExtendedSearch(*this);
     if (extendedSearch_ && !text.empty()) convertFieldTextWordsToFullTextTokens();
     if (auto owner = delegate.lock()) owner->executeSearchWithString(*this, text);
 }

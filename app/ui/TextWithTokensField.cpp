@@ -48,6 +48,8 @@ gfx::Size TextFieldTokenControl::sizeThatFits(gfx::Size) const {
     auto title = titleSize();
     double height = std::floor(static_cast<float>(title.height + 8));
     double width = std::floor(static_cast<float>(title.width + 15));
+    // A title cut at the tail fills the pill, which stays within its widest.
+    if (maxWidth > 0) width = std::min(width, maxWidth);
     return {std::max(width, height - 3), height};
 }
 
