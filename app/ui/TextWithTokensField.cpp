@@ -24,7 +24,7 @@ std::unique_ptr<gfx::TextLayout> pillTitleLayout(const std::string& title, const
     return layout;
 }
 
-std::string formatCount(const std::string& format, std::size_t count) {
+std::string tokenSummaryText(const std::string& format, std::size_t count) {
     std::string out = format;
     auto at = out.find("%d");
     if (at != std::string::npos) out.replace(at, 2, std::to_string(count));
@@ -317,7 +317,7 @@ void TextWithTokensField::didEndEditing() {
         }
         double width = gfx::TextLayout::measure(joined, font()).width;
         auto owner = tokenDelegate.lock();
-        setText(width > available && owner ? formatCount(owner->summaryFormat(), ownerTokens.size()) : joined);
+        setText(width > available && owner ? tokenSummaryText(owner->summaryFormat(), ownerTokens.size()) : joined);
     } else {
         setText("");
     }
