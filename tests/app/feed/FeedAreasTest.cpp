@@ -4,6 +4,7 @@
 
 #include "app/services/SpotifyFixture.h"
 #include "base/Crypto.h"
+#include "base/Files.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "gfx/Context.h"
@@ -12,6 +13,8 @@
 #include "services/SpotifyMusicPlayer.h"
 #include "support/FakeMusicRemote.h"
 #include "support/ManualClockFixture.h"
+#include "support/TempAppFolder.h"
+#include "Vello/ContentManager.h"
 #include "ViewControllers/feed/FeedContentAreaContactView.h"
 #include "ViewControllers/feed/FeedContentAreaDocumentView.h"
 #include "ViewControllers/feed/FeedContentAreaImageView.h"
@@ -182,7 +185,7 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
     EXPECT_EQ(contact->titleLabel()->alpha(), 1);
 }
 
-TEST(FeedAreaText, NoteShowsStyledTextAndGrowsWhenContentArrives) {
+TEST(FeedAreaText, NoteShowsItsMarkupAsStyledText) {
     auto styled = FeedContentAreaNoteView::attributedStringFromHTMLData(base::Data::fromString("<div>Buy <b>milk</b></div>"));
     ASSERT_TRUE(styled);
     EXPECT_EQ(styled->string(), "Buy milk\n");
@@ -193,6 +196,37 @@ TEST(FeedAreaText, NoteShowsStyledTextAndGrowsWhenContentArrives) {
     EXPECT_EQ(note->content()->text(), "Buy milk\n");
     EXPECT_EQ(note->content()->frame(), (gfx::Rect{10, 10, 370, 50}));
     EXPECT_EQ(sizeChanges, 0);  // content at hand: no new height asked for
+}
+
+class FeedAreaRenderTest : public support::ManualClockFixture {};
+
+// Content that the content store delivers after the card was laid out: the area fills in and asks the cell
+// for the card's new height, which the content now gives.
+TEST_F(FeedAreaRenderTest, ContentArrivingLaterFillsTheAreaAndAsksForTheNewHeight) {
+    support::TempAppFolderScope folder;
+    // A digest of 64 bytes whose plain content the disk cache already holds.
+    const std::string digest = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0-Pw";
+    std::filesystem::create_directories(ContentManager::cacheURL());
+    ASSERT_TRUE(base::Files::writeFileAtomically(ContentManager::cacheURL() / digest, std::string_view("<div>" + areaLongText + "</div>")));
+    base::Dictionary stored{{"contentURL", "https://store.example/objects/1"}, {"digest", digest}};
+
+    int noteChanges = 0;
+    auto noteCard = areaCard("note", areaRecord("note", std::nullopt, stored));
+    EXPECT_EQ(FeedContentAreaView::heightForData(noteCard, 0, 390), 50);
+    auto note = areaShown<FeedContentAreaNoteView>(noteCard, {0, 0, 390, 50}, 0, [&] { ++noteChanges; });
+    for (int i = 0; i < 4 && !noteChanges; ++i) runUntilIdle();
+    EXPECT_EQ(noteChanges, 1);
+    EXPECT_EQ(note->content()->text(), areaLongText + "\n");
+    EXPECT_EQ(FeedContentAreaView::heightForData(noteCard, 0, 390), 230);
+
+    int documentChanges = 0;
+    auto documentCard = areaCard("document", areaRecord("document", std::nullopt, stored));
+    EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, 0, 320), 20);
+    auto document = areaShown<FeedContentAreaDocumentView>(documentCard, {0, 0, 320, 20}, 0, [&] { ++documentChanges; });
+    for (int i = 0; i < 4 && !documentChanges; ++i) runUntilIdle();
+    EXPECT_EQ(documentChanges, 1);
+    EXPECT_EQ(document->simpleText()->alpha(), 0);  // not a text kind of document: the icon alone
+    EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, 0, 320), 70);
 }
 
 TEST(FeedAreaMedia, PhotoKeepsOneResizedCopyPerWidth) {
@@ -239,8 +273,6 @@ TEST(FeedAreaMedia, DocumentLocationAndTheirLayouts) {
     EXPECT_EQ(FeedContentAreaLocationView::gridText(Coordinate::invalid()), "lat -180.000000\nlong -180.000000");
     EXPECT_TRUE(area->queryIncludeTime());
 }
-
-class FeedAreaRenderTest : public support::ManualClockFixture {};
 
 TEST_F(FeedAreaRenderTest, ServiceMadePageBecomesThePicture) {
     auto dent = areaRecord("document", "Your month in review\nmore", {});
