@@ -31,8 +31,6 @@ std::unique_ptr<Map>& categoryMap() {
     return map;
 }
 
-// Content heights until the kinds measure their own: text kinds a few lines.
-double textHeight(const FeedItemData::Ptr&, int flowType, double) { return flowType == 3 ? 70 : 50; }
 
 // The readable text of a summary that may be markup.
 std::string plainText(const std::string& text) {
@@ -63,7 +61,7 @@ std::string plainText(const std::string& text) {
 }
 
 template <class Area>
-FeedContentAreaView::Kind kind(FeedContentAreaView::Height height = textHeight) {
+FeedContentAreaView::Kind kind(FeedContentAreaView::Height height) {
     return {std::make_shared<Area>()->className(), [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
 }
 
