@@ -1,0 +1,36 @@
+#include "services/CredentialsSignIn.h"
+
+#include "base/DispatchQueue.h"
+#include "Vello/VelloPoster.h"
+
+namespace murvel {
+
+void CredentialsSignIn::complete(bool success, const std::optional<base::Data>& answer) {
+    Completion completion;
+    {
+        std::lock_guard guard(completionLock_);
+        completion = std::exchange(completion_, nullptr);
+    }
+    if (completion) completion(success, answer);
+}
+
+void CredentialsSignIn::failLater() {
+    std::weak_ptr<CredentialsSignIn> weak = weak_from_this();
+    base::DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->complete(false, std::nullopt);
+    });
+}
+
+void CredentialsSignIn::postCredentials(std::shared_ptr<VelloPoster> poster) {
+    if (!poster) return complete(false, std::nullopt);
+    {
+        std::lock_guard guard(completionLock_);
+        poster_ = poster;
+    }
+    std::weak_ptr<CredentialsSignIn> weak = weak_from_this();
+    poster->postWithCompletion([weak](bool success, const std::optional<base::Data>& answer) {
+        if (auto self = weak.lock()) self->complete(success, answer);
+    });
+}
+
+}  // namespace murvel

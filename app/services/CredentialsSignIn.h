@@ -1,0 +1,39 @@
+// What every connected-service sign-in controller shares: the caller's completion, run exactly once (with the
+// credentials post's outcome, or with NO when the sign-in ends early), and the post that hands the service's
+// code or token to the backend.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/Value.h"
+
+namespace murvel {
+
+class VelloPoster;
+
+class CredentialsSignIn : public std::enable_shared_from_this<CredentialsSignIn> {
+public:
+    using Completion = std::function<void(bool success, const std::optional<base::Data>& answer)>;
+
+    explicit CredentialsSignIn(Completion completion) : completion_(std::move(completion)) {}
+    virtual ~CredentialsSignIn() = default;
+
+protected:
+    // Runs the completion if it has not run yet.
+    void complete(bool success, const std::optional<base::Data>& answer);
+    // Completes with NO from the main queue (a sign-in that cannot start).
+    void failLater();
+    // Sends `poster` (kept until its answer) and completes with its outcome; without a poster (no account to
+    // attach to) the sign-in completes with NO.
+    void postCredentials(std::shared_ptr<VelloPoster> poster);
+
+private:
+    std::mutex completionLock_;
+    Completion completion_;
+    std::shared_ptr<VelloPoster> poster_;
+};
+
+}  // namespace murvel
