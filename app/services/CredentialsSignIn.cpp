@@ -21,15 +21,26 @@ void CredentialsSignIn::failLater() {
     });
 }
 
+void CredentialsSignIn::abandon() {
+    {
+        std::lock_guard guard(completionLock_);
+        if (poster_) return;
+    }
+    complete(false, std::nullopt);
+}
+
 void CredentialsSignIn::postCredentials(std::shared_ptr<VelloPoster> poster) {
     if (!poster) return complete(false, std::nullopt);
     {
         std::lock_guard guard(completionLock_);
         poster_ = poster;
     }
-    std::weak_ptr<CredentialsSignIn> weak = weak_from_this();
-    poster->postWithCompletion([weak](bool success, const std::optional<base::Data>& answer) {
-        if (auto self = weak.lock()) self->complete(success, answer);
+    // The sign-in stays alive until the answer, which then lets the poster go.
+    auto self = shared_from_this();
+    poster->postWithCompletion([self](bool success, const std::optional<base::Data>& answer) {
+        self->complete(success, answer);
+        std::lock_guard guard(self->completionLock_);
+        self->poster_.reset();
     });
 }
 

@@ -21,13 +21,17 @@ public:
     explicit CredentialsSignIn(Completion completion) : completion_(std::move(completion)) {}
     virtual ~CredentialsSignIn() = default;
 
+    // A newer sign-in of the same service replaced this one: unless its post is under way (its answer still
+    // comes), it ends with NO.
+    void abandon();
+
 protected:
     // Runs the completion if it has not run yet.
     void complete(bool success, const std::optional<base::Data>& answer);
     // Completes with NO from the main queue (a sign-in that cannot start).
     void failLater();
-    // Sends `poster` (kept until its answer) and completes with its outcome; without a poster (no account to
-    // attach to) the sign-in completes with NO.
+    // Sends `poster` and completes with its outcome, also when the sign-in has been replaced meanwhile;
+    // without a poster (no account to attach to) the sign-in completes with NO.
     void postCredentials(std::shared_ptr<VelloPoster> poster);
 
 private:

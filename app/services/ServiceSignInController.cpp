@@ -267,6 +267,7 @@ void ServiceSignInController::keepController(std::shared_ptr<OAuthSignInControll
         std::lock_guard guard(lock_);
         replaced = std::exchange(field, std::move(controller));
     }
+    if (replaced) replaced->abandon();
 }
 
 void ServiceSignInController::spotifySignInWithCompletion(CredentialsCompletion completion) {
@@ -288,14 +289,22 @@ void ServiceSignInController::microsoftSignInWithServices(const std::optional<ba
 
 void ServiceSignInController::dropboxSignInWithCompletion(CredentialsCompletion completion) {
     auto controller = DropboxController::withCompletion(std::move(completion));
-    std::lock_guard guard(lock_);
-    dropboxController_ = std::move(controller);
+    std::shared_ptr<DropboxController> replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::exchange(dropboxController_, std::move(controller));
+    }
+    if (replaced) replaced->abandon();
 }
 
 void ServiceSignInController::evernoteSignInWithCompletion(CredentialsCompletion completion) {
     auto controller = EvernoteController::withCompletion(std::move(completion));
-    std::lock_guard guard(lock_);
-    evernoteController_ = std::move(controller);
+    std::shared_ptr<EvernoteController> replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::exchange(evernoteController_, std::move(controller));
+    }
+    if (replaced) replaced->abandon();
 }
 
 void ServiceSignInController::twitterSignInWithCompletion(CredentialsCompletion completion) {

@@ -226,6 +226,15 @@ TEST_F(ConnectedSignInTest, DropboxExchangesTheCodeWithPkceAndPostsTheAccount) {
               std::string::npos);
     EXPECT_NE(log.find("User cancelled authentication"), std::string::npos);
     EXPECT_EQ(log.find("dropbox-code-"), std::string::npos);
+
+    // A newer sign-in replaces one that waits on its page: the older one ends with NO, the newer one goes on.
+    services.refuseCodes = false;
+    controller().dropboxSignInWithCompletion(record());
+    controller().dropboxSignInWithCompletion(record());
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, false, false}));
+    EXPECT_TRUE(open(consent()));
+    EXPECT_EQ(outcomes.back(), true);
+    EXPECT_EQ(outcomes.size(), 6u);
 }
 
 TEST_F(ConnectedSignInTest, WithoutKeysTheSignInsEndAtOnce) {
