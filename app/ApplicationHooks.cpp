@@ -12,6 +12,7 @@
 #include "shell/WindowController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
+#include "ui/FacebookConnectFailedViewController.h"
 #include "ui/HintBoxView.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "views/Application.h"
@@ -51,6 +52,9 @@ ProvidersManager::Screens attachScreens() {
     screens.presentICloudCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
                                           ProvidersManager::ICloudCompletion completion) {
         if (presenter) ICloudCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+    };
+    screens.showFacebookFailure = [](const std::shared_ptr<views::ViewController>& presenter) {
+        FacebookConnectFailedViewController::presentFrom(presenter);
     };
     screens.askPermission = [](const std::shared_ptr<views::ViewController>& presenter, const std::string& question,
                                std::function<void(bool)> answer) {

@@ -6,6 +6,7 @@
 #include "shell/StatusBannerViewController.h"
 #include "shell/WindowController.h"
 #include "ui/EMailCredentialsViewController.h"
+#include "ui/FacebookConnectFailedViewController.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "views/Storyboard.h"
 
@@ -47,6 +48,7 @@ void MainStoryboard::registerScenes() {
     views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<WindowController>(); });
     EMailCredentialsViewController::registerScene(Name);
     ICloudCredentialsViewController::registerScene(Name);
+    FacebookConnectFailedViewController::registerScene();
 }
 
 }  // namespace murvel

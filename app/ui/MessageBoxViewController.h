@@ -40,6 +40,13 @@ public:
     virtual void keyboardWillShow(const base::Notification& notification);
     virtual void keyboardWillHide(const base::Notification& notification);
 
+protected:
+    // Builds of a box by hand: the dimmed background over the whole view (the fade view), and the finished
+    // box of `height` centred in the view, its centre kept by constraints (the vertical one moves for the
+    // keyboard).
+    std::shared_ptr<views::View> installFadeBackground();
+    void installCenteredBox(const std::shared_ptr<views::View>& box, double width, double height);
+
 private:
     void animateLayout(const base::Notification& notification);
 

@@ -6,7 +6,8 @@
 //   bundleIdentifier         the application's identifier, also its own URL scheme
 //   recordURLScheme          URL scheme of the base URL of mail HTML ("<scheme>:<dentId>")
 //   googleClientId, microsoftClientId, spotifyClientId, dropboxAppKey
-//   twitterConsumerKey, twitterConsumerSecret
+//   twitterConsumerKey, twitterConsumerSecret, twitterAPIBaseURL (https, ends in "/")
+//   dropboxAuthorizeURL, dropboxAPIBaseURL   Dropbox's authorization page and API base (https)
 //   evernoteConsumerKey, evernoteConsumerSecret, evernoteHost
 //   spotifyWebAPIBaseURL     the Spotify Web API's base address (https)
 //   analyticsToken           the analytics project token
