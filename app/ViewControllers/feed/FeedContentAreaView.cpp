@@ -23,41 +23,28 @@ std::unique_ptr<Map>& categoryMap() {
 
 // The content areas of the kinds: each answers its own questions; until a kind draws itself it shows the
 // record's summary.
-template <const char* Name, bool Picture = false>
 class PlainArea : public FeedContentAreaView {
 public:
-    using FeedContentAreaView::FeedContentAreaView;
-    const char* className() const override { return Name; }
+    PlainArea(const gfx::Rect& frame, const char* name, bool picture)
+        : FeedContentAreaView(frame), name_(name), picture_(picture) {}
+    const char* className() const override { return name_; }
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override {
         FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
-        showSummary(Picture);
+        showSummary(picture_);
     }
+
+private:
+    const char* name_;
+    bool picture_;
 };
 
-constexpr char imageName[] = "FeedContentAreaImageView";
-constexpr char contactName[] = "FeedContentAreaContactView";
-constexpr char eventName[] = "FeedContentAreaEventView";
-constexpr char syntheticName[] = "FeedContentAreaSyntheticView";
-constexpr char documentName[] = "FeedContentAreaDocumentView";
-constexpr char noteName[] = "FeedContentAreaNoteView";
-constexpr char locationName[] = "FeedContentAreaLocationView";
-constexpr char mailName[] = "FeedContentAreaMailView";
-constexpr char smsName[] = "FeedContentAreaSMSView";
-constexpr char callName[] = "FeedContentAreaCallView";
-constexpr char musicName[] = "FeedContentAreaMusicView";
-constexpr char musicSessionName[] = "FeedContentAreaMusicSessionView";
-
-class TimedArea : public PlainArea<eventName> {
+// Kinds whose cards show the time with the date.
+class TimedArea : public PlainArea {
 public:
     using PlainArea::PlainArea;
     bool queryIncludeTime() const override { return true; }
 };
-class LocationArea : public PlainArea<locationName> {
-public:
-    using PlainArea::PlainArea;
-    bool queryIncludeTime() const override { return true; }
-};
-class MusicSessionArea : public PlainArea<musicSessionName> {
+class MusicSessionArea : public PlainArea {
 public:
     using PlainArea::PlainArea;
     WheelActionItemPtr actionItem() const override { return card_ ? card_->sessionItem : nullptr; }
@@ -100,8 +87,8 @@ std::string plainText(const std::string& text) {
 }
 
 template <class Area>
-FeedContentAreaView::Kind kind(FeedContentAreaView::Height height = textHeight) {
-    return {Area().className(), [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
+FeedContentAreaView::Kind kind(const char* name, FeedContentAreaView::Height height = textHeight, bool picture = false) {
+    return {name, [name, picture](const gfx::Rect& frame) { return std::make_shared<Area>(frame, name, picture); }, height};
 }
 
 const FeedContentAreaView::Kind* lookUp(const std::string& key) {
@@ -121,18 +108,18 @@ void FeedContentAreaView::setupCategoryMap() {
         (*map)[key + "-outbound"] = k;
         (*map)[key] = std::move(k);
     };
-    add("image", kind<PlainArea<imageName, true>>(pictureHeight));
-    add("contact", kind<PlainArea<contactName>>());
-    add("event", kind<TimedArea>());
-    add("synthetic", kind<PlainArea<syntheticName>>());
-    add("document", kind<PlainArea<documentName>>());
-    add("note", kind<PlainArea<noteName>>());
-    add("location", kind<LocationArea>());
-    add("mail", kind<PlainArea<mailName>>());
-    add("sms", kind<PlainArea<smsName>>());
-    add("call", kind<PlainArea<callName>>());
-    add("music", kind<PlainArea<musicName>>());
-    add("musicSession", kind<MusicSessionArea>());
+    add("image", kind<PlainArea>("FeedContentAreaImageView", pictureHeight, true));
+    add("contact", kind<PlainArea>("FeedContentAreaContactView"));
+    add("event", kind<TimedArea>("FeedContentAreaEventView"));
+    add("synthetic", kind<PlainArea>("FeedContentAreaSyntheticView"));
+    add("document", kind<PlainArea>("FeedContentAreaDocumentView"));
+    add("note", kind<PlainArea>("FeedContentAreaNoteView"));
+    add("location", kind<TimedArea>("FeedContentAreaLocationView"));
+    add("mail", kind<PlainArea>("FeedContentAreaMailView"));
+    add("sms", kind<PlainArea>("FeedContentAreaSMSView"));
+    add("call", kind<PlainArea>("FeedContentAreaCallView"));
+    add("music", kind<PlainArea>("FeedContentAreaMusicView"));
+    add("musicSession", kind<MusicSessionArea>("FeedContentAreaMusicSessionView"));
     categoryMap() = std::move(map);
 }
 
