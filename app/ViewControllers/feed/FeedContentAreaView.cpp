@@ -7,6 +7,7 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "Vello/ContentManager.h"
+#include "ViewControllers/feed/FeedContentAreaMailView.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -86,9 +87,18 @@ std::string plainText(const std::string& text) {
     return out;
 }
 
+// A kind whose area class names itself.
 template <class Area>
-FeedContentAreaView::Kind kind(const char* name, FeedContentAreaView::Height height = textHeight, bool picture = false) {
-    return {name, [name, picture](const gfx::Rect& frame) { return std::make_shared<Area>(frame, name, picture); }, height};
+FeedContentAreaView::Kind kind(FeedContentAreaView::Height height) {
+    return {Area().className(), [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
+}
+
+// A kind shown by one of the plain areas under the kind's own class name.
+template <class Area = PlainArea>
+FeedContentAreaView::Kind plainKind(const char* name, FeedContentAreaView::Height height = textHeight,
+                                    bool picture = false) {
+    return {name, [name, picture](const gfx::Rect& frame) { return std::make_shared<Area>(frame, name, picture); },
+            height};
 }
 
 const FeedContentAreaView::Kind* lookUp(const std::string& key) {
@@ -108,18 +118,18 @@ void FeedContentAreaView::setupCategoryMap() {
         (*map)[key + "-outbound"] = k;
         (*map)[key] = std::move(k);
     };
-    add("image", kind<PlainArea>("FeedContentAreaImageView", pictureHeight, true));
-    add("contact", kind<PlainArea>("FeedContentAreaContactView"));
-    add("event", kind<TimedArea>("FeedContentAreaEventView"));
-    add("synthetic", kind<PlainArea>("FeedContentAreaSyntheticView"));
-    add("document", kind<PlainArea>("FeedContentAreaDocumentView"));
-    add("note", kind<PlainArea>("FeedContentAreaNoteView"));
-    add("location", kind<TimedArea>("FeedContentAreaLocationView"));
-    add("mail", kind<PlainArea>("FeedContentAreaMailView"));
-    add("sms", kind<PlainArea>("FeedContentAreaSMSView"));
-    add("call", kind<PlainArea>("FeedContentAreaCallView"));
-    add("music", kind<PlainArea>("FeedContentAreaMusicView"));
-    add("musicSession", kind<MusicSessionArea>("FeedContentAreaMusicSessionView"));
+    add("image", plainKind("FeedContentAreaImageView", pictureHeight, true));
+    add("contact", plainKind("FeedContentAreaContactView"));
+    add("event", plainKind<TimedArea>("FeedContentAreaEventView"));
+    add("synthetic", plainKind("FeedContentAreaSyntheticView"));
+    add("document", plainKind("FeedContentAreaDocumentView"));
+    add("note", plainKind("FeedContentAreaNoteView"));
+    add("location", plainKind<TimedArea>("FeedContentAreaLocationView"));
+    add("mail", kind<FeedContentAreaMailView>(FeedContentAreaMailView::heightForData));
+    add("sms", plainKind("FeedContentAreaSMSView"));
+    add("call", plainKind("FeedContentAreaCallView"));
+    add("music", plainKind("FeedContentAreaMusicView"));
+    add("musicSession", plainKind<MusicSessionArea>("FeedContentAreaMusicSessionView"));
     categoryMap() = std::move(map);
 }
 
