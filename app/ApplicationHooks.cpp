@@ -8,6 +8,7 @@
 #include "services/ProviderLogger.h"
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
+#include "RootContainerHooks.h"
 #include "shell/DemoController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
@@ -84,6 +85,7 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        installRootContainerHooks();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/ConcealedViewDisabler.h"
 #include "shell/FrontPlaceholderViewController.h"
+#include "shell/help/HelpViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
 #include "shell/StatusBannerViewController.h"
@@ -43,6 +44,7 @@ void MainStoryboard::registerScenes() {
     views::Storyboard::registerSegue(Name, MurvelReveal, setController("kp_front", Window));
 
     views::Storyboard::registerScene(Name, Menu, [] { return std::make_shared<MenuViewController>(); });
+    HelpViewController::registerScenes();
     StatusBannerViewController::registerScenes();
     views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<FrontPlaceholderViewController>(); });
     EMailCredentialsViewController::registerScene(Name);
