@@ -7,6 +7,7 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "Vello/ContentManager.h"
+#include "ViewControllers/feed/FeedContentAreaMailView.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -41,7 +42,6 @@ constexpr char syntheticName[] = "FeedContentAreaSyntheticView";
 constexpr char documentName[] = "FeedContentAreaDocumentView";
 constexpr char noteName[] = "FeedContentAreaNoteView";
 constexpr char locationName[] = "FeedContentAreaLocationView";
-constexpr char mailName[] = "FeedContentAreaMailView";
 constexpr char smsName[] = "FeedContentAreaSMSView";
 constexpr char callName[] = "FeedContentAreaCallView";
 constexpr char musicName[] = "FeedContentAreaMusicView";
@@ -128,7 +128,7 @@ void FeedContentAreaView::setupCategoryMap() {
     add("document", kind<PlainArea<documentName>>());
     add("note", kind<PlainArea<noteName>>());
     add("location", kind<LocationArea>());
-    add("mail", kind<PlainArea<mailName>>());
+    add("mail", kind<FeedContentAreaMailView>(FeedContentAreaMailView::heightForData));
     add("sms", kind<PlainArea<smsName>>());
     add("call", kind<PlainArea<callName>>());
     add("music", kind<PlainArea<musicName>>());
