@@ -1,6 +1,7 @@
 #include "shell/FrontPlaceholderViewController.h"
 
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
@@ -19,6 +20,8 @@ void FrontPlaceholderViewController::loadView() {
     root->addSubview(content);
     wheelsMenu_->didMoveToParent(this);
     setView(root);
+    // The first-use hints appear over this page, as they will over the top bar's.
+    ApplicationHints::getSingletonInstance().setParentView(root);
 }
 
 const std::shared_ptr<AnimatedBurgerButton>& FrontPlaceholderViewController::burgerButton() const {
