@@ -1,6 +1,7 @@
 #include "shell/help/HelpViewButton.h"
 
 #include <numbers>
+#include <string_view>
 
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
@@ -121,7 +122,11 @@ void HelpViewButton::placeSymbol(const std::shared_ptr<views::View>& symbol, boo
     symbol->setTransform(gfx::AffineTransform::makeRotation(turn * std::numbers::pi / 180));
     if (auto mask = std::dynamic_pointer_cast<views::ImageView>(symbol->maskView())) {
         mask->setImage(gfx::Image::imageNamed(image));
-        mask->setFrame({0, 0, shape.width, shape.height});
+        // The arrow's picture has a wide margin round its strokes: drawn at its own 24 points about the
+        // symbol's centre, the strokes fill the small frame.
+        const double side = std::string_view(image) == "Path 299" ? 24 : 0;
+        mask->setFrame(side > 0 ? gfx::Rect{(shape.width - side) / 2, (shape.height - side) / 2, side, side}
+                                : gfx::Rect{0, 0, shape.width, shape.height});
     }
 }
 
