@@ -16,6 +16,7 @@
 #include "shell/KpRevealViewController.h"
 #include "shell/help/HelpConfirmTooltipsViewController.h"
 #include "shell/help/HelpViewButton.h"
+#include "shell/help/MurvelWebPageViewController.h"
 #include "ui/MurvelWaitView.h"
 #include "ui/UIImageEffects.h"
 #include "ui/VideoView.h"
@@ -26,6 +27,7 @@
 #include "views/LayoutConstraint.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
+#include "views/StoryboardSegue.h"
 #include "views/TapGestureRecognizer.h"
 
 namespace murvel {
@@ -63,6 +65,12 @@ void HelpViewController::registerScenes() {
         views::Storyboard::registerScene(StoryboardName, SceneName, [] { return std::make_shared<HelpViewController>(); });
         views::Storyboard::setInitialScene(StoryboardName, SceneName);
         HelpConfirmTooltipsViewController::registerScene(StoryboardName);
+        MurvelWebPageViewController::registerScene(StoryboardName);
+        views::SegueDefinition web;
+        web.identifier = WebPageSegue;
+        web.kind = views::SegueKind::Present;
+        web.destination = MurvelWebPageViewController::SceneName;
+        views::Storyboard::registerSegue(StoryboardName, SceneName, web);
     }
     // The main storyboard refers to the help screen; the side menu slides it in over everything.
     if (!views::Storyboard::hasScene("Main", StoryboardName)) {
@@ -194,6 +202,10 @@ void HelpViewController::loadView() {
     showIntroScreensButton_ = place(make("Show the intro again", "showIntroScreensButtonPressed:"));
     restartTooltipsButton_ = place(make("Restart all tips", "restartAllHintsButtonPressed:"));
     errorReportButton_ = place(make("Send an error report", "sendErrorReport:"));
+    if (!base::Settings::shared().string("helpWebPageURL").empty()) {
+        webPageButton_ = place(make("Murvel on the web", "showWebPage:"));
+        setAction("showWebPage:", [this](views::Responder* sender) { performSegue(WebPageSegue, sender); });
+    }
 
     versionLabel_ = std::make_shared<views::Label>();
     versionLabel_->setFont(gfx::Font("ProximaNova-Regular", 13));
@@ -228,6 +240,7 @@ void HelpViewController::viewDidLoad() {
         button->setRightSymbolType(2);
     }
     errorReportButton_->setColorScheme(0);
+    if (webPageButton_) webPageButton_->setRightSymbolType(3);
 
     versionLoader_ = MurvelVersionLoader::make();
     versionLoader_->loadVersions([weak](const std::string&, const std::string& client, const std::string& backend) {
@@ -241,6 +254,13 @@ void HelpViewController::viewDidLoad() {
 void HelpViewController::viewDidAppear(bool animated) {
     views::ViewController::viewDidAppear(animated);
     MurvelMixpanel::trackView("help", std::nullopt, FilterManager::manager().dentFilter());
+}
+
+void HelpViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
+    if (auto page = std::dynamic_pointer_cast<MurvelWebPageViewController>(segue.destination())) {
+        page->showUrl = base::Settings::shared().string("helpWebPageURL");
+        page->useLightTopbar = true;
+    }
 }
 
 void HelpViewController::closeButtonPressed() {

@@ -41,6 +41,8 @@ public:
     static constexpr const char* SceneName = "HelpViewController";
     // The side menu's segue to this screen (through a reference scene in the main storyboard).
     static constexpr const char* MenuSegue = "HelpSegue";
+    // The help screen's segue to the web page of the setting "helpWebPageURL" (no button without one).
+    static constexpr const char* WebPageSegue = "ShowWebPage";
     static constexpr int VideoCount = 5;
 
     // The scenes of "Help", and the main storyboard's reference to it with the side menu's segue.
@@ -55,6 +57,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;
     bool shouldAutorotate() const override { return false; }
     views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
     bool prefersStatusBarHidden() const override { return isPlayingVideo_; }
@@ -76,6 +79,7 @@ public:
     const std::shared_ptr<HelpViewButton>& showIntroScreensButton() const { return showIntroScreensButton_; }
     const std::shared_ptr<HelpViewButton>& restartTooltipsButton() const { return restartTooltipsButton_; }
     const std::shared_ptr<HelpViewButton>& errorReportButton() const { return errorReportButton_; }
+    const std::shared_ptr<HelpViewButton>& webPageButton() const { return webPageButton_; }
     const std::shared_ptr<views::Label>& versionLabel() const { return versionLabel_; }
     const std::shared_ptr<views::LayoutConstraint>& hideVideosConstraint() const { return hideVideosConstraint_; }
     bool isPlayingVideo() const { return isPlayingVideo_; }
@@ -98,7 +102,7 @@ private:
 
     std::shared_ptr<HelpViewButton> waysToUseMurvelButton_;
     std::array<std::shared_ptr<HelpViewButton>, VideoCount> playButtons_;
-    std::shared_ptr<HelpViewButton> showIntroScreensButton_, restartTooltipsButton_, errorReportButton_;
+    std::shared_ptr<HelpViewButton> showIntroScreensButton_, restartTooltipsButton_, errorReportButton_, webPageButton_;
     std::shared_ptr<views::Label> versionLabel_;
     std::shared_ptr<views::LayoutConstraint> hideVideosConstraint_;
     std::shared_ptr<views::View> contentView_;

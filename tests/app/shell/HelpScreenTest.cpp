@@ -18,6 +18,7 @@
 #include "shell/help/HelpConfirmTooltipsViewController.h"
 #include "shell/help/HelpViewButton.h"
 #include "shell/help/HelpViewController.h"
+#include "shell/help/MurvelWebPageViewController.h"
 #include "support/FakeTransport.h"
 #include "support/TempAppFolder.h"
 #include "ui/MurvelWaitView.h"
@@ -28,6 +29,7 @@
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Storyboard.h"
+#include "views/ActivityIndicator.h"
 
 namespace murvel::test {
 namespace {
@@ -310,6 +312,30 @@ TEST_F(HelpScreenTest, TheErrorReportIsAMailOnlyWhereMailCanBeSent) {
     ASSERT_TRUE(composed[0]);
     EXPECT_NE(composed[0]->message().body.find("Write a message\u2026"), std::string::npos);
     EXPECT_EQ(composed[0]->message().subject, ErrorReporter::reportSubject());
+}
+
+TEST_F(HelpScreenTest, TheWebPageOpensFreshOverHttpsOnlyAndStopsWaitingEitherWay) {
+    open();
+    EXPECT_FALSE(help->webPageButton()) << "no page in the settings, no button";
+    fake->respond("GET", "/help/page", 200, "<html><body><h1>Help</h1></body></html>");
+    for (const char* address : {"https://h.example/help/page", "http://h.example/help/page"}) {
+        SCOPED_TRACE(address);
+        base::Settings::setForTesting({{"helpWebPageURL", address}});
+        help.reset();
+        open();
+        ASSERT_TRUE(help->webPageButton());
+        help->webPageButton()->sendActionsForControlEvents(views::ControlEvent::TouchUpInside);
+        advance(1);
+        auto page = std::dynamic_pointer_cast<MurvelWebPageViewController>(help->presentedViewController());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->showUrl, address);
+        EXPECT_EQ(page->preferredStatusBarStyle(), views::StatusBarStyle::LightContent);
+        EXPECT_FALSE(page->activityIndicator()->isAnimating());
+        EXPECT_EQ(page->webView()->pageHeight() > 0, std::string(address).starts_with("https"));
+    }
+    auto fetched = fake->requests("GET", "/help/page");
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0].timeout, MurvelWebPageViewController::TimeOut);
 }
 
 TEST_F(HelpScreenTest, TheSideMenuSlidesTheHelpScreenInOverEverything) {
