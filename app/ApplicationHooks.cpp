@@ -10,6 +10,7 @@
 #include "Providers/ProvidersManager.h"
 #include "RootContainerHooks.h"
 #include "shell/DemoController.h"
+#include "shell/WindowController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
 #include "ui/HintBoxView.h"
@@ -21,6 +22,7 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelSetup.h"
 
@@ -85,6 +87,11 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
+            auto& login = LoginController::controller();
+            if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
+        };
+        DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
         installRootContainerHooks();
     });
 }

@@ -17,7 +17,7 @@
 #include "ShellFixture.h"
 #include "shell/DemoController.h"
 #include "shell/FingerWindow.h"
-#include "shell/FrontPlaceholderViewController.h"
+#include "shell/WindowController.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/LaunchScreenExtender.h"
 #include "shell/LaunchView.h"
@@ -242,7 +242,7 @@ TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     auto window = delegate->window();
     auto outer = std::dynamic_pointer_cast<KpRevealViewController>(window->rootViewController());
     auto inner = std::dynamic_pointer_cast<MurvelRevealViewController>(outer->frontViewController());
-    auto front = std::dynamic_pointer_cast<FrontPlaceholderViewController>(inner->frontViewController());
+    auto front = std::dynamic_pointer_cast<WindowController>(inner->frontViewController());
     ASSERT_TRUE(front);
     auto container = front->wheelsMenu();
     auto launch = LaunchScreenExtender::getSingletonInstance().launchView();
@@ -309,7 +309,7 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     LaunchScreenExtender::getSingletonInstance().detach();
     auto outer = std::dynamic_pointer_cast<KpRevealViewController>(window->rootViewController());
     auto inner = std::dynamic_pointer_cast<MurvelRevealViewController>(outer->frontViewController());
-    auto front = std::dynamic_pointer_cast<FrontPlaceholderViewController>(inner->frontViewController());
+    auto front = std::dynamic_pointer_cast<WindowController>(inner->frontViewController());
     auto menu = std::dynamic_pointer_cast<MenuViewController>(inner->rearViewController());
     ASSERT_TRUE(front && menu);
     std::filesystem::create_directories("/tmp/shell");
