@@ -8,6 +8,7 @@
 #include "services/ProviderLogger.h"
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
+#include "RootContainerHooks.h"
 #include "shell/DemoController.h"
 #include "shell/WindowController.h"
 #include "ui/AlertController.h"
@@ -95,6 +96,7 @@ void installApplicationHooks() {
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
         };
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
+        installRootContainerHooks();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "shell/MainStoryboard.h"
 
 #include "shell/ConcealedViewDisabler.h"
+#include "shell/help/HelpViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
 #include "shell/StatusBannerViewController.h"
@@ -44,6 +45,7 @@ void MainStoryboard::registerScenes() {
     views::Storyboard::registerSegue(Name, MurvelReveal, setController("kp_front", Window));
 
     views::Storyboard::registerScene(Name, Menu, [] { return std::make_shared<MenuViewController>(); });
+    HelpViewController::registerScenes();
     StatusBannerViewController::registerScenes();
     views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<WindowController>(); });
     EMailCredentialsViewController::registerScene(Name);

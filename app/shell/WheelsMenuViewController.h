@@ -41,7 +41,8 @@ struct WheelsMenuHooks {
     std::function<void()> removeStoredCredentials;
     std::function<void(std::function<void()> answered)> requestOnboardingType;
     std::function<void(std::function<void()> done)> launchScreenToOnboardingColor;
-    std::function<bool()> attachLaunchScreenFirstTime;  // true when the launch screen was attached now
+    std::function<bool()> launchScreenFirstTime;  // no attach has happened yet in this process
+    std::function<void(const std::shared_ptr<views::View>& view, double giveUpAfter)> attachLaunchScreen;
     std::function<void()> detachLaunchScreen;
     std::function<std::optional<std::string>()> startViewPreference;  // none: the preference "startview"
     std::function<void()> refreshPinProtection;
@@ -233,6 +234,7 @@ private:
     std::shared_ptr<MainViewBaseViewController> loadPrimaryViewController(const std::string& id);
     void tellActiveHidden();
     void routeStartup();
+    void giveHintsTheContainer();
     void topicUpdateStep();
     void requestTopicsUpdate();
     void newTopics();

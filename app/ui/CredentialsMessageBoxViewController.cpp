@@ -35,7 +35,7 @@ void CredentialsMessageBoxViewController::viewDidAppear(bool animated) {
 
 std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewController::buildBox(
     const std::string& title, const std::vector<FieldSetup>& setups, const std::shared_ptr<views::View>& extra) {
-    installFadeBackground();
+    dimBackground(0.4);
 
     double inner = kBoxWidth - 2 * kMargin;
     double y = kMargin + 4;

@@ -42,7 +42,7 @@ std::string FacebookConnectFailedViewController::message() {
 }
 
 void FacebookConnectFailedViewController::viewDidLoad() {
-    installFadeBackground();
+    dimBackground(0.4);
 
     const double inner = FacebookBoxWidth - 2 * FacebookBoxMargin;
     double y = FacebookBoxMargin + 4;

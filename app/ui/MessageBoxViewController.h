@@ -31,6 +31,11 @@ public:
         keyboardAdjustmentConstraint_ = c;
     }
 
+    // Scenes made in code: the view turns clear over a black fade of `alpha` (the fade view), and the box
+    // (its frame already set) goes on top, held in the middle where the keyboard adjustment moves it.
+    std::shared_ptr<views::View> dimBackground(double alpha);
+    void placeMessageBox(const std::shared_ptr<views::View>& box);
+
     // The background fades during a drag (the whole view when there is none); the box is dragged.
     std::shared_ptr<views::View> swipeToCloseFadeView() override;
     std::shared_ptr<views::View> swipeToCloseSwipeView() override;
@@ -41,10 +46,7 @@ public:
     virtual void keyboardWillHide(const base::Notification& notification);
 
 protected:
-    // Builds of a box by hand: the dimmed background over the whole view (the fade view), and the finished
-    // box of `height` centred in the view, its centre kept by constraints (the vertical one moves for the
-    // keyboard).
-    std::shared_ptr<views::View> installFadeBackground();
+    // A finished box of `width` x `height` placed in the middle of the view, as placeMessageBox does.
     void installCenteredBox(const std::shared_ptr<views::View>& box, double width, double height);
 
 private:
