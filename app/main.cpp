@@ -32,6 +32,7 @@
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
+#include "device/UserNotificationCenter.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "net/HttpSession.h"
@@ -185,7 +186,11 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-    if (!options.headless) return runApplication(options);
+    if (!options.headless) {
+        // Local notifications show on the desktop while the window runs.
+        device::UserNotificationCenter::current().setDesktopDelivery(!options.firstFrame);
+        return runApplication(options);
+    }
 
     std::optional<std::string> failure;
     bool signedIn = false;
