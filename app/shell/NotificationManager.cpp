@@ -111,6 +111,18 @@ std::optional<std::string> dynamicName(const base::Value& parameters) {
     return text ? std::optional<std::string>(text->str()) : std::nullopt;
 }
 
+// The payload as the request log shows it: a device identity in it is masked.
+std::string loggablePayload(const base::Dictionary& payload) {
+    auto parameters = payload.getDictionary("parameters");
+    const auto* token = parameters ? parameters->getString("originator_token") : nullptr;
+    if (!token) return base::Value(payload).description();
+    auto maskedParameters = parameters->copy();
+    maskedParameters.set("originator_token", VelloLogger::maskedId(*token));
+    auto masked = payload.copy();
+    masked.set("parameters", maskedParameters);
+    return base::Value(masked).description();
+}
+
 }  // namespace
 
 // --- Life ---
@@ -170,7 +182,7 @@ void NotificationManager::getNotificationsWithCompletion(std::function<void(cons
     auto request = BackendCommands::messages();
     jsonRetriever_ = request;
     std::weak_ptr<NotificationManager> weak = weak_from_this();
-    const JSONVelloRetriever* identity = request.get();
+    const std::uint64_t identity = ++fetchGeneration_;
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
     fetchObservation_ = request->observe("response", [weak, weakRequest, identity] {
         auto request = weakRequest.lock();
@@ -188,8 +200,8 @@ void NotificationManager::getNotificationsWithCompletion(std::function<void(cons
     request->fetch();
 }
 
-void NotificationManager::finishFetch(const JSONVelloRetriever* request, const base::Array& messages) {
-    if (jsonRetriever_.get() != request || !completion_) return;  // replaced or done already
+void NotificationManager::finishFetch(std::uint64_t generation, const base::Array& messages) {
+    if (generation != fetchGeneration_ || !completion_) return;  // replaced or done already
     fetchObservation_ = {};
     jsonRetriever_.reset();
     auto completion = std::exchange(completion_, nullptr);
@@ -341,7 +353,7 @@ void NotificationManager::showPrivateBannerWithTitle(const std::string& title, c
 // --- Remote and local notifications ---
 
 void NotificationManager::handleRemoteNotification(const base::Dictionary& payload) {
-    VelloLogger::logMessage("Remote notification received", base::Value(payload).description());
+    VelloLogger::logMessage("Remote notification received", loggablePayload(payload));
     std::string kind = kindOf(payload);
     auto parameters = payload.get("parameters");
     auto username = payload.get("username");

@@ -103,11 +103,12 @@ private:
     void handleMessages(const base::Array& messages);
     void markReadAndCheckAgain(const base::Value& messageId);
     void logMessage(const std::string& kind, const base::Value& parameters, bool clicked);
-    void finishFetch(const JSONVelloRetriever* request, const base::Array& messages);
+    void finishFetch(std::uint64_t generation, const base::Array& messages);
 
     bool privateNotificationOnScreen_ = false;
     bool appIsInBackground_ = false;
     std::shared_ptr<JSONVelloRetriever> jsonRetriever_;
+    std::uint64_t fetchGeneration_ = 0;  // of the pending fetch
     std::function<void(const base::Array&)> completion_;
     base::Subscription fetchObservation_;
     std::vector<std::shared_ptr<StringVelloRetriever>> markRetrievers_;
