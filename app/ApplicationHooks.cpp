@@ -9,6 +9,7 @@
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
 #include "shell/DemoController.h"
+#include "shell/WindowController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
 #include "ui/HintBoxView.h"
@@ -20,6 +21,7 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelSetup.h"
 
@@ -84,6 +86,11 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
+            auto& login = LoginController::controller();
+            if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
+        };
+        DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "services/ConnectivityManager.h"
 #include "services/MurvelMixpanel.h"
 #include "services/NoticesManager.h"
+#include "services/PersistentDataCacheManager.h"
 #include "ui/EMailCredentialsViewController.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "services/ProviderLogger.h"
@@ -459,6 +460,8 @@ void LoginController::removeCredentials() {
 }
 
 void LoginController::credentialsRemoved() {
+    // The mail bodies kept on disk belong to the account that leaves.
+    PersistentDataCacheManager::getSingletonInstance().removeAllData();
     setSessionId(std::nullopt);
     dropSignin(nullptr);
     post(Session::UpdatedCredentialsNotification);

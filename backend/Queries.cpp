@@ -1,5 +1,7 @@
 #include "Queries.h"
 
+#include "MailBody.h"
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <unicode/calendar.h>
@@ -223,7 +225,12 @@ void Queries::rawRecord(Call& c) {
     if (!doc) return c.fail(500, "Broken record");
     if (!r->digest.empty()) {
         if (auto plain = archive_.plainContent(r->digest)) {
-            Json::set(*doc, "content", Json::string(ContentCipher::base64(*plain), doc->GetAllocator()),
+            // A mail travels as its prepared body: HTML with the header block, else text after its headers.
+            auto body = r->contentType == "message/rfc822" ? MailBody::prepare(*plain) : std::nullopt;
+            if (body) {
+                Json::set(*doc, "contentType", Json::string(body->contentType, doc->GetAllocator()), doc->GetAllocator());
+            }
+            Json::set(*doc, "content", Json::string(ContentCipher::base64(body ? body->text : *plain), doc->GetAllocator()),
                       doc->GetAllocator());
         }
     }

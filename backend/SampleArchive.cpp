@@ -313,9 +313,10 @@ private:
         const char* titles[] = {"Shopping list", "Gift ideas", "Recipe: pancakes", "Packing list", "Book notes"};
         for (int i = 0; i < 80; ++i) {
             std::string title = titles[pick(5)];
-            std::string html = "<html><body><h1>" + title + "</h1><p>Note " + std::to_string(i) +
+            // Notes keep their lines in divisions, as note services write them.
+            std::string html = "<html><body><div><b>" + title + "</b></div><div>Note " + std::to_string(i) +
                                (i % 9 == 0 ? ": the gym card is in the blue wallet" : ": remember the details") +
-                               "</p></body></html>";
+                               "</div></body></html>";
             JsonDocument d = base("note", when(), title, "text/html", 9);
             tagSome(d);
             add(std::move(d), html, "text/html", title + " " + html, true);

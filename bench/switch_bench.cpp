@@ -9,7 +9,7 @@
 #include "base/DispatchQueue.h"
 #include "base/ManualClock.h"
 #include "gfx/Context.h"
-#include "shell/FrontPlaceholderViewController.h"
+#include "shell/WindowController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -23,7 +23,7 @@ using bench::ManualTime;
 
 void Switch(benchmark::State& state) {
     ManualTime time;
-    auto page = std::make_shared<murvel::FrontPlaceholderViewController>();
+    auto page = std::make_shared<murvel::WindowController>();
     auto window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
     window->setRootViewController(page);
     window->makeKeyAndVisible();

@@ -21,7 +21,7 @@ std::string fileName(const std::string& text) { return stringByAddingPercentEsca
 
 PersistentDataCacheManager& PersistentDataCacheManager::getSingletonInstance() {
     static PersistentDataCacheManager* shared = [] {
-        auto* manager = new PersistentDataCacheManager(base::AppPaths::caches() / ("pdcm-" + std::to_string(LayoutVersion)));
+        auto* manager = new PersistentDataCacheManager({});
         base::Log::info("[PersistentDataCacheManager]: singleton instance created");
         return manager;
     }();
@@ -30,11 +30,21 @@ PersistentDataCacheManager& PersistentDataCacheManager::getSingletonInstance() {
 
 PersistentDataCacheManager::PersistentDataCacheManager(std::filesystem::path folder) : urlPrefix_(std::move(folder)) {}
 
+std::filesystem::path PersistentDataCacheManager::urlPrefix() const {
+    if (!urlPrefix_.empty()) return urlPrefix_;
+    return base::AppPaths::caches() / ("pdcm-" + std::to_string(LayoutVersion));
+}
+
+void PersistentDataCacheManager::removeAllData() {
+    bool removed = base::Files::removeTree(urlPrefix());
+    base::Log::info("[PersistentDataCacheManager]: removed all data (%s)", removed ? "OK" : "nothing kept");
+}
+
 std::filesystem::path PersistentDataCacheManager::urlByAddingAccountName(const std::optional<std::string>& accountName,
                                                                          const std::string& tarvikVersion,
                                                                          const std::string& dataKey) const {
     std::string folder = fileName(accountName.value_or("(null)")) + "." + fileName(tarvikVersion);
-    auto path = urlPrefix_ / folder / fileName(dataKey);
+    auto path = urlPrefix() / folder / fileName(dataKey);
     base::Log::info("[PersistentDataCacheManager]: URL is '%s'", path.c_str());
     return path;
 }

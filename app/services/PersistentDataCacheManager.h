@@ -4,7 +4,7 @@
 //
 // The user name and the key are written into the path escaped (never as they are), folders are made 0700
 // and files 0600. Reads and writes run on the global queue; a found entry is delivered on the main queue,
-// a missing one at once on the caller's thread.
+// a missing one at once on the caller's thread. Everything kept is removed when the person signs out.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +22,7 @@ public:
     static constexpr const char* ProtocolVersion = "13";
 
     static PersistentDataCacheManager& getSingletonInstance();
+    // `folder` empty: the application's caches folder as it is at each use.
     explicit PersistentDataCacheManager(std::filesystem::path folder);
 
     std::filesystem::path urlByAddingAccountName(const std::optional<std::string>& accountName,
@@ -30,7 +31,10 @@ public:
     // `done` (tests) runs on the writing queue once the entry is written or has failed.
     void cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done = nullptr);
 
-    const std::filesystem::path& urlPrefix() const { return urlPrefix_; }
+    // Removes every kept entry, of every user.
+    void removeAllData();
+
+    std::filesystem::path urlPrefix() const;
 
 private:
     std::filesystem::path urlPrefix_;

@@ -1,10 +1,10 @@
 #include "shell/MainStoryboard.h"
 
 #include "shell/ConcealedViewDisabler.h"
-#include "shell/FrontPlaceholderViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
 #include "shell/StatusBannerViewController.h"
+#include "shell/WindowController.h"
 #include "ui/EMailCredentialsViewController.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "views/Storyboard.h"
@@ -44,7 +44,7 @@ void MainStoryboard::registerScenes() {
 
     views::Storyboard::registerScene(Name, Menu, [] { return std::make_shared<MenuViewController>(); });
     StatusBannerViewController::registerScenes();
-    views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<FrontPlaceholderViewController>(); });
+    views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<WindowController>(); });
     EMailCredentialsViewController::registerScene(Name);
     ICloudCredentialsViewController::registerScene(Name);
 }

@@ -1,8 +1,8 @@
 // The scenes of the main storyboard, built in code and registered with the scene registry:
 //   "PrimaryRevealViewController" (initial): the window's root container; "kp_front" leads to
 //   "MurvelRevealViewController": the side menu's container with its ConcealedViewDisabler; "kp_rear" leads
-//   to "MenuViewController" (the side menu) and "kp_front" to "WindowController" (the main content).
-// Until the top-bar controller exists, "WindowController" is a plain placeholder with the burger button.
+//   to "MenuViewController" (the side menu) and "kp_front" to "WindowController" (the top bar's search and
+//   the concealing view over the root container of the primary views).
 #pragma once
 
 namespace murvel {

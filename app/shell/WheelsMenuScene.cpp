@@ -8,6 +8,7 @@
 #include "shell/NoticesView.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
+#include "shell/WindowController.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/Label.h"
@@ -85,9 +86,7 @@ void WheelsMenuViewController::buildScene() {
     topTitle_->setTextColor(gfx::Color(1, 1, 1));
     topTitle_->setTextAlignment(gfx::TextAlignment::center);
     topView_->addSubview(topTitle_);
-    tagSearchButton_ = iconButton("nav_search_icon", [] {
-        if (auto& reveal = WheelsMenuHooks::installed().revealSearchField) reveal();
-    });
+    tagSearchButton_ = iconButton("nav_search_icon", [] { WindowController::revealSearchViewOfInstance(); });
     topView_->addSubview(tagSearchButton_);
     multiSelectButton_ = iconButton("nav_select_icon", call(&WheelsMenuViewController::multiSelectButtonPressed));
     topView_->addSubview(multiSelectButton_);

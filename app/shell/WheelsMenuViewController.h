@@ -6,7 +6,7 @@
 // One instance is current per process (getSingletonInstance); a newer one replaces an older one, which then
 // stops observing and drops its checkpoint waiters. It forwards the appearance calls to its primary views
 // by hand. What it needs of screens built elsewhere (launch screen, onboarding, PIN lock, demo mode, hints,
-// topics, action wheel, search) comes through WheelsMenuHooks, installed at start; each hook does nothing
+// topics, action wheel) comes through WheelsMenuHooks, installed at start; each hook does nothing
 // until its owner is there.
 #pragma once
 
@@ -57,7 +57,6 @@ struct WheelsMenuHooks {
     std::function<void()> hintDrilldown;
     std::function<void(bool longPress)> hintRangeButton;
     std::function<void(DentFilterPtr filter, const std::string& name)> openActionWheel;
-    std::function<void()> revealSearchField;
 
     static WheelsMenuHooks& installed();
 };

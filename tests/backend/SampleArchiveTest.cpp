@@ -79,6 +79,9 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
         std::string id = std::to_string(r["dentId"].GetInt64());
         auto raw = json(call("query", {"when", "get", id, "raw", "0", "1", "time"}).body);
         std::string text = *backend::ContentCipher::fromBase64(raw[0]["content"].GetString());
+        // A mail travels as its HTML body, with the header block at its start.
+        EXPECT_EQ(std::string(raw[0]["contentType"].GetString()), "text/html");
+        EXPECT_NE(text.find("<body><x-murvel-headers><div><b>From:</b> "), std::string::npos) << text;
         auto cid = text.find("cid:");
         if (cid == std::string::npos) continue;
         std::string contentId = text.substr(cid + 4, text.find('"', cid) - cid - 4);

@@ -7,6 +7,16 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "Vello/ContentManager.h"
+#include "ViewControllers/feed/FeedContentAreaContactView.h"
+#include "ViewControllers/feed/FeedContentAreaDocumentView.h"
+#include "ViewControllers/feed/FeedContentAreaImageView.h"
+#include "ViewControllers/feed/FeedContentAreaLocationView.h"
+#include "ViewControllers/feed/FeedContentAreaMailView.h"
+#include "ViewControllers/feed/FeedContentAreaMusicSessionView.h"
+#include "ViewControllers/feed/FeedContentAreaMusicView.h"
+#include "ViewControllers/feed/FeedContentAreaNoteView.h"
+#include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
+#include "ViewControllers/feed/FeedContentAreaTextViews.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -21,55 +31,6 @@ std::unique_ptr<Map>& categoryMap() {
     return map;
 }
 
-// The content areas of the kinds: each answers its own questions; until a kind draws itself it shows the
-// record's summary.
-template <const char* Name, bool Picture = false>
-class PlainArea : public FeedContentAreaView {
-public:
-    using FeedContentAreaView::FeedContentAreaView;
-    const char* className() const override { return Name; }
-    void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override {
-        FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
-        showSummary(Picture);
-    }
-};
-
-constexpr char imageName[] = "FeedContentAreaImageView";
-constexpr char contactName[] = "FeedContentAreaContactView";
-constexpr char eventName[] = "FeedContentAreaEventView";
-constexpr char syntheticName[] = "FeedContentAreaSyntheticView";
-constexpr char documentName[] = "FeedContentAreaDocumentView";
-constexpr char noteName[] = "FeedContentAreaNoteView";
-constexpr char locationName[] = "FeedContentAreaLocationView";
-constexpr char mailName[] = "FeedContentAreaMailView";
-constexpr char smsName[] = "FeedContentAreaSMSView";
-constexpr char callName[] = "FeedContentAreaCallView";
-constexpr char musicName[] = "FeedContentAreaMusicView";
-constexpr char musicSessionName[] = "FeedContentAreaMusicSessionView";
-
-class TimedArea : public PlainArea<eventName> {
-public:
-    using PlainArea::PlainArea;
-    bool queryIncludeTime() const override { return true; }
-};
-class LocationArea : public PlainArea<locationName> {
-public:
-    using PlainArea::PlainArea;
-    bool queryIncludeTime() const override { return true; }
-};
-class MusicSessionArea : public PlainArea<musicSessionName> {
-public:
-    using PlainArea::PlainArea;
-    WheelActionItemPtr actionItem() const override { return card_ ? card_->sessionItem : nullptr; }
-    std::optional<std::string> queryTitle() const override {
-        if (!card_ || !card_->sessionItem) return std::nullopt;
-        return std::to_string(card_->sessionItem->count) + " songs by " + card_->sessionItem->uniqueArtistList();
-    }
-};
-
-// Content heights until the kinds measure their own: text kinds a few lines, photos a 4:3 picture.
-double textHeight(const FeedItemData::Ptr&, int flowType, double) { return flowType == 3 ? 70 : 50; }
-double pictureHeight(const FeedItemData::Ptr&, int, double cellWidth) { return std::floor(cellWidth * 0.75); }
 
 // The readable text of a summary that may be markup.
 std::string plainText(const std::string& text) {
@@ -100,8 +61,8 @@ std::string plainText(const std::string& text) {
 }
 
 template <class Area>
-FeedContentAreaView::Kind kind(FeedContentAreaView::Height height = textHeight) {
-    return {Area().className(), [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
+FeedContentAreaView::Kind kind(FeedContentAreaView::Height height) {
+    return {std::make_shared<Area>()->className(), [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
 }
 
 const FeedContentAreaView::Kind* lookUp(const std::string& key) {
@@ -121,18 +82,18 @@ void FeedContentAreaView::setupCategoryMap() {
         (*map)[key + "-outbound"] = k;
         (*map)[key] = std::move(k);
     };
-    add("image", kind<PlainArea<imageName, true>>(pictureHeight));
-    add("contact", kind<PlainArea<contactName>>());
-    add("event", kind<TimedArea>());
-    add("synthetic", kind<PlainArea<syntheticName>>());
-    add("document", kind<PlainArea<documentName>>());
-    add("note", kind<PlainArea<noteName>>());
-    add("location", kind<LocationArea>());
-    add("mail", kind<PlainArea<mailName>>());
-    add("sms", kind<PlainArea<smsName>>());
-    add("call", kind<PlainArea<callName>>());
-    add("music", kind<PlainArea<musicName>>());
-    add("musicSession", kind<MusicSessionArea>());
+    add("image", kind<FeedContentAreaImageView>(FeedContentAreaImageView::heightForData));
+    add("contact", kind<FeedContentAreaContactView>(FeedContentAreaContactView::heightForData));
+    add("event", kind<FeedContentAreaEventView>(FeedContentAreaEventView::heightForData));
+    add("synthetic", kind<FeedContentAreaSyntheticView>(FeedContentAreaSyntheticView::heightForData));
+    add("document", kind<FeedContentAreaDocumentView>(FeedContentAreaDocumentView::heightForData));
+    add("note", kind<FeedContentAreaNoteView>(FeedContentAreaNoteView::heightForData));
+    add("location", kind<FeedContentAreaLocationView>(FeedContentAreaLocationView::heightForData));
+    add("mail", kind<FeedContentAreaMailView>(FeedContentAreaMailView::heightForData));
+    add("sms", kind<FeedContentAreaSMSView>(FeedContentAreaSMSView::heightForData));
+    add("call", kind<FeedContentAreaCallView>(FeedContentAreaCallView::heightForData));
+    add("music", kind<FeedContentAreaMusicView>(FeedContentAreaMusicView::heightForData));
+    add("musicSession", kind<FeedContentAreaMusicSessionView>(FeedContentAreaMusicSessionView::heightForData));
     categoryMap() = std::move(map);
 }
 

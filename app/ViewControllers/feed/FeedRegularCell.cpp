@@ -142,7 +142,9 @@ void FeedRegularCell::build() {
     timestampLabel_->setFont(smallFont());
     timestampLabel_->setTextColor(gfx::Color::fromWhite(0.55));
     mainView_ = views::View::create();
-    mainView_->setClipsToBounds(true);
+    // Content areas may reach past the main view: the music areas' side bar runs to the cell's bottom and
+    // their list-view title into the header. The cell itself clips.
+    mainView_->setClipsToBounds(false);
     footerView_ = views::View::create();
     tagAreaView_ = std::make_shared<FeedTagPlate>();
     tagAreaView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);

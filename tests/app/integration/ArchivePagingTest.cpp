@@ -213,3 +213,61 @@ TEST_F(ArchivePagingTest, RecordEnumeratorWalksTheArchive) {
 
 }  // namespace
 }  // namespace murvel
+
+#include "base/Text.h"
+#include "model/SearchTokensController.h"
+
+namespace murvel {
+namespace {
+
+// The search panel's suggestions come from the signed-in archive: the common tokens, and the tokens that begin
+// with a typed prefix; the filter the panel builds from a suggestion narrows what the backend counts.
+class SuggestionRecorder : public SearchTokensDelegate {
+public:
+    void receivedTokens(std::optional<std::vector<DeetSearchTokenPtr>> tokens) override {
+        std::lock_guard guard(lock);
+        prefixed = std::move(tokens);
+        ++answers;
+    }
+    void receivedCommonTokens(std::vector<DeetSearchTokenPtr> tokens) override {
+        std::lock_guard guard(lock);
+        common = std::move(tokens);
+        ++answers;
+    }
+    int answered() {
+        std::lock_guard guard(lock);
+        return answers;
+    }
+    std::mutex lock;
+    std::optional<std::vector<DeetSearchTokenPtr>> prefixed;
+    std::vector<DeetSearchTokenPtr> common;
+    int answers = 0;
+};
+
+TEST_F(ArchivePagingTest, SearchSuggestionsComeFromTheArchive) {
+    auto recorder = std::make_shared<SuggestionRecorder>();
+    SearchTokensController controller;
+    controller.setDelegate(recorder);
+    controller.refreshCommonTokens();
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return recorder->answered() == 1; }, 60));
+    EXPECT_FALSE(recorder->common.empty());
+
+    controller.setPrefix("Sar");
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return recorder->answered() == 2; }, 60));
+    ASSERT_TRUE(recorder->prefixed);
+    ASSERT_FALSE(recorder->prefixed->empty());
+    for (const auto& token : *recorder->prefixed) {
+        auto name = token->displayValue().value_or("");
+        EXPECT_TRUE(base::hasPrefixCaseInsensitive(name, "sar")) << name;
+    }
+
+    const auto all = count(DentFilter::emptyFilter());
+    const auto start = DentFilter::emptyFilter();
+    SearchTokenPtr token = recorder->prefixed->front();
+    const auto narrowed = count(start->dentFilterByAddingOperation(DentFilter::withSearchTokens({token}, false)));
+    EXPECT_GT(narrowed, 0);
+    EXPECT_LT(narrowed, all);
+}
+
+}  // namespace
+}  // namespace murvel

@@ -16,7 +16,7 @@
 #include "Vello/ErrorReporter.h"
 #include "ShellFixture.h"
 #include "shell/FingerWindow.h"
-#include "shell/FrontPlaceholderViewController.h"
+#include "shell/WindowController.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
@@ -230,7 +230,7 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     };
     auto outer = std::dynamic_pointer_cast<KpRevealViewController>(window->rootViewController());
     auto inner = std::dynamic_pointer_cast<MurvelRevealViewController>(outer->frontViewController());
-    auto front = std::dynamic_pointer_cast<FrontPlaceholderViewController>(inner->frontViewController());
+    auto front = std::dynamic_pointer_cast<WindowController>(inner->frontViewController());
     auto menu = std::dynamic_pointer_cast<MenuViewController>(inner->rearViewController());
     ASSERT_TRUE(front && menu);
     std::filesystem::create_directories("/tmp/shell");

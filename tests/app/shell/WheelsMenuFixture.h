@@ -1,6 +1,6 @@
 // Root-container tests: primary views that answer from a script and write what they are asked into a
 // shared journal, scenes for them in every primary view's storyboard, and the container in a phone-sized
-// window inside the page that hosts it.
+// window inside the top-bar controller that hosts it.
 #pragma once
 
 #include <map>
@@ -14,7 +14,7 @@
 #include "model/DentFilter.h"
 #include "model/FilterManager.h"
 #include "services/DeepLinkManager.h"
-#include "shell/FrontPlaceholderViewController.h"
+#include "shell/WindowController.h"
 #include "shell/MainStoryboard.h"
 #include "shell/WheelsMenuViewController.h"
 #include "Vello/Session.h"
@@ -119,7 +119,8 @@ protected:
 
     // The page with the container, shown in the window.
     WheelsMenuViewController& open() {
-        page = std::make_shared<FrontPlaceholderViewController>();
+        page = std::make_shared<WindowController>();
+        page->awakeFromNib();
         show(page);
         return *page->wheelsMenu();
     }
@@ -146,7 +147,7 @@ protected:
     std::map<std::string, std::vector<std::shared_ptr<ScriptedView>>> loads;
     base::Log::Capture log;
     std::string lastLogged() const { auto entries = log.entries(); return entries.empty() ? "" : entries.back().text; }
-    std::shared_ptr<FrontPlaceholderViewController> page;
+    std::shared_ptr<WindowController> page;
 };
 
 }  // namespace murvel::test

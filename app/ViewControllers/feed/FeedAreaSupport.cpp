@@ -1,0 +1,39 @@
+#include "ViewControllers/feed/FeedAreaSupport.h"
+
+#include "base/DispatchQueue.h"
+#include "base/Text.h"
+#include "gfx/Image.h"
+
+namespace murvel {
+
+std::optional<std::string> feedRecordText(const DentPtr& dent) {
+    auto data = dent ? dent->textData() : std::nullopt;
+    if (!data) return std::nullopt;
+    std::string text = data->toString();
+    if (!base::isValidUTF8(text)) return std::string();
+    return text;
+}
+
+std::optional<std::string> feedFirstLineOfText(const DentPtr& dent) {
+    auto text = feedRecordText(dent);
+    if (!text) return std::nullopt;
+    return text->substr(0, text->find('\n'));
+}
+
+void feedRequestContent(const DentPtr& dent, std::function<void(const base::Data& bytes)> onMain) {
+    if (!dent) return;
+    dent->requestContentWithCompletion(Dent::DentContentCompletion(
+        [onMain = std::move(onMain)](const std::optional<base::Data>& data, DentPtr, const std::optional<std::string>&) {
+            if (!data || !onMain) return;
+            base::DispatchQueue::main()->async([onMain, bytes = *data] { onMain(bytes); });
+        }));
+}
+
+double feedPictureHeight(const gfx::Image& picture, double cellWidth) {
+    gfx::Size size = picture.size();
+    double room = cellWidth - 40;
+    if (size.width > room && size.width > 0) return size.height * room / size.width;
+    return size.height;
+}
+
+}  // namespace murvel

@@ -1,0 +1,80 @@
+#include "ViewControllers/feed/FeedContentAreaDocumentView.h"
+
+#include "base/Text.h"
+#include "ViewControllers/feed/FeedAreaSupport.h"
+#include "ViewControllers/feed/FeedImages.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+
+namespace murvel {
+
+FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
+    static const gfx::Font textFont("ProximaNova-Light", 15);
+    icon_ = std::make_shared<views::ImageView>(feedImage("file_icon"));
+    icon_->setContentMode(views::ContentMode::ScaleAspectFit);
+    addSubview(icon_);
+    simpleText_ = std::make_shared<views::Label>();
+    simpleText_->setFont(textFont);
+    addSubview(simpleText_);
+}
+
+double FeedContentAreaDocumentView::heightForData(const FeedItemData::Ptr& card, int, double) {
+    return card && card->dent && card->dent->contentData() ? 70 : 20;
+}
+
+void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+    FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
+    const DentPtr dent = card ? card->dent : nullptr;
+    if (!dent) return;
+    if (dent->contentData()) {
+        configureContentArea(card);
+        return;
+    }
+    std::weak_ptr<FeedContentAreaDocumentView> weak =
+        std::static_pointer_cast<FeedContentAreaDocumentView>(shared_from_this());
+    feedRequestContent(dent, [weak, card](const base::Data&) {
+        auto self = weak.lock();
+        if (!self || self->card_ != card) return;
+        self->configureContentArea(card);
+        if (self->onSizeChange_) self->onSizeChange_();
+    });
+}
+
+void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& card) {
+    const DentPtr dent = card ? card->dent : nullptr;
+    auto type = dent ? dent->dentContentType() : std::nullopt;
+    bool isText = type == "text/x.twitter" || type == "application/octet-stream";
+    if (isText && dent->contentData()) {
+        std::string text = dent->contentData()->toString();
+        simpleText_->setText(base::isValidUTF8(text) ? text : std::string());
+        simpleText_->setAlpha(1);
+    } else {
+        simpleText_->setAlpha(0);
+    }
+    icon_->setAlpha(1);
+}
+
+void FeedContentAreaDocumentView::layoutSubviewsForFlowType(int flowType) {
+    flowType_ = flowType;
+    double w = bounds().width(), h = bounds().height();
+    switch (flowType) {
+    case 0:
+    case 3:
+        simpleText_->setFrame({15, 10, w - 30, h - 20});
+        simpleText_->setNumberOfLines(0);
+        icon_->setFrame({w / 2 - 25, h / 2 - 25, 50, 50});
+        break;
+    case 1:
+        simpleText_->setFrame({});
+        icon_->setFrame({w / 2 - 25, h / 2 - 15, 50, 50});
+        break;
+    case 2:
+        simpleText_->setFrame({});
+        icon_->setFrame({w - 55, h / 2 - 25, 50, 50});
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace murvel

@@ -1,0 +1,72 @@
+#include "ViewControllers/feed/FeedContentAreaLocationView.h"
+
+#include <cstdio>
+
+#include "views/Label.h"
+
+namespace murvel {
+
+namespace {
+
+struct LocationFonts {
+    gfx::Font verbose{"ProximaNova-Light", 15};
+    gfx::Font grid{"ProximaNova-Light", 10};
+};
+
+const LocationFonts& locationFonts() {
+    static const LocationFonts fonts;
+    return fonts;
+}
+
+std::string coordinateText(const char* format, const Coordinate& c) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, c.latitude, c.longitude);
+    return text;
+}
+
+}  // namespace
+
+FeedContentAreaLocationView::FeedContentAreaLocationView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
+    locationLabel_ = std::make_shared<views::Label>();
+    locationLabel_->setNumberOfLines(0);
+    locationLabel_->setTextColor(gfx::Color::darkGray());
+    addSubview(locationLabel_);
+}
+
+std::string FeedContentAreaLocationView::verboseText(const Coordinate& c) { return coordinateText("Location:\n%1.6f, %1.6f", c); }
+
+std::string FeedContentAreaLocationView::gridText(const Coordinate& c) { return coordinateText("lat %1.6f\nlong %1.6f", c); }
+
+void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+    FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
+    Coordinate where = card && card->dent ? card->dent->coordinate() : Coordinate::invalid();
+    verboseLocationString_ = verboseText(where);
+    gridLocationString_ = gridText(where);
+}
+
+void FeedContentAreaLocationView::layoutSubviewsForFlowType(int flowType) {
+    flowType_ = flowType;
+    gfx::Rect b = bounds();
+    switch (flowType) {
+    case 0:
+    case 3:
+        locationLabel_->setText(verboseLocationString_);
+        locationLabel_->setFont(locationFonts().verbose);
+        locationLabel_->setFrame({b.x() + 15, b.y() + 5, b.width() - 30, b.height() - 10});
+        locationLabel_->setAlpha(1);
+        break;
+    case 1:
+        locationLabel_->setText(gridLocationString_);
+        locationLabel_->setFont(locationFonts().grid);
+        locationLabel_->setFrame({b.x() + 5, b.y() + 5 + 30, b.width() - 10, b.height() - 10});
+        locationLabel_->setAlpha(1);
+        break;
+    case 2:
+        locationLabel_->setAlpha(0);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace murvel

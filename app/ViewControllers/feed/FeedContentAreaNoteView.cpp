@@ -1,0 +1,60 @@
+#include "ViewControllers/feed/FeedContentAreaNoteView.h"
+
+#include "ViewControllers/feed/FeedAreaSupport.h"
+#include "ui/XmlToAttributedString.h"
+
+namespace murvel {
+
+FeedContentAreaNoteView::FeedContentAreaNoteView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
+    content_ = std::make_shared<FeedCellTextView>();
+    content_->setFont(gfx::Font("ProximaNova-Light", 15));
+    addSubview(content_);
+}
+
+std::optional<gfx::AttributedString> FeedContentAreaNoteView::attributedStringFromHTMLData(const base::Data& data) {
+    XmlToAttributedString parser;
+    parser.setNormalFont(gfx::Font("ProximaNova-Regular", 15));
+    parser.setBoldFont(gfx::Font("ProximaNova-Bold", 15));
+    parser.setItalicFont(gfx::Font("ProximaNova-Italic", 15));
+    return parser.parseData(data.toString());
+}
+
+double FeedContentAreaNoteView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+    const DentPtr dent = card ? card->dent : nullptr;
+    if (!dent || !dent->contentData()) return 50;
+    static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(gfx::Font("ProximaNova-Light", 15));
+    measurer->setAttributedText(attributedStringFromHTMLData(*dent->contentData()));
+    return measurer->measuredHeight(cellWidth, 200, 230);
+}
+
+void FeedContentAreaNoteView::showContent(const base::Data& data) { content_->setAttributedText(attributedStringFromHTMLData(data)); }
+
+void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+    FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
+    const DentPtr dent = card ? card->dent : nullptr;
+    if (!dent) return;
+    if (dent->contentData()) {
+        showContent(*dent->contentData());
+        return;
+    }
+    std::weak_ptr<FeedContentAreaNoteView> weak = std::static_pointer_cast<FeedContentAreaNoteView>(shared_from_this());
+    feedRequestContent(dent, [weak, card](const base::Data& bytes) {
+        auto self = weak.lock();
+        if (!self || self->card_ != card) return;
+        self->showContent(bytes);
+        if (self->onSizeChange_) self->onSizeChange_();
+    });
+}
+
+void FeedContentAreaNoteView::layoutSubviewsForFlowType(int flowType) {
+    flowType_ = flowType;
+    double w = bounds().width(), h = bounds().height();
+    if (flowType == 0 || flowType == 3) {
+        content_->setFrame({10, 10, w - 20, h - 10});
+        content_->setAlpha(1);
+    } else if (flowType == 1 || flowType == 2) {
+        content_->setAlpha(0);
+    }
+}
+
+}  // namespace murvel

@@ -1,0 +1,75 @@
+#include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
+
+#include "gfx/Image.h"
+#include "ViewControllers/feed/FeedAreaSupport.h"
+#include "ViewControllers/viewers/WebViewRenderer.h"
+#include "views/ImageView.h"
+
+namespace murvel {
+
+FeedContentAreaSyntheticView::FeedContentAreaSyntheticView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
+    mainImage_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+    mainImage_->setFrame(bounds());
+    mainImage_->setClipsToBounds(true);
+    mainImage_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    addSubview(mainImage_);
+}
+
+std::shared_ptr<WebViewRenderer>& FeedContentAreaSyntheticView::renderer() {
+    static std::shared_ptr<WebViewRenderer> shared;
+    return shared;
+}
+
+double FeedContentAreaSyntheticView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+    return card && card->image ? feedPictureHeight(*card->image, cellWidth) : 100;
+}
+
+void FeedContentAreaSyntheticView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+    FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
+    mainImage_->setImage(nullptr);
+    syntheticTitle_ = card ? feedFirstLineOfText(card->dent) : std::nullopt;
+    if (!card) return;
+    if (card->image) {
+        mainImage_->setImage(card->image);
+        return;
+    }
+    const DentPtr dent = card->dent;
+    if (!dent) return;
+    auto& shared = renderer();
+    if (!shared) shared = std::make_shared<WebViewRenderer>();
+    shared->configureImageWidth(bounds().width());
+    shared->configureMimeType("text/html");
+    if (dent->contentData()) {
+        queueRendering(*dent->contentData(), card);
+        return;
+    }
+    std::weak_ptr<FeedContentAreaSyntheticView> weak =
+        std::static_pointer_cast<FeedContentAreaSyntheticView>(shared_from_this());
+    feedRequestContent(dent, [weak, card](const base::Data& bytes) {
+        if (auto self = weak.lock()) self->queueRendering(bytes, card);
+    });
+}
+
+void FeedContentAreaSyntheticView::queueRendering(const base::Data& content, const FeedItemData::Ptr& card) {
+    std::weak_ptr<FeedContentAreaSyntheticView> weak =
+        std::static_pointer_cast<FeedContentAreaSyntheticView>(shared_from_this());
+    renderer()->addRenderRequest(content, card, [weak, card](const base::Data&, const std::any&, std::shared_ptr<gfx::Image> image) {
+        if (!image) return;  // a page that failed or stalled: the card keeps no picture
+        card->image = image;
+        auto self = weak.lock();
+        if (!self || self->card_ != card) return;
+        self->mainImage_->setImage(image);
+        if (self->onSizeChange_) self->onSizeChange_();
+    });
+}
+
+void FeedContentAreaSyntheticView::layoutSubviewsForFlowType(int flowType) {
+    flowType_ = flowType;
+    if (flowType == 1) {
+        mainImage_->setContentMode(views::ContentMode::ScaleAspectFill);
+    } else if (flowType == 0 || flowType == 2 || flowType == 3) {
+        mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
+    }
+}
+
+}  // namespace murvel

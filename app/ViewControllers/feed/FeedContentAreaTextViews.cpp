@@ -1,0 +1,130 @@
+#include "ViewControllers/feed/FeedContentAreaTextViews.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/Calendar.h"
+#include "base/Date.h"
+#include "ViewControllers/feed/FeedAreaSupport.h"
+#include "views/Label.h"
+
+namespace murvel {
+
+namespace {
+
+struct FamilyFonts {
+    gfx::Font text{"ProximaNova-Light", 15};
+    gfx::Font time{"ProximaNova-Light", 16};
+    gfx::Font title{"ProximaNova-Light", 10};
+};
+
+const FamilyFonts& familyFonts() {
+    static const FamilyFonts fonts;
+    return fonts;
+}
+
+std::string hourAndMinute(const DentPtr& dent) {
+    auto seconds = dent ? dent->timestamp() : std::nullopt;
+    if (!seconds) return {};
+    static const base::Calendar calendar;
+    auto parts = calendar.components(base::Date(*seconds));
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", parts.hour.value_or(0), parts.minute.value_or(0));
+    return text;
+}
+
+}  // namespace
+
+FeedTextFamilyAreaView::FeedTextFamilyAreaView(const gfx::Rect& frame, Kind kind) : FeedContentAreaView(frame), kind_(kind) {
+    const auto& fonts = familyFonts();
+    content_ = std::make_shared<FeedCellTextView>();
+    content_->setFont(fonts.text);
+    if (kind != Kind::Event) content_->setUserInteractionEnabled(false);
+    addSubview(content_);
+    timeLabel_ = std::make_shared<views::Label>();
+    timeLabel_->setTextAlignment(gfx::TextAlignment::right);
+    timeLabel_->setBackgroundColor(gfx::Color::clear());
+    timeLabel_->setTextColor(gfx::Color::darkGray());
+    timeLabel_->setFont(fonts.time);
+    addSubview(timeLabel_);
+    titleLabel_ = std::make_shared<views::Label>();
+    titleLabel_->setBackgroundColor(gfx::Color::clear());
+    titleLabel_->setTextColor(gfx::Color::darkGray());
+    titleLabel_->setFont(fonts.title);
+    titleLabel_->setNumberOfLines(0);
+    addSubview(titleLabel_);
+}
+
+std::string FeedTextFamilyAreaView::titleAfterColon(const std::optional<std::string>& title) {
+    if (!title) return {};
+    auto at = title->find(": ");
+    if (at == std::string::npos || title->find(": ", at + 2) != std::string::npos) return {};
+    return title->substr(at + 2);
+}
+
+double FeedTextFamilyAreaView::familyHeight(const FeedItemData::Ptr& card, double cellWidth, FeedCellTextView* measurer,
+                                            double missing, double limit, double fixed) {
+    auto text = card && card->dent ? feedRecordText(card->dent) : std::nullopt;
+    if (!text) return missing;
+    if (text->empty()) return 0;
+    if (!measurer) return missing;
+    measurer->setText(*text);
+    return measurer->measuredHeight(cellWidth, limit, fixed);
+}
+
+double FeedContentAreaEventView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+    static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(familyFonts().text);
+    return familyHeight(card, cellWidth, measurer, 100, 200, 220);
+}
+
+double FeedContentAreaCallView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+    return familyHeight(card, cellWidth, nullptr, 50, 0, 50);
+}
+
+double FeedContentAreaSMSView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+    static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(familyFonts().text);
+    return familyHeight(card, cellWidth, measurer, 50, 150, 170);
+}
+
+void FeedTextFamilyAreaView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+    FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
+    const DentPtr dent = card ? card->dent : nullptr;
+    if (auto text = feedRecordText(dent)) {
+        content_->setText(*text);
+    } else if (kind_ == Kind::Message) {
+        content_->setText("");
+    }
+    timeLabel_->setText(hourAndMinute(dent));
+    auto title = dent ? dent->title() : std::nullopt;
+    titleLabel_->setText(kind_ == Kind::Event ? title.value_or("") : titleAfterColon(title));
+}
+
+void FeedTextFamilyAreaView::layoutSubviewsForFlowType(int flowType) {
+    flowType_ = flowType;
+    double w = bounds().width(), h = bounds().height();
+    switch (flowType) {
+    case 0:
+    case 3:
+        content_->setFrame({10, 10, w - 20, h - 10});
+        content_->setAlpha(1);
+        timeLabel_->setAlpha(0);
+        titleLabel_->setAlpha(0);
+        break;
+    case 1:
+        content_->setAlpha(0);
+        timeLabel_->setFrame({32, 7, w - 37, 20});
+        timeLabel_->setAlpha(1);
+        titleLabel_->setFrame({5, 50, w - 10, h - 55});
+        titleLabel_->setAlpha(1);
+        break;
+    case 2:
+        content_->setAlpha(0);
+        timeLabel_->setAlpha(0);
+        titleLabel_->setAlpha(0);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace murvel

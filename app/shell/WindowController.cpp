@@ -1,0 +1,393 @@
+#include "shell/WindowController.h"
+
+#include <mutex>
+
+#include "base/Bundle.h"
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/MainQueue.h"
+#include "base/UserDefaults.h"
+#include "device/AdvertisingIdentifierManager.h"
+#include "model/BackendCommands.h"
+#include "model/FilterManager.h"
+#include "model/HTMLColor.h"
+#include "services/MurvelMixpanel.h"
+#include "shell/ApplicationHints.h"
+#include "shell/WheelsMenuViewController.h"
+#include "ui/AlertAction.h"
+#include "ui/AlertController.h"
+#include "ui/UIImageEffects.h"
+#include "views/AppNotification.h"
+#include "views/Application.h"
+#include "views/Button.h"
+#include "views/GradientLayer.h"
+#include "views/ImageView.h"
+#include "views/Screen.h"
+#include "views/Storyboard.h"
+
+namespace murvel {
+
+namespace {
+
+std::mutex windowInstanceLock;
+std::weak_ptr<WindowController>& windowInstance() {
+    static std::weak_ptr<WindowController> instance;
+    return instance;
+}
+std::atomic<bool> windowStatusBarVisible{true};
+
+constexpr double kStatusAreaHeight = 47;
+constexpr double kSearchFieldInset = 12;
+constexpr double kCloseButtonSize = 44;
+
+class TopGradientView : public views::View {
+public:
+    TopGradientView() : views::View(std::make_shared<views::GradientLayer>()) {
+        auto& gradient = static_cast<views::GradientLayer&>(*layer());
+        auto bar = *HTMLColor::colorWithHTMLColor(WindowController::BarColor);
+        gradient.setColors({bar.withAlpha(0.55), bar.withAlpha(0)});
+        setUserInteractionEnabled(false);
+    }
+};
+
+double keyboardEndHeight(const base::Notification& notification) {
+    auto frame = views::Application::rectFromValue(notification.userInfo[views::AppNotification::KeyboardFrameEndKey]);
+    auto orientation = views::Application::shared().statusBarOrientation();
+    bool landscape = orientation == views::InterfaceOrientation::LandscapeLeft ||
+                     orientation == views::InterfaceOrientation::LandscapeRight;
+    return landscape ? frame.width() : frame.height();
+}
+
+}  // namespace
+
+WindowControllerHooks& WindowControllerHooks::installed() {
+    static WindowControllerHooks hooks;
+    return hooks;
+}
+
+WindowController::WindowController() = default;
+
+WindowController::~WindowController() { observers_.clear(); }
+
+std::shared_ptr<WindowController> WindowController::self() {
+    return std::static_pointer_cast<WindowController>(shared_from_this());
+}
+
+std::shared_ptr<WindowController> WindowController::instance() {
+    std::lock_guard guard(windowInstanceLock);
+    return windowInstance().lock();
+}
+
+void WindowController::setStatusBarVisible(bool visible) {
+    windowStatusBarVisible.store(visible);
+    if (auto controller = instance()) controller->setNeedsStatusBarAppearanceUpdate();
+}
+
+bool WindowController::statusBarVisible() { return windowStatusBarVisible.load(); }
+
+void WindowController::revealSearchViewOfInstance() {
+    if (auto controller = instance()) controller->revealSearchView();
+}
+
+void WindowController::externallyTrackUser() {
+    auto& defaults = base::UserDefaults::standard();
+    if (defaults.boolForKey(FirstTokenProcessedKey)) return;
+    // Set before the tracking check: the report is tried at most once per installation.
+    defaults.setBool(FirstTokenProcessedKey, true);
+    auto& advertising = device::AdvertisingIdentifierManager::sharedManager();
+    if (!advertising.isAdvertisingTrackingEnabled()) return;
+    auto request = BackendCommands::reportRegistration(advertising.advertisingIdentifier());
+    if (!request) return;
+    // The answer is not examined; the request is kept for the process (there is at most one).
+    static std::mutex requestLock;
+    static StringVelloRetriever::Ptr registrationRequest;
+    {
+        std::lock_guard guard(requestLock);
+        registrationRequest = request;
+    }
+    request->fetch();
+}
+
+const std::shared_ptr<AnimatedBurgerButton>& WindowController::burgerButton() const { return wheelsMenu_->burgerButton(); }
+
+void WindowController::awakeFromNib() {
+    auto& center = base::NotificationCenter::defaultCenter();
+    std::weak_ptr<WindowController> weak = self();
+    auto on = [weak](void (WindowController::*handler)(const base::Notification&)) {
+        return [weak, handler](const base::Notification& notification) {
+            if (auto controller = weak.lock()) (controller.get()->*handler)(notification);
+        };
+    };
+    observers_.push_back(center.addObserver("ExistingCredentials", nullptr, on(&WindowController::existingCredentials)));
+    observers_.push_back(center.addObserver("FailedCredentials", nullptr, on(&WindowController::failedCredentials)));
+    observers_.push_back(
+        center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, on(&WindowController::keyboardWillShow)));
+    observers_.push_back(
+        center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, on(&WindowController::keyboardWillHide)));
+    keyboardHeight_ = 0;
+}
+
+void WindowController::loadView() {
+    auto root = views::View::create(views::Screen::main().bounds());
+    const double width = root->bounds().width();
+    const auto bar = *HTMLColor::colorWithHTMLColor(BarColor);
+
+    containerView_ = views::View::create(root->bounds());
+    containerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    root->addSubview(containerView_);
+    WheelsMenuViewController::registerScenes();
+    wheelsMenu_ = std::dynamic_pointer_cast<WheelsMenuViewController>(
+        views::Storyboard(WheelsMenuViewController::StoryboardName).instantiate(WheelsMenuViewController::SceneName));
+    addChild(wheelsMenu_);
+    auto content = wheelsMenu_->view();
+    content->setFrame(containerView_->bounds());
+    content->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    containerView_->addSubview(content);
+    wheelsMenu_->didMoveToParent(this);
+
+    // The concealing layer: a blurred picture of the content, above it and below the search panel.
+    concealingLayer_ = views::View::create(root->bounds());
+    concealingLayer_->setAlpha(0);
+    concealingLayer_->setUserInteractionEnabled(false);
+    concealingView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+    concealingView_->setFrame(concealingLayer_->bounds());
+    concealingView_->setContentMode(views::ContentMode::ScaleToFill);
+    concealingLayer_->addSubview(concealingView_);
+    root->addSubview(concealingLayer_);
+
+    topGradientView_ = std::make_shared<TopGradientView>();
+    root->addSubview(topGradientView_);
+
+    searchBackgroundView_ = views::View::create({0, 0, width, kStatusAreaHeight + ClosedSearchHeight});
+    searchBackgroundView_->setBackgroundColor(bar);
+    searchBackgroundView_->setClipsToBounds(true);
+    root->addSubview(searchBackgroundView_);
+    topBarView_ = views::View::create({0, kStatusAreaHeight, width, ClosedSearchHeight});
+    topBarView_->setBackgroundColor(gfx::Color::clear());
+    searchBackgroundView_->addSubview(topBarView_);
+
+    searchField_ = AutocompleteView::create({kSearchFieldInset, 13, width - 2 * kSearchFieldInset - kCloseButtonSize, 44});
+    topBarView_->addSubview(searchField_);
+    closeButton_ = views::Button::create();
+    closeButton_->setImage(gfx::Image::imageNamed("MapViewCloseIcon", {24, 24}, views::Screen::main().scale()),
+                           views::ControlState::Normal);
+    closeButton_->addTarget(
+        [weak = std::weak_ptr<views::ViewController>(shared_from_this())](views::Control&) {
+            if (auto controller = std::static_pointer_cast<WindowController>(weak.lock())) controller->closeButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
+    topBarView_->addSubview(closeButton_);
+    setView(root);
+}
+
+void WindowController::viewDidLoad() {
+    {
+        std::lock_guard guard(windowInstanceLock);
+        if (windowInstance().expired()) {
+            windowInstance() = self();
+        } else {
+            base::Log::write(base::Log::Warning, "[WARNING]:WindowController: multiple instances created of singleton object!");
+        }
+    }
+    searchField_->setSummaryFormat(SummaryFormat);
+    searchField_->delegate = std::dynamic_pointer_cast<AutocompleteViewDelegate>(shared_from_this());
+    searchBackgroundView_->setAlpha(0);
+    searchTokensController_ = std::make_unique<SearchTokensController>();
+    searchTokensController_->setDelegate(std::dynamic_pointer_cast<SearchTokensDelegate>(shared_from_this()));
+    topGradientView_->setAlpha(0);
+    view()->setBackgroundColor(*HTMLColor::colorWithHTMLColor(BarColor));
+    ApplicationHints::getSingletonInstance().setParentView(view());
+}
+
+void WindowController::viewWillDisappear(bool) { searchField_->resignFirstResponder(); }
+
+void WindowController::viewDidLayoutSubviews() { layoutScene(); }
+
+void WindowController::layoutScene() {
+    auto root = view();
+    const auto bounds = root->bounds();
+    // The panel's height counts from below the status bar; open, it reaches down to the keyboard.
+    double height = searchBackgroundHeight_ <= ClosedSearchHeight ? kStatusAreaHeight + searchBackgroundHeight_
+                                                                  : searchBackgroundHeight_;
+    searchBackgroundView_->setFrame({0, 0, bounds.width(), height});
+    topBarView_->setFrame({0, kStatusAreaHeight, bounds.width(), std::max(0.0, height - kStatusAreaHeight)});
+    auto field = searchField_->frame();
+    field.size.width = bounds.width() - 2 * kSearchFieldInset - kCloseButtonSize;
+    searchField_->setFrame(field);
+    closeButton_->setFrame({bounds.width() - kSearchFieldInset - kCloseButtonSize + 6, field.minY(), kCloseButtonSize, 44});
+    topGradientView_->setFrame({0, height, bounds.width(), 40});
+    concealingLayer_->setFrame(bounds);
+    concealingView_->setFrame(concealingLayer_->bounds());
+}
+
+// --- The search panel ---
+
+void WindowController::revealSearchView() {
+    MurvelMixpanel::trackView("search", std::nullopt, FilterManager::manager().dentFilter());
+    searchField_->setTokens({});
+    searchTokensController_->refreshCommonTokens();
+    startFilter_ = FilterManager::manager().dentFilter();
+    searchField_->setAlpha(0);
+    searchBackgroundHeight_ = ClosedSearchHeight;
+    view()->layoutIfNeeded();
+    layoutScene();
+    std::weak_ptr<WindowController> weak = self();
+    views::View::animate(0.25, [this] { searchBackgroundView_->setAlpha(1); }, [weak](bool) {
+        auto controller = weak.lock();
+        if (!controller) return;
+        controller->searchField_->becomeFirstResponder();
+        views::View::animate(
+            0.3,
+            [controller] {
+                controller->searchBackgroundView_->setAlpha(1);
+                controller->topGradientView_->setAlpha(1);
+                controller->searchBackgroundHeight_ =
+                    controller->view()->bounds().height() - controller->keyboardHeight_;
+                controller->layoutScene();
+            },
+            [weak](bool) {
+                if (auto again = weak.lock()) views::View::animate(0.25, [again] { again->searchField_->setAlpha(1); });
+            });
+    });
+}
+
+void WindowController::hideSearchView() {
+    view()->layoutIfNeeded();
+    std::weak_ptr<WindowController> weak = self();
+    views::View::animate(
+        0.4,
+        [this] {
+            searchBackgroundView_->setAlpha(0);
+            searchBackgroundHeight_ = ClosedSearchHeight;
+            topGradientView_->setAlpha(0);
+            searchField_->removeAutocompleteView(false);
+            searchField_->setAlpha(0);
+            layoutScene();
+        },
+        [weak](bool) {
+            auto controller = weak.lock();
+            if (!controller) return;
+            controller->searchField_->resignFirstResponder();
+            // Not the delegate's removal: the current filter stays as the search left it.
+            controller->searchField_->removeAllTokens();
+        });
+}
+
+void WindowController::closeButtonPressed() {
+    hideSearchView();
+    auto& filters = FilterManager::manager();
+    if (filters.dentFilter() != startFilter_) filters.setDentFilter(startFilter_);
+}
+
+void WindowController::keyboardWillShow(const base::Notification& notification) {
+    keyboardHeight_ = keyboardEndHeight(notification);
+    view()->layoutIfNeeded();
+}
+
+void WindowController::keyboardWillHide(const base::Notification&) {
+    hideSearchView();
+    keyboardHeight_ = 0;
+    view()->layoutIfNeeded();
+}
+
+void WindowController::searchForTokens(const std::vector<SearchTokenPtr>& tokens) {
+    auto& filters = FilterManager::manager();
+    if (tokens.empty()) {
+        filters.setDentFilter(startFilter_);
+        return;
+    }
+    auto filter = DentFilter::withSearchTokens(tokens, false);
+    if (startFilter_) filter = startFilter_->dentFilterByAddingOperation(filter);
+    filters.setDentFilter(filter);
+}
+
+void WindowController::doSearch() { searchForTokens(searchField_->tokens()); }
+
+void WindowController::tokenClicked(const SearchTokenPtr& token) {
+    searchField_->addToken(token);
+    doSearch();
+}
+
+// --- Suggestions ---
+
+void WindowController::autocompletionsForString(AutocompleteView&, const std::string& text, CompletionHandler handler) {
+    MURVEL_ASSERT_MAIN_QUEUE("Storing the suggestion handler");
+    tokensCompletionHandler_ = std::move(handler);
+    ++suggestionGeneration_;
+    searchTokensController_->setPrefix(text);
+}
+
+void WindowController::receivedTokens(std::optional<std::vector<DeetSearchTokenPtr>> tokens) {
+    // Called on the thread that delivers the answer: the handler is taken and called on the main queue only,
+    // and only when no newer request or added token has replaced it meanwhile.
+    unsigned generation = suggestionGeneration_.load();
+    std::weak_ptr<WindowController> weak = self();
+    base::DispatchQueue::main()->async([weak, generation, tokens = std::move(tokens)] {
+        auto controller = weak.lock();
+        if (!controller || controller->suggestionGeneration_.load() != generation) return;
+        auto handler = std::exchange(controller->tokensCompletionHandler_, nullptr);
+        if (!handler) return;
+        std::optional<std::vector<SearchTokenPtr>> answer;
+        if (tokens) answer.emplace(tokens->begin(), tokens->end());
+        handler(std::move(answer));
+    });
+}
+
+void WindowController::didAddToken(AutocompleteView&, const SearchTokenPtr&) {
+    tokensCompletionHandler_ = nullptr;
+    ++suggestionGeneration_;
+    doSearch();
+}
+
+void WindowController::didRemoveToken(AutocompleteView&, const SearchTokenPtr&) { doSearch(); }
+
+void WindowController::executeSearchWithString(AutocompleteView& view, const std::optional<std::string>&) {
+    auto keep = self();
+    auto& filters = FilterManager::manager();
+    if (filters.dentFilter() != startFilter_) {
+        MurvelMixpanel::trackFilter("search", false, "search", filters.dentFilter());
+        auto before = filters.dentFilter();
+        doSearch();
+        if (auto menu = WheelsMenuViewController::getSingletonInstance()) menu->pushNewPrimaryView("feed", before, startFilter_);
+    }
+    // The keyboard's hiding closes the panel.
+    view.resignFirstResponder();
+}
+
+// --- Concealing ---
+
+void WindowController::setConcealed(bool concealed) {
+    if (concealed) {
+        auto snapshot = UIImageEffects::takeSnapshotOfView(*view());
+        concealingView_->setImage(UIImageEffects::imageByApplyingBlurToImage(
+            snapshot, 15, gfx::Color::fromWhite(1, 0.6), 0.6, nullptr));
+        double alpha = supressesConcealingView ? 0.02 : 1;
+        views::View::animate(0.2, [this, alpha] { concealingLayer_->setAlpha(alpha); });
+    } else if (isViewLoaded()) {  // a view not loaded yet shows nothing to uncover
+        views::View::animate(0.2, [this] { concealingLayer_->setAlpha(0); });
+    }
+}
+
+// --- Sign-in notifications ---
+
+void WindowController::existingCredentials(const base::Notification& notification) {
+    auto proceed = notification.userInfo["proceed"];
+    if (!proceed.isString()) return;
+    base::DispatchQueue::main()->async([operation = proceed.string()] {
+        if (auto& run = WindowControllerHooks::installed().runLoginOperation) run(operation);
+    });
+}
+
+void WindowController::failedCredentials(const base::Notification&) {
+    base::DispatchQueue::main()->async([] {
+        if (auto& detach = WheelsMenuHooks::installed().detachLaunchScreen) detach();
+        auto& bundle = base::Bundle::main();
+        auto alert = AlertController::alertControllerWithTitle(
+            bundle.localizedString("Registration failed"),
+            bundle.localizedString("Failed to register an account on the Murvel server. Please try again later!"), 1);
+        alert->addAction(AlertAction::actionWithTitle("Ok", AlertAction::Default));
+        alert->present();
+    });
+}
+
+}  // namespace murvel
