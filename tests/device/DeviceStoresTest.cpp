@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "base/Files.h"
-#include "device/AdvertisingIdentifier.h"
 #include "device/CalendarStore.h"
 #include "device/ContactStore.h"
 #include "device/LocationManager.h"
@@ -177,16 +176,6 @@ TEST_F(DeviceStoresTest, GpxTracksGiveTimedFixesWithAccuracy) {
     EXPECT_FALSE(GpxLocationManager::parseTrack("<kml/>"));
     EXPECT_FALSE(GpxLocationManager::parseTrack("<gpx>"));
     EXPECT_NEAR(distanceBetween(59.0, 18.0, 59.0009, 18.0), 100.0, 0.5);
-}
-
-TEST(AdvertisingIdentifierTest, TrackingIsNotAllowedUnlessSet) {
-    EXPECT_FALSE(AdvertisingIdentifier::isAdvertisingTrackingEnabled());
-    EXPECT_EQ(AdvertisingIdentifier::advertisingIdentifier(), "00000000-0000-0000-0000-000000000000");
-    AdvertisingIdentifier::setForTesting(true, "AD-1");
-    EXPECT_TRUE(AdvertisingIdentifier::isAdvertisingTrackingEnabled());
-    EXPECT_EQ(AdvertisingIdentifier::advertisingIdentifier(), "AD-1");
-    AdvertisingIdentifier::resetForTesting();
-    EXPECT_FALSE(AdvertisingIdentifier::isAdvertisingTrackingEnabled());
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ TEST_F(MessagesIntegrationTest, TheOldestUnreadMessageShowsAndATapMarksItReadOnT
     // The account signs in under its name, as after logging in on the log-in page.
     int before = sessionNotes.load();
     login.loginWithRegisteredId(base::Data(accountId), "ann@murvel.local", std::nullopt);
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return sessionNotes.load() > before || !reports.empty(); }, 30));
-    ASSERT_EQ(login.username(), "ann@murvel.local");
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [&] { return (sessionNotes.load() > before && login.username() == "ann@murvel.local") || !reports.empty(); }, 30));
+    ASSERT_TRUE(reports.empty()) << reports[0];
 
     manager = NotificationManager::make();
     auto host = views::View::create({0, 0, 390, 844});
