@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/Crypto.h"
 #include "gfx/Context.h"
@@ -71,8 +72,116 @@ table[border="1"] td, table[border="1"] th, table[border="2"] td, table[border="
 table[border="3"] th { border: 1px inset #808080; }
 )css";
 
+// The user-agent sheet cut into single selectors. litehtml tests every selector of a sheet against every
+// element, so each document gets only the rules whose subject names a tag it contains (or no tag at all);
+// the others could not match anything in it.
+struct UserAgentRules {
+    struct Selector {
+        std::string text;
+        std::string tag;  // of the subject; empty for any element
+        std::size_t rule;
+    };
+    std::vector<std::string> declarations;
+    std::vector<Selector> selectors;
+};
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return std::string(text);
+}
+
+const UserAgentRules& userAgentRules() {
+    static const UserAgentRules rules = [] {
+        UserAgentRules out;
+        std::string_view sheet = kUserAgentStyleSheet;
+        for (std::size_t open; (open = sheet.find('{')) != std::string_view::npos;) {
+            std::size_t close = sheet.find('}', open);
+            if (close == std::string_view::npos) break;
+            std::size_t rule = out.declarations.size();
+            out.declarations.emplace_back(sheet.substr(open, close - open + 1));
+            std::string_view list = sheet.substr(0, open);
+            while (!list.empty()) {
+                std::size_t comma = list.find(',');
+                std::string selector = trimmed(list.substr(0, comma));
+                list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+                if (selector.empty()) continue;
+                std::size_t subject = selector.find_last_of(" >+~");
+                subject = subject == std::string::npos ? 0 : subject + 1;
+                std::size_t end = subject;
+                while (end < selector.size() && (std::isalnum(static_cast<unsigned char>(selector[end])) || selector[end] == '-'))
+                    ++end;
+                out.selectors.push_back({selector, selector.substr(subject, end - subject), rule});
+            }
+            sheet.remove_prefix(close + 1);
+        }
+        return out;
+    }();
+    return rules;
+}
+
+// Which of the user-agent selectors can apply to a document: those whose tag appears in it as a start or
+// end tag, or is one the HTML parser makes up on its own ('1' for each kept selector).
+std::string userAgentSelection(std::string_view html) {
+    std::unordered_set<std::string> tags{"html", "head", "body", "tbody", "tr", "colgroup", "p", "br"};
+    std::string name;
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        std::size_t i = at + 1;
+        if (i < html.size() && html[i] == '/') ++i;
+        if (i >= html.size() || !std::isalpha(static_cast<unsigned char>(html[i]))) continue;
+        name.clear();
+        for (; i < html.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(html[i]);
+            if (std::isspace(c) || c == '/' || c == '>') break;
+            name.push_back(static_cast<char>(std::tolower(c)));
+        }
+        tags.insert(name);
+    }
+    // Start tags the parser renames or expands.
+    if (tags.count("image")) tags.insert("img");
+    if (tags.count("isindex")) tags.insert({"form", "hr", "label", "input"});
+    const auto& rules = userAgentRules();
+    std::string selection(rules.selectors.size(), '0');
+    for (std::size_t i = 0; i < rules.selectors.size(); ++i) {
+        const auto& tag = rules.selectors[i].tag;
+        if (tag.empty() || tags.count(tag)) selection[i] = '1';
+    }
+    return selection;
+}
+
+std::string userAgentStyleSheetFor(const std::string& selection) {
+    const auto& rules = userAgentRules();
+    std::string css;
+    for (std::size_t rule = 0; rule < rules.declarations.size(); ++rule) {
+        std::string selectors;
+        for (std::size_t i = 0; i < rules.selectors.size(); ++i) {
+            if (rules.selectors[i].rule != rule || selection[i] != '1') continue;
+            if (!selectors.empty()) selectors += ", ";
+            selectors += rules.selectors[i].text;
+        }
+        if (!selectors.empty()) css += selectors + " " + rules.declarations[rule] + "\n";
+    }
+    return css;
+}
+
 // Pango units to points and back.
 double fromPango(int units) { return static_cast<double>(units) / PANGO_SCALE; }
+
+// What tells two of litehtml's fonts apart here: every face maps onto one of two bundled families.
+struct FontKey {
+    bool mono = false;
+    int size = 0;
+    int weight = 0;
+    bool italic = false;
+    bool underline = false;
+    bool lineThrough = false;
+    auto operator<=>(const FontKey&) const = default;
+};
+
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+};
 
 struct FontEntry {
     PangoFontDescription* description = nullptr;
@@ -80,8 +189,19 @@ struct FontEntry {
     bool underline = false;
     bool lineThrough = false;
     double ascent = 0;  // points from the top of the line box to the baseline
-    std::unordered_map<std::string, int> widths;
+    litehtml::font_metrics metrics;
+    int documents = 0;  // documents that use the font now
+    std::unordered_map<std::string, int, WordHash, std::equal_to<>> widths;
 };
+
+void freeFont(FontEntry* font) {
+    pango_font_description_free(font->description);
+    g_object_unref(font->layout);
+    delete font;
+}
+
+// Fonts no document uses are kept for the next one, up to this many.
+constexpr std::size_t kKeptFonts = 64;
 
 void setColor(cairo_t* cr, const litehtml::web_color& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -140,76 +260,112 @@ bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
 
 class HtmlRenderer::Container : public litehtml::document_container {
 public:
-    explicit Container(HtmlRenderer& owner) : owner_(owner) { context_.load_master_stylesheet(kUserAgentStyleSheet); }
+    explicit Container(HtmlRenderer& owner) : owner_(owner) {}
     ~Container() {
         document_.reset();
-        for (auto* font : fonts_) {
-            pango_font_description_free(font->description);
-            g_object_unref(font->layout);
-            delete font;
+        for (auto& [key, font] : fonts_) freeFont(font);
+    }
+
+    // Between documents: fonts (with the widths measured in them) stay for the next document, as long as
+    // it is laid out on the same thread (pango objects belong to their thread's font map).
+    void keepFonts() {
+        PangoContext* context = FontLibrary::shared().context();
+        bool otherThread = context != fontContext_;
+        fontContext_ = context;
+        if (!otherThread && fonts_.size() <= kKeptFonts) return;
+        for (auto it = fonts_.begin(); it != fonts_.end();) {
+            if (it->second->documents == 0) {
+                freeFont(it->second);
+                it = fonts_.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 
-    litehtml::context context_;
+    // The user-agent sheet for a document, parsed once for each selection of its rules (kept while a document
+    // uses it).
+    std::shared_ptr<litehtml::context> contextFor(std::string_view html) {
+        std::string selection = userAgentSelection(html);
+        auto found = contexts_.find(selection);
+        if (found != contexts_.end()) return found->second;
+        if (contexts_.size() >= 16) contexts_.clear();
+        auto context = std::make_shared<litehtml::context>();
+        context->load_master_stylesheet(userAgentStyleSheetFor(selection).c_str());
+        contexts_.emplace(std::move(selection), context);
+        return context;
+    }
+
+    std::map<std::string, std::shared_ptr<litehtml::context>> contexts_;
+    std::shared_ptr<litehtml::context> context_;  // the current document's
     litehtml::document::ptr document_;
     cairo_t* cr_ = nullptr;  // while drawing
 
     // ---- fonts and text ----
     litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override {
-        auto* font = new FontEntry;
-        font->description = pango_font_description_new();
         std::string faces = faceName ? faceName : "";
         std::transform(faces.begin(), faces.end(), faces.begin(), [](unsigned char c) { return std::tolower(c); });
-        bool mono = faces.find("monospace") != std::string::npos || faces.find("courier") != std::string::npos ||
-                    faces.find("mono") != std::string::npos;
+        FontKey key;
+        key.mono = faces.find("monospace") != std::string::npos || faces.find("courier") != std::string::npos ||
+                   faces.find("mono") != std::string::npos;
+        key.size = std::max(size, 1);
+        key.weight = std::clamp(weight, 100, 900);
+        key.italic = italic == litehtml::fontStyleItalic;
+        key.underline = decoration & litehtml::font_decoration_underline;
+        key.lineThrough = decoration & litehtml::font_decoration_linethrough;
+        auto found = fonts_.find(key);
+        FontEntry* font = found != fonts_.end() ? found->second : makeFont(key);
+        ++font->documents;
+        if (fm) *fm = font->metrics;
+        return reinterpret_cast<litehtml::uint_ptr>(font);
+    }
+
+    FontEntry* makeFont(const FontKey& key) {
+        auto* font = new FontEntry;
+        font->description = pango_font_description_new();
         // Only the bundled faces: whatever the page names, text is set in the product's font set.
-        pango_font_description_set_family(font->description, mono ? "monospace" : "Open Sans");
-        pango_font_description_set_absolute_size(font->description, std::max(size, 1) * PANGO_SCALE);
-        pango_font_description_set_weight(font->description, static_cast<PangoWeight>(std::clamp(weight, 100, 900)));
-        pango_font_description_set_style(font->description,
-                                         italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        font->underline = decoration & litehtml::font_decoration_underline;
-        font->lineThrough = decoration & litehtml::font_decoration_linethrough;
+        pango_font_description_set_family(font->description, key.mono ? "monospace" : "Open Sans");
+        pango_font_description_set_absolute_size(font->description, key.size * PANGO_SCALE);
+        pango_font_description_set_weight(font->description, static_cast<PangoWeight>(key.weight));
+        pango_font_description_set_style(font->description, key.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        font->underline = key.underline;
+        font->lineThrough = key.lineThrough;
         font->layout = pango_layout_new(FontLibrary::shared().context());
         pango_layout_set_font_description(font->layout, font->description);
         PangoFontMetrics* metrics = pango_context_get_metrics(FontLibrary::shared().context(), font->description, nullptr);
         font->ascent = std::ceil(fromPango(pango_font_metrics_get_ascent(metrics)));
-        if (fm) {
-            fm->ascent = static_cast<int>(font->ascent);
-            fm->descent = static_cast<int>(std::ceil(fromPango(pango_font_metrics_get_descent(metrics))));
-            fm->height = fm->ascent + fm->descent;
-            pango_layout_set_text(font->layout, "x", 1);
-            PangoRectangle ink;
-            pango_layout_get_pixel_extents(font->layout, &ink, nullptr);
-            fm->x_height = ink.height > 0 ? ink.height : fm->ascent / 2;
-            fm->draw_spaces = font->underline || font->lineThrough;
-        }
+        litehtml::font_metrics& fm = font->metrics;
+        fm.ascent = static_cast<int>(font->ascent);
+        fm.descent = static_cast<int>(std::ceil(fromPango(pango_font_metrics_get_descent(metrics))));
+        fm.height = fm.ascent + fm.descent;
+        pango_layout_set_text(font->layout, "x", 1);
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(font->layout, &ink, nullptr);
+        fm.x_height = ink.height > 0 ? ink.height : fm.ascent / 2;
+        fm.draw_spaces = font->underline || font->lineThrough;
         pango_font_metrics_unref(metrics);
-        fonts_.push_back(font);
-        return reinterpret_cast<litehtml::uint_ptr>(font);
+        fonts_.emplace(key, font);
+        return font;
     }
 
     void delete_font(litehtml::uint_ptr hFont) override {
         auto* font = reinterpret_cast<FontEntry*>(hFont);
-        auto it = std::find(fonts_.begin(), fonts_.end(), font);
-        if (it == fonts_.end()) return;
-        fonts_.erase(it);
-        pango_font_description_free(font->description);
-        g_object_unref(font->layout);
-        delete font;
+        if (font && font->documents > 0) --font->documents;
     }
 
     int text_width(const char* text, litehtml::uint_ptr hFont) override {
         auto* font = reinterpret_cast<FontEntry*>(hFont);
         if (!font || !text) return 0;
-        auto found = font->widths.find(text);
+        std::string_view word(text);
+        auto found = font->widths.find(word);
         if (found != font->widths.end()) return found->second;
-        pango_layout_set_text(font->layout, text, -1);
+        pango_layout_set_text(font->layout, text, static_cast<int>(word.size()));
         PangoRectangle logical;
         pango_layout_get_extents(font->layout, nullptr, &logical);
         int width = static_cast<int>(std::ceil(fromPango(logical.width)));
-        if (font->widths.size() < 20000) font->widths.emplace(text, width);
+        if (font->widths.size() >= 20000) font->widths.clear();
+        font->widths.emplace(word, width);
         return width;
     }
 
@@ -484,7 +640,8 @@ public:
 
 private:
     HtmlRenderer& owner_;
-    std::vector<FontEntry*> fonts_;
+    std::map<FontKey, FontEntry*> fonts_;
+    PangoContext* fontContext_ = nullptr;
     int clipDepth_ = 0;
 };
 
@@ -496,6 +653,7 @@ HtmlRenderer::~HtmlRenderer() = default;
 
 bool HtmlRenderer::load(std::string_view html, std::string_view extraStyle) {
     container_->document_.reset();
+    container_->keepFonts();
     images_.clear();
     refused_.clear();
     // litehtml reads NUL-terminated UTF-8; invalid sequences become replacement characters first.
@@ -511,14 +669,18 @@ bool HtmlRenderer::load(std::string_view html, std::string_view extraStyle) {
         text.append("\xEF\xBF\xBD");  // U+FFFD for the invalid byte (and NUL)
         p = validEnd + 1;
     }
-    std::unique_ptr<litehtml::css> userStyles;
-    if (!extraStyle.empty()) {
-        userStyles = std::make_unique<litehtml::css>();
-        userStyles->parse_stylesheet(std::string(extraStyle).c_str(), nullptr, nullptr, litehtml::media_query_list::ptr());
-        userStyles->sort_selectors();
+    // The owner's style is usually the same for every document: parsed once.
+    if (extraStyle.empty()) {
+        userStyles_.reset();
+    } else if (!userStyles_ || userStyleText_ != extraStyle) {
+        userStyleText_ = extraStyle;
+        userStyles_ = std::make_unique<litehtml::css>();
+        userStyles_->parse_stylesheet(userStyleText_.c_str(), nullptr, nullptr, litehtml::media_query_list::ptr());
+        userStyles_->sort_selectors();
     }
-    container_->document_ =
-        litehtml::document::createFromUTF8(text.c_str(), container_.get(), &container_->context_, userStyles.get());
+    container_->context_ = container_->contextFor(text);
+    container_->document_ = litehtml::document::createFromUTF8(text.c_str(), container_.get(),
+                                                               container_->context_.get(), userStyles_.get());
     viewport_ = {};
     return container_->document_ != nullptr;
 }
@@ -555,16 +717,28 @@ void HtmlRenderer::draw(Context& context, const Rect& clip) {
 
 std::shared_ptr<Image> HtmlRenderer::snapshot(Size size, double scale, Point origin, double zoom,
                                               std::optional<Color> background) {
-    BitmapContext context(size, scale, false);
-    if (!context.isValid()) return nullptr;
-    if (background) {
-        context.setFillColor(*background);
-        context.fillRect(Rect{0, 0, size.width, size.height});
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    double pw = std::ceil(size.width * scale), ph = std::ceil(size.height * scale);
+    if (!(pw >= 1 && ph >= 1 && pw <= Image::kMaxSide && ph <= Image::kMaxSide && pw * ph <= Image::kMaxPixels))
+        return nullptr;
+    // Drawn straight into the picture's own pixels.
+    auto picture = Image::create(static_cast<int>(pw), static_cast<int>(ph), scale);
+    if (!picture) return nullptr;
+    cairo_t* cr = cairo_create(picture->surface());
+    cairo_scale(cr, scale, scale);
+    {
+        Context context(cr, scale);
+        if (background) {
+            context.setFillColor(*background);
+            context.fillRect(Rect{0, 0, size.width, size.height});
+        }
+        context.scale(zoom, zoom);
+        context.translate(-origin.x, -origin.y);
+        draw(context, Rect{origin.x, origin.y, size.width / zoom, size.height / zoom});
     }
-    context.Context::scale(zoom, zoom);
-    context.translate(-origin.x, -origin.y);
-    draw(context, Rect{origin.x, origin.y, size.width / zoom, size.height / zoom});
-    return context.makeImage();
+    cairo_destroy(cr);
+    cairo_surface_flush(picture->surface());
+    return picture;
 }
 
 std::optional<std::string> HtmlRenderer::linkAt(Point point) const {

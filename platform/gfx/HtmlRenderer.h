@@ -18,6 +18,10 @@
 #include "gfx/Geometry.h"
 #include "gfx/Image.h"
 
+namespace litehtml {
+class css;
+}
+
 namespace gfx {
 
 class Context;
@@ -70,6 +74,8 @@ private:
 
     std::unique_ptr<Container> container_;
     ResourceResolver resolver_;
+    std::string userStyleText_;
+    std::unique_ptr<litehtml::css> userStyles_;
     std::map<std::string, std::shared_ptr<Image>> images_;
     std::vector<std::string> refused_;
     Size viewport_{};

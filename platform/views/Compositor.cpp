@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -87,6 +88,79 @@ struct Store {
     bool aligned = false;
     double fractionX = 0, fractionY = 0;
     int originX = 0, originY = 0;
+};
+
+// Layers that only show a contents image (and a background) look the same when those and their size match:
+// a thumbnail shown by many cells is scaled once. The table holds the pictures only while some layer's store
+// does, and is used by the thread that walks the layers.
+struct PictureKey {
+    std::weak_ptr<gfx::Image> contents;  // expired: the key names nothing any more
+    const gfx::Image* contentsPointer = nullptr;
+    std::string gravity;
+    gfx::Rect contentsRect;
+    gfx::Size size;
+    gfx::Color background;
+    double cornerRadius = 0;
+    bool masksToBounds = false;
+    double scale = 0;
+    bool aligned = false;
+    double fractionX = 0, fractionY = 0;
+
+    bool operator==(const PictureKey& o) const {
+        return contentsPointer == o.contentsPointer && !contents.expired() && !o.contents.expired() &&
+               gravity == o.gravity && contentsRect == o.contentsRect && size == o.size &&
+               background == o.background && cornerRadius == o.cornerRadius && masksToBounds == o.masksToBounds &&
+               scale == o.scale && aligned == o.aligned && fractionX == o.fractionX && fractionY == o.fractionY;
+    }
+};
+
+struct PictureKeyHash {
+    size_t operator()(const PictureKey& k) const {
+        uint64_t h = mix(reinterpret_cast<uintptr_t>(k.contentsPointer), std::hash<std::string>{}(k.gravity));
+        for (double d : {k.contentsRect.x(), k.contentsRect.y(), k.contentsRect.width(), k.contentsRect.height(),
+                         k.size.width, k.size.height, k.cornerRadius, k.scale, k.fractionX, k.fractionY})
+            h = mix(h, bitsOf(d));
+        h = mixColor(h, k.background);
+        return static_cast<size_t>(mix(h, uint64_t(k.masksToBounds) * 2 + uint64_t(k.aligned)));
+    }
+};
+
+struct SharedPicture {
+    std::weak_ptr<gfx::Image> image;
+    uint64_t serial = 0;
+};
+
+class SharedPictures {
+public:
+    static SharedPictures& shared() {
+        static SharedPictures* table = new SharedPictures();  // lives for the process
+        return *table;
+    }
+    std::optional<SharedPicture> find(const PictureKey& key) {
+        std::lock_guard lock(mutex_);
+        auto found = pictures_.find(key);
+        if (found == pictures_.end()) return std::nullopt;
+        if (found->second.image.expired()) {
+            pictures_.erase(found);
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    void add(const PictureKey& key, const std::shared_ptr<gfx::Image>& image, uint64_t serial) {
+        std::lock_guard lock(mutex_);
+        if (pictures_.size() >= prunedSize_ * 2 + 64) {
+            std::erase_if(pictures_, [](const auto& entry) {
+                return entry.second.image.expired() || entry.first.contents.expired();
+            });
+            prunedSize_ = pictures_.size();
+        }
+        pictures_.insert_or_assign(key, SharedPicture{image, serial});
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<PictureKey, SharedPicture, PictureKeyHash> pictures_;
+    size_t prunedSize_ = 0;
 };
 
 // A layer, with its sublayers, drawn as one bitmap at whole device pixels.
@@ -383,12 +457,23 @@ public:
         if (pending_.empty()) return;
         auto jobs = std::move(pending_);
         pending_.clear();
-        BandPool::shared().run(static_cast<int>(jobs.size()), [&](int i) {
-            auto& job = jobs[static_cast<size_t>(i)];
+        pendingPictures_.clear();
+        std::vector<size_t> drawn;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (jobs[i].sameAs == kNone) drawn.push_back(i);
+        }
+        BandPool::shared().run(static_cast<int>(drawn.size()), [&](int i) {
+            auto& job = jobs[drawn[static_cast<size_t>(i)]];
             job.store = drawStore(*job.layer, job.state, job.aligned, job.scale, job.fx, job.fy);
         });
-        stats_.storesDrawn += jobs.size();
+        stats_.storesDrawn += drawn.size();
         for (auto& job : jobs) {
+            if (job.sameAs != kNone) {
+                job.store = storeShowing(*job.layer, job.state, job.aligned, job.scale, job.fx, job.fy,
+                                         SharedPicture{jobs[job.sameAs].store->image, jobs[job.sameAs].store->serial});
+            } else if (job.picture && job.store->image) {
+                SharedPictures::shared().add(*job.picture, job.store->image, job.store->serial);
+            }
             const_cast<Layer&>(*job.layer).backingStore = job.store;
             const_cast<Layer&>(*job.layer).clearNeedsDisplay();
             place(job.list->ops[job.index], *job.store, job.m, job.aligned, job.cull);
@@ -396,6 +481,7 @@ public:
     }
 
 private:
+    static constexpr size_t kNone = SIZE_MAX;
     struct Pending {
         const Layer* layer;
         LayerState state;
@@ -406,8 +492,59 @@ private:
         List* list;
         size_t index;
         std::shared_ptr<Store> store;
+        std::optional<PictureKey> picture;  // when the picture may be shared
+        size_t sameAs = kNone;              // a job of this frame that draws the same picture
     };
     std::vector<Pending> pending_;
+    std::unordered_map<PictureKey, size_t, PictureKeyHash> pendingPictures_;
+
+    // The key of a layer's picture when it shows nothing but its contents image and background.
+    static std::optional<PictureKey> pictureKey(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                                double fx, double fy) {
+        // A layer asked to display again (its image may have been drawn into) draws for itself.
+        if (layer.drawsContent() || !layer.cachesContent() || !layer.contents() || layer.needsDisplay())
+            return std::nullopt;
+        PictureKey key;
+        key.contents = layer.contents();
+        key.contentsPointer = layer.contents().get();
+        key.gravity = layer.contentsGravity();
+        key.contentsRect = s.contentsRect;
+        key.size = s.bounds.size;
+        key.background = s.backgroundColor;
+        key.cornerRadius = s.cornerRadius;
+        key.masksToBounds = layer.masksToBounds();
+        key.scale = scale;
+        key.aligned = aligned;
+        key.fractionX = fx;
+        key.fractionY = fy;
+        return key;
+    }
+
+    // A store of the layer's own that shows a picture drawn for another layer.
+    static std::shared_ptr<Store> storeShowing(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                               double fx, double fy, const SharedPicture& picture) {
+        auto store = emptyStore(layer, s, aligned, scale, fx, fy);
+        store->image = picture.image.lock();
+        store->serial = picture.serial;
+        return store;
+    }
+
+    // A store without pixels yet, described by what its pixels will depend on.
+    static std::shared_ptr<Store> emptyStore(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                             double fx, double fy) {
+        auto store = std::make_shared<Store>();
+        store->serial = storeSerials++;
+        store->contentVersion = layer.contentVersion();
+        store->size = s.bounds.size;
+        store->background = s.backgroundColor;
+        store->cornerRadius = s.cornerRadius;
+        store->contentsRect = s.contentsRect;
+        store->scale = scale;
+        store->aligned = aligned;
+        store->fractionX = fx;
+        store->fractionY = fy;
+        return store;
+    }
 
     // The layer's background, own drawing, sublayers and border, with `alpha`.
     void content(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
@@ -527,9 +664,26 @@ private:
         op.layer = &layer;
         op.alpha = alpha;
         op.clip = clip;
+        std::optional<PictureKey> picture;
+        if (!keep) picture = pictureKey(layer, s, aligned, scale, fx, fy);
+        if (picture) {
+            if (auto shown = SharedPictures::shared().find(*picture)) {
+                if (auto image = shown->image.lock()) {
+                    store = storeShowing(layer, s, aligned, scale, fx, fy, SharedPicture{image, shown->serial});
+                    const_cast<Layer&>(layer).backingStore = store;
+                    const_cast<Layer&>(layer).clearNeedsDisplay();
+                    keep = true;
+                }
+            }
+        }
         if (!keep && layer.cachesContent() && layer.drawsConcurrently()) {
             // Made with the others after the walk, on the worker threads.
-            pending_.push_back({&layer, s, aligned, scale, fx, fy, m, cull, &out, out.ops.size(), nullptr});
+            Pending job{&layer, s, aligned, scale, fx, fy, m, cull, &out, out.ops.size(), nullptr, picture, kNone};
+            if (picture) {
+                auto [it, inserted] = pendingPictures_.try_emplace(*picture, pending_.size());
+                if (!inserted) job.sameAs = it->second;
+            }
+            pending_.push_back(std::move(job));
             push(out, std::move(op));
             return;
         }
@@ -579,17 +733,7 @@ private:
 
     std::shared_ptr<Store> drawStore(const Layer& layer, const LayerState& s, bool aligned, double scale, double fx,
                                      double fy) const {
-        auto store = std::make_shared<Store>();
-        store->serial = storeSerials++;
-        store->contentVersion = layer.contentVersion();
-        store->size = s.bounds.size;
-        store->background = s.backgroundColor;
-        store->cornerRadius = s.cornerRadius;
-        store->contentsRect = s.contentsRect;
-        store->scale = scale;
-        store->aligned = aligned;
-        store->fractionX = fx;
-        store->fractionY = fy;
+        auto store = emptyStore(layer, s, aligned, scale, fx, fy);
         auto setUp = [&](cairo_t* cr, int ox, int oy) {
             cairo_translate(cr, fx - ox, fy - oy);
             cairo_scale(cr, scale, scale);
@@ -809,12 +953,19 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     frame->width = width;
     frame->height = height;
     frame->entries.reserve(list.ops.size());
-    cairo_region_t* damage = cairo_region_create();
+    // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
+    // of their number when every cell changed).
+    std::vector<cairo_rectangle_int_t> damaged;
+    cairo_region_t* damage = nullptr;
     auto add = [&](const Box& b) {
         Box c = b.intersect(full);
         if (c.empty()) return;
         cairo_rectangle_int_t r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
-        cairo_region_union_rectangle(damage, &r);
+        if (damage) {
+            cairo_region_union_rectangle(damage, &r);
+        } else {
+            damaged.push_back(r);
+        }
     };
     if (!previous_) add(full);
     for (const Op& op : list.ops) {
@@ -839,6 +990,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
             if (!frame->entries.count(identity)) add(entry.box);
         }
     }
+    damage = cairo_region_create_rectangles(damaged.data(), static_cast<int>(damaged.size()));
     // A frosted layer blurs what lies around it: any change it can see repaints all of it.
     bool backdrop = false;
     if (list.hasBackdrop) {

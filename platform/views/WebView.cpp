@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
@@ -10,25 +11,64 @@
 
 namespace views {
 
-// The page itself: draws the renderer's document scaled by the zoom.
+// The page, drawn in tiles: the window draws only the tiles it shows (layers outside it are skipped), and a
+// long page needs no one bitmap of its whole height. Tile edges fall on whole pixels at whole scales, so the
+// pixels are those of one drawing of the page.
 class WebView::DocumentView : public View {
 public:
+    static constexpr double kTileHeight = 512;
+
     DocumentView(std::shared_ptr<gfx::HtmlRenderer> renderer, const WebView* owner)
         : View(gfx::Rect{}), renderer_(std::move(renderer)), owner_(owner) {}
 
-    void drawRect(gfx::Context& context, const gfx::Rect& rect) override {
-        if (!renderer_->isLoaded()) return;
-        double zoom = owner_->pageZoom();
-        context.save();
-        context.scale(zoom, zoom);
-        renderer_->draw(context, gfx::Rect{rect.origin.x / zoom, rect.origin.y / zoom, rect.size.width / zoom,
-                                           rect.size.height / zoom});
-        context.restore();
+    void setPageSize(gfx::Size size) {
+        setFrame(gfx::Rect{{0, 0}, size});
+        auto count = static_cast<std::size_t>(size.height > 0 ? std::ceil(size.height / kTileHeight) : 0);
+        while (tiles_.size() > count) {
+            tiles_.back()->removeFromSuperview();
+            tiles_.pop_back();
+        }
+        while (tiles_.size() < count) {
+            auto tile = std::make_shared<Tile>(renderer_, owner_);
+            tile->setBackgroundColor(gfx::Color::white());
+            tile->setUserInteractionEnabled(false);
+            addSubview(tile);
+            tiles_.push_back(tile);
+        }
+        for (std::size_t i = 0; i < tiles_.size(); ++i) {
+            double top = static_cast<double>(i) * kTileHeight;
+            tiles_[i]->setFrame(gfx::Rect{0, top, size.width, std::min(kTileHeight, size.height - top)});
+            tiles_[i]->setNeedsDisplay();
+        }
     }
 
 private:
+    // A band of the page: draws the renderer's document scaled by the zoom.
+    class Tile : public View {
+    public:
+        Tile(std::shared_ptr<gfx::HtmlRenderer> renderer, const WebView* owner)
+            : View(gfx::Rect{}), renderer_(std::move(renderer)), owner_(owner) {}
+
+        void drawRect(gfx::Context& context, const gfx::Rect& rect) override {
+            if (!renderer_->isLoaded()) return;
+            double zoom = owner_->pageZoom();
+            double top = frame().origin.y;
+            context.save();
+            context.translate(0, -top);
+            context.scale(zoom, zoom);
+            renderer_->draw(context, gfx::Rect{rect.origin.x / zoom, (rect.origin.y + top) / zoom,
+                                               rect.size.width / zoom, rect.size.height / zoom});
+            context.restore();
+        }
+
+    private:
+        std::shared_ptr<gfx::HtmlRenderer> renderer_;
+        const WebView* owner_;
+    };
+
     std::shared_ptr<gfx::HtmlRenderer> renderer_;
     const WebView* owner_;
+    std::vector<std::shared_ptr<Tile>> tiles_;
 };
 
 WebView::WebView(const gfx::Rect& frame)
@@ -94,9 +134,8 @@ void WebView::relayout() {
         renderer_->layout(width / zoom_);
     }
     double height = std::max(pageHeight(), 0.0);
-    documentView_->setFrame(gfx::Rect{0, 0, width, height});
+    documentView_->setPageSize(gfx::Size{width, height});
     scrollView_->setContentSize(gfx::Size{width, height});
-    documentView_->setNeedsDisplay();
 }
 
 std::shared_ptr<gfx::Image> WebView::snapshot(gfx::Size size, double scale) const {

@@ -6,6 +6,7 @@
 
 #include "base/Crypto.h"
 #include "gfx/Context.h"
+#include "gfx/ImageComparison.h"
 
 using namespace gfx;
 
@@ -107,4 +108,62 @@ TEST(HtmlRendererTest, MalformedInputStillLoads) {
     EXPECT_TRUE(renderer.snapshot(Size{100, 50}, 1));
     EXPECT_TRUE(renderer.load(""));
     EXPECT_GE(renderer.layout(100), 0);
+}
+
+// Every name the user-agent sheet mentions outside its declarations, as tags in a comment: the page looks
+// the same with it, but none of the sheet's rules is left out for it.
+std::string commentNamingEveryUserAgentTag() {
+    std::string comment = "<!--", name;
+    int depth = 0;
+    for (const char* c = HtmlRenderer::userAgentStyleSheet(); *c; ++c) {
+        if (*c == '{') ++depth;
+        if (*c == '}') --depth;
+        if (depth == 0 && std::isalnum(static_cast<unsigned char>(*c))) {
+            name.push_back(*c);
+        } else if (!name.empty()) {
+            comment += " <" + name + ">";
+            name.clear();
+        }
+    }
+    return comment + " -->";
+}
+
+// One renderer is used for document after document: the fonts, measured widths, the owner's style and the
+// user-agent rules it keeps from earlier documents must not change how a later one looks, nor may the rules
+// it leaves out for a document (elements the HTML parser adds on its own included).
+TEST(HtmlRendererTest, ARendererReusedForManyDocumentsDrawsEachAsAFreshOneDoes) {
+    struct Page {
+        std::string html;
+        std::string style;
+    };
+    const std::vector<Page> pages = {
+        {"<p>Plain words in a paragraph, <b>some bold</b>.</p>", "body { color: #333333; }"},
+        {"<h1>Heading</h1><ul><li>one</li><li>two</li></ul><pre>mono  spaced</pre><p>Plain words again</p>",
+         "body { color: #333333; }"},
+        {"<table border=\"1\"><td>implied row</td><td><u>underlined</u> <s>struck</s></td></table>"
+         "<blockquote><i>Plain words</i> quoted</blockquote>",
+         "body { background-color: #eeeeff; font-size: 20px; }"},
+        {"<p>Plain words in a paragraph, <b>some bold</b>.</p></p><center>centred</center>", ""},
+    };
+    HtmlRenderer reused;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        HtmlRenderer fresh;
+        ASSERT_TRUE(fresh.load(pages[i].html, pages[i].style));
+        ASSERT_TRUE(reused.load(pages[i].html, pages[i].style));
+        double height = fresh.layout(300);
+        EXPECT_EQ(reused.layout(300), height);
+        auto expected = fresh.snapshot(Size{300, height}, 2);
+        auto actual = reused.snapshot(Size{300, height}, 2);
+        HtmlRenderer allRules;
+        ASSERT_TRUE(allRules.load(pages[i].html + commentNamingEveryUserAgentTag(), pages[i].style));
+        EXPECT_EQ(allRules.layout(300), height);
+        auto full = allRules.snapshot(Size{300, height}, 2);
+        ASSERT_TRUE(expected && actual && full);
+        for (auto& picture : {actual, full}) {
+            auto result = ImageComparison::compare(*picture, *expected, 0);
+            EXPECT_TRUE(result.sameSize);
+            EXPECT_EQ(result.differingPixels, 0) << result.description();
+        }
+    }
 }

@@ -216,6 +216,46 @@ TEST_F(CompositorTest, KeepsDrawingsUntilTheirContentChangesAndRepaintsOnlyTheDa
     EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root)));
 }
 
+TEST_F(CompositorTest, LayersShowingTheSameImageAlikeShareOnePicture) {
+    auto root = View::create({0, 0, 120, 90});
+    root->setBackgroundColor(gfx::Color::white());
+    auto photo = [](gfx::Color color) {
+        gfx::BitmapContext bitmap({7, 5}, 1, true);
+        bitmap.setFillColor(color);
+        bitmap.fillEllipse({1, 1, 5, 3});
+        return bitmap.makeImage();
+    };
+    auto red = photo(gfx::Color(1, 0, 0, 1)), blue = photo(gfx::Color(0, 0, 1, 1));
+    std::vector<std::shared_ptr<ImageView>> thumbnails;
+    for (int i = 0; i < 3; ++i) {
+        auto view = std::make_shared<ImageView>(red);
+        view->setFrame({4.0 + i * 30, 10, 24, 16});  // whole pixels apart: the same picture each
+        view->setContentMode(ContentMode::ScaleAspectFill);
+        view->layer()->setCornerRadius(4);
+        view->setClipsToBounds(true);
+        root->addSubview(view);
+        thumbnails.push_back(view);
+    }
+    frame(*root);
+    for (auto& view : thumbnails) view->setImage(blue);
+    frame(*root);
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 1u) << "one picture for three layers";
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root)));
+
+    // Back to an image still shown elsewhere: nothing to draw. Another size, or a layer asked to display
+    // again, draws its own.
+    thumbnails[0]->setImage(red);
+    frame(*root);
+    thumbnails[1]->setImage(red);
+    frame(*root);
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 0u);
+    thumbnails[2]->setFrame({64, 10, 20, 16});
+    thumbnails[0]->layer()->setNeedsDisplay();
+    frame(*root);
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 2u);
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root)));
+}
+
 TEST_F(CompositorTest, HiddenAndOffWindowLayersCostNothing) {
     auto root = View::create({0, 0, 120, 90});
     root->setBackgroundColor(gfx::Color::white());

@@ -2,6 +2,9 @@
 // width, and taps on links that open outside only when the delegate and the scheme allow it.
 #include <gtest/gtest.h>
 
+#include "gfx/Context.h"
+#include "gfx/ImageComparison.h"
+#include "views/Compositor.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 #include "views/WebView.h"
@@ -63,6 +66,42 @@ TEST_F(WebViewTest, LoadsLaysOutAndOpensOnlySafeLinks) {
     // Scrolled down, a point of the view finds the link under it in the page.
     webView->scrollView()->setContentOffset(gfx::Point{0, 300});
     EXPECT_EQ(webView->linkAtPoint(gfx::Point{4, 10}), "javascript:x()");
+}
+
+// A long page is drawn in bands: a frame draws only the part the window shows, and what it shows is the
+// page as one drawing of it looks there.
+TEST_F(WebViewTest, ALongPageDrawsOnlyWhatTheWindowShows) {
+    auto root = View::create(gfx::Rect{0, 0, 200, 300});
+    auto webView = WebView::create(gfx::Rect{0, 0, 200, 300});
+    root->addSubview(webView);
+    std::string html = "<body style='margin:0'>";
+    for (int i = 0; i < 60; ++i) {
+        html += std::string("<p style='margin:0;height:100px;background-color:") + (i % 2 ? "#ffcccc" : "#ccccff") +
+                "'>Paragraph " + std::to_string(i) + "</p>";
+    }
+    webView->loadHTMLString(html);
+    runUntilIdle();
+    ASSERT_EQ(webView->pageHeight(), 6000);
+    gfx::BitmapContext target(gfx::Size{200, 300}, 2, true);
+    Compositor compositor;
+    for (double offset : {0.0, 2900.0}) {
+        SCOPED_TRACE(offset);
+        webView->scrollView()->setContentOffset(gfx::Point{0, offset});
+        root->layoutIfNeeded();
+        compositor.renderFrame(*root->layer(), target);
+        // The top band first; the bands further down when they come into view.
+        if (offset == 0) {
+            EXPECT_EQ(compositor.lastStats().storesDrawn, 1u);
+        } else {
+            EXPECT_GE(compositor.lastStats().storesDrawn, 1u);
+            EXPECT_LE(compositor.lastStats().storesDrawn, 2u);
+        }
+        auto page = webView->renderer().snapshot(gfx::Size{200, 300}, 2, gfx::Point{0, offset});
+        ASSERT_TRUE(page);
+        // Scroll indicators aside, the same pixels.
+        EXPECT_TRUE(gfx::ImageComparison::matches(*target.makeImage(), *page, 0, 0.02))
+            << gfx::ImageComparison::compare(*target.makeImage(), *page, 0).description();
+    }
 }
 
 }  // namespace
