@@ -34,6 +34,7 @@
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
 #include "device/URLEntry.h"
+#include "device/UserNotificationCenter.h"
 #include "device/WebSignInPage.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
@@ -200,7 +201,11 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-    if (!options.headless) return runApplication(options);
+    if (!options.headless) {
+        // Local notifications show on the desktop while the window runs.
+        device::UserNotificationCenter::current().setDesktopDelivery(!options.firstFrame);
+        return runApplication(options);
+    }
 
     std::optional<std::string> failure;
     bool signedIn = false;

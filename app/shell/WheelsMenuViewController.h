@@ -34,6 +34,7 @@ class Label;
 namespace murvel {
 
 class AnimatedBurgerButton;
+class NoticesView;
 class SubMenuView;
 
 struct WheelsMenuHooks {
@@ -207,7 +208,7 @@ public:
     const std::shared_ptr<views::Button>& filterMenuButton() const { return filterMenuButton_; }
     const std::shared_ptr<views::Button>& rangeFilterButton() const { return rangeFilterButton_; }
     const std::shared_ptr<views::View>& subMenuShadowView() const { return subMenuShadowView_; }
-    const std::shared_ptr<views::View>& noticesView() const { return noticesView_; }
+    const std::shared_ptr<NoticesView>& noticesView() const { return noticesView_; }
     const std::shared_ptr<views::View>& dentFiltersView() const { return dentFiltersView_; }
     const std::shared_ptr<views::View>& multiSelectBarView(int type) const { return multiSelectBars_[type - 1].view; }
     const std::shared_ptr<views::Button>& multiSelectBarButton(int type, int index) const {
@@ -256,7 +257,8 @@ private:
 
     // Scene.
     std::shared_ptr<views::View> topStatusBarPlateView_, topView_, primaryContainerView_, subMenuShadowView_,
-        noticesView_, dentFiltersView_, safeAreaDropView_, tapOutsideView_, filterGradientView_;
+        dentFiltersView_, safeAreaDropView_, tapOutsideView_, filterGradientView_;
+    std::shared_ptr<NoticesView> noticesView_;
     std::shared_ptr<AnimatedBurgerButton> burgerButton_;
     std::shared_ptr<views::Button> backButton_, rewindButton_, tagSearchButton_, multiSelectButton_, closeButton_,
         filterMenuButton_, rangeFilterButton_;
