@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
+#include "device/UserNotificationCenter.h"
 #include "LoginController.h"
 #include "net/URL.h"
 #include "Providers/ProviderManager.h"
@@ -16,6 +17,7 @@
 #include "shell/FingerWindow.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/MainStoryboard.h"
+#include "shell/NotificationManager.h"
 #include "Vello/VelloPoster.h"
 #include "views/Application.h"
 #include "views/Screen.h"
@@ -40,8 +42,16 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto& center = base::NotificationCenter::defaultCenter();
 
-    // 1. The message manager and the notification center's delegate come with the backend messages; until
-    //    then remote notifications reach `remoteNotificationHandler` when one is installed.
+    // 1. The message manager, which follows the application's state, answers the notification center and
+    //    receives the remote notifications.
+    NotificationManager::setupForApplicationStart();
+    auto& messages = NotificationManager::getSingletonInstance();
+    device::UserNotificationCenter::current().setDelegate(messages.weak_from_this());
+    if (!remoteNotificationHandler) {
+        remoteNotificationHandler = [](const base::Dictionary& payload) {
+            NotificationManager::getSingletonInstance().handleRemoteNotification(payload);
+        };
+    }
     device::RemoteNotifications::shared().setDelegate(weak_from_this());
     step("notifications");
 

@@ -8,10 +8,12 @@
 #include "services/ProviderLogger.h"
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
+#include "RootContainerHooks.h"
 #include "shell/DemoController.h"
 #include "shell/WindowController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
+#include "ui/FacebookConnectFailedViewController.h"
 #include "ui/HintBoxView.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "views/Application.h"
@@ -52,6 +54,9 @@ ProvidersManager::Screens attachScreens() {
                                           ProvidersManager::ICloudCompletion completion) {
         if (presenter) ICloudCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
     };
+    screens.showFacebookFailure = [](const std::shared_ptr<views::ViewController>& presenter) {
+        FacebookConnectFailedViewController::presentFrom(presenter);
+    };
     screens.askPermission = [](const std::shared_ptr<views::ViewController>& presenter, const std::string& question,
                                std::function<void(bool)> answer) {
         if (!presenter) return answer(false);
@@ -91,6 +96,7 @@ void installApplicationHooks() {
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
         };
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
+        installRootContainerHooks();
     });
 }
 

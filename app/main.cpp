@@ -6,6 +6,7 @@
 // --first-frame it renders the first frame off screen into PNG instead, and ends (no display needed).
 //
 //   murvel --headless [--backend BASE_URLS] [--ca-file FILE]
+//   murvel --open-url URL    hands URL to the running application (the desktop's handler of its scheme)
 // signs in against the backend (the flags override the settings "backendURLs" and "extraCAFile"), pages the
 // first 40 records of the empty filter, loads the preferences, prints a short summary with the preference
 // groups and exits 0; any failure ends it with a non-zero status and the reason.
@@ -32,6 +33,9 @@
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
+#include "device/URLEntry.h"
+#include "device/UserNotificationCenter.h"
+#include "device/WebSignInPage.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "net/HttpSession.h"
@@ -43,6 +47,7 @@
 #include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "model/QueryVelloRetriever.h"
+#include "views/Application.h"
 #include "views/ApplicationMain.h"
 #include "views/Renderer.h"
 #ifdef MURVEL_WINDOW_HOST
@@ -62,7 +67,7 @@ struct Options {
 };
 
 int usage(const char* message) {
-    std::fprintf(stderr, "murvel: %s\nusage: murvel [--headless|--window] [--backend BASE_URLS] [--ca-file FILE] [--first-frame PNG]\n", message);
+    std::fprintf(stderr, "murvel: %s\nusage: murvel [--headless|--window] [--backend BASE_URLS] [--ca-file FILE] [--first-frame PNG]\n       murvel --open-url URL\n", message);
     return 2;
 }
 
@@ -140,6 +145,12 @@ int runApplication(const Options& options) {
         if (!written) std::fprintf(stderr, "murvel: could not write the first frame to %s\n", path.c_str());
         endProcess(written ? 0 : 1);
     }
+    // Sign-in pages open in the desktop's browser; their redirects come back through `murvel --open-url`.
+    device::WebSignInPage::setSystemBrowserEnabled(true);
+    auto urlEntry = device::URLEntry::listen(device::URLEntry::defaultSocketPath(), [](const std::string& url) {
+        views::Application::shared().openIncomingURL(url);
+    });
+    if (!urlEntry) std::fprintf(stderr, "murvel: URLs from the browser cannot reach this application\n");
     try {
         endProcess(views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run));
     } catch (const std::exception& e) {
@@ -163,6 +174,11 @@ int main(int argc, char** argv) {
             options.caFile = argv[++i];
         } else if (!std::strcmp(argv[i], "--first-frame") && i + 1 < argc) {
             options.firstFrame = argv[++i];
+        } else if (!std::strcmp(argv[i], "--open-url") && i + 1 < argc) {
+            // The desktop's handler of the application's scheme: hand the URL to the running application.
+            if (device::URLEntry::send(device::URLEntry::defaultSocketPath(), argv[i + 1])) return 0;
+            std::fprintf(stderr, "murvel: no running application took the URL\n");
+            return 1;
         } else {
             return usage((std::string("unknown argument ") + argv[i]).c_str());
         }
@@ -185,7 +201,11 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-    if (!options.headless) return runApplication(options);
+    if (!options.headless) {
+        // Local notifications show on the desktop while the window runs.
+        device::UserNotificationCenter::current().setDesktopDelivery(!options.firstFrame);
+        return runApplication(options);
+    }
 
     std::optional<std::string> failure;
     bool signedIn = false;

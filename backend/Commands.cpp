@@ -7,6 +7,9 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -92,14 +95,48 @@ void Commands::registerCommands() {
     o["info"] = [](Call& c) { c.json(R"({"defaultProfile":"standard"})"); };
     o["reportregistration"] = [](Call& c) { c.ok(); };
     o["clientidsandscopes"] = [](Call& c) {
-        c.json(R"({"google":{"applicationId":"","scope":"","scopeByType":{}},)"
-               R"("microsoft":{"applicationId":"","scope":"","scopeByType":{}}})");
+        // The scopes each connected type asks for (types 7 Google and 11 Microsoft of the provider types).
+        // No application of this stand-in is registered with Facebook or Instagram: their ids stay unset.
+        c.json(R"({"google":{"applicationId":"","scope":"","scopeByType":)"
+               R"({"7":["https://www.googleapis.com/auth/gmail.readonly"]}},)"
+               R"("microsoft":{"applicationId":"","scope":"offline_access",)"
+               R"("scopeByType":{"11":["offline_access","Mail.Read"]}},)"
+               R"("spotify":{"scope":"user-read-recently-played user-library-read"}})");
     };
     o["getallprovidertypes"] = [this](Call& c) { providerTypes(c); };
-    o["oauth"] = [](Call& c) {
-        c.exchange.reply(200, "<html><body>Sign-in complete. You can return to the application.</body></html>",
-                         "text/html; charset=utf-8");
-    };
+    o["oauth"] = [this](Call& c) { oauthPage(c); };
+}
+
+void Commands::setCodeExchange(CodeExchange exchange) {
+    std::lock_guard lock(mutex_);
+    codeExchange_ = std::move(exchange);
+}
+
+void Commands::setApplicationScheme(std::string scheme) {
+    std::lock_guard lock(mutex_);
+    applicationScheme_ = std::move(scheme);
+}
+
+void Commands::oauthPage(Call& c) {
+    const auto& parts = c.exchange.components;
+    if (parts.size() == 3 && parts[1] == "instagram" && parts[2] == "ios") {
+        // Instagram's redirect: the browser goes on to the application with the code and state (or the
+        // error). Only query characters pass, so nothing else can be put into the header.
+        const std::string& query = c.exchange.query;
+        const bool plain = std::all_of(query.begin(), query.end(), [](unsigned char ch) {
+            return std::isalnum(ch) || std::strchr("-._~%&=+", ch) != nullptr;
+        });
+        if (!plain) return c.fail(400, "Bad query");
+        std::string scheme;
+        {
+            std::lock_guard lock(mutex_);
+            scheme = applicationScheme_;
+        }
+        c.exchange.location = scheme + "://instagram" + (query.empty() ? "" : "?" + query);
+        return c.exchange.reply(302, "", "text/plain; charset=utf-8");
+    }
+    c.exchange.reply(200, "<html><body>Sign-in complete. You can return to the application.</body></html>",
+                     "text/html; charset=utf-8");
 }
 
 void Commands::setBeforeCommand(std::function<void(const std::string&)> hook) {
@@ -251,6 +288,41 @@ void Commands::signin(Call& c) {
     c.json(Json::write(d));
 }
 
+namespace {
+
+// Whether a connected account's "credentials" body holds what its type needs; `secret` becomes the code or
+// token the service would be asked about.
+bool connectedAccountBodyComplete(int kind, const JsonValue& body, std::string& secret) {
+    auto has = [&](const char* key) { return !Json::text(body, key).empty(); };
+    auto ids = [&] {
+        const JsonValue* list = Json::member(body, "provider_type_ids");
+        return list && list->IsArray() && !list->Empty();
+    };
+    auto take = [&](const char* key) {
+        secret = std::string(Json::text(body, key));
+        return !secret.empty();
+    };
+    switch (kind) {
+        case 2: return ids() && take("auth_code");
+        case 3: return has("account_name") && take("access_token");
+        case 4: {
+            const std::string store(Json::text(body, "store"));
+            return has("mail_address") && has("host") && (store == "imaps" || store == "pop3") && take("password");
+        }
+        case 5:
+        case 9: return has("apple_id") && take("password");
+        case 6: return take("access_token");
+        case 10: return has("oauth_token_secret") && take("oauth_token");
+        case 11: return ids() && has("redirectUrl") && take("code");
+        case 12:
+        case 15:
+        case 16: return has("redirect_uri") && take("code");
+        default: return false;
+    }
+}
+
+}  // namespace
+
 void Commands::credentials(Call& c) {
     auto body = Json::parse(c.exchange.body);
     if (!body || !body->IsObject()) return c.fail(400, "Bad credentials");
@@ -309,6 +381,16 @@ void Commands::credentials(Call& c) {
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         default: {  // a connected account: the service's secrets are not kept by this stand-in
+            std::string secret;
+            if (!connectedAccountBodyComplete(kind, *body, secret)) return c.fail(400, "Bad credentials");
+            CodeExchange exchange;
+            {
+                std::lock_guard lock(mutex_);
+                exchange = codeExchange_;
+            }
+            const ExchangeOutcome outcome = exchange ? exchange(kind, secret) : ExchangeOutcome::Attached;
+            if (outcome == ExchangeOutcome::Unavailable && kind == 15) return c.ok("temporaryFailure");
+            if (outcome != ExchangeOutcome::Attached) return c.ok("failed");
             auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 ORDER BY id LIMIT 1");
             t.bind(1, kind);
             if (!t.step()) return c.fail(400, "Unknown credential type");

@@ -41,6 +41,16 @@ public:
     static std::string hashPassword(const std::string& password, const std::string& salt);
     std::string createAccount(const std::string& name, const std::string& password);  // answers the account id
 
+    // Connected accounts: the stand-in talks to no service, so how a posted code or token fares is this
+    // hook's answer (by default every one is accepted). A service that is unavailable for the moment makes
+    // the Facebook attach answer "temporaryFailure"; every other failure answers "failed".
+    enum class ExchangeOutcome { Attached, Refused, Unavailable };
+    using CodeExchange = std::function<ExchangeOutcome(int credentialType, const std::string& codeOrToken)>;
+    void setCodeExchange(CodeExchange exchange);
+    // The application's URL scheme, to which the Instagram sign-in page "oauth/instagram/ios" sends the
+    // browser on with its query (default "com.murvel.murvel").
+    void setApplicationScheme(std::string scheme);
+
     // With --seed: an installation that signs in with its device id and has no account is attached to the
     // sample account ("sample@murvel.local", made on first use), so its sign-in answers login state 2.
     void setAttachSampleAccount(bool attach);
@@ -80,6 +90,9 @@ private:
     std::mutex mutex_;                       // guards the two tables below
     std::map<std::string, int> forced_;      // command -> status
     std::function<void(const std::string&)> beforeCommand_;
+    CodeExchange codeExchange_;
+    std::string applicationScheme_ = "com.murvel.murvel";
+    void oauthPage(Call& c);
     std::map<std::string, std::string> challenges_;  // session id -> last PIN challenge
     std::atomic<bool> attachSampleAccount_{false};
     std::string sampleAccountId();

@@ -13,10 +13,12 @@ struct Exchange {
     std::string body;
     std::function<std::string(const std::string&)> header;  // "" when absent
     std::string origin;                   // "https://127.0.0.1:PORT"
+    std::string query;                    // the raw query of the target, without "?" ("" when none)
 
     int status = 200;
     std::string answer;
     std::string contentType = "text/plain; charset=utf-8";
+    std::string location;                 // sent as "Location" when not empty (a redirect)
 
     void reply(int code, std::string text, std::string type = "text/plain; charset=utf-8") {
         status = code;

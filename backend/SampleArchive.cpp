@@ -461,8 +461,9 @@ private:
             .bind(1, ServiceDefaults::providerKinds()[4].uuid).run();
         db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 12, 'Spotify')")
             .bind(1, ServiceDefaults::providerKinds()[11].uuid).run();
-        // Messages: two unread, one read.
+        // Messages: three unread, one read.
         db.exec("INSERT INTO messages(message_type, created, read_at, parameters) VALUES"
+                "('newdatatoday', 1734900000, NULL, '{\"counters\":{\"photo\":14,\"mail\":6,\"note\":1}}'),"
                 "('providerfailed', 1735000000, NULL, '{\"provider_type\":\"imap\",\"displayName\":\"Mail\"}'),"
                 "('newtopics', 1735100000, NULL, '{\"count\":3}'),"
                 "('welcome', 1546300800, 1546400000, '{}')");

@@ -70,6 +70,7 @@ void Service::start(int port) {
         ex.body = req.body;
         ex.header = [&req](const std::string& name) { return req.get_header_value(name); };
         ex.origin = "https://127.0.0.1:" + std::to_string(port_);
+        if (auto mark = req.target.find('?'); mark != std::string::npos) ex.query = req.target.substr(mark + 1);
         std::vector<std::string> parts;
         if (!splitPath(req.target, parts)) {
             ex.reply(400, "Malformed path: a bad escape or text that is not UTF-8");
@@ -85,6 +86,7 @@ void Service::start(int port) {
         }
         res.status = ex.status;
         res.set_content(ex.answer, ex.contentType);
+        if (!ex.location.empty()) res.set_header("Location", ex.location);
         connections.readyForNext();
     };
     // One handler for every path; the command table does its own routing. "[\\s\\S]" also matches the line

@@ -58,13 +58,16 @@ std::atomic<StringVelloRetriever::SimulatedCommandObserver*> simulatedCommandObs
 }
 
 void StringVelloRetriever::setDemoModeQuery(DemoModeQuery* query) { demoModeQuery.store(query); }
+bool StringVelloRetriever::isDemoMode() {
+    auto* demo = demoModeQuery.load();
+    return demo && demo();
+}
 void StringVelloRetriever::setSimulatedCommandObserver(SimulatedCommandObserver* observer) {
     simulatedCommandObserver.store(observer);
 }
 
 void StringVelloRetriever::fetch() {
-    auto* demo = demoModeQuery.load();
-    if (commandName_ && isSimulatedInDemoMode(*commandName_) && demo && demo()) {
+    if (commandName_ && isSimulatedInDemoMode(*commandName_) && isDemoMode()) {
         if (auto* observer = simulatedCommandObserver.load()) observer(*commandName_);
         setResponse("ok");
         if (successHandler_) successHandler_("ok");

@@ -44,6 +44,8 @@ public:
     // Whether the application runs in demo mode (the demo controller's answer); installed at start.
     using DemoModeQuery = bool();
     static void setDemoModeQuery(DemoModeQuery* query);
+    // The installed query's answer; false while none is installed.
+    static bool isDemoMode();
     // Told of each command answered locally (the demo controller shows its notice); installed at start.
     using SimulatedCommandObserver = void(const std::string& commandName);
     static void setSimulatedCommandObserver(SimulatedCommandObserver* observer);

@@ -7,6 +7,7 @@
 #include "Vello/VelloLogger.h"
 #include "Vello/BackendURL.h"
 #include "Vello/RequestHelpers.h"
+#include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloRetriever.h"
 
 namespace murvel {
@@ -34,6 +35,13 @@ std::string VelloPoster::headerListFromResponse(const net::Response& response) {
 }
 
 void VelloPoster::postWithCompletion(Completion completion) {
+    if (StringVelloRetriever::isDemoMode()) {
+        // Demo mode writes nothing: no credential (a push token either) reaches the demo account or the own one.
+        urlSession_->callbackQueue()->async([completion = std::move(completion)] {
+            if (completion) completion(false, std::nullopt);
+        });
+        return;
+    }
     auto url = postURL();
     if (!url) {
         if (completion) completion(false, std::nullopt);

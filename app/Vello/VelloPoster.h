@@ -5,7 +5,7 @@
 // The completion runs exactly once, on the session's callback queue: with true and the answer bytes on a
 // 200, with false and nothing on any failure (a connectivity failure too, which is neither reported nor
 // counted against the endpoint). A 404 posts "InvalidSession" up to six times in a row; later 404s are
-// reported.
+// reported. In demo mode nothing is sent and the completion hears of a failure.
 #pragma once
 
 #include <atomic>

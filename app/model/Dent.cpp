@@ -70,11 +70,12 @@ std::optional<Coordinate> coordinateIn(const base::Value& location) {
 
 Dent::Dent(const base::Dictionary& dictionary) : values_(nonNullObjectsAndKeys(dictionary)) {}
 
+Dent::Dent(const base::Dictionary& object, AnswerObject) : values_(object) {
+    values_.removeNullEntries();  // nothing else holds the object: it loses its nulls where it is
+}
+
 std::shared_ptr<Dent> Dent::withAnswerObject(const base::Dictionary& object) {
-    auto dent = std::make_shared<Dent>(base::Dictionary());
-    dent->values_ = object;
-    dent->values_.removeNullEntries();  // nothing else holds the object: it loses its nulls where it is
-    return dent;
+    return std::make_shared<Dent>(object, AnswerObject{});
 }
 
 void Dent::setValues(base::Dictionary values) {
@@ -385,10 +386,14 @@ std::string capitalized(std::string_view text) {
 
 }  // namespace
 
-std::string Dent::category() const { return text("category").value_or("document"); }
+std::string Dent::category() const {
+    const auto* text = values_.getString("category");
+    return text ? std::string(*text) : std::string("document");
+}
 
 bool Dent::isMurvelSystemDent() const {
-    return dentContentType() == kSystemContentType && !text("providerTypeName");
+    const auto* type = values_.getString("dentContentType");
+    return type && *type == kSystemContentType && !values_.getString("providerTypeName");
 }
 
 std::optional<std::string> Dent::providerTypeName() const {
@@ -399,10 +404,11 @@ std::optional<std::string> Dent::providerTypeName() const {
 std::string Dent::extendedCategory() const {
     if (isOutbound()) return category() + "-outbound";
     if (isMurvelSystemDent()) return "synthetic";
-    auto type = contentType();
-    if (type == "application/gpx+xml") return "location";
-    if (type == "application/x.spotify.play-history-object" ||
-        type == "application/x.listening.vnd.spotify.play-history-object")
+    const auto* text = values_.getString("contentType");
+    std::string_view type = text ? std::string_view(*text) : std::string_view();
+    if (text && type == "application/gpx+xml") return "location";
+    if (text && (type == "application/x.spotify.play-history-object" ||
+                 type == "application/x.listening.vnd.spotify.play-history-object"))
         return "music";
     return category();
 }

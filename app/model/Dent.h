@@ -36,6 +36,9 @@ class DentFilter;
 class Dent : public base::KeyValueObservable, public WheelActionItem {
 public:
     explicit Dent(const base::Dictionary& dictionary);
+    // Keeps `object` itself (see withAnswerObject).
+    struct AnswerObject {};
+    Dent(const base::Dictionary& object, AnswerObject);
     virtual ~Dent() = default;
     static std::shared_ptr<Dent> withDictionary(const base::Dictionary& dictionary) {
         return std::make_shared<Dent>(dictionary);

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <string>
+#include <vector>
 
-#include "base/Crypto.h"
 #include "base/Log.h"
 
 namespace murvel {
@@ -12,18 +12,42 @@ namespace {
 
 bool isSkipped(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-bool isAlphabet(unsigned char c, int variant) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return variant == Base64Helper::UrlSafe ? (c == '-' || c == '_') : (c == '+' || c == '/');
-}
+// Sextets of the characters of one variant's alphabet; -1 for any other byte.
+struct SextetTable {
+    std::int8_t values[256];
+    constexpr explicit SextetTable(int variant) : values() {
+        for (auto& v : values) v = -1;
+        const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int i = 0; i < 62; ++i) values[static_cast<unsigned char>(letters[i])] = static_cast<std::int8_t>(i);
+        values[static_cast<unsigned char>(variant == Base64Helper::UrlSafe ? '-' : '+')] = 62;
+        values[static_cast<unsigned char>(variant == Base64Helper::UrlSafe ? '_' : '/')] = 63;
+    }
+};
+
+constexpr SextetTable kStandardSextets(Base64Helper::Standard);
+constexpr SextetTable kUrlSafeSextets(Base64Helper::UrlSafe);
 
 }  // namespace
 
 std::optional<base::Data> Base64Helper::decodeBase64String(std::string_view text, int variant) {
-    // Checks the text against the variant's table, then hands the sextets, in the standard alphabet, to the
-    // platform's lenient decoder (which skips nothing more and fails on a dangling sextet).
-    std::string sextets;
-    sextets.reserve(text.size());
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 2);
+    auto size = decodeBase64String(text, variant, bytes.data(), bytes.size());
+    if (!size) return std::nullopt;
+    bytes.resize(*size);
+    return base::Data(std::move(bytes));
+}
+
+std::optional<std::size_t> Base64Helper::decodeBase64String(std::string_view text, int variant, std::uint8_t* out,
+                                                            std::size_t capacity) {
+    std::size_t size = 0;
+    std::uint32_t group = 0;
+    std::size_t sextets = 0;
+    const SextetTable& table = variant == UrlSafe ? kUrlSafeSextets : kStandardSextets;
+    auto put = [&](std::uint32_t byte) {
+        if (size == capacity) return false;
+        out[size++] = static_cast<std::uint8_t>(byte);
+        return true;
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (isSkipped(c)) continue;
@@ -33,10 +57,27 @@ std::optional<base::Data> Base64Helper::decodeBase64String(std::string_view text
             if (!last && !lastPair) return std::nullopt;
             break;
         }
-        if (!isAlphabet(c, variant)) return std::nullopt;
-        sextets += variant == UrlSafe ? (c == '-' ? '+' : c == '_' ? '/' : char(c)) : char(c);
+        int sextet = table.values[c];
+        if (sextet < 0) return std::nullopt;
+        group = (group << 6) | static_cast<std::uint32_t>(sextet);
+        if (++sextets % 4 == 0) {
+            if (!put(group >> 16) || !put(group >> 8) || !put(group)) return std::nullopt;
+            group = 0;
+        }
     }
-    return base::Crypto::base64DecodeLenient(sextets);
+    switch (sextets % 4) {
+        case 1:  // six bits cannot make a byte
+            return std::nullopt;
+        case 2:
+            if (!put(group >> 4)) return std::nullopt;
+            break;
+        case 3:
+            if (!put(group >> 10) || !put(group >> 2)) return std::nullopt;
+            break;
+        default:
+            break;
+    }
+    return size;
 }
 
 unsigned Base64Helper::hammingDistanceByte(std::uint8_t byte1, std::uint8_t byte2) {

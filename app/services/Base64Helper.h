@@ -18,6 +18,10 @@ public:
     // optional, but "=" may only end the text (one "=" last, or "==" last); any character outside the
     // variant's alphabet, any byte above 127, and a single dangling character of a group fail.
     static std::optional<base::Data> decodeBase64String(std::string_view text, int variant);
+    // The same into `out`, which holds `capacity` bytes: the number of bytes decoded, or nothing when the
+    // text is not valid or decodes to more than `capacity` bytes.
+    static std::optional<std::size_t> decodeBase64String(std::string_view text, int variant, std::uint8_t* out,
+                                                         std::size_t capacity);
 
     // The number of bits in which two bytes differ (0..8).
     static unsigned hammingDistanceByte(std::uint8_t byte1, std::uint8_t byte2);

@@ -12,29 +12,17 @@
 namespace murvel {
 
 OAuthSignInController::OAuthSignInController(Service service, Completion completion)
-    : service_(std::move(service)), completion_(std::move(completion)) {}
+    : CredentialsSignIn(std::move(completion)), service_(std::move(service)) {}
 
 bool OAuthSignInController::isPending() const {
     std::lock_guard guard(lock_);
     return pending_;
 }
 
-void OAuthSignInController::complete(bool success, const std::optional<base::Data>& answer) {
-    Completion completion;
-    {
-        std::lock_guard guard(lock_);
-        completion = std::exchange(completion_, nullptr);
-    }
-    if (completion) completion(success, answer);
-}
-
 void OAuthSignInController::start() {
     if (service_.clientId.empty()) {
         base::Log::info("[%s]: sign-in is not configured (no client id)", service_.name.c_str());
-        std::weak_ptr<OAuthSignInController> weak = weak_from_this();
-        base::DispatchQueue::main()->async([weak] {
-            if (auto self = weak.lock()) self->complete(false, std::nullopt);
-        });
+        failLater();
         return;
     }
     std::string page;
@@ -98,18 +86,7 @@ bool OAuthSignInController::handleURL(const net::URL& url) {
             ? CredentialsPost::microsoft(*user, *service_.providerTypeIds, *code, escapedRedirect_)
             : CredentialsPost::oauthCode(*user, static_cast<CredentialsPost::Type>(service_.credentialType), *code,
                                          escapedRedirect_);
-    if (!poster) {
-        complete(false, std::nullopt);
-        return true;
-    }
-    {
-        std::lock_guard guard(lock_);
-        poster_ = poster;
-    }
-    std::weak_ptr<OAuthSignInController> weak = weak_from_this();
-    poster->postWithCompletion([weak](bool success, const std::optional<base::Data>& answer) {
-        if (auto self = weak.lock()) self->complete(success, answer);
-    });
+    postCredentials(poster);
     return true;
 }
 

@@ -18,15 +18,12 @@
 
 #include "base/Value.h"
 #include "net/URL.h"
+#include "services/CredentialsSignIn.h"
 
 namespace murvel {
 
-class VelloPoster;
-
-class OAuthSignInController : public std::enable_shared_from_this<OAuthSignInController> {
+class OAuthSignInController : public CredentialsSignIn {
 public:
-    using Completion = std::function<void(bool success, const std::optional<base::Data>& answer)>;
-
     struct Service {
         std::string name;             // for the log: "spotify", "microsoft", ...
         int credentialType = 0;
@@ -59,18 +56,13 @@ public:
     // one "=", both sides percent-decoded.
     static base::Dictionary resolveQuery(const net::URL& url, bool splitByHand);
 
-protected:
-    void complete(bool success, const std::optional<base::Data>& answer);
-
 private:
     Service service_;
     mutable std::mutex lock_;
-    Completion completion_;
     std::string state_;
     std::string escapedRedirect_;
     std::optional<std::string> authorizationURL_;
     bool pending_ = false;
-    std::shared_ptr<VelloPoster> poster_;
 };
 
 // What the services share: the factory that starts a sign-in, and the class-wide scope and application id

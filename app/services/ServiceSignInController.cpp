@@ -10,12 +10,17 @@
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
 #include "model/BackendCommands.h"
+#include "services/DropboxController.h"
+#include "services/DropboxSignInClient.h"
+#include "services/EvernoteController.h"
 #include "services/FacebookController.h"
 #include "services/GoogleSignInClient.h"
 #include "services/InstagramController.h"
 #include "services/MicrosoftController.h"
 #include "services/ProviderLogger.h"
 #include "services/SpotifyController.h"
+#include "services/TwitterController.h"
+#include "services/TwitterSignInClient.h"
 #include "Vello/RequestHelpers.h"
 #include "Vello/Session.h"
 
@@ -75,6 +80,11 @@ ServiceSignInController::CredentialsCompletion ServiceSignInController::takeGoog
 void ServiceSignInController::reset() {
     base::Subscription observation;
     std::shared_ptr<OAuthSignInController> kept[4];
+    struct {
+        std::shared_ptr<DropboxController> dropbox;
+        std::shared_ptr<TwitterController> twitter;
+        std::shared_ptr<EvernoteController> evernote;
+    } dropped;
     {
         std::lock_guard guard(lock_);
         ++generation_;
@@ -85,9 +95,14 @@ void ServiceSignInController::reset() {
         kept[1] = std::move(spotifyController_);
         kept[2] = std::move(facebookController_);
         kept[3] = std::move(instagramController_);
+        dropped.dropbox = std::move(dropboxController_);
+        dropped.twitter = std::move(twitterController_);
+        dropped.evernote = std::move(evernoteController_);
         selectedServices_ = base::Dictionary();
     }
     observation.cancel();
+    TwitterSignInClient::sharedInstance().reset();
+    DropboxSignInClient::sharedInstance().reset();
 }
 
 void ServiceSignInController::reload() {
@@ -252,6 +267,7 @@ void ServiceSignInController::keepController(std::shared_ptr<OAuthSignInControll
         std::lock_guard guard(lock_);
         replaced = std::exchange(field, std::move(controller));
     }
+    if (replaced) replaced->abandon();
 }
 
 void ServiceSignInController::spotifySignInWithCompletion(CredentialsCompletion completion) {
@@ -272,31 +288,52 @@ void ServiceSignInController::microsoftSignInWithServices(const std::optional<ba
 }
 
 void ServiceSignInController::dropboxSignInWithCompletion(CredentialsCompletion completion) {
-    base::Log::info("[LoginController]: Dropbox sign-in is not available in this build");
-    completeLater(std::move(completion));
+    auto controller = DropboxController::withCompletion(std::move(completion));
+    std::shared_ptr<DropboxController> replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::exchange(dropboxController_, std::move(controller));
+    }
+    if (replaced) replaced->abandon();
 }
 
 void ServiceSignInController::evernoteSignInWithCompletion(CredentialsCompletion completion) {
-    base::Log::info("[LoginController]: Evernote sign-in is not available in this build");
-    completeLater(std::move(completion));
+    auto controller = EvernoteController::withCompletion(std::move(completion));
+    std::shared_ptr<EvernoteController> replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::exchange(evernoteController_, std::move(controller));
+    }
+    if (replaced) replaced->abandon();
 }
 
 void ServiceSignInController::twitterSignInWithCompletion(CredentialsCompletion completion) {
-    base::Log::info("[LoginController]: Twitter sign-in is not available in this build");
-    completeLater(std::move(completion));
+    auto controller = TwitterController::withCompletion(std::move(completion));
+    std::lock_guard guard(lock_);
+    twitterController_ = std::move(controller);
 }
 
 bool ServiceSignInController::handleURL(const net::URL& url) {
     if (GoogleSignInClient::sharedInstance().handleURL(url)) return true;
-    std::shared_ptr<OAuthSignInController> controllers[4];
+    std::shared_ptr<DropboxController> dropbox;
+    std::shared_ptr<TwitterController> twitter;
+    std::shared_ptr<EvernoteController> evernote;
+    std::shared_ptr<OAuthSignInController> microsoft, spotify, facebook, instagram;
     {
         std::lock_guard guard(lock_);
-        controllers[0] = microsoftController_;
-        controllers[1] = spotifyController_;
-        controllers[2] = facebookController_;
-        controllers[3] = instagramController_;
+        dropbox = dropboxController_;
+        twitter = twitterController_;
+        evernote = evernoteController_;
+        microsoft = microsoftController_;
+        spotify = spotifyController_;
+        facebook = facebookController_;
+        instagram = instagramController_;
     }
-    for (const auto& controller : controllers)
+    if (dropbox && dropbox->handleURL(url)) return true;
+    if (twitter && twitter->handleURL(url)) return true;
+    if (microsoft && microsoft->handleURL(url)) return true;
+    if (evernote && evernote->handleURL(url)) return true;
+    for (const auto& controller : {spotify, facebook, instagram})
         if (controller && controller->handleURL(url)) return true;
     return false;
 }

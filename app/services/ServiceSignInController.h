@@ -17,8 +17,11 @@
 
 namespace murvel {
 
+class DropboxController;
+class EvernoteController;
 class JSONVelloRetriever;
 class OAuthSignInController;
+class TwitterController;
 class VelloPoster;
 
 class ServiceSignInController {
@@ -56,13 +59,13 @@ public:
     void facebookSignInWithCompletion(CredentialsCompletion completion);
     void instagramSignInWithCompletion(CredentialsCompletion completion);
     void microsoftSignInWithServices(const std::optional<base::Dictionary>& services, CredentialsCompletion completion);
-    // Dropbox, Evernote and Twitter need their service's own sign-in client, which this build does not have:
-    // the completion hears NO.
+    // Dropbox (OAuth 2.0 code flow with PKCE), Evernote and Twitter (OAuth 1.0a) through their own controllers.
     void dropboxSignInWithCompletion(CredentialsCompletion completion);
     void evernoteSignInWithCompletion(CredentialsCompletion completion);
     void twitterSignInWithCompletion(CredentialsCompletion completion);
 
-    // A redirect for the Google client or one of the kept controllers; true when one of them took it.
+    // A redirect for the Google client or one of the kept controllers, asked in this order: Google, Dropbox,
+    // Twitter, Microsoft, Evernote, Spotify, Facebook, Instagram; true when one of them took it.
     bool handleURL(const net::URL& url);
 
     // Back to the state of a new process (tests); the pending completions are dropped.
@@ -86,6 +89,9 @@ private:
     std::shared_ptr<OAuthSignInController> spotifyController_;
     std::shared_ptr<OAuthSignInController> facebookController_;
     std::shared_ptr<OAuthSignInController> instagramController_;
+    std::shared_ptr<DropboxController> dropboxController_;
+    std::shared_ptr<TwitterController> twitterController_;
+    std::shared_ptr<EvernoteController> evernoteController_;
     base::Dictionary selectedServices_;
 };
 

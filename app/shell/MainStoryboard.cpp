@@ -1,11 +1,13 @@
 #include "shell/MainStoryboard.h"
 
 #include "shell/ConcealedViewDisabler.h"
+#include "shell/help/HelpViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
 #include "shell/StatusBannerViewController.h"
 #include "shell/WindowController.h"
 #include "ui/EMailCredentialsViewController.h"
+#include "ui/FacebookConnectFailedViewController.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "views/Storyboard.h"
 
@@ -43,10 +45,12 @@ void MainStoryboard::registerScenes() {
     views::Storyboard::registerSegue(Name, MurvelReveal, setController("kp_front", Window));
 
     views::Storyboard::registerScene(Name, Menu, [] { return std::make_shared<MenuViewController>(); });
+    HelpViewController::registerScenes();
     StatusBannerViewController::registerScenes();
     views::Storyboard::registerScene(Name, Window, [] { return std::make_shared<WindowController>(); });
     EMailCredentialsViewController::registerScene(Name);
     ICloudCredentialsViewController::registerScene(Name);
+    FacebookConnectFailedViewController::registerScene();
 }
 
 }  // namespace murvel

@@ -7,6 +7,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/SideMenuButton.h"
+#include "shell/help/HelpViewController.h"
 #include "model/HTMLColor.h"
 #include "views/Application.h"
 #include "views/Label.h"
@@ -37,6 +38,7 @@ MenuViewController::MenuViewController() {
     setAction("closeMenu:", [this](views::Responder*) { closeMenu(); });
     setAction("inviteAFriendButtonPressed:", [this](views::Responder*) { inviteAFriendButtonPressed(); });
     setAction("unwindToSideMenu:", [](views::Responder*) {});
+    setAction("helpButtonPressed:", [this](views::Responder* sender) { performSegue(HelpViewController::MenuSegue, sender); });
 }
 
 MenuViewController::~MenuViewController() = default;
@@ -72,6 +74,7 @@ void MenuViewController::loadView() {
         y += ButtonHeight + 8;
         return button;
     };
+    addButton("Help", "helpButtonPressed:");
     addButton("Invite a friend", "inviteAFriendButtonPressed:");
     addButton("Close menu", "closeMenu:");
     scrollView_->setContentSize({root->bounds().width(), y + 40});

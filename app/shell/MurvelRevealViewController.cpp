@@ -1,9 +1,16 @@
 #include "shell/MurvelRevealViewController.h"
 
+#include "shell/NotificationManager.h"
+
 #include "base/NotificationCenter.h"
 #include "views/PanGestureRecognizer.h"
 
 namespace murvel {
+
+void PrimaryRevealViewController::viewDidLoad() {
+    KpRevealViewController::viewDidLoad();
+    NotificationManager::getSingletonInstance().registerForNotificationDestination(view());
+}
 
 void MurvelRevealViewController::loadView() {
     KpRevealViewController::loadView();

@@ -14,6 +14,9 @@ class ConcealedViewDisabler;
 class PrimaryRevealViewController : public KpRevealViewController {
 public:
     using KpRevealViewController::KpRevealViewController;
+
+    // Its view is where the backend's messages show as banners.
+    void viewDidLoad() override;
 };
 
 class MurvelRevealViewController : public KpRevealViewController {

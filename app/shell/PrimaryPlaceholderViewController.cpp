@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "model/CheckPointSupervisor.h"
 #include "model/HTMLColor.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
@@ -31,6 +32,8 @@ void PrimaryPlaceholderViewController::loadView() {
 
 void PrimaryPlaceholderViewController::viewDidAppear(bool) {
     if (auto* host = primaryHost()) host->primaryViewChanged(*this);
+    // All it shows is there at once: start-up may take the launch screen away.
+    CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
 }
 
 void PrimaryPlaceholderViewController::updateWithFilter(DentFilterPtr filter, bool zoomToContent) {

@@ -5,6 +5,7 @@
 #include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/MasterBurgerBadge.h"
+#include "shell/NoticesView.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
 #include "shell/WindowController.h"
@@ -60,7 +61,7 @@ void WheelsMenuViewController::buildScene() {
     dentFiltersView_ = views::View::create();
     filterBarLabel_ = std::make_shared<views::Label>();
     dentFiltersView_->addSubview(filterBarLabel_);
-    noticesView_ = views::View::create();
+    noticesView_ = NoticesView::create(bounds.width());
     root->addSubview(noticesView_);
     root->addSubview(dentFiltersView_);
 
@@ -176,8 +177,10 @@ void WheelsMenuViewController::layoutScene() {
     subMenuView_->setFrame({0, y, W, SubMenuHeight});
     subMenuShadowView_->setFrame({0, y + SubMenuHeight, W, 2});
     y += SubMenuHeight;
-    noticesView_->setFrame({0, y, W, noticesView_->bounds().height()});
-    y += noticesView_->bounds().height();
+    // The strip's own constraint says how far it is open.
+    double noticesHeight = noticesView_->noticeConstraint->constant();
+    noticesView_->setFrame({0, y, W, noticesHeight});
+    y += noticesHeight;
     dentFiltersView_->setFrame({0, y, W, dentFiltersView_->bounds().height()});
     filterBarLabel_->setFrame({16, 0, W - 32, dentFiltersView_->bounds().height()});
 

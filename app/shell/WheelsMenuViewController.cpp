@@ -10,6 +10,7 @@
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/DeepLinkManager.h"
+#include "shell/ApplicationHints.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/PrimaryPlaceholderViewController.h"
@@ -84,6 +85,7 @@ void WheelsMenuViewController::viewDidLoad() {
     }
     currentInstance() = self();
     singleton_ = true;
+    giveHintsTheContainer();
     auto& hooks = WheelsMenuHooks::installed();
 
     // The interface pieces start hidden or empty.
@@ -165,6 +167,22 @@ void WheelsMenuViewController::viewDidLoad() {
     checkpoints.onCheckPointReached("preferencesLoaded", checkpointOwner_, [weak] {
         if (auto me = weak.lock()) me->routeStartup();
     });
+}
+
+// The first-use hints point at the range button, the filter bar and the category button of this container.
+void WheelsMenuViewController::giveHintsTheContainer() {
+    std::weak_ptr<WheelsMenuViewController> weak = self();
+    ApplicationHints::Container container;
+    container.rectForElement = [weak](const std::string& element, const views::View& view) -> std::optional<gfx::Rect> {
+        auto me = weak.lock();
+        if (!me) return std::nullopt;
+        return me->rectForUserUserInterfaceElement(element, &view);
+    };
+    container.rangeButtonAlpha = [weak] {
+        auto me = weak.lock();
+        return me ? me->rangeFilterButton_->alpha() : 0.0;
+    };
+    ApplicationHints::getSingletonInstance().setContainer(std::move(container));
 }
 
 void WheelsMenuViewController::routeStartup() {
@@ -268,10 +286,9 @@ void WheelsMenuViewController::createAccountOrLoginDone() {
 }
 
 void WheelsMenuViewController::viewWillAppear(bool) {
-    static bool attachedOnce = false;
-    auto& attach = WheelsMenuHooks::installed().attachLaunchScreenFirstTime;
-    if (!attachedOnce && attach) attachedOnce = attach();
-    (void)LaunchScreenGiveUp;
+    auto& hooks = WheelsMenuHooks::installed();
+    if (hooks.launchScreenFirstTime && hooks.launchScreenFirstTime() && hooks.attachLaunchScreen)
+        hooks.attachLaunchScreen(view(), LaunchScreenGiveUp);
     updateDemoIndicator();
 }
 

@@ -34,6 +34,7 @@ class Label;
 namespace murvel {
 
 class AnimatedBurgerButton;
+class NoticesView;
 class SubMenuView;
 
 struct WheelsMenuHooks {
@@ -41,7 +42,8 @@ struct WheelsMenuHooks {
     std::function<void()> removeStoredCredentials;
     std::function<void(std::function<void()> answered)> requestOnboardingType;
     std::function<void(std::function<void()> done)> launchScreenToOnboardingColor;
-    std::function<bool()> attachLaunchScreenFirstTime;  // true when the launch screen was attached now
+    std::function<bool()> launchScreenFirstTime;  // no attach has happened yet in this process
+    std::function<void(const std::shared_ptr<views::View>& view, double giveUpAfter)> attachLaunchScreen;
     std::function<void()> detachLaunchScreen;
     std::function<std::optional<std::string>()> startViewPreference;  // none: the preference "startview"
     std::function<void()> refreshPinProtection;
@@ -206,7 +208,7 @@ public:
     const std::shared_ptr<views::Button>& filterMenuButton() const { return filterMenuButton_; }
     const std::shared_ptr<views::Button>& rangeFilterButton() const { return rangeFilterButton_; }
     const std::shared_ptr<views::View>& subMenuShadowView() const { return subMenuShadowView_; }
-    const std::shared_ptr<views::View>& noticesView() const { return noticesView_; }
+    const std::shared_ptr<NoticesView>& noticesView() const { return noticesView_; }
     const std::shared_ptr<views::View>& dentFiltersView() const { return dentFiltersView_; }
     const std::shared_ptr<views::View>& multiSelectBarView(int type) const { return multiSelectBars_[type - 1].view; }
     const std::shared_ptr<views::Button>& multiSelectBarButton(int type, int index) const {
@@ -233,6 +235,7 @@ private:
     std::shared_ptr<MainViewBaseViewController> loadPrimaryViewController(const std::string& id);
     void tellActiveHidden();
     void routeStartup();
+    void giveHintsTheContainer();
     void topicUpdateStep();
     void requestTopicsUpdate();
     void newTopics();
@@ -254,7 +257,8 @@ private:
 
     // Scene.
     std::shared_ptr<views::View> topStatusBarPlateView_, topView_, primaryContainerView_, subMenuShadowView_,
-        noticesView_, dentFiltersView_, safeAreaDropView_, tapOutsideView_, filterGradientView_;
+        dentFiltersView_, safeAreaDropView_, tapOutsideView_, filterGradientView_;
+    std::shared_ptr<NoticesView> noticesView_;
     std::shared_ptr<AnimatedBurgerButton> burgerButton_;
     std::shared_ptr<views::Button> backButton_, rewindButton_, tagSearchButton_, multiSelectButton_, closeButton_,
         filterMenuButton_, rangeFilterButton_;

@@ -35,13 +35,7 @@ void CredentialsMessageBoxViewController::viewDidAppear(bool animated) {
 
 std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewController::buildBox(
     const std::string& title, const std::vector<FieldSetup>& setups, const std::shared_ptr<views::View>& extra) {
-    auto root = view();
-    root->setBackgroundColor(gfx::Color::clear());
-    auto fade = views::View::create(root->bounds());
-    fade->setBackgroundColor(gfx::Color(0, 0, 0, 0.4));
-    fade->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
-    root->addSubview(fade);
-    setMessageBoxFadeView(fade);
+    dimBackground(0.4);
 
     double inner = kBoxWidth - 2 * kMargin;
     double y = kMargin + 4;
@@ -106,11 +100,7 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
     box->addSubview(divider);
     y += 1 + kButtonHeight;
 
-    box->setFrame({(root->bounds().width() - kBoxWidth) / 2, (root->bounds().height() - y) / 2, kBoxWidth, y});
-    root->addSubview(box);
-    setMessageBoxView(box);
-    views::LayoutConstraint::install(box, views::LayoutAttribute::CenterX);
-    setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
+    installCenteredBox(box, kBoxWidth, y);
     return fields;
 }
 

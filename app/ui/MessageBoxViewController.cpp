@@ -13,6 +13,30 @@ std::shared_ptr<views::View> MessageBoxViewController::swipeToCloseFadeView() {
 
 std::shared_ptr<views::View> MessageBoxViewController::swipeToCloseSwipeView() { return messageBoxView(); }
 
+std::shared_ptr<views::View> MessageBoxViewController::dimBackground(double alpha) {
+    auto root = view();
+    root->setBackgroundColor(gfx::Color::clear());
+    auto fade = views::View::create(root->bounds());
+    fade->setBackgroundColor(gfx::Color(0, 0, 0, alpha));
+    fade->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    root->addSubview(fade);
+    setMessageBoxFadeView(fade);
+    return fade;
+}
+
+void MessageBoxViewController::placeMessageBox(const std::shared_ptr<views::View>& box) {
+    view()->addSubview(box);
+    setMessageBoxView(box);
+    views::LayoutConstraint::install(box, views::LayoutAttribute::CenterX);
+    setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
+}
+
+void MessageBoxViewController::installCenteredBox(const std::shared_ptr<views::View>& box, double width, double height) {
+    auto root = view();
+    box->setFrame({(root->bounds().width() - width) / 2, (root->bounds().height() - height) / 2, width, height});
+    placeMessageBox(box);
+}
+
 void MessageBoxViewController::viewWillAppear(bool animated) {
     SwipeToCloseViewController::viewWillAppear(animated);
     std::weak_ptr<ViewController> weak = weak_from_this();

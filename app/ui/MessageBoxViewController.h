@@ -31,6 +31,11 @@ public:
         keyboardAdjustmentConstraint_ = c;
     }
 
+    // Scenes made in code: the view turns clear over a black fade of `alpha` (the fade view), and the box
+    // (its frame already set) goes on top, held in the middle where the keyboard adjustment moves it.
+    std::shared_ptr<views::View> dimBackground(double alpha);
+    void placeMessageBox(const std::shared_ptr<views::View>& box);
+
     // The background fades during a drag (the whole view when there is none); the box is dragged.
     std::shared_ptr<views::View> swipeToCloseFadeView() override;
     std::shared_ptr<views::View> swipeToCloseSwipeView() override;
@@ -39,6 +44,10 @@ public:
     void viewWillDisappear(bool animated) override;
     virtual void keyboardWillShow(const base::Notification& notification);
     virtual void keyboardWillHide(const base::Notification& notification);
+
+protected:
+    // A finished box of `width` x `height` placed in the middle of the view, as placeMessageBox does.
+    void installCenteredBox(const std::shared_ptr<views::View>& box, double width, double height);
 
 private:
     void animateLayout(const base::Notification& notification);

@@ -6,7 +6,8 @@
 //   bundleIdentifier         the application's identifier, also its own URL scheme
 //   recordURLScheme          URL scheme of the base URL of mail HTML ("<scheme>:<dentId>")
 //   googleClientId, microsoftClientId, spotifyClientId, dropboxAppKey
-//   twitterConsumerKey, twitterConsumerSecret
+//   twitterConsumerKey, twitterConsumerSecret, twitterAPIBaseURL (https, ends in "/")
+//   dropboxAuthorizeURL, dropboxAPIBaseURL   Dropbox's authorization page and API base (https)
 //   evernoteConsumerKey, evernoteConsumerSecret, evernoteHost
 //   spotifyWebAPIBaseURL     the Spotify Web API's base address (https)
 //   analyticsToken           the analytics project token
@@ -19,6 +20,7 @@
 //   makerWebsiteURL          base URL of service-made HTML
 //   mediaHost                the media host
 //   tutorialVideoURLs        the five tutorial video URLs (a list)
+//   helpWebPageURL           the https page the help screen opens (no button when empty)
 //   extraCAFile              an extra CA certificate file trusted besides the system store (local backend)
 //   maxAnswerBytes           the most bytes an answer's body may hold once decoded (64 MB when unset)
 //   contactsFolder, calendarsFolder, photosFolder, locationTrack   device sources: vCard folder,

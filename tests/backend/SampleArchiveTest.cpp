@@ -97,7 +97,7 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
     int unread = 0;
     auto messages = json(call("messages").body);
     for (const auto& m : messages.GetArray()) unread += !m.HasMember("read_timestamp");
-    EXPECT_EQ(unread, 2);
+    EXPECT_EQ(unread, 3);
     // Duplicates to merge: two people share a name.
     auto people = json(call("query", {"who", "list", "0", "100", "alphabetic"}).body);
     std::map<std::string, int> names;

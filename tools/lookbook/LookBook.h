@@ -48,6 +48,10 @@ struct Stage {
 
 using Build = std::function<void(Stage&)>;
 
+// The application's shell (the main storyboard) on the stage with the menu closed; answers the view that
+// banners, badges and hints go over. The page clears the storyboard registry when it is done.
+std::shared_ptr<views::View> showMainShell(Stage& stage);
+
 struct Page {
     Page(std::string name, std::string description, Build build);
 };

@@ -19,6 +19,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/ManualClock.h"
+#include "shell/WheelsMenuViewController.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Renderer.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out, ec);
 
     murvel::installApplicationHooks();
+    // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
+    murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
     // Time stands still unless a page moves it; queued work runs on this thread.
     lookbook::clock() = std::make_shared<base::ManualClock>(1'700'000'000.0);
     base::DispatchQueue::setDeterministicForTesting(true);

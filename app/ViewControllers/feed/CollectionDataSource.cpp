@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <mutex>
+#include <span>
 
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -20,16 +21,6 @@
 namespace murvel {
 
 
-namespace {
-
-int bitCount(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
-
-}  // namespace
 
 CollectionDataSource::CollectionDataSource() {
     requestMorePage = [this] { return retriever_ && retriever_->requestMore(); };
@@ -44,7 +35,9 @@ void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
     actualResultSetSize_ = -1;
     perceptualHashes_.clear();
     perceptualHashes_.reserve(100);
-    shortHashBlocks_.clear();
+    shortHashes_.clear();
+    blockHeads_.clear();
+    blockNext_.clear();
     dentDigests_.clear();
     filter_ = filter;
     dataItems_.clear();
@@ -154,26 +147,33 @@ void CollectionDataSource::pageArrived(const std::vector<DentPtr>& records, std:
 }
 
 bool CollectionDataSource::isNearDuplicatePhoto(const Dent& dent) {
-    auto hashText = dent.perceptualHash();
+    const auto* hashText = dent.values().getString("perceptualHash");
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
-    auto decoded = Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe);
-    if (!decoded || decoded->empty()) return false;  // an undecodable hash is neither compared nor kept
-    if (decoded->size() == 8) {
+    std::uint8_t bytes[9];
+    if (Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe, bytes, sizeof bytes) == 8u) {
+        constexpr std::size_t blocks = 5, blockValues = 1 << 13;
         std::uint64_t word = 0;
-        for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | decoded->bytes()[i];
-        std::uint32_t keys[5];
-        for (std::uint32_t block = 0; block < 5; ++block) {
-            keys[block] = (block << 16) | static_cast<std::uint32_t>((word >> (block * 13)) & 0x1FFF);
-            auto found = shortHashBlocks_.find(keys[block]);
-            if (found == shortHashBlocks_.end()) continue;
-            for (std::uint64_t stored : found->second) {
-                if (bitCount(word ^ stored) < 5) return true;
+        for (std::uint8_t byte : std::span(bytes, 8)) word = (word << 8) | byte;
+        if (blockHeads_.empty()) blockHeads_.assign(blocks * blockValues, -1);
+        std::size_t heads[blocks];
+        for (std::size_t block = 0; block < blocks; ++block) {
+            heads[block] = block * blockValues + ((word >> (block * 13)) & (blockValues - 1));
+            for (std::int32_t at = blockHeads_[heads[block]]; at >= 0;
+                 at = blockNext_[static_cast<std::size_t>(at) * blocks + block]) {
+                if (std::popcount(word ^ shortHashes_[static_cast<std::size_t>(at)]) < 5) return true;
             }
         }
         // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
-        for (std::uint32_t key : keys) shortHashBlocks_[key].push_back(word);
+        auto index = static_cast<std::int32_t>(shortHashes_.size());
+        shortHashes_.push_back(word);
+        for (std::size_t block = 0; block < blocks; ++block) {
+            blockNext_.push_back(blockHeads_[heads[block]]);
+            blockHeads_[heads[block]] = index;
+        }
         return false;
     }
+    auto decoded = Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe);
+    if (!decoded || decoded->empty()) return false;  // an undecodable hash is neither compared nor kept
     std::string_view hash(reinterpret_cast<const char*>(decoded->bytes()), decoded->size());
     for (const auto& stored : perceptualHashes_) {
         std::string_view other(reinterpret_cast<const char*>(stored.data()), stored.size());
@@ -185,7 +185,8 @@ bool CollectionDataSource::isNearDuplicatePhoto(const Dent& dent) {
 
 void CollectionDataSource::addCard(const FeedItemData::Ptr& card) {
     if (card->dent) {
-        if (auto tokens = card->dent->values().getArray("searchTokens")) {
+        const auto* list = card->dent->values().find("searchTokens");
+        if (const auto* tokens = list ? list->getArray() : nullptr) {
             for (const auto& token : *tokens) {
                 const auto* fields = token.getDictionary();
                 const auto* value = fields ? fields->getString("displayValue") : nullptr;
@@ -201,11 +202,12 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
     recordsConsumed_ += records.size();
     for (const auto& dent : records) {
         if (!dent) continue;
-        if (auto digest = dent->digest(); digest && !digest->empty()) {
-            if (!dentDigests_.insert(std::move(*digest)).second) continue;
+        if (const auto* digest = dent->values().getString("digest"); digest && !digest->empty()) {
+            if (!dentDigests_.insert(*digest)) continue;
         }
         if (isNearDuplicatePhoto(*dent)) continue;
-        if (dent->extendedCategory() == "music") {
+        auto category = dent->extendedCategory();
+        if (category == "music") {
             auto seconds = static_cast<double>(static_cast<std::int64_t>(dent->timestamp().value_or(0)));
             MusicSessionItem::Ptr session;
             for (const auto& s : sessionData_) {
@@ -221,14 +223,14 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
                     session->sessionProcessed = true;
                 }
                 if (expanded) {
-                    auto card = FeedItemData::recordCard(dent);
+                    auto card = FeedItemData::recordCard(dent, std::move(category));
                     card->isPartOfOpenSession = true;
                     addCard(card);
                 }
                 continue;
             }
         }
-        addCard(FeedItemData::recordCard(dent));
+        addCard(FeedItemData::recordCard(dent, std::move(category)));
     }
     rebuildSections();
 }

@@ -20,6 +20,7 @@
 #include "base/Value.h"
 #include "model/DentFilter.h"
 #include "views/CollectionView.h"
+#include "ViewControllers/feed/DigestSet.h"
 #include "ViewControllers/feed/FeedDelegates.h"
 #include "ViewControllers/feed/FeedItemData.h"
 
@@ -119,11 +120,15 @@ private:
     bool prefetchInProgress_ = false;
     bool multiSelectActivated_ = false;
     bool loaded_ = false;
-    std::unordered_set<std::string> dentDigests_;
+    DigestSet dentDigests_;
     std::vector<std::vector<std::uint8_t>> perceptualHashes_;
-    // The 8-byte hashes, by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less than 5
-    // bits apart agree in one block at least, so only hashes that share a block are compared.
-    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> shortHashBlocks_;
+    // The 8-byte hashes, chained by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less
+    // than 5 bits apart agree in one block at least, so only hashes that share a block are compared.
+    // blockHeads_[block * 8192 + bits] is the last hash with those bits there (or -1), and
+    // blockNext_[hash * 5 + block] the one before it with the same bits.
+    std::vector<std::uint64_t> shortHashes_;
+    std::vector<std::int32_t> blockHeads_;
+    std::vector<std::int32_t> blockNext_;
     std::vector<FeedItemData::Ptr> dataItems_;
     std::vector<std::vector<FeedItemData::Ptr>> sectionItems_;
     std::vector<MusicSessionItem::Ptr> sessionData_;

@@ -221,16 +221,19 @@ void MusicSessionItem::getImageCollageWithCompletionHandler(std::function<void(s
 FeedItemData::~FeedItemData() = default;
 
 FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent) {
+    return recordCard(dent, dent ? dent->extendedCategory() : std::string());
+}
+
+FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent, std::string extendedCategory) {
     auto card = std::make_shared<FeedItemData>();
     card->dent = dent;
-    card->extendedCategory = dent ? dent->extendedCategory() : std::string();
+    card->extendedCategory = std::move(extendedCategory);
     card->contentDate = dent ? dent->timestamp().value_or(0) : 0;
     return card;
 }
 
 FeedItemData::Ptr FeedItemData::sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded) {
-    auto card = recordCard(dent);
-    card->extendedCategory = "musicSession";
+    auto card = recordCard(dent, "musicSession");
     card->sessionItem = session;
     card->isPartOfOpenSession = expanded;
     return card;

@@ -76,6 +76,19 @@ std::string extensionForType(const std::optional<std::string>& type) {
     return {};
 }
 
+// The viewer scene a route presents with the card's record; nullptr for the routes that open no viewer.
+const char* feedViewerScene(FeedV2ViewController::Route route) {
+    using Route = FeedV2ViewController::Route;
+    switch (route) {
+        case Route::PhotoPager: return "PhotoSlideViewer";
+        case Route::NoteViewer: return "HtmlDentViewController";
+        case Route::ContactViewer: return "ContactDentViewController";
+        case Route::MailViewer: return "MailDentViewController";
+        case Route::MusicViewer: return "MusicDentViewController";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 FeedV2ViewController::FeedV2ViewController() {
@@ -393,31 +406,13 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Feed");
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;
-    switch (routeForCard(*card)) {
-        case Route::PhotoPager:
-            presentViewerScene("PhotoSlideViewer", card->dent);
-            break;
-        case Route::NoteViewer:
-            presentViewerScene("HtmlDentViewController", card->dent);
-            break;
-        case Route::ContactViewer:
-            presentViewerScene("ContactDentViewController", card->dent);
-            break;
-        case Route::MailViewer:
-            presentViewerScene("MailDentViewController", card->dent);
-            break;
-        case Route::MusicViewer:
-            presentViewerScene("MusicDentViewController", card->dent);
-            break;
-        case Route::OpenSession:
-            openSession(card->sessionItem);
-            break;
-        case Route::DocumentPreview:
-            quickLookDent(card->dent);
-            break;
-        case Route::Nothing:
-            break;
+    auto route = routeForCard(*card);
+    if (const char* scene = feedViewerScene(route)) {
+        presentViewerScene(scene, card->dent);
+        return;
     }
+    if (route == Route::OpenSession) openSession(card->sessionItem);
+    if (route == Route::DocumentPreview) quickLookDent(card->dent);
 }
 
 void FeedV2ViewController::openSession(const MusicSessionItem::Ptr& session) {

@@ -34,20 +34,12 @@ bool HideDentConfirmationViewController::isCompleteAnswer(const std::optional<st
 void HideDentConfirmationViewController::viewDidLoad() {
     ModalMessageBoxViewController::viewDidLoad();
     auto root = view();
-    root->setBackgroundColor(gfx::Color::clear());
-    auto fade = views::View::create(root->bounds());
-    fade->setBackgroundColor(gfx::Color(0, 0, 0, 0.55));
-    fade->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
-    root->addSubview(fade);
-    setMessageBoxFadeView(fade);
+    dimBackground(0.55);
 
     auto box = wheel::box({(root->bounds().width() - kHideBoxWidth) / 2, (root->bounds().height() - kBoxHeight) / 2,
                            kHideBoxWidth, kBoxHeight},
                           10);
-    root->addSubview(box);
-    setMessageBoxView(box);
-    views::LayoutConstraint::install(box, views::LayoutAttribute::CenterX);
-    setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
+    placeMessageBox(box);
 
     confirmLabel = wheel::label({20, 34, kHideBoxWidth - 40, 30}, confirmText(selection.size()), 22, true);
     box->addSubview(confirmLabel);

@@ -130,6 +130,29 @@ TEST_F(FeedDataTest, DuplicatesByDigestAndLookAlikePhotos) {
     s->pageArrived({record({9, 108, "note", "d1"}), record({10, 109, "note", "d3"})}, 8);
     EXPECT_EQ(ids(*s).back(), "10");
     EXPECT_EQ(ids(*s).size(), 8u);
+    // Bits apart in four different 13-bit blocks (the fifth agrees), a hash that shares one block with an
+    // earlier far one, and nine-byte hashes (compared among themselves only).
+    std::uint64_t spread = h ^ (1ULL | 1ULL << 13 | 1ULL << 26 | 1ULL << 39);
+    std::uint64_t sharesBlock = (h & 0x1FFF) | 0x5555555555554000ULL;
+    s->pageArrived({record({11, 110, "image", "", hashText(spread)}),
+                    record({12, 111, "image", "", hashText(sharesBlock)}),
+                    record({13, 112, "image", "", hashText(sharesBlock ^ 0x3)}),
+                    record({14, 113, "image", "", std::string("AAAAAAAAAAAA")}),
+                    record({15, 114, "image", "", std::string("AAAAAAAAAAAB")})},
+                   10);
+    EXPECT_EQ(ids(*s).back(), "14");
+    EXPECT_EQ(ids(*s).size(), 10u);
+}
+
+TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
+    DigestSet set;
+    for (int i = 0; i < 3000; ++i) EXPECT_TRUE(set.insert("digest" + std::to_string(i)));
+    for (int i = 0; i < 3000; ++i) EXPECT_FALSE(set.insert("digest" + std::to_string(i)));
+    EXPECT_TRUE(set.contains("digest0"));
+    EXPECT_FALSE(set.contains("digest"));
+    EXPECT_EQ(set.size(), 3000u);
+    set.clear();
+    EXPECT_TRUE(set.insert("digest0"));
 }
 
 TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {

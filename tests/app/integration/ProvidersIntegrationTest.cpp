@@ -1,18 +1,27 @@
 // The registry against the local backend over TLS: a mail account and an on-device source are attached, listed
-// by "getproviders", and removed again.
+// by "getproviders", and removed again; the web sign-ins run end to end, a scripted page playing the person
+// and the backend answering each "credentials" body ("ok", "temporaryFailure", "failed").
 #include <gtest/gtest.h>
 
 #if __has_include("Service.h")
 #include <filesystem>
 
 #include "base/NotificationCenter.h"
+#include "app/login/LoginFixture.h"
+#include "base/Bundle.h"
 #include "base/RunLoop.h"
+#include "base/Settings.h"
 #include "base/UserDefaults.h"
+#include "device/WebSignInPage.h"
 #include "LoginController.h"
 #include "net/HttpSession.h"
 #include "Providers/ProvidersManager.h"
 #include "Service.h"
+#include "services/FacebookController.h"
+#include "services/InstagramController.h"
+#include "services/NoticesManager.h"
 #include "support/TempAppFolder.h"
+#include "support/TestHttpClient.h"
 #include "Vello/BackendURL.h"
 
 namespace murvel {
@@ -34,6 +43,7 @@ protected:
                                             ProvidersManager::MailCompletion completion) {
             completion("me@mail.example", "pw", "imap.mail.example", "imaps");
         };
+        screens.showFacebookFailure = [this](const std::shared_ptr<views::ViewController>&) { ++facebookFailures; };
         ProvidersManager::setScreens(std::move(screens));
         token = base::NotificationCenter::defaultCenter().addObserver(
             ProvidersManager::UpdatedProvidersNotification, nullptr, [this](const base::Notification& n) {
@@ -41,6 +51,8 @@ protected:
             });
     }
     void TearDown() override {
+        device::WebSignInPage::reset();
+        base::Settings::reload();
         manager.reset();
         token.cancel();
         ProvidersManager::setScreens({});
@@ -66,11 +78,50 @@ protected:
         return nullptr;
     }
 
+    void signIn() {
+        auto& login = LoginController::controller();
+        login.reset();
+        login.launch();
+        base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return login.sessionId().has_value(); }, 30));
+    }
+    ProviderTypePtr typeWithCredentialType(int kind) const {
+        for (const auto& t : manager->providerTypes())
+            if (t->credentialType().intValue() == kind) return t;
+        return nullptr;
+    }
+    static std::string pageParameter(const std::string& name) { return signInPageParameter(name); }
+    // The person agrees on the page: the service sends the browser to the redirect with a code and the state.
+    // Instagram's redirect is the backend's page, which sends it on to the application.
+    bool agreeAndReturn(const std::string& code) {
+        const std::string redirect = net::URL::percentDecode(pageParameter("redirect_uri"));
+        std::string target = redirect + "?code=" + code + "&state=" + pageParameter("state");
+        if (redirect.rfind("https://", 0) == 0) {
+            net::Request request;
+            request.url = *net::URL::parse(target);
+            auto answer = support::TestHttpClient("").send(request);
+            if (answer.status() != 302) return false;
+            target = answer.response->headers.value("Location").value_or("");
+        }
+        auto url = net::URL::parse(target);
+        return url && LoginController::controller().handleURL(*url);
+    }
+    std::vector<std::string> noticeTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& notice : NoticesManager::manager().notices().value_or(std::vector<NoticePtr>{}))
+            texts.push_back(notice->message().string());
+        return texts;
+    }
+    static bool contains(const std::vector<std::string>& texts, const std::string& key) {
+        return std::find(texts.begin(), texts.end(), base::Bundle::main().localizedString(key)) != texts.end();
+    }
+
     support::TempAppFolderScope folder;
     std::unique_ptr<backend::Service> service;
     std::shared_ptr<ProvidersManager> manager;
     std::vector<device::Alert> alerts;
     int loads = 0;
+    int facebookFailures = 0;
     base::ObserverToken token;
 };
 
@@ -126,6 +177,71 @@ TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource)
             return gone;
         },
         60));
+}
+
+TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAnswer) {
+    base::Settings::setForTesting(base::Dictionary{{"bundleIdentifier", "x.y"},
+                                                   {"spotifyClientId", "0123456789abcdef0123456789abcdef"},
+                                                   {"microsoftClientId", "6f9619ff-8b86-d011-b42d-00c04fc964ff"}});
+    service->commands().setApplicationScheme("x.y");
+    FacebookController::setApplicationId("4711");
+    FacebookController::setScope("user_posts");
+    InstagramController::setApplicationId("ig-client");
+    InstagramController::setScope("user_profile user_media");
+    signIn();
+    manager = ProvidersManager::make();
+    ASSERT_TRUE(reloaded([&] { manager->fetchProviders(); }));
+    LoginController::controller().setupSignInFromClientAndScope(base::Value(manager->multiServices()));
+
+    // Spotify, Microsoft (its scopes from the registry's "scopeByType") and Instagram (through the backend's
+    // redirect page) are attached and listed, each with its attached notice.
+    struct Case {
+        int kind;
+        const char* notice;
+        const char* scope;
+    } cases[] = {{12, "notice-provider-spotify-attached", "user-read-recently-played user-library-read"},
+                 {11, "notice-provider-microsoft-attached", "offline_access Mail.Read"},
+                 {16, "notice-provider-instagram-attached", "user_profile user_media"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto type = typeWithCredentialType(c.kind);
+        ASSERT_TRUE(type);
+        manager->addCredentialsForProviderType(*type);
+        EXPECT_EQ(pageParameter("scope"), c.scope);
+        ASSERT_TRUE(reloaded([&] { EXPECT_TRUE(agreeAndReturn("code-" + std::to_string(c.kind))); }));
+        EXPECT_TRUE(listedWithCredentialType(c.kind));
+        EXPECT_TRUE(contains(noticeTexts(), c.notice));
+    }
+
+    // The service refuses the code when the backend exchanges it: the failed notice, nothing listed.
+    service->commands().setCodeExchange([](int, const std::string& code) {
+        if (code == "refused") return backend::Commands::ExchangeOutcome::Refused;
+        if (code == "busy") return backend::Commands::ExchangeOutcome::Unavailable;
+        return backend::Commands::ExchangeOutcome::Attached;
+    });
+    auto facebook = typeWithCredentialType(15);
+    ASSERT_TRUE(facebook);
+    manager->addCredentialsForProviderType(*facebook);
+    ASSERT_TRUE(reloaded([&] { EXPECT_TRUE(agreeAndReturn("refused")); }));
+    EXPECT_TRUE(contains(noticeTexts(), "notice-provider-facebook-failed"));
+    EXPECT_FALSE(listedWithCredentialType(15));
+
+    // Facebook for the moment unavailable: "temporaryFailure" shows the failure scene instead of a notice.
+    const auto notices = noticeTexts().size();
+    manager->addCredentialsForProviderType(*facebook);
+    ASSERT_TRUE(reloaded([&] { EXPECT_TRUE(agreeAndReturn("busy")); }));
+    base::RunLoop::main().runUntil([&] { return facebookFailures > 0; }, 10);
+    EXPECT_EQ(facebookFailures, 1);
+    EXPECT_EQ(noticeTexts().size(), notices);
+    EXPECT_FALSE(listedWithCredentialType(15));
+
+    manager->addCredentialsForProviderType(*facebook);
+    ASSERT_TRUE(reloaded([&] { EXPECT_TRUE(agreeAndReturn("fine")); }));
+    EXPECT_TRUE(listedWithCredentialType(15));
+    FacebookController::setApplicationId("");
+    FacebookController::setScope("");
+    InstagramController::setApplicationId("");
+    InstagramController::setScope("");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Json.h"
 #include "base/NotificationCenter.h"
 #include "device/Device.h"
 #include "device/Keychain.h"
+#include "device/WebSignInPage.h"
 #include "LoginController.h"
 #include "model/CheckPointSupervisor.h"
 #include "Vello/CredentialsHelper.h"
@@ -20,6 +22,15 @@
 #include "Vello/BackendURL.h"
 
 namespace murvel {
+
+// The query parameter `name` of the sign-in page on screen ("" when there is none).
+inline std::string signInPageParameter(const std::string& name) {
+    auto page = net::URL::parse(device::WebSignInPage::current().value_or(""));
+    if (page)
+        for (const auto& item : page->queryItems())
+            if (item.name == name) return item.value.value_or("");
+    return "";
+}
 
 class LoginFixture : public support::ManualClockFixture {
 protected:
@@ -67,6 +78,14 @@ protected:
         CredentialsHelper::updateOrAddCredentialsWithUserid(userid, nullptr, nullptr);
     }
     static std::string signinPath(const std::string& id) { return "signin/" + id + "/Murvel/1.0/1"; }
+    // The bodies of the "credentials" posts so far.
+    std::vector<base::Dictionary> postedCredentials() const {
+        std::vector<base::Dictionary> bodies;
+        for (const auto& request : fake->requests("POST", "/Vello/credentials"))
+            if (auto body = base::Json::parse(request.body.view()); body && body->isDictionary())
+                bodies.push_back(body->dictionary());
+        return bodies;
+    }
 
     support::TempAppFolderScope folder;
     std::shared_ptr<support::FakeTransport> fake = std::make_shared<support::FakeTransport>();

@@ -57,21 +57,8 @@ protected:
         runUntilIdle();
         return handled;
     }
-    // The query parameter `name` of the page on screen.
-    static std::string pageParameter(const std::string& name) {
-        auto page = net::URL::parse(device::WebSignInPage::current().value_or(""));
-        if (page)
-            for (const auto& item : page->queryItems())
-                if (item.name == name) return item.value.value_or("");
-        return "";
-    }
-    std::vector<base::Dictionary> postedBodies() {
-        std::vector<base::Dictionary> bodies;
-        for (const auto& request : fake->requests("POST", "/Vello/credentials"))
-            if (auto body = base::Json::parse(request.body.view()); body && body->isDictionary())
-                bodies.push_back(body->dictionary());
-        return bodies;
-    }
+    static std::string pageParameter(const std::string& name) { return signInPageParameter(name); }
+    std::vector<base::Dictionary> postedBodies() const { return postedCredentials(); }
     LoginController::CredentialsCompletion record() {
         return [this](bool success, const std::optional<base::Data>&) { outcomes.push_back(success); };
     }

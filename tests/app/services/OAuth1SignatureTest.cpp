@@ -103,5 +103,22 @@ TEST(OAuth1SignatureTest, BaseStringEncodesAndSortsAndThePublishedExampleSigns) 
     EXPECT_NE(masked.find("oauth_consumer_key=dpf43f3p2l4k3l03"), std::string::npos);
 }
 
+TEST(OAuth1SignatureTest, TwitterPublishedRequestSigns) {
+    // The example of Twitter's guide to signing requests: a POST whose status text holds spaces, "+" and ",".
+    const std::vector<oauth1::Parameter> parameters = {
+        {"status", "Hello Ladies + Gentlemen, a signed OAuth request!"},
+        {"include_entities", "true"},
+        {"oauth_consumer_key", "xvz1evFS4wEEPTGEFPHBog"},
+        {"oauth_nonce", "kYjzVBB8Y0ZFabxSWbWovY3uYSQ2pTgmZeNu2VS4cg"},
+        {"oauth_signature_method", "HMAC-SHA1"},
+        {"oauth_timestamp", "1318622958"},
+        {"oauth_token", "370773112-GmHxMAgYyLbNEtIKZeRNFsMKPR9EyMZeS9weJAEb"},
+        {"oauth_version", "1.0"}};
+    EXPECT_EQ(oauth1::signature("POST", "https://api.twitter.com/1.1/statuses/update.json", parameters,
+                                "kAcSOqF21Fu85e7zjz7ZN2U4ZRhfV3WpwPAoE3Z7kBw",
+                                std::string("LswwdoUaIvS8ltyTt5jkRh4J50vUPVVHtR2YPi5kE")),
+              "hCtSmYh+iHYCEqBWrE7C7hYmtUk=");
+}
+
 }  // namespace
 }  // namespace murvel

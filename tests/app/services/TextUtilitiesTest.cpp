@@ -38,6 +38,11 @@ TEST(Base64HelperTest, StrictDecodingAcceptsMissingPaddingAndWhiteSpace) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(strict(c.text), c.expected) << c.text;
+    // Into a buffer: what does not fit fails.
+    std::uint8_t out[3];
+    EXPECT_EQ(Base64Helper::decodeBase64String("QUJD", Base64Helper::Standard, out, 3), 3u);
+    EXPECT_EQ(Base64Helper::decodeBase64String("QUJD", Base64Helper::Standard, out, 2), std::nullopt);
+    EXPECT_EQ(Base64Helper::decodeBase64String("QUI", Base64Helper::Standard, out, 1), std::nullopt);
 }
 
 TEST(Base64HelperTest, UrlSafeVariantSwapsTheTwoLastLetters) {

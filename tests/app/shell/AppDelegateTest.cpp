@@ -15,14 +15,20 @@
 #include "Vello/CredentialsHelper.h"
 #include "Vello/ErrorReporter.h"
 #include "ShellFixture.h"
+#include "shell/DemoController.h"
 #include "shell/FingerWindow.h"
 #include "shell/WindowController.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/LaunchScreenExtender.h"
+#include "shell/LaunchView.h"
+#include "shell/WheelsMenuViewController.h"
+#include "RootContainerHooks.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
 #include "support/FakeTransport.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
+#include "Vello/VelloPoster.h"
 #include "views/ApplicationMain.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
@@ -48,11 +54,15 @@ protected:
         ErrorReporter::setObserver([](const ErrorReporter::Report&) {});
         device::AnalyticsClient::clearRecordedCalls();
         device::RemoteNotifications::shared().reset();
+        LaunchScreenExtender::getSingletonInstance().resetForTesting();
+        CheckPointSupervisor::getSingletonInstance().reset();
         delegate = std::make_shared<AppDelegate>();
         device::RemoteNotifications::shared().setDelegate(delegate);
     }
     void TearDown() override {
         delegate.reset();
+        DemoController::getSingletonInstance().setDemoMode(false);
+        LaunchScreenExtender::getSingletonInstance().resetForTesting();
         device::RemoteNotifications::shared().reset();
         LoginController::controller().reset();
         CheckPointSupervisor::getSingletonInstance().reset();
@@ -188,6 +198,31 @@ TEST_F(AppDelegateTest, ATokenBeforeAnySessionAsksForASignInAndIsSentAfterIt) {
     runUntilIdle();
 }
 
+TEST_F(AppDelegateTest, InDemoModeThePushTokenIsNeverPosted) {
+    signedIn();
+    auto& demo = DemoController::getSingletonInstance();
+    demo.setDemoMode(true);
+    std::vector<bool> results;
+    const unsigned char bytes[] = {0xBE, 0xEF};
+    device::RemoteNotifications::shared().deliverDeviceToken(base::Data(bytes, 2));
+    base::NotificationCenter::defaultCenter().post("UpdatedCredentials");
+    auto refused = VelloPoster::make({"credentials"}, base::Data(std::string("{}")));
+    refused->postWithCompletion([&](bool ok, const std::optional<base::Data>& answer) {
+        results.push_back(ok || answer.has_value());
+    });
+    runUntilIdle();
+    EXPECT_TRUE(credentialPosts().empty());
+    EXPECT_EQ(results, std::vector<bool>{false});
+
+    // Back on the own account, the next "UpdatedCredentials" registers the token there.
+    demo.setDemoMode(false);
+    base::NotificationCenter::defaultCenter().post("UpdatedCredentials");
+    auto posts = credentialPosts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(*posts[0].getString("deviceToken"), "BEEF");
+    runUntilIdle();
+}
+
 TEST_F(AppDelegateTest, RemoteNotificationsAreHandedOnAndAnsweredWithNoData) {
     std::vector<std::string> seen;
     delegate->remoteNotificationHandler = [&](const base::Dictionary& p) { seen.push_back(*p.getString("message_type")); };
@@ -196,6 +231,48 @@ TEST_F(AppDelegateTest, RemoteNotificationsAreHandedOnAndAnsweredWithNoData) {
                                                                     [&](device::BackgroundFetchResult r) { result = r; });
     EXPECT_EQ(seen, std::vector<std::string>{"news"});
     EXPECT_EQ(result, device::BackgroundFetchResult::NoData);
+}
+
+// A fresh start: the launch screen covers the root container from the first frame until the splash time,
+// the sign-in, the preferences and the first primary view are there; then the start view shows.
+TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
+    installRootContainerHooks();
+    fake->setDelivery(support::FakeTransport::Delivery::Manual);  // the backend stays silent
+    views::ApplicationLaunch(delegate, "Main");
+    auto window = delegate->window();
+    auto outer = std::dynamic_pointer_cast<KpRevealViewController>(window->rootViewController());
+    auto inner = std::dynamic_pointer_cast<MurvelRevealViewController>(outer->frontViewController());
+    auto front = std::dynamic_pointer_cast<WindowController>(inner->frontViewController());
+    ASSERT_TRUE(front);
+    auto container = front->wheelsMenu();
+    auto launch = LaunchScreenExtender::getSingletonInstance().launchView();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->superview(), container->view());
+    EXPECT_TRUE(KpRevealViewController::swipeToOpenGestureIgnored());
+    advance(0.5);
+    std::filesystem::create_directories("/tmp/shell");
+    views::Renderer::renderToPNG(*window, "/tmp/shell/launch-first.png", 2);
+    // The logo's pink heart sits in the middle of the screen.
+    auto frame = views::Renderer::snapshot(*window, 1, true);
+    ASSERT_TRUE(frame);
+    gfx::Point logo = launch->logoImageView()->convertPointTo(launch->logoImageView()->bounds().center(), nullptr);
+    auto pixel = frame->pixelAt(static_cast<int>(logo.x), static_cast<int>(logo.y));
+    EXPECT_GT(pixel.red, 0.7);
+    EXPECT_LT(pixel.green, 0.4);
+
+    auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
+    checkpoints.setCheckPointReached("loginDone");
+    checkpoints.setCheckPointReached("preferencesLoaded");
+    advance(1.0);
+    EXPECT_EQ(launch->superview(), container->view()) << "the splash time is not over";
+    advance(0.4);
+    ASSERT_TRUE(container->activeViewController());
+    EXPECT_EQ(container->currentPrimaryViewId(), "topics");
+    advance(0.4);
+    EXPECT_EQ(launch->superview(), nullptr);
+    EXPECT_EQ(LaunchScreenExtender::getSingletonInstance().launchView(), nullptr);
+    EXPECT_FALSE(KpRevealViewController::swipeToOpenGestureIgnored());
+    views::Renderer::renderToPNG(*window, "/tmp/shell/launch-gone.png", 2);
 }
 
 #ifdef MURVEL_WINDOW_HOST
@@ -228,13 +305,15 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
         advance(seconds);
         host.processEvents();
     };
+    // With the backend silent start-up never ends: take the launch screen away by hand.
+    LaunchScreenExtender::getSingletonInstance().detach();
     auto outer = std::dynamic_pointer_cast<KpRevealViewController>(window->rootViewController());
     auto inner = std::dynamic_pointer_cast<MurvelRevealViewController>(outer->frontViewController());
     auto front = std::dynamic_pointer_cast<WindowController>(inner->frontViewController());
     auto menu = std::dynamic_pointer_cast<MenuViewController>(inner->rearViewController());
     ASSERT_TRUE(front && menu);
     std::filesystem::create_directories("/tmp/shell");
-    turn(0);
+    turn(0.4);  // the launch screen has faded
     views::Renderer::renderToPNG(*window, "/tmp/shell/menu-closed.png", 2);
 
     gfx::Point burger = front->burgerButton()->convertPointTo(front->burgerButton()->bounds().center(), nullptr);

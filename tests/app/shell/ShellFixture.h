@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "services/DeepLinkManager.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/KpRevealView.h"
 #include "support/ManualClockFixture.h"
@@ -82,6 +83,8 @@ private:
     static void resetAll() {
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
+        // A URL opened in one test must not choose the start view of the next one's launch.
+        DeepLinkManager::getSingletonInstance().resetDeepLink();
     }
 };
 

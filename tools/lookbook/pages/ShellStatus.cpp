@@ -10,10 +10,7 @@
 #include "views/Label.h"
 #include "views/Storyboard.h"
 
-namespace {
-
-// The shell with the menu closed; returns the view that the banners and hints go over.
-std::shared_ptr<views::View> shell(lookbook::Stage& stage) {
+std::shared_ptr<views::View> lookbook::showMainShell(lookbook::Stage& stage) {
     views::Storyboard::clearRegistry();
     murvel::MainStoryboard::registerScenes();
     auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
@@ -22,6 +19,10 @@ std::shared_ptr<views::View> shell(lookbook::Stage& stage) {
     stage.window->layoutIfNeeded();
     return root->view();
 }
+
+namespace {
+
+std::shared_ptr<views::View> shell(lookbook::Stage& stage) { return lookbook::showMainShell(stage); }
 
 lookbook::Page banner("shell-connectivity-banner", "The connectivity banner while the server cannot be reached",
                       [](lookbook::Stage& stage) {

@@ -1,0 +1,29 @@
+#include "RootContainerHooks.h"
+
+#include "shell/ApplicationHints.h"
+#include "shell/LaunchScreenExtender.h"
+#include "shell/WheelsMenuViewController.h"
+
+namespace murvel {
+
+void installRootContainerHooks() {
+    auto& hooks = WheelsMenuHooks::installed();
+    hooks.launchScreenFirstTime = [] { return LaunchScreenExtender::getSingletonInstance().isFirstTime(); };
+    hooks.attachLaunchScreen = [](const std::shared_ptr<views::View>& view, double giveUpAfter) {
+        LaunchScreenExtender::getSingletonInstance().attachToView(view, giveUpAfter);
+    };
+    hooks.detachLaunchScreen = [] { LaunchScreenExtender::getSingletonInstance().detach(); };
+    hooks.launchScreenToOnboardingColor = [](std::function<void()> done) {
+        LaunchScreenExtender::getSingletonInstance().transitionToPink(std::move(done));
+    };
+    hooks.hintViewEntered = [](const std::string& name) {
+        ApplicationHints::getSingletonInstance().enteredView(nullptr, name);
+    };
+    hooks.hintDrilldown = [] { ApplicationHints::getSingletonInstance().didDrillDown(); };
+    hooks.hintRangeButton = [](bool longPress) {
+        auto& hints = ApplicationHints::getSingletonInstance();
+        if (longPress) hints.didLongPressRangeButton(); else hints.didShortPressRangeButton();
+    };
+}
+
+}  // namespace murvel

@@ -1,0 +1,34 @@
+// The digests of the records a feed shows: a set of short texts kept in one buffer, with a table of
+// open addressing over their places, so that adding one costs no allocation of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace murvel {
+
+class DigestSet {
+public:
+    // False when the set held `digest` already.
+    bool insert(std::string_view digest);
+    bool contains(std::string_view digest) const;
+    std::size_t size() const { return count_; }
+    void clear();
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;    // the low bits of the text's hash
+        std::uint32_t offset = 0;  // where the text starts in text_, plus one; 0: a free slot
+        std::uint32_t size = 0;
+    };
+    const Slot* find(std::string_view digest, std::size_t hash, std::size_t& at) const;
+    void grow();
+
+    std::string text_;
+    std::vector<Slot> slots_;  // a power of two, at most three quarters full
+    std::size_t count_ = 0;
+};
+
+}  // namespace murvel

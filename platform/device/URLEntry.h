@@ -1,0 +1,49 @@
+// How a URL reaches the running application on a desktop: the system browser's redirect to the application's
+// scheme starts `murvel --open-url URL` (the desktop's handler for the scheme), which hands the URL over a
+// local socket to the running application, where it is opened like any incoming URL.
+//
+// The socket lives in a folder of its own with mode 0700 and is itself 0600; a connection from another user
+// is refused (its peer credentials are checked), a URL is at most 8 KiB of text without control characters,
+// and each one is handed to the receiver on the main queue. The URL is untrusted input all the same: the
+// receiver decides what it may do.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace device {
+
+class URLEntry {
+public:
+    static constexpr std::size_t MaxURLLength = 8192;
+
+    // Listens at `socketPath` (a stale socket there is replaced); nothing when it cannot listen.
+    static std::unique_ptr<URLEntry> listen(const std::filesystem::path& socketPath,
+                                            std::function<void(const std::string& url)> receive);
+    ~URLEntry();
+    URLEntry(const URLEntry&) = delete;
+    URLEntry& operator=(const URLEntry&) = delete;
+
+    // Hands `url` to the application listening at `socketPath`; false when none listens or the URL is not
+    // acceptable.
+    static bool send(const std::filesystem::path& socketPath, const std::string& url);
+    // "<temporary folder>/url-entry/socket" of the application's folders.
+    static std::filesystem::path defaultSocketPath();
+    static bool acceptable(const std::string& url);
+
+private:
+    URLEntry(int listener, int wake[2], std::filesystem::path path, std::function<void(const std::string&)> receive);
+    void serve();
+
+    int listener_;
+    int wake_[2];
+    std::filesystem::path path_;
+    std::function<void(const std::string&)> receive_;
+    std::thread thread_;
+};
+
+}  // namespace device

@@ -1,0 +1,69 @@
+// The launch screen's stages over the shell: the beating logo, the "Please wait" pill after a tap, the
+// onboarding colour growing over the screen, and the start view once start-up has gone far enough.
+#include "LookBook.h"
+#include "model/CheckPointSupervisor.h"
+#include "RootContainerHooks.h"
+#include "shell/LaunchScreenExtender.h"
+#include "shell/LaunchView.h"
+#include "shell/MainStoryboard.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/Storyboard.h"
+
+namespace {
+
+// The shell with the launch screen attached as a fresh start attaches it.
+std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage) {
+    auto& extender = murvel::LaunchScreenExtender::getSingletonInstance();
+    extender.resetForTesting();
+    murvel::CheckPointSupervisor::getSingletonInstance().reset();
+    murvel::installRootContainerHooks();
+    views::Storyboard::clearRegistry();
+    murvel::MainStoryboard::registerScenes();
+    auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
+    stage.window->setRootViewController(root);
+    stage.runUntilIdle();
+    stage.window->layoutIfNeeded();
+    murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
+    return extender.launchView();
+}
+
+void finish(lookbook::Stage&) {
+    views::Storyboard::clearRegistry();
+    murvel::CheckPointSupervisor::getSingletonInstance().reset();
+}
+
+lookbook::Page logo("launch", "The launch screen: the beating logo over the start-up", [](lookbook::Stage& stage) {
+    launchOverShell(stage);
+    stage.advance(0.5);
+    finish(stage);
+});
+
+lookbook::Page wait("launch-wait", "The launch screen after a tap: \"Please wait\"", [](lookbook::Stage& stage) {
+    if (auto launch = launchOverShell(stage)) {
+        stage.advance(0.5);
+        launch->tapToContinueButtonTapped();
+        stage.advance(1.5);
+    }
+    finish(stage);
+});
+
+lookbook::Page pink("launch-onboarding", "The launch screen turning to the onboarding colour",
+                    [](lookbook::Stage& stage) {
+                        launchOverShell(stage);
+                        stage.advance(0.5);
+                        murvel::LaunchScreenExtender::getSingletonInstance().transitionToPink(nullptr);
+                        stage.advance(0.5);
+                        finish(stage);
+                    });
+
+lookbook::Page start("launch-start-view", "The start view once the launch screen has faded away",
+                     [](lookbook::Stage& stage) {
+                         launchOverShell(stage);
+                         auto& checkpoints = murvel::CheckPointSupervisor::getSingletonInstance();
+                         checkpoints.setCheckPointReached("loginDone");
+                         checkpoints.setCheckPointReached("preferencesLoaded");
+                         stage.advance(3);
+                         finish(stage);
+                     });
+
+}  // namespace

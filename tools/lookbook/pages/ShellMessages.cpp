@@ -1,0 +1,50 @@
+// The backend's messages and the in-app notices over the shell: a message banner sliding in at the top, and
+// the notice strip open under the bars.
+#include "gfx/AttributedString.h"
+#include "LookBook.h"
+#include "model/Notice.h"
+#include "services/NoticesManager.h"
+#include "shell/MainStoryboard.h"
+#include "shell/NotificationManager.h"
+#include "views/Storyboard.h"
+
+namespace {
+
+// The shell with the menu closed; returns the outer container's view, where banners go.
+std::shared_ptr<views::View> shellForMessages(lookbook::Stage& stage) {
+    views::Storyboard::clearRegistry();
+    murvel::MainStoryboard::registerScenes();
+    auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
+    stage.window->setRootViewController(root);
+    stage.runUntilIdle();
+    stage.window->layoutIfNeeded();
+    return root->view();
+}
+
+lookbook::Page messageBanner("shell-message-banner", "A backend message shown as a banner over the shell",
+                             [](lookbook::Stage& stage) {
+                                 auto container = shellForMessages(stage);
+                                 static std::shared_ptr<murvel::NotificationManager> messages;
+                                 messages = murvel::NotificationManager::make();
+                                 messages->registerForNotificationDestination(container);
+                                 auto texts = murvel::NotificationManager::translateMessageTypeToInsideAppTitleAndBody(
+                                     "newdatatoday",
+                                     base::Dictionary{{"counters", base::Dictionary{{"photo", 12}, {"mail", 3}, {"note", 1}}}});
+                                 messages->showPrivateBannerWithTitle(texts->title, texts->body, texts->icon,
+                                                                      base::Value(), 1);
+                                 stage.advance(1);
+                                 views::Storyboard::clearRegistry();
+                             });
+
+lookbook::Page noticeStrip("shell-notice-strip", "The notice strip open under the bars", [](lookbook::Stage& stage) {
+    shellForMessages(stage);
+    auto notice = murvel::Notice::noticeWithMessage(gfx::AttributedString("Your preferences have been saved"));
+    auto& queue = murvel::NoticesManager::manager();
+    queue.postNotice(notice);
+    // Gone again before the pages that follow have settled.
+    queue.dismissNoticeAfter(notice, 1.2);
+    stage.advance(1);
+    views::Storyboard::clearRegistry();
+});
+
+}  // namespace
