@@ -61,7 +61,11 @@ Entity parseEntity(std::string_view bytes) {
         std::string_view line = head.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at);
         at = lineEnd == std::string_view::npos ? head.size() : lineEnd + 2;
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-            if (!e.headers.empty()) e.headers.back().second += " " + trimmed(line);
+            if (!e.headers.empty()) {
+                std::string& value = e.headers.back().second;
+                value += ' ';
+                value += trimmed(line);
+            }
             continue;
         }
         std::size_t colon = line.find(':');
