@@ -41,9 +41,18 @@ function(murvel_tests name folder)
     ENVIRONMENT "MURVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MURVEL_KEYCHAIN=files")
 endfunction()
 
+# Links the allocator chosen at configure time (nothing in sanitizer builds). The library is linked even though
+# nothing calls it by name: it replaces malloc and free for the whole process.
+function(murvel_use_allocator target)
+  if(MURVEL_ALLOCATOR_LIBRARY)
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed ${MURVEL_ALLOCATOR_LIBRARY} -Wl,--pop-state)
+  endif()
+endfunction()
+
 # murvel_bench(<name> <sources...> DEPS <targets...>)
 function(murvel_bench name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  murvel_use_allocator(${name})
 endfunction()
