@@ -219,49 +219,88 @@ private:
         }
     }
 
+    // Most messages, calls and events come from their services as readable text; every fifth message and call
+    // keeps the structured form that a phone's export writes.
+    static bool keepsStructuredForm(int i) { return i % 5 == 0; }
+
     void sms() {
         const char* lines[] = {"On my way!", "Can you buy milk?", "Happy birthday!!", "Running 10 min late",
                                "Where are the keys?", "See you at the station", "Great game yesterday"};
+        const char* followUps[] = {"Call me when you are free.", "The train is delayed again, so start without me.",
+                                   "Don't forget the tickets for Saturday, they are on the kitchen table.",
+                                   "Thanks for yesterday, it was lovely to see everyone."};
         for (int i = 0; i < 350; ++i) {
             const Person& p = somebody();
             bool inbound = pick(2) == 0;
             std::string text = lines[pick(7)];
-            std::string json = R"({"content":")" + text + R"(","inbound":)" + (inbound ? "true" : "false") + "}";
-            JsonDocument d = base("sms", when(), (inbound ? "From: " : "To: ") + p.phone, "application/x.sms", 15);
+            if (i % 4 == 1) text += std::string(" ") + followUps[(i / 4) % 4];
+            std::string contentType = keepsStructuredForm(i) ? "application/x.sms" : "text/plain";
+            std::string content = keepsStructuredForm(i)
+                                      ? R"({"content":")" + text + R"(","inbound":)" + (inbound ? "true" : "false") + "}"
+                                      : text;
+            JsonDocument d = base("sms", when(), (inbound ? "From: " : "To: ") + p.phone, contentType, 15);
             set(d, "outbound", JsonValue(!inbound));
             token(d, "person", p.id, p.name);
-            add(std::move(d), json, "application/x.sms", text, true);
+            add(std::move(d), content, contentType, text, true);
         }
+    }
+
+    static std::string callText(int type, const std::string& peer, int seconds) {
+        if (type == 3) return "Missed call from " + peer;
+        std::string length = seconds < 60 ? std::to_string(seconds) + " s" : std::to_string(seconds / 60) + " min";
+        return (type == 2 ? "Outgoing call to " : "Incoming call from ") + peer + ", " + length;
     }
 
     void calls() {
         for (int i = 0; i < 250; ++i) {
             const Person& p = somebody();
             int type = 1 + pick(3);
-            std::string json = R"({"type":)" + std::to_string(type) + R"(,"peer":")" + p.phone + R"(","duration":)" +
-                               std::to_string(type == 3 ? 0 : 20 + pick(900)) + "}";
-            JsonDocument d = base("call", when(), (type == 2 ? "To: " : "From: ") + p.phone, "application/x.call-log", 15);
+            int seconds = type == 3 ? 0 : 20 + pick(900);
+            std::string contentType = keepsStructuredForm(i) ? "application/x.call-log" : "text/plain";
+            std::string content = keepsStructuredForm(i) ? R"({"type":)" + std::to_string(type) + R"(,"peer":")" + p.phone +
+                                                               R"(","duration":)" + std::to_string(seconds) + "}"
+                                                         : callText(type, p.name, seconds);
+            JsonDocument d = base("call", when(), (type == 2 ? "To: " : "From: ") + p.phone, contentType, 15);
             set(d, "outbound", JsonValue(type == 2));
             token(d, "person", p.id, p.name);
-            add(std::move(d), json, "application/x.call-log", p.name, true);
+            add(std::move(d), content, contentType, p.name, true);
         }
+    }
+
+    // "Tue 14 May 2019, 09:30–10:30": the event's day and hours, in UTC as the archive keeps its times.
+    static std::string eventTime(std::int64_t start, int minutes) {
+        auto format = [](std::int64_t at, const char* pattern) {
+            std::time_t t = static_cast<std::time_t>(at);
+            std::tm parts{};
+            gmtime_r(&t, &parts);
+            char text[48];
+            std::strftime(text, sizeof text, pattern, &parts);
+            return std::string(text);
+        };
+        std::string day = format(start, "%d");
+        if (day[0] == '0') day.erase(0, 1);
+        return format(start, "%a ") + day + format(start, " %b %Y, %H:%M") + "\u2013" + format(start + minutes * 60, "%H:%M");
     }
 
     void events() {
         const char* names[] = {"Dentist", "Team meeting", "Birthday party", "Flight", "Parents' evening", "Football"};
+        const char* notes[] = {"Check-up at the clinic. Bring the insurance card.", "Quarterly planning in room 4B.",
+                               "Bring a present and the cake.", "Check-in opens two hours before departure.",
+                               "Ask about the school trip in the spring.", "Kick-off on the north pitch, bring water."};
         for (int i = 0; i < 150; ++i) {
-            std::string summary = names[pick(6)];
+            int kind = pick(6);
+            std::string summary = names[kind];
             const Place& place = kPlaces[pick(7)];
             std::int64_t start = when();
-            std::string jcal = R"(["vcalendar",[["version",{},"text","2.0"]],[["vevent",[["summary",{},"text",")" + summary +
-                               R"("],["location",{},"text",")" + place.name + R"("],["dtstart",{},"date-time",")" +
-                               std::to_string(start) + R"("]],[]]]])";
-            JsonDocument d = base("event", start, summary, "application/calendar+json", 3);
+            int minutes = 30 * (1 + i % 4);
+            // Some calendars leave the notes empty.
+            std::string text = eventTime(start, minutes) + "\n" + place.name + (i % 5 == 4 ? "" : std::string("\n") + notes[kind]);
+            JsonDocument d = base("event", start, summary, "text/plain", 3);
             token(d, "location", place.name, place.name);
             const Person& who = somebody();
             token(d, "person", who.id, who.name);
             tagSome(d);
-            add(std::move(d), jcal, "application/calendar+json", summary + " " + place.name);
+            add(std::move(d), text, "text/plain", summary + " " + place.name, true);
         }
     }
 

@@ -105,6 +105,51 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const auto& n) { return n.second > 1; }));
 }
 
+// Events, calls and messages mostly carry their text inline, as the feed's cards show it; some calls and
+// messages keep the structured form that their readers take apart.
+TEST_F(SampleArchiveTest, EventsCallsAndMessagesCarryReadableTextOrTheirStructuredForm) {
+    backend::SampleArchive::fill(service->commands());
+    auto all = json(call("query", {R"({"operation":"inCategories","categories":["message","event"]})", "0", "5000"}).body);
+    ASSERT_TRUE(all.IsArray());
+    std::map<std::string, int> forms;
+    for (const auto& r : all.GetArray()) {
+        std::string category = r["category"].GetString(), type = r["contentType"].GetString();
+        if (category == "mail") continue;
+        ++forms[category + " " + type];
+        ASSERT_TRUE(r.HasMember("content")) << category;
+        std::string content = *backend::ContentCipher::fromBase64(r["content"].GetString());
+        bool outbound = r.HasMember("outbound") && r["outbound"].IsTrue();
+        if (type == "text/plain") {
+            EXPECT_FALSE(content.empty()) << category;
+            EXPECT_EQ(content.find('{'), std::string::npos) << content;
+            if (category == "call" && content.rfind("Missed", 0) != 0) {
+                EXPECT_EQ(content.rfind(outbound ? "Outgoing call to " : "Incoming call from ", 0), 0u) << content;
+            }
+            if (category == "event") {
+                EXPECT_NE(content.find('\n'), std::string::npos) << content;  // day and hours, then place
+            }
+        } else {
+            auto object = json(content);
+            ASSERT_TRUE(object.IsObject()) << content;
+            if (type == "application/x.sms") {
+                EXPECT_EQ(object["inbound"].IsTrue(), !outbound) << content;
+            } else if (type == "application/x.call-log") {
+                EXPECT_EQ(object["type"].GetInt() == 2, outbound) << content;
+            } else {
+                ADD_FAILURE() << category << " " << type;
+            }
+        }
+    }
+    EXPECT_EQ(forms["event text/plain"], 150);
+    EXPECT_EQ(forms["sms text/plain"] + forms["sms application/x.sms"], 350);
+    EXPECT_EQ(forms["call text/plain"] + forms["call application/x.call-log"], 250);
+    for (const char* form : {"sms application/x.sms", "call application/x.call-log"}) {
+        EXPECT_GT(forms[form], 20) << form;
+    }
+    EXPECT_GT(forms["sms text/plain"], forms["sms application/x.sms"]);
+    EXPECT_GT(forms["call text/plain"], forms["call application/x.call-log"]);
+}
+
 TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTime) {
     backend::SampleArchive::fill(service->commands());
     char pattern[] = "/tmp/murvel-backend-test-XXXXXX";

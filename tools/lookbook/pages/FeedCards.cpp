@@ -3,9 +3,9 @@
 // view at the phone's width and at 320 points, and in the grid.
 //
 // The records' content, covers and photos come from the sample archive as the content store would deliver
-// them (the archive's small photo enlarged as a thumbnail is). The archive keeps events, calls, messages and
-// contacts as structured content; here they carry the plain text a card shows, as records of those kinds with
-// text content do.
+// them (the archive's small photo enlarged as a thumbnail is). Events, calls and messages are the archive's
+// records that carry their text; the archive keeps contacts as structured content, so the contact here carries
+// the plain text a card shows, as a contact with text content does.
 #include <algorithm>
 #include <cctype>
 
@@ -24,9 +24,9 @@ namespace {
 
 constexpr double kDay = 1'699'990'000;  // the afternoon before the look-book's clock
 
-murvel::DentPtr firstOf(const lookbook::Stage& stage, const std::string& kind) {
+murvel::DentPtr firstOf(const lookbook::Stage& stage, const std::string& kind, const char* contentType = nullptr) {
     for (const auto& record : stage.records)
-        if (record->extendedCategory() == kind) return record;
+        if (record->extendedCategory() == kind && (!contentType || record->contentType() == contentType)) return record;
     return nullptr;
 }
 
@@ -40,12 +40,6 @@ murvel::DentPtr at(const murvel::DentPtr& record, double date, base::Dictionary 
 
 base::Dictionary plainText(const std::string& text) {
     return base::Dictionary{{"contentType", "text/plain"}, {"content", base::Crypto::base64Encode(text)}};
-}
-
-std::string smsText(const murvel::Dent& record) {
-    auto sms = record.smsContent();
-    const auto* text = sms ? sms->getString("content") : nullptr;
-    return text ? std::string(*text) : record.summary().value_or("");
 }
 
 struct Feed {
@@ -77,10 +71,9 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
     if (!plays.empty()) add(plays[0]);  // the session's first play: the session card stands in for it
     if (plays.size() > 1) add(plays[1]);
     double sessionStop = sessionStart + 1200;
-    if (auto event = firstOf(stage, "event"))
-        add(event, plainText(event->title().value_or("") + " at the clinic, Storgatan 12\nBring the insurance card"));
-    if (auto call = firstOf(stage, "call")) add(call, plainText("Incoming call, 4 min"));
-    if (auto sms = firstOf(stage, "sms")) add(sms, plainText(smsText(*sms)));
+    add(firstOf(stage, "event", "text/plain"));
+    add(firstOf(stage, "call", "text/plain"));
+    add(firstOf(stage, "sms", "text/plain"));
     add(firstOf(stage, "note"));
     if (auto contact = firstOf(stage, "contact")) {
         std::string name = contact->title().value_or(""), mail = name;
