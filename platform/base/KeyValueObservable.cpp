@@ -18,15 +18,25 @@ struct KeyValueObservable::State {
     }
 };
 
-KeyValueObservable::KeyValueObservable() : state_(std::make_shared<State>()) {}
+KeyValueObservable::KeyValueObservable() = default;
 
-KeyValueObservable::~KeyValueObservable() = default;
+KeyValueObservable::~KeyValueObservable() { delete state_.load(std::memory_order_acquire); }
+
+KeyValueObservable::State& KeyValueObservable::state() const {
+    State* state = state_.load(std::memory_order_acquire);
+    if (state) return *state;
+    auto* made = new State;
+    if (state_.compare_exchange_strong(state, made, std::memory_order_acq_rel, std::memory_order_acquire)) return *made;
+    delete made;  // another thread made it first
+    return *state;
+}
 
 Subscription KeyValueObservable::observe(std::string key, std::function<void()> callback, bool initial) const {
     std::shared_ptr<ObserverList<>> list;
     {
-        std::lock_guard lock(state_->mutex);
-        auto& slot = state_->byKey[std::move(key)];
+        State& state = this->state();
+        std::lock_guard lock(state.mutex);
+        auto& slot = state.byKey[std::move(key)];
         if (!slot) slot = std::make_shared<ObserverList<>>();
         list = slot;
     }
@@ -35,12 +45,15 @@ Subscription KeyValueObservable::observe(std::string key, std::function<void()> 
 }
 
 bool KeyValueObservable::hasObservers(std::string_view key) const {
-    auto list = state_->find(key);
+    const State* state = state_.load(std::memory_order_acquire);
+    auto list = state ? state->find(key) : nullptr;
     return list && !list->empty();
 }
 
 void KeyValueObservable::didChange(std::string_view key) const {
-    if (auto list = state_->find(key)) list->notify();
+    const State* state = state_.load(std::memory_order_acquire);
+    if (!state) return;
+    if (auto list = state->find(key)) list->notify();
 }
 
 }  // namespace base

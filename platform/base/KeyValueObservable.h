@@ -3,6 +3,7 @@
 // on that thread and read the new state through the object's getters.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +29,9 @@ protected:
 
 private:
     struct State;
-    std::shared_ptr<State> state_;
+    // Made with the first observer: most objects are never observed.
+    State& state() const;
+    mutable std::atomic<State*> state_{nullptr};
 };
 
 }  // namespace base

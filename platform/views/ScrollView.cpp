@@ -183,6 +183,23 @@ bool ScrollView::scrollToTopFromStatusBar() {
     return true;
 }
 
+bool ScrollView::scrollsHorizontally() const {
+    return contentSize_.width > bounds().width() || alwaysBounceHorizontal;
+}
+
+bool ScrollView::scrollsVertically() const {
+    return contentSize_.height > bounds().height() || alwaysBounceVertical;
+}
+
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+    if (&recognizer != pan_.get()) return View::gestureRecognizerShouldBegin(recognizer);
+    // A drag mainly along a direction this view cannot scroll in is left to the recognizers around it.
+    gfx::Point t = pan_->translationInView(this);
+    bool sideways = std::abs(t.x) > std::abs(t.y);
+    if (sideways ? !scrollsHorizontally() : !scrollsVertically()) return false;
+    return View::gestureRecognizerShouldBegin(recognizer);
+}
+
 void ScrollView::handlePan() {
     auto d = delegate.lock();
     switch (pan_->state()) {
@@ -194,9 +211,8 @@ void ScrollView::handlePan() {
             [[fallthrough]];
         case GestureState::Changed: {
             gfx::Point t = pan_->translationInView(this);
-            bool canX = contentSize_.width > bounds().width() || alwaysBounceHorizontal;
-            bool canY = contentSize_.height > bounds().height() || alwaysBounceVertical;
-            gfx::Point wanted{canX ? dragStart_.x - t.x : contentOffset().x, canY ? dragStart_.y - t.y : contentOffset().y};
+            gfx::Point wanted{scrollsHorizontally() ? dragStart_.x - t.x : contentOffset().x,
+                              scrollsVertically() ? dragStart_.y - t.y : contentOffset().y};
             setContentOffset(rubberBand(wanted));
             break;
         }

@@ -101,6 +101,8 @@ public:
 
     void didMoveToSuperview() override;
     void safeAreaInsetsDidChange() override;
+    // The pan does not begin on a drag mainly along a direction the content cannot scroll in.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
 
 protected:
     gfx::EdgeInsets safeAreaInsetsForSubviews() const override;
@@ -108,6 +110,8 @@ protected:
 private:
     void handlePan();
     void handlePinch();
+    bool scrollsHorizontally() const;
+    bool scrollsVertically() const;
     gfx::Point clamp(gfx::Point offset) const;
     gfx::Point rubberBand(gfx::Point offset) const;
     enum class GlideEnd { Deceleration, Animation, ScrollToTop };

@@ -6,6 +6,7 @@
 #include "ViewsFixture.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "views/PanGestureRecognizer.h"
 #include "views/PropertyAnimator.h"
 #include "views/ScrollView.h"
 #include "views/VisualEffectView.h"
@@ -122,6 +123,39 @@ TEST_F(ControlsTest, ScrollViewFollowsTheFingerAndSettlesOnAPage) {
     advance(0.3);
     EXPECT_EQ(scroll->contentOffset(), gfx::Point(600, 0));
     EXPECT_EQ(log->calls, std::vector<std::string>{"didEndScrollingAnimation"});
+}
+
+// A drag mainly along a direction the content cannot scroll in goes to the recognizers around the scroll view.
+TEST_F(ControlsTest, ScrollViewLeavesDragsItCannotScrollToItsSuperview) {
+    auto host = View::create({0, 0, 390, 844});
+    auto outerPan = std::make_shared<PanGestureRecognizer>();
+    host->addGestureRecognizer(outerPan);
+    window->addSubview(host);
+    auto list = ScrollView::create({0, 0, 390, 844});
+    list->setContentSize({390, 3000});
+    host->addSubview(list);
+    struct Case {
+        gfx::Point to;
+        bool listScrolls;
+    };
+    for (auto [to, listScrolls] : {Case{{100, 400}, false}, Case{{200, 250}, true}, Case{{260, 390}, false}}) {
+        SCOPED_TRACE(to.x);
+        list->setContentOffset({0, 0});
+        auto t = driver.touchDown({200, 400});
+        for (int i = 1; i <= 10; ++i) driver.touchMove(t, {200 + (to.x - 200) * i / 10, 400 + (to.y - 400) * i / 10});
+        EXPECT_EQ(list->isDragging(), listScrolls);
+        EXPECT_EQ(outerPan->state() == GestureState::Changed, !listScrolls);
+        driver.touchUp(t, 0);
+        advance(1);
+        EXPECT_EQ(list->contentOffset().y > 0, listScrolls);
+    }
+    // Content as wide as the list: a sideways drag no longer belongs to the outer pan.
+    list->setContentSize({1200, 3000});
+    auto t = driver.touchDown({200, 400});
+    for (int i = 1; i <= 10; ++i) driver.touchMove(t, {200 - 10.0 * i, 400});
+    EXPECT_TRUE(list->isDragging());
+    EXPECT_EQ(list->contentOffset(), gfx::Point(100, 0));
+    driver.touchUp(t, 0);
 }
 
 struct TopLog : ScrollLog {

@@ -58,9 +58,13 @@ int feedDayOf(double seconds) {
     base::Date date(seconds);
     auto c = calendar.components(date);
     int ymd = c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
-    base::Date start = calendar.startOfDay(date);
-    auto end = calendar.dateByAdding(base::CalendarUnit::Day, 1, start);
-    last = {start.timeIntervalSince1970(), end.timeIntervalSince1970(), ymd};
+    double start = calendar.startOfDay(date).timeIntervalSince1970();
+    // Going back in time the next day is usually the one just left: a later day that starts within 25 hours
+    // is the next one (two days last 46 hours at least), so its start is this day's end.
+    double end = last.ymd != 0 && last.start > start && last.start - start <= 25 * 3600.0
+                     ? last.start
+                     : calendar.dateByAdding(base::CalendarUnit::Day, 1, base::Date(start)).timeIntervalSince1970();
+    last = {start, end, ymd};
     return ymd;
 }
 

@@ -316,7 +316,8 @@ TEST_F(AppDelegateTest, AnAttachOpensTheMailAndICloudDialogsOverTheRunningApplic
 }
 
 #ifdef MURVEL_WINDOW_HOST
-// The whole tree in the desktop window on SDL's dummy driver: the burger opens the menu, a drag closes it.
+// The whole tree in the desktop window on SDL's dummy driver: the burger opens the menu, a drag closes it,
+// also over the feed, whose list scrolls only up and down.
 TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     fake->setDelivery(support::FakeTransport::Delivery::Manual);  // the backend stays silent
     views::ApplicationLaunch(delegate, "Main");
@@ -354,13 +355,25 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     ASSERT_TRUE(front && menu);
     std::filesystem::create_directories("/tmp/shell");
     turn(0.4);  // the launch screen has faded
+    auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
+    checkpoints.setCheckPointReached("loginDone");
+    checkpoints.setCheckPointReached("preferencesLoaded");
+    turn(2.0);
+    front->wheelsMenu()->switchToStartViewWithId("feed");
+    turn(0.5);
+    ASSERT_EQ(front->wheelsMenu()->currentPrimaryViewId(), "feed");
     views::Renderer::renderToPNG(*window, "/tmp/shell/menu-closed.png", 2);
 
     gfx::Point burger = front->burgerButton()->convertPointTo(front->burgerButton()->bounds().center(), nullptr);
-    push(SDL_MOUSEBUTTONDOWN, static_cast<int>(burger.x), static_cast<int>(burger.y));
-    turn(0.05);
-    push(SDL_MOUSEBUTTONUP, static_cast<int>(burger.x), static_cast<int>(burger.y));
-    turn(0.05);
+    auto tapBurger = [&] {
+        push(SDL_MOUSEBUTTONDOWN, static_cast<int>(burger.x), static_cast<int>(burger.y));
+        turn(0.05);
+        push(SDL_MOUSEBUTTONUP, static_cast<int>(burger.x), static_cast<int>(burger.y));
+        turn(0.05);
+    };
+    tapBurger();  // the feed's first hint takes the first tap
+    turn(0.6);
+    tapBurger();
     EXPECT_EQ(inner->frontViewPosition(), KpFrontRight);
     turn(0.6);
     EXPECT_TRUE(menu->sideMenuOpen);
