@@ -2,6 +2,7 @@
 
 #include "gfx/BoxBlur.h"
 #include "gfx/ImageCodec.h"
+#include "gfx/ScaledImageCache.h"
 #include "gfx/TextLayout.h"
 
 #include <algorithm>
@@ -315,23 +316,23 @@ void Context::drawImage(const Image& image, const Rect& rect) {
     Rect r = rect.standardized();
     Size size = image.size();
     if (r.isEmpty() || size.isEmpty()) return;
-    AffineTransform orientation = image.orientationTransform();
-    cairo_matrix_t m{orientation.a, orientation.b, orientation.c, orientation.d, orientation.tx, orientation.ty};
-    paint([&](cairo_t* cr) {
-        cairo_save(cr);
-        cairo_translate(cr, r.x(), r.y());
-        cairo_scale(cr, r.width() / size.width, r.height() / size.height);
-        cairo_transform(cr, &m);
-        cairo_scale(cr, 1 / image.scale(), 1 / image.scale());
-        cairo_set_source_surface(cr, image.surface(), 0, 0);
-        // Padding keeps the edges crisp when the image is scaled.
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_new_path(cr);
-        cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
-        cairo_fill(cr);
-        cairo_restore(cr);
-    });
+    // Shown smaller than it is, upright on a bitmap: a copy scaled once to the shown pixel size (with the good
+    // filter) and placed with a bilinear one looks the same and skips the convolution over the whole source.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr_, &ctm);
+    if (cairo_surface_get_type(cairo_get_group_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE && ctm.xy == 0 &&
+        ctm.yx == 0 && ctm.xx > 0 && ctm.yy > 0) {
+        long width = std::lround(r.width() * ctm.xx), height = std::lround(r.height() * ctm.yy);
+        double shownWidth = size.width * image.scale(), shownHeight = size.height * image.scale();
+        if ((double(width) < shownWidth || double(height) < shownHeight) && width <= Image::kMaxSide &&
+            height <= Image::kMaxSide) {
+            if (auto copy = ScaledImageCache::shared().scaled(image, int(width), int(height))) {
+                paint([&](cairo_t* cr) { paintImage(cr, *copy, r, CAIRO_FILTER_BILINEAR); });
+                return;
+            }
+        }
+    }
+    paint([&](cairo_t* cr) { paintImage(cr, image, r, CAIRO_FILTER_GOOD); });
 }
 
 void Context::drawImage(const Image& image, Point at) { drawImage(image, Rect{at, image.size()}); }

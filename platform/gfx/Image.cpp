@@ -59,10 +59,15 @@ bool swapsSides(ImageOrientation o) {
 
 double sanitizedScale(double scale) { return scale > 0 && std::isfinite(scale) ? scale : 1; }
 
+std::atomic<std::uint64_t> nextImageIdentity{1};
+
 }  // namespace
 
 Image::Image(cairo_surface_t* surface, double scale, ImageOrientation orientation)
-    : surface_(cairo_surface_reference(surface)), scale_(sanitizedScale(scale)), orientation_(orientation) {}
+    : surface_(cairo_surface_reference(surface)),
+      scale_(sanitizedScale(scale)),
+      orientation_(orientation),
+      identity_(nextImageIdentity.fetch_add(1, std::memory_order_relaxed)) {}
 
 Image::~Image() { cairo_surface_destroy(surface_); }
 

@@ -83,6 +83,8 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
     cairo_surface_t* surface() const { return surface_; }
+    // A number no other image of this process has had (an image's pixels never change once it is shared).
+    std::uint64_t identity() const { return identity_; }
 
     // Maps the stored image (in points, origin top left) onto the displayed one.
     AffineTransform orientationTransform() const;
@@ -106,6 +108,7 @@ private:
     cairo_surface_t* surface_;
     double scale_;
     ImageOrientation orientation_;
+    std::uint64_t identity_;
 };
 
 }  // namespace gfx

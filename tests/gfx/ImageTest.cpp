@@ -1,6 +1,7 @@
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCodec.h"
+#include "gfx/ScaledImageCache.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +223,47 @@ TEST(ImageTest, ImageNamedPrefersTheLargestScale) {
 
     Image::setResourceDirectory(std::filesystem::path(MURVEL_RESOURCES_DIR) / "images");
     std::filesystem::remove_all(dir);
+}
+
+// Scaled copies are kept per image and pixel size: a new image (even one made where an old one lay, or the same
+// pixels turned) and a new size each get a copy of their own.
+TEST(ImageTest, ScaledCopiesFollowTheImageAndTheSize) {
+    ScaledImageCache cache(1 << 20);
+    auto solid = [](const Color& color) {
+        BitmapContext context(Size{32, 32});
+        context.setFillColor(color);
+        context.fillRect(Rect{0, 0, 32, 32});
+        return context.makeImage();
+    };
+    auto red = solid(Color(1, 0, 0));
+    auto copy = cache.scaled(*red, 10, 10);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->pixelWidth(), 10);
+    EXPECT_EQ(copy->pixelHeight(), 10);
+    EXPECT_TRUE(isRed(copy->pixelAt(5, 5)));
+    EXPECT_EQ(cache.scaled(*red, 10, 10), copy);
+
+    auto other = cache.scaled(*red, 20, 6);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->pixelWidth(), 20);
+    EXPECT_EQ(other->pixelHeight(), 6);
+
+    red.reset();
+    copy.reset();
+    auto blue = solid(Color(0, 0, 1));
+    Color shown = cache.scaled(*blue, 10, 10)->pixelAt(5, 5);
+    EXPECT_GT(shown.blue, 0.9);
+    EXPECT_LT(shown.red, 0.1);
+
+    BitmapContext halves(Size{16, 8});
+    halves.setFillColor(Color(1, 0, 0));
+    halves.fillRect(Rect{0, 0, 8, 8});
+    auto leftRed = halves.makeImage();
+    EXPECT_TRUE(isRed(cache.scaled(*leftRed, 8, 4)->pixelAt(1, 2)));
+    auto rightRed = leftRed->withOrientation(ImageOrientation::down);  // the same pixels, turned
+    auto turned = cache.scaled(*rightRed, 8, 4);
+    EXPECT_TRUE(isRed(turned->pixelAt(6, 2)));
+    EXPECT_FALSE(isRed(turned->pixelAt(1, 2)));
+
+    EXPECT_EQ(cache.scaled(*leftRed, 0, 4), nullptr);
 }

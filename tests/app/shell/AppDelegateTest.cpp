@@ -25,6 +25,10 @@
 #include "RootContainerHooks.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
+#include "model/ProviderType.h"
+#include "Providers/ProvidersManager.h"
+#include "ui/EMailCredentialsViewController.h"
+#include "ui/ICloudCredentialsViewController.h"
 #include "support/FakeTransport.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
@@ -273,6 +277,42 @@ TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     EXPECT_EQ(LaunchScreenExtender::getSingletonInstance().launchView(), nullptr);
     EXPECT_FALSE(KpRevealViewController::swipeToOpenGestureIgnored());
     views::Renderer::renderToPNG(*window, "/tmp/shell/launch-gone.png", 2);
+}
+
+// An attach of a mail or an iCloud account opens its credentials dialog over the running application.
+TEST_F(AppDelegateTest, AnAttachOpensTheMailAndICloudDialogsOverTheRunningApplication) {
+    fake->setDelivery(support::FakeTransport::Delivery::Manual);  // the backend stays silent
+    views::ApplicationLaunch(delegate, "Main");
+    LaunchScreenExtender::getSingletonInstance().detach();
+    advance(0.4);
+    auto root = delegate->window()->rootViewController();
+    auto topmost = [&] {
+        auto top = root;
+        while (top->presentedViewController()) top = top->presentedViewController();
+        return top;
+    };
+    auto manager = ProvidersManager::make();
+    auto type = [](int credentialType) {
+        return ProviderType(base::Dictionary{{"id", 30}, {"displayName", "Mail"}, {"credentialType", credentialType}});
+    };
+
+    manager->addCredentialsForProviderType(type(4));
+    advance(0.5);
+    auto mail = std::dynamic_pointer_cast<EMailCredentialsViewController>(topmost());
+    ASSERT_TRUE(mail) << "the mail dialog is on top";
+    EXPECT_TRUE(mail->view()->window());
+    mail->dismiss(false);
+    advance(0.5);
+
+    manager->addCredentialsForProviderType(type(5));
+    advance(0.5);
+    auto icloud = std::dynamic_pointer_cast<ICloudCredentialsViewController>(topmost());
+    ASSERT_TRUE(icloud) << "the iCloud dialog is on top";
+    EXPECT_TRUE(icloud->view()->window());
+    std::filesystem::create_directories("/tmp/shell");
+    views::Renderer::renderToPNG(*delegate->window(), "/tmp/shell/attach-icloud.png", 2);
+    icloud->dismiss(false);
+    advance(0.5);
 }
 
 #ifdef MURVEL_WINDOW_HOST

@@ -1,0 +1,64 @@
+#include "gfx/ScaledImageCache.h"
+
+namespace gfx {
+
+void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_t filter) {
+    Size size = image.size();
+    AffineTransform orientation = image.orientationTransform();
+    cairo_matrix_t m{orientation.a, orientation.b, orientation.c, orientation.d, orientation.tx, orientation.ty};
+    cairo_save(cr);
+    cairo_translate(cr, rect.x(), rect.y());
+    cairo_scale(cr, rect.width() / size.width, rect.height() / size.height);
+    cairo_transform(cr, &m);
+    cairo_scale(cr, 1 / image.scale(), 1 / image.scale());
+    cairo_set_source_surface(cr, image.surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+ScaledImageCache& ScaledImageCache::shared() {
+    static ScaledImageCache* cache = new ScaledImageCache(kSharedBudget);  // lives for the process
+    return *cache;
+}
+
+std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, int height) {
+    if (width <= 0 || height <= 0 || image.size().isEmpty()) return nullptr;
+    std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    if (bytes > budget_ / 8) return nullptr;
+    Key key{image.identity(), width, height};
+    {
+        std::lock_guard lock(mutex_);
+        auto found = index_.find(key);
+        if (found != index_.end()) {
+            recent_.splice(recent_.begin(), recent_, found->second);
+            return found->second->copy;
+        }
+    }
+    // Made outside the lock: two threads asking at once both draw it, and the first to finish is kept.
+    auto copy = Image::create(width, height);
+    if (!copy) return nullptr;
+    cairo_t* cr = cairo_create(copy->surface());
+    paintImage(cr, image, Rect{0, 0, double(width), double(height)}, CAIRO_FILTER_GOOD);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy->surface());
+
+    std::lock_guard lock(mutex_);
+    auto [found, inserted] = index_.try_emplace(key);
+    if (!inserted) return found->second->copy;
+    recent_.push_front(Entry{key, copy});
+    found->second = recent_.begin();
+    used_ += bytes;
+    while (used_ > budget_ && !recent_.empty()) {
+        const Entry& last = recent_.back();
+        used_ -= std::size_t(last.key.width) * std::size_t(last.key.height) * 4;
+        index_.erase(last.key);
+        recent_.pop_back();
+    }
+    return copy;
+}
+
+}  // namespace gfx

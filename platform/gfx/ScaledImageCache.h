@@ -1,0 +1,59 @@
+// Copies of images scaled down to the pixel size they are shown at, each made once with cairo's good
+// (convolution) filter. A thumbnail shown at a fractional pixel offset then costs a bilinear pass over its
+// few shown pixels instead of a convolution over the whole source every time it is drawn.
+#pragma once
+
+#include "gfx/Geometry.h"
+#include "gfx/Image.h"
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace gfx {
+
+// Draws `image` as displayed (orientation and scale applied) into `rect` (user space of `cr`) with `filter`,
+// the edges padded so that they stay crisp when scaled.
+void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_t filter);
+
+class ScaledImageCache {
+public:
+    // The table drawing uses; holds at most kSharedBudget bytes of copies.
+    static ScaledImageCache& shared();
+    static constexpr std::size_t kSharedBudget = 32u << 20;
+
+    explicit ScaledImageCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
+
+    // `image` as displayed, scaled to `width` x `height` pixels (scale 1, upright), made on the first ask and
+    // kept while it is among the recently used. Keyed by the image's identity, so a new image never gets the
+    // copy of an old one. nullptr for an empty size or a copy larger than an eighth of the budget.
+    std::shared_ptr<Image> scaled(const Image& image, int width, int height);
+
+private:
+    struct Key {
+        std::uint64_t image;
+        int width, height;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::uint64_t>()(k.image) ^ (std::size_t(k.width) << 40) ^ (std::size_t(k.height) << 20);
+        }
+    };
+    struct Entry {
+        Key key;
+        std::shared_ptr<Image> copy;
+    };
+
+    std::mutex mutex_;
+    std::size_t budget_, used_ = 0;
+    std::list<Entry> recent_;  // most recently used first
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+};
+
+}  // namespace gfx
