@@ -165,13 +165,36 @@ std::optional<Filter> Queries::filterArg(Call& c, const std::string& text) {
     return f;
 }
 
-std::string Queries::recordsJson(const std::vector<RecordPtr>& records, std::size_t offset, std::size_t count) {
+std::string Queries::recordsJson(const std::vector<RecordPtr>& records, std::size_t offset, std::size_t count,
+                                 const std::string& origin) {
     std::string out = "[";
     for (std::size_t i = offset; i < records.size() && i < offset + count; ++i) {
         if (out.size() > 1) out += ',';
-        out += records[i]->json;
+        out += recordJsonWithLinks(*records[i], origin);
     }
     return out + "]";
+}
+
+std::string Queries::recordJsonWithLinks(const Record& record, const std::string& origin) {
+    rapidjson::StringBuffer b;
+    Writer w(b);
+    w.StartObject();  // a scratch object: only its members are spliced into the record
+    bool any = false;
+    for (auto [name, digest] : {std::pair{"contentURL", &record.digest}, std::pair{"imageURL", &record.imageDigest}}) {
+        if (digest->empty()) continue;
+        if (auto url = links_.url(origin, *digest)) {
+            key(w, name), str(w, *url);
+            any = true;
+        }
+    }
+    w.EndObject();
+    const std::string& json = record.json;
+    const auto close = json.rfind('}');
+    if (!any || close == std::string::npos || close == 0) return json;
+    std::string members(b.GetString() + 1, b.GetSize() - 2);  // without the scratch object's braces
+    const auto last = json.find_last_not_of(" \t\r\n", close - 1);
+    const bool empty = last == std::string::npos || json[last] == '{';
+    return json.substr(0, close) + (empty ? "" : ",") + members + json.substr(close);
 }
 
 std::string Queries::imageUrl(const std::string& origin, const std::string& digest) {
@@ -212,7 +235,7 @@ void Queries::query(Call& c) {
         std::erase_if(records, [](const RecordPtr& r) { return r->category != "image"; });
     }
     sortRecords(records, order);
-    c.json(recordsJson(records, static_cast<std::size_t>(*offset), static_cast<std::size_t>(*chunk)));
+    c.json(recordsJson(records, static_cast<std::size_t>(*offset), static_cast<std::size_t>(*chunk), c.exchange.origin));
 }
 
 void Queries::rawRecord(Call& c) {

@@ -37,7 +37,10 @@ public:
 
     // The filter of a component; a bad filter answers 400 and gives nothing.
     static std::optional<Filter> filterArg(Call& c, const std::string& text);
-    static std::string recordsJson(const std::vector<RecordPtr>& records, std::size_t offset, std::size_t count);
+    // A page of records, each with short-lived download links for its content ("contentURL") and its
+    // picture ("imageURL") where it has them: links expire, so every answer makes its own.
+    std::string recordsJson(const std::vector<RecordPtr>& records, std::size_t offset, std::size_t count,
+                            const std::string& origin);
 
 private:
     struct Person;
@@ -48,6 +51,7 @@ private:
     std::vector<Person> personsFor(const Filter& filter, const std::string& order);
     std::vector<TagEntry> tagsFor(const Filter& filter, const std::string& order);
     std::string imageUrl(const std::string& origin, const std::string& digest);
+    std::string recordJsonWithLinks(const Record& record, const std::string& origin);
     std::map<std::string, std::array<std::int64_t, 3>> sourceCounts();
 
     Archive& archive_;

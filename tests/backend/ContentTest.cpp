@@ -124,6 +124,26 @@ TEST_F(ContentTest, ContentDownloadsEncryptedAndDecryptsWithTheDigestKey) {
     EXPECT_EQ(raw[0]["content"].GetString(), backend::ContentCipher::base64(plain));
 }
 
+TEST_F(ContentTest, RecordPagesCarryDownloadLinksForContentAndPicture) {
+    const std::string note = "<html><body><div>Pancakes: flour, milk, eggs</div></body></html>";
+    const std::string cover = "cover picture bytes";
+    const std::string coverDigest = service->archive().storeContent(cover, "image/jpeg");
+    addRecord(R"({"category":"note","date":7,"title":"with both","imageDigest":")" + coverDigest + R"("})", note,
+              "text/html");
+    addRecord(R"({"category":"event","date":6,"title":"nothing stored","imageDigest":"no-such-object"})");
+
+    auto records = json(call("query", {kEmpty, "0", "10"}).body);
+    ASSERT_EQ(records.Size(), 2u);
+    const auto& linked = records[0];
+    EXPECT_EQ(linked["title"].GetString(), std::string("with both"));
+    ASSERT_TRUE(linked.HasMember("contentURL") && linked.HasMember("imageURL"));
+    EXPECT_EQ(clientDecrypt(client->getUrl(linked["contentURL"].GetString()).body, linked["digest"].GetString()), note);
+    EXPECT_EQ(clientDecrypt(client->getUrl(linked["imageURL"].GetString()).body, coverDigest), cover);
+    // No link for an object the archive does not hold.
+    EXPECT_FALSE(records[1].HasMember("contentURL"));
+    EXPECT_FALSE(records[1].HasMember("imageURL"));
+}
+
 TEST_F(ContentTest, PreferencesChangeAndReadBack) {
     auto before = json(call("preferences").body);
     ASSERT_TRUE(before.IsArray());

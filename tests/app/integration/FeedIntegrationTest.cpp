@@ -1,5 +1,6 @@
-// The feed of the local backend's sample archive, in-process over TLS: the first page renders (written to
-// /tmp/feed/ for a look), and scrolling down loads the second page.
+// The feed of the local backend's sample archive, in-process over TLS: the first page renders with the
+// downloaded content of its note and photo cards (written to /tmp/feed/ for a look), scrolling down loads
+// the second page, and a mail card further down gets the rendered picture of its body.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,13 +16,30 @@
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ui/MurvelActivityIndicator.h"
+#include "views/ImageView.h"
 #include "views/Renderer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/feed/FeedContentAreaImageView.h"
+#include "ViewControllers/feed/FeedContentAreaMailView.h"
+#include "ViewControllers/feed/FeedContentAreaNoteView.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
 
 namespace murvel {
 namespace {
+
+// The first visible card whose content area is an `Area`, with its cell; nothing when none is visible.
+template <class Area>
+std::pair<std::shared_ptr<FeedRegularCell>, std::shared_ptr<Area>> visibleArea(FeedV2ViewController& feed) {
+    for (const auto& cell : feed.collectionView()->visibleCells()) {
+        auto regular = std::dynamic_pointer_cast<FeedRegularCell>(cell);
+        if (auto area = regular ? std::dynamic_pointer_cast<Area>(regular->contentAreaView()) : nullptr)
+            return {regular, area};
+    }
+    return {};
+}
 
 class FeedIntegrationTest : public ::testing::Test {
 protected:
@@ -83,10 +101,29 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
     EXPECT_GT(source->sessionData().size(), 0u);
     feed->view()->layoutIfNeeded();
     loop.runUntil([&] { return feed->loadingView()->isHidden(); }, 5);
-    loop.runUntil([] { return false; }, 1.5);  // the thumbnails arrive
-    feed->view()->layoutIfNeeded();
-    auto cells = feed->collectionView()->visibleCells();
-    EXPECT_GT(cells.size(), 2u);
+    EXPECT_GT(feed->collectionView()->visibleCells().size(), 2u);
+
+    // The first screen holds a note and a photo; their content comes from the backend's content links. A
+    // card that changes height is shown again by a new area, so the areas are looked up on every turn.
+    auto contentShown = [&] {
+        feed->view()->layoutIfNeeded();
+        auto note = visibleArea<FeedContentAreaNoteView>(*feed).second;
+        auto photo = visibleArea<FeedContentAreaImageView>(*feed).second;
+        return note && note->content()->attributedText() && photo && photo->mainImage()->image();
+    };
+    EXPECT_TRUE(loop.runUntil(contentShown, 30));
+    auto [noteCell, note] = visibleArea<FeedContentAreaNoteView>(*feed);
+    auto photo = visibleArea<FeedContentAreaImageView>(*feed).second;
+    ASSERT_TRUE(note && photo && note->content()->attributedText());
+    EXPECT_NE(note->content()->attributedText()->string().find("pancakes"), std::string::npos);
+    const double width = noteCell->frame().width();
+    const double noteHeight = FeedContentAreaNoteView::heightForData(noteCell->dataForCell(), 0, width);
+    EXPECT_GT(noteHeight, 50);  // the height without content
+    EXPECT_DOUBLE_EQ(note->frame().height(), noteHeight);
+    EXPECT_DOUBLE_EQ(noteCell->frame().height(), noteCell->dataForCell()->dynamicHeightForFlowType(0, width));
+    ASSERT_TRUE(photo->mainImage()->image());
+    EXPECT_GT(photo->mainImage()->image()->size().width, 0);
+    EXPECT_TRUE(!photo->loadingImage() || photo->loadingImage()->alpha() == 0);  // the placeholder is gone
     save(*feed->view(), "feed-simple.png");
 
     // Scrolling down reaches the threshold and asks for the next page.
@@ -99,9 +136,27 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
         loop.runUntil([&] { return !source->prefetchInProgress(); }, 30);
     }
     EXPECT_EQ(source->recordsConsumed(), before + 40);
-    loop.runUntil([] { return false; }, 1.5);
     feed->view()->layoutIfNeeded();
     save(*feed->view(), "feed-scrolled.png");
+
+    // A mail card gets the rendered picture of its body.
+    collection.setContentOffset({0, 0});
+    collection.layoutIfNeeded();
+    auto mail = visibleArea<FeedContentAreaMailView>(*feed).second;
+    for (int step = 0; step < 100 && !mail; ++step) {
+        collection.setContentOffset({0, collection.contentOffset().y + 400});
+        collection.layoutIfNeeded();
+        mail = visibleArea<FeedContentAreaMailView>(*feed).second;
+    }
+    ASSERT_TRUE(mail);
+    EXPECT_TRUE(loop.runUntil([&] { return mail->card() && (mail->card()->image || mail->showsText()); }, 60));
+    EXPECT_FALSE(mail->showsText());
+    ASSERT_TRUE(mail->mainImage()->image());
+    EXPECT_EQ(mail->mainImage()->image(), mail->card()->image);
+    // The picture fades in; the indicator stops when it has.
+    EXPECT_TRUE(loop.runUntil([&] { return !mail->activityIndicator()->isAnimating(); }, 5));
+    feed->view()->layoutIfNeeded();
+    save(*feed->view(), "feed-mail.png");
 
     for (int mode : {1, 2, 3}) {
         feed->subMenuItemSelected(mode);
