@@ -391,9 +391,16 @@ std::string Dent::category() const {
     return text ? std::string(*text) : std::string("document");
 }
 
+namespace {
+
+bool isSystemContent(const base::String* contentType, const base::String* providerTypeName) {
+    return contentType && *contentType == kSystemContentType && !providerTypeName;
+}
+
+}  // namespace
+
 bool Dent::isMurvelSystemDent() const {
-    const auto* type = values_.getString("dentContentType");
-    return type && *type == kSystemContentType && !values_.getString("providerTypeName");
+    return isSystemContent(values_.getString("dentContentType"), values_.getString("providerTypeName"));
 }
 
 std::optional<std::string> Dent::providerTypeName() const {
@@ -401,16 +408,61 @@ std::optional<std::string> Dent::providerTypeName() const {
     return text("providerTypeName");
 }
 
-std::string Dent::extendedCategory() const {
-    if (isOutbound()) return category() + "-outbound";
-    if (isMurvelSystemDent()) return "synthetic";
-    const auto* text = values_.getString("contentType");
-    std::string_view type = text ? std::string_view(*text) : std::string_view();
-    if (text && type == "application/gpx+xml") return "location";
-    if (text && (type == "application/x.spotify.play-history-object" ||
-                 type == "application/x.listening.vnd.spotify.play-history-object"))
-        return "music";
-    return category();
+std::string Dent::extendedCategory() const { return feedFields().extendedCategory; }
+
+Dent::FeedFields Dent::feedFields() const {
+    // Keys are unique, so the first entry of a name is the one a look-up would find.
+    FeedFields fields;
+    const base::Value* date = nullptr;
+    const base::Value* outbound = nullptr;
+    const base::String* category = nullptr;
+    const base::String* contentType = nullptr;
+    const base::String* dentContentType = nullptr;
+    const base::String* providerTypeName = nullptr;
+    for (const auto& [key, value] : values_) {
+        // By length first: most keys are then told apart without comparing a byte.
+        std::string_view name = key.view();
+        switch (name.size()) {
+            case 4:
+                if (name == "date") date = &value;
+                break;
+            case 6:
+                if (name == "digest") fields.digest = value.getString();
+                break;
+            case 8:
+                if (name == "category") category = value.getString();
+                else if (name == "outbound") outbound = &value;
+                break;
+            case 11:
+                if (name == "contentType") contentType = value.getString();
+                break;
+            case 12:
+                if (name == "searchTokens") fields.searchTokens = &value;
+                break;
+            case 14:
+                if (name == "perceptualHash") fields.perceptualHash = value.getString();
+                break;
+            case 15:
+                if (name == "dentContentType") dentContentType = value.getString();
+                break;
+            case 16:
+                if (name == "providerTypeName") providerTypeName = value.getString();
+                break;
+            default:
+                break;
+        }
+    }
+    fields.timestamp = date ? secondsOf(*date) : std::nullopt;
+    std::string plain = category ? std::string(*category) : std::string("document");
+    std::string_view type = contentType ? std::string_view(*contentType) : std::string_view();
+    if (outbound && outbound->boolValue()) fields.extendedCategory = plain + "-outbound";
+    else if (isSystemContent(dentContentType, providerTypeName)) fields.extendedCategory = "synthetic";
+    else if (contentType && type == "application/gpx+xml") fields.extendedCategory = "location";
+    else if (contentType && (type == "application/x.spotify.play-history-object" ||
+                             type == "application/x.listening.vnd.spotify.play-history-object"))
+        fields.extendedCategory = "music";
+    else fields.extendedCategory = std::move(plain);
+    return fields;
 }
 
 std::shared_ptr<gfx::Image> Dent::dentIcon() const {

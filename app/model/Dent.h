@@ -175,6 +175,15 @@ public:
     bool isMurvelSystemDent() const;
     // The kind of content area: "<category>-outbound", "synthetic", "location", "music" or the category.
     std::string extendedCategory() const;
+    // What the feed reads of every record, found in one pass over its values. The pointers point into them.
+    struct FeedFields {
+        const base::String* digest = nullptr;          // values "digest" when a text
+        const base::String* perceptualHash = nullptr;  // values "perceptualHash" when a text
+        const base::Value* searchTokens = nullptr;     // values "searchTokens"
+        std::optional<double> timestamp;               // as timestamp()
+        std::string extendedCategory;                  // as extendedCategory()
+    };
+    FeedFields feedFields() const;
     // The icon of the extended category (resources "DentIcons"); nullptr when there is none.
     std::shared_ptr<gfx::Image> dentIcon() const;
     // The icon of "contentType" (resources "DocumentIcons/<type>/<subtype>"), else the generic one.

@@ -146,8 +146,7 @@ void CollectionDataSource::pageArrived(const std::vector<DentPtr>& records, std:
     base::NotificationCenter::defaultCenter().post(PhotoSlideViewUpdateNotification);
 }
 
-bool CollectionDataSource::isNearDuplicatePhoto(const Dent& dent) {
-    const auto* hashText = dent.values().getString("perceptualHash");
+bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
     std::uint8_t bytes[9];
     if (Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe, bytes, sizeof bytes) == 8u) {
@@ -183,15 +182,12 @@ bool CollectionDataSource::isNearDuplicatePhoto(const Dent& dent) {
     return false;
 }
 
-void CollectionDataSource::addCard(const FeedItemData::Ptr& card) {
-    if (card->dent) {
-        const auto* list = card->dent->values().find("searchTokens");
-        if (const auto* tokens = list ? list->getArray() : nullptr) {
-            for (const auto& token : *tokens) {
-                const auto* fields = token.getDictionary();
-                const auto* value = fields ? fields->getString("displayValue") : nullptr;
-                if (value && value->empty()) base::Log::warning("Empty tag found");
-            }
+void CollectionDataSource::addCard(const FeedItemData::Ptr& card, const base::Value* searchTokens) {
+    if (const auto* tokens = searchTokens ? searchTokens->getArray() : nullptr) {
+        for (const auto& token : *tokens) {
+            const auto* fields = token.getDictionary();
+            const auto* value = fields ? fields->getString("displayValue") : nullptr;
+            if (value && value->empty()) base::Log::warning("Empty tag found");
         }
     }
     dataItems_.push_back(card);
@@ -202,13 +198,14 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
     recordsConsumed_ += records.size();
     for (const auto& dent : records) {
         if (!dent) continue;
-        if (const auto* digest = dent->values().getString("digest"); digest && !digest->empty()) {
-            if (!dentDigests_.insert(*digest)) continue;
+        auto fields = dent->feedFields();
+        if (fields.digest && !fields.digest->empty()) {
+            if (!dentDigests_.insert(*fields.digest)) continue;
         }
-        if (isNearDuplicatePhoto(*dent)) continue;
-        auto category = dent->extendedCategory();
-        if (category == "music") {
-            auto seconds = static_cast<double>(static_cast<std::int64_t>(dent->timestamp().value_or(0)));
+        if (isNearDuplicatePhoto(fields.perceptualHash)) continue;
+        auto date = fields.timestamp.value_or(0);
+        if (fields.extendedCategory == "music") {
+            auto seconds = static_cast<double>(static_cast<std::int64_t>(date));
             MusicSessionItem::Ptr session;
             for (const auto& s : sessionData_) {
                 if (s->sessionEnclosesTimestamp(seconds)) {
@@ -219,18 +216,18 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
             if (session) {
                 bool expanded = filter_ && filter_->inExpandedMusicSession(session->sessionId());
                 if (!session->sessionProcessed) {
-                    addCard(FeedItemData::sessionCard(session, dent, expanded));
+                    addCard(FeedItemData::sessionCard(session, dent, expanded), fields.searchTokens);
                     session->sessionProcessed = true;
                 }
                 if (expanded) {
-                    auto card = FeedItemData::recordCard(dent, std::move(category));
+                    auto card = FeedItemData::recordCard(dent, std::move(fields.extendedCategory), date);
                     card->isPartOfOpenSession = true;
-                    addCard(card);
+                    addCard(card, fields.searchTokens);
                 }
                 continue;
             }
         }
-        addCard(FeedItemData::recordCard(dent, std::move(category)));
+        addCard(FeedItemData::recordCard(dent, std::move(fields.extendedCategory), date), fields.searchTokens);
     }
     rebuildSections();
 }

@@ -114,8 +114,8 @@ private:
     void loadRecordsFrom(std::int64_t offset);
     void updateDents(const std::vector<DentPtr>& records);
     void rebuildSections();
-    void addCard(const FeedItemData::Ptr& card);
-    bool isNearDuplicatePhoto(const Dent& dent);
+    void addCard(const FeedItemData::Ptr& card, const base::Value* searchTokens);  // the record's "searchTokens"
+    bool isNearDuplicatePhoto(const base::String* perceptualHash);
 
     bool prefetchInProgress_ = false;
     bool multiSelectActivated_ = false;

@@ -225,19 +225,21 @@ void MusicSessionItem::getImageCollageWithCompletionHandler(std::function<void(s
 FeedItemData::~FeedItemData() = default;
 
 FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent) {
-    return recordCard(dent, dent ? dent->extendedCategory() : std::string());
+    if (!dent) return recordCard(dent, std::string(), 0);
+    auto fields = dent->feedFields();
+    return recordCard(dent, std::move(fields.extendedCategory), fields.timestamp.value_or(0));
 }
 
-FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent, std::string extendedCategory) {
+FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent, std::string extendedCategory, double contentDate) {
     auto card = std::make_shared<FeedItemData>();
     card->dent = dent;
     card->extendedCategory = std::move(extendedCategory);
-    card->contentDate = dent ? dent->timestamp().value_or(0) : 0;
+    card->contentDate = contentDate;
     return card;
 }
 
 FeedItemData::Ptr FeedItemData::sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded) {
-    auto card = recordCard(dent, "musicSession");
+    auto card = recordCard(dent, "musicSession", dent ? dent->timestamp().value_or(0) : 0);
     card->sessionItem = session;
     card->isPartOfOpenSession = expanded;
     return card;

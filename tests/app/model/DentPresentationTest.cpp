@@ -62,6 +62,23 @@ TEST(DentPresentation, ExtendedCategoryAndProviderName) {
     EXPECT_FALSE(dent("{}").providerTypeName());
 }
 
+TEST(DentPresentation, FeedFieldsInOnePass) {
+    auto full = dent(R"({"date":1700000000.5,"digest":"d1","perceptualHash":"AAAA","outbound":true,"category":"sms",
+                         "searchTokens":[{"name":"tagfenro"}],"dentId":7})");
+    auto fields = full.feedFields();
+    ASSERT_TRUE(fields.digest && fields.perceptualHash && fields.searchTokens);
+    EXPECT_EQ(*fields.digest, "d1");
+    EXPECT_EQ(*fields.perceptualHash, "AAAA");
+    EXPECT_EQ(fields.searchTokens->array().size(), 1u);
+    EXPECT_EQ(fields.timestamp, full.timestamp());
+    EXPECT_EQ(fields.extendedCategory, "sms-outbound");
+    // Values of another type count as absent, as they do for the single look-ups.
+    auto odd = dent(R"({"digest":5,"perceptualHash":[],"dentContentType":"application/xhtml+xml",
+                        "providerTypeName":3})").feedFields();
+    EXPECT_FALSE(odd.digest || odd.perceptualHash || odd.searchTokens || odd.timestamp);
+    EXPECT_EQ(odd.extendedCategory, "synthetic");
+}
+
 TEST(DentPresentation, IconsFromTheResources) {
     // The record icons are discs in the category's colour, so the colour shows which file was taken.
     auto smsOut = dent(R"({"category":"sms","outbound":true})").dentIcon();
