@@ -19,8 +19,6 @@ namespace murvel {
 
 namespace {
 
-gfx::Color launchColor(const char* hex) { return HTMLColor::colorWithHTMLColor(hex).value_or(gfx::Color::black()); }
-
 // The layout of the interface file, in points.
 constexpr double LaunchLogoSide = 120;
 constexpr double LaunchEllipseSide = 100;
@@ -50,7 +48,7 @@ public:
         path.curveTo(at(near, 1), at(0, far), at(0, 0.5));
         path.curveTo(at(0, near), at(near, 0), at(0.5, 0));
         path.close();
-        context.setFillColor(launchColor("D53668"));
+        context.setFillColor(HTMLColor::constant("D53668"));
         context.fillPath(path);
     }
 };
@@ -59,12 +57,12 @@ public:
 
 std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     auto view = std::make_shared<LaunchView>(views::Screen::main().bounds());
-    view->setBackgroundColor(launchColor("F6F4F9"));
+    view->setBackgroundColor(HTMLColor::constant("F6F4F9"));
 
     view->topBarView_ = views::View::create();
     view->bottomBarView_ = views::View::create();
     for (auto* bar : {view->topBarView_.get(), view->bottomBarView_.get()}) {
-        bar->setBackgroundColor(launchColor("36314c"));
+        bar->setBackgroundColor(HTMLColor::constant("36314c"));
         bar->setUserInteractionEnabled(false);
     }
 
@@ -82,14 +80,14 @@ std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     auto name = std::make_shared<views::Label>();
     name->setText("MURVEL");
     name->setFont(gfx::Font("ProximaNova-Bold", 20));
-    name->setTextColor(launchColor("36314c"));
+    name->setTextColor(HTMLColor::constant("36314c"));
     name->setTextAlignment(gfx::TextAlignment::center);
     name->setTag(NameTag);
     name->setUserInteractionEnabled(false);
     view->addSubview(name);
 
     view->waitLabel_ = std::make_shared<views::Label>();
-    view->waitLabel_->setBackgroundColor(launchColor("E4E0EC"));
+    view->waitLabel_->setBackgroundColor(HTMLColor::constant("E4E0EC"));
     view->waitLabel_->setFont(gfx::Font("ProximaNova-Regular", 16));
     view->waitLabel_->setTextAlignment(gfx::TextAlignment::center);
     view->waitLabel_->setTextColor(gfx::Color::clear());
@@ -101,7 +99,7 @@ std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     // The whole screen is the button; its title sits in a band near the bottom.
     view->tapToContinueButton_ = views::Button::create();
     view->tapToContinueButton_->setTitle("Tap to continue", views::ControlState::Normal);
-    view->tapToContinueButton_->setTitleColor(launchColor("36314c").withAlpha(0.55), views::ControlState::Normal);
+    view->tapToContinueButton_->setTitleColor(HTMLColor::constant("36314c").withAlpha(0.55), views::ControlState::Normal);
     view->tapToContinueButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 15));
     std::weak_ptr<LaunchView> weak = view;
     view->tapToContinueButton_->addTarget(

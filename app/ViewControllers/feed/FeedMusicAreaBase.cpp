@@ -16,8 +16,6 @@ namespace {
 constexpr double kPlayImageSide = 25;
 constexpr double kPlaceholderSide = 60;
 
-gfx::Color musicColor(const char* hex) { return HTMLColor::colorWithHTMLColor(hex).value_or(gfx::Color::black()); }
-
 std::string uriOf(const base::Notification& note) {
     const auto* uri = note.userInfo.getString("trackUri");
     return uri ? std::string(*uri) : std::string();
@@ -37,14 +35,14 @@ FeedMusicAreaBase::FeedMusicAreaBase(const gfx::Rect& frame, double titleMinimum
     albumArtImageView_->setClipsToBounds(true);
     addSubview(albumArtImageView_);
     sideBarView_ = views::View::create();
-    sideBarView_->setBackgroundColor(musicColor("9a3160"));
+    sideBarView_->setBackgroundColor(HTMLColor::constant("9a3160"));
     addSubview(sideBarView_);
     dividerLineView_ = views::View::create();
-    dividerLineView_->setBackgroundColor(musicColor("8c8c8c"));
+    dividerLineView_->setBackgroundColor(HTMLColor::constant("8c8c8c"));
     addSubview(dividerLineView_);
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(titleFont);
-    titleLabel_->setTextColor(musicColor("36314c"));
+    titleLabel_->setTextColor(HTMLColor::constant("36314c"));
     titleLabel_->adjustsFontSizeToFitWidth = true;
     titleLabel_->minimumScaleFactor = titleMinimumScale;
     addSubview(titleLabel_);

@@ -12,8 +12,6 @@ namespace murvel {
 
 namespace {
 
-gfx::Color helpButtonColor(const char* hex) { return HTMLColor::colorWithHTMLColor(hex).value_or(gfx::Color::black()); }
-
 // A symbol drawn in the button's title colour: the image is the mask of a coloured view.
 std::shared_ptr<views::View> makeSymbolView() {
     auto symbol = views::View::create();
@@ -64,7 +62,7 @@ void HelpViewButton::setRightSymbolType(int type) {
 void HelpViewButton::applyAppearance() {
     const bool pink = colorScheme_ >= 2;
     const bool filled = colorScheme_ % 2 == 1;
-    const gfx::Color tone = helpButtonColor(pink ? "D33868" : "36314c");
+    const gfx::Color tone = HTMLColor::constant(pink ? "D33868" : "36314c");
     const gfx::Color title = filled ? gfx::Color::white() : tone;
     layer()->setBorderColor(tone);
     setBackgroundColor(filled ? tone : gfx::Color::white());

@@ -34,8 +34,6 @@ namespace murvel {
 
 namespace {
 
-gfx::Color helpColor(const char* hex) { return HTMLColor::colorWithHTMLColor(hex).value_or(gfx::Color::black()); }
-
 constexpr double HelpStatusPlate = 47;
 constexpr double HelpMargin = 20;
 constexpr double HelpHeaderHeight = 52;
@@ -113,11 +111,11 @@ std::shared_ptr<HelpViewController> HelpViewController::self() {
 
 void HelpViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
-    root->setBackgroundColor(helpColor("F6F4F9"));
+    root->setBackgroundColor(HTMLColor::constant("F6F4F9"));
     const double width = root->bounds().width();
 
     auto plate = views::View::create({0, 0, width, HelpStatusPlate});
-    plate->setBackgroundColor(helpColor("36314c"));
+    plate->setBackgroundColor(HTMLColor::constant("36314c"));
     plate->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     root->addSubview(plate);
     auto bar = std::make_shared<JaxoNavigationBar>();
@@ -151,7 +149,7 @@ void HelpViewController::loadView() {
                    "went wrong.");
     intro->setNumberOfLines(0);
     intro->setFont(gfx::Font("ProximaNova-Regular", 15));
-    intro->setTextColor(helpColor("36314c").withAlpha(0.75));
+    intro->setTextColor(HTMLColor::constant("36314c").withAlpha(0.75));
     intro->setFrame({HelpMargin, y, inner, 60});
     contentView_->addSubview(intro);
     y += 60 + 16;
@@ -209,7 +207,7 @@ void HelpViewController::loadView() {
 
     versionLabel_ = std::make_shared<views::Label>();
     versionLabel_->setFont(gfx::Font("ProximaNova-Regular", 13));
-    versionLabel_->setTextColor(helpColor("36314c").withAlpha(0.55));
+    versionLabel_->setTextColor(HTMLColor::constant("36314c").withAlpha(0.55));
     versionLabel_->setTextAlignment(gfx::TextAlignment::center);
     versionLabel_->setFrame({HelpMargin, ly + 6, inner, 24});
     lower->addSubview(versionLabel_);
