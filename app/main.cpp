@@ -148,7 +148,7 @@ int runApplication(const Options& options) {
     // Sign-in pages open in the desktop's browser; their redirects come back through `murvel --open-url`.
     device::WebSignInPage::setSystemBrowserEnabled(true);
     auto urlEntry = device::URLEntry::listen(device::URLEntry::defaultSocketPath(), [](const std::string& url) {
-        views::Application::shared().openIncomingURL(url);
+        views::ApplicationOpenURLFromOutside(url);
     });
     if (!urlEntry) std::fprintf(stderr, "murvel: URLs from the browser cannot reach this application\n");
     try {
