@@ -72,6 +72,13 @@ void ScrollView::setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavio
 
 void ScrollView::safeAreaInsetsDidChange() { adjustmentChanged(); }
 
+void ScrollView::setContentInset(const gfx::EdgeInsets& inset) {
+    if (inset == inset_) return;
+    bool atTop = !dragging_ && !glide_ && contentOffset().y == -(inset_.top + applied_.top);
+    inset_ = inset;
+    if (atTop) setContentOffset({contentOffset().x, -(inset_.top + applied_.top)});
+}
+
 void ScrollView::adjustmentChanged() {
     gfx::EdgeInsets old = applied_;
     applied_ = safeAreaAdjustment();

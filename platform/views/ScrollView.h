@@ -56,7 +56,9 @@ public:
     gfx::Size contentSize() const { return contentSize_; }
     void setContentSize(gfx::Size size) { contentSize_ = size; }
     gfx::EdgeInsets contentInset() const { return inset_; }
-    void setContentInset(const gfx::EdgeInsets& inset) { inset_ = inset; }
+    // An offset resting at the top (not dragged, not gliding) stays at the top: content that was shown from
+    // its start still is, below the new inset.
+    void setContentInset(const gfx::EdgeInsets& inset);
     ContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
     void setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior);
     // The content inset plus the safe-area insets the adjustment behaviour adds: what the scroll limits,
