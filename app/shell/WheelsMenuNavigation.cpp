@@ -315,8 +315,9 @@ void WheelsMenuViewController::primaryViewDidScroll(double d, double T, double B
         log("[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
         return;
     }
-    topScrollOffset = std::clamp(topScrollOffset + d, 0.0, MaxScrollOffset);
-    if ((d > 0 && T > 100) || d < 0) {
+    // At the top of the content the bars are whole, whatever steps were missed on the way.
+    topScrollOffset = T <= 0 ? 0 : std::clamp(topScrollOffset + d, 0.0, MaxScrollOffset);
+    if ((d > 0 && T > 100) || d < 0 || T <= 0) {
         topBarsBusy = true;
         setTopBarsState(1 - topScrollOffset / MaxScrollOffset);
         topBarsBusy = false;

@@ -22,6 +22,7 @@
 #include "ui/MurvelWaitViewController.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloRetriever.h"
 #include "views/Storyboard.h"
 #include "views/TapGestureRecognizer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
@@ -175,6 +176,20 @@ void FeedV2ViewController::viewDidLoad() {
     });
     collectionView_->addGestureRecognizer(tap);
 
+    // A load that found the backend unresponsive gets no answer: the loading animation stops rather than
+    // running on (a pull tries again).
+    observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+        VelloRetriever::BackendUnresponsiveNotification, nullptr, [weak](const base::Notification&) {
+            base::DispatchQueue::main()->async([weak] {
+                auto s = weak.lock();
+                if (!s || !s->animatedLoadingView_ || s->animatedLoadingView_->isHidden()) return;
+                base::Log::info("Feed: the backend did not answer; the loading animation stops");
+                std::weak_ptr<AnimatedFeedLoadingView> loading = s->animatedLoadingView_;
+                s->animatedLoadingView_->stopAnimationWithCompletion([loading] {
+                    if (auto v = loading.lock()) v->setHidden(true);
+                });
+            });
+        }));
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
             base::DispatchQueue::main()->async([weak] {
@@ -363,14 +378,25 @@ void FeedV2ViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     double y = scrollView.contentOffset().y;
     double& L = lastScrollOffset();
     double now = base::Clock::current().now();
-    if (std::abs(y - L) < 50 && now >= holdNavigationBarTime_) {
-        double top = scrollView.contentInset().top;
+    double top = scrollView.contentInset().top;
+    // Steps of 50 points or more are jumps (a reload, an inset change), which the top bars do not follow;
+    // but back at the top of the content they always come back, however fast it got there.
+    bool atTop = y + top <= 0;
+    if ((std::abs(y - L) < 50 || atTop) && now >= holdNavigationBarTime_) {
         if (auto* host = primaryHost()) {
             host->primaryViewDidScroll(y - L, y + top, top + scrollView.contentSize().height - y - scrollView.bounds().height(),
                                        *this);
         }
     }
     L = y;
+}
+
+bool FeedV2ViewController::scrollViewShouldScrollToTop(views::ScrollView& scrollView) {
+    auto* host = primaryHost();
+    if (!host) return true;
+    double inset = host->primaryViewRequestInsetForScrollToTop();
+    scrollView.setContentOffset({scrollView.contentOffset().x, -inset}, true);
+    return false;
 }
 
 FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemData& card) {
@@ -403,6 +429,12 @@ void FeedV2ViewController::presentViewerScene(const std::string& scene, const De
 void FeedV2ViewController::onShortPress(gfx::Point point) {
     auto path = collectionView_->indexPathForItemAtPoint(point);
     if (!path) return;
+    // While multi-select is on, a tap marks or unmarks the card rather than opening it.
+    if (dataSource_->queryMultiSelectModeOn()) {
+        if (auto cell = std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path)))
+            cell->multiSelectButtonPressed();
+        return;
+    }
     ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Feed");
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;

@@ -79,6 +79,8 @@ public:
     std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&, views::CollectionViewLayout& layout,
                                                     views::IndexPath indexPath) override;
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
+    // A tap on the status bar: the top bars come back whole and the content glides to rest just below them.
+    bool scrollViewShouldScrollToTop(views::ScrollView& scrollView) override;
 
     // Taps and presses (content coordinates of the collection view).
     static Route routeForCard(const FeedItemData& card);
