@@ -107,7 +107,10 @@ void WheelsMenuViewController::buildScene() {
     tapOutsideView_->setUserInteractionEnabled(false);  // the category filter menu turns it on while it is open
     root->addSubview(tapOutsideView_);
 
-    filterMenuButton_ = iconButton("filter_category_icon", [] {});
+    // The category filter menu comes with the filter bar; until then the button only says so.
+    filterMenuButton_ = iconButton("filter_category_icon", [weak = std::weak_ptr<WheelsMenuViewController>(self())] {
+        if (auto me = weak.lock()) me->log("Category filter button: the category filter menu comes with the filter bar (not built yet)");
+    });
     filterMenuButton_->setBackgroundColor(sceneColor("36314c"));
     filterMenuButton_->layer()->setCornerRadius(24);
     root->addSubview(filterMenuButton_);
