@@ -163,9 +163,13 @@ void PinCodeProtectViewController::accountControllerDetachedAccount(bool success
         alert->present();
         return;
     }
-    dismiss(true, [] {
+    // The lock's presenter closes it (the no-attempts box may still be leaving the lock).
+    auto presenter = presentingViewController();
+    auto after = [] {
         if (auto root = WheelsMenuViewController::getSingletonInstance()) root->checkLoginStatus();
-    });
+    };
+    if (presenter) presenter->dismiss(true, after);
+    else dismiss(true, after);
 }
 
 }  // namespace murvel

@@ -31,9 +31,12 @@ protected:
         AlertController::resetForTesting();
         views::Storyboard::clearRegistry();
         registerAccountScenes();
+        storeUserid(Identity);
         CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna@example.com",
                                                           std::string("anna@example.com"), nullptr, nullptr);
         controller().setSessionId("sess-1");
+        fake->respond("GET", "/Vello/signin/", 200, R"(["OK","sess-1","u","anna",13])", {}, true);
+        runUntilIdle();
         Session::current().setLoginState(Session::AccountAttached);
         auto& defaults = base::UserDefaults::standard();
         for (const char* key : {PinCodeInformationManager::ProtectionEnabledKey, PinCodeInformationManager::ForcedKey,
@@ -50,6 +53,10 @@ protected:
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        // Requests held back by manual delivery end before the fixture does.
+        fake->setFallback(support::FakeTransport::answer(500, "end"));
+        fake->deliverAll();
+        runUntilIdle();
         window.reset();
         root.reset();
         views::Storyboard::clearRegistry();

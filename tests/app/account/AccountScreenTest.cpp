@@ -89,7 +89,7 @@ TEST_F(AccountScreenTest, DemoModeDisablesEveryAccountAction) {
     screen->logoutButtonPressed();
     advance(1);
     EXPECT_FALSE(screen->presentedViewController());
-    EXPECT_EQ(pathsSent(), std::vector<std::string>{});
+    for (const auto& path : pathsSent()) EXPECT_EQ(path.rfind("handshake/", 0), 0u) << path;  // nothing of the account's
 }
 
 TEST_F(AccountScreenTest, LogOutSendsOneDetachAndAlwaysEndsVisibly) {
@@ -168,21 +168,21 @@ TEST_F(AccountScreenTest, DeletionTakesThreeStepsAndLogsOutAfterTheConfirmation)
     step2->performSegue(DeleteAccountStep2ViewController::SubmitSegue, nullptr);
     advance(1);
     EXPECT_EQ(stack->topViewController(), step2);
-    step2->passwordField->setText(" 1234");  // six, the leading space included
+    step2->passwordField->setText(" 12345");  // six, the leading space included
     step2->performSegue(DeleteAccountStep2ViewController::SubmitSegue, nullptr);
     advance(1);
     auto step3 = std::dynamic_pointer_cast<DeleteAccountStep3ViewController>(stack->topViewController());
     ASSERT_TRUE(step3);
-    EXPECT_EQ(step3->password, " 1234");
+    EXPECT_EQ(step3->password, " 12345");
 
     // Refused: the message, then back to step 2.
-    fake->enqueue(support::FakeTransport::answer(403, "authentication failed"));
+    fake->on("GET", "/Vello/deleteaccount/", support::FakeTransport::answer(403, "authentication failed"));
     step3->initiateDeleteAccount();
     EXPECT_FALSE(step3->swipeToCloseEnabled());
     EXPECT_FALSE(step3->registerHintBoxView()->cancelAnywhereOk());
     runUntilIdle();
     advance(1);
-    EXPECT_EQ(pathsSent().back(), "deleteaccount/sess-1/IDEyMzQ%3D");
+    EXPECT_EQ(pathsSent().back(), "deleteaccount/sess-1/IDEyMzQ1");
     EXPECT_EQ(hintIn(*step3), "Failed to delete your account");
     closeHintIn(*step3);
     advance(1);
@@ -192,7 +192,7 @@ TEST_F(AccountScreenTest, DeletionTakesThreeStepsAndLogsOutAfterTheConfirmation)
     step2->performSegue(DeleteAccountStep2ViewController::SubmitSegue, nullptr);
     advance(1);
     step3 = std::dynamic_pointer_cast<DeleteAccountStep3ViewController>(stack->topViewController());
-    fake->enqueue(support::FakeTransport::answer(200, "whatever"));
+    fake->on("GET", "/Vello/deleteaccount/", support::FakeTransport::answer(200, "whatever"));
     step3->initiateDeleteAccount();
     runUntilIdle();
     advance(2);

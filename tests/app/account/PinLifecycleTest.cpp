@@ -26,6 +26,7 @@ protected:
         WheelsMenuTest::SetUp();
         installation_ = fake->installAsDefault();
         BackendURL::load("https://a.example:8443/Vello/");
+        CredentialsHelper::updateOrAddCredentialsWithUserid("6F9619FF-8B86-D011-B42D-00C04FC964FF", nullptr, nullptr);
         CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr, nullptr);
         LoginController::controller().setSessionId("sess-1");
         for (const char* key : {PinCodeInformationManager::ProtectionEnabledKey, PinCodeInformationManager::ForcedKey,

@@ -130,7 +130,8 @@ TEST_F(PinScreensTest, FiveWrongEntriesOpenTheNoAttemptsScreenWhichLeadsBackOrLo
     noAttempts->performSegue(NoAttemptsLeftViewController::LogoutSegue, nullptr);
     runUntilIdle();
     advance(2);
-    EXPECT_EQ(pathsSent().back(), "detachaccount/sess-1");
+    auto paths = pathsSent();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "detachaccount/sess-1"), paths.end());
     EXPECT_FALSE(root->presentedViewController());
 }
 

@@ -26,13 +26,24 @@ class PinCodeInformationManagerTest : public LoginFixture {
 protected:
     void SetUp() override {
         LoginFixture::SetUp();
+        storeUserid(Identity);
         CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr, nullptr);
         controller().setSessionId("sess-1");
+        fake->respond("GET", "/Vello/signin/", 200, R"(["OK","sess-1","u","anna",13])", {}, true);
+        fake->respond("GET", "/Vello/preferences/", 200, "[]", {}, true);
+        runUntilIdle();
         for (const char* key : {Pin::ProtectionEnabledKey, Pin::ForcedKey, Pin::TimestampKey, Pin::CheckActiveKey,
                                 Pin::RetryCountKey})
             defaults().removeObjectForKey(key);
         Pin::resetProcessState();
         fake->clearJournal();
+    }
+    void TearDown() override {
+        // Requests held back by manual delivery end before the fixture does.
+        fake->setFallback(FakeTransport::answer(500, "end"));
+        fake->deliverAll();
+        runUntilIdle();
+        LoginFixture::TearDown();
     }
     static base::UserDefaults& defaults() { return base::UserDefaults::standard(); }
     struct Flags {
@@ -49,7 +60,7 @@ protected:
         defaults().setBool(Pin::ForcedKey, f.forced);
         defaults().setInteger(Pin::RetryCountKey, f.count);
     }
-    std::string lastPath() const { return fake->lastRequest().url.path().substr(7); }
+    std::string lastPath() const { return fake->requests("GET", "/Vello/authenticate/").back().url.path().substr(7); }
 
     std::shared_ptr<Pin> manager = Pin::create();
 };
@@ -72,7 +83,7 @@ TEST_F(PinCodeInformationManagerTest, RequestsCarryTheDigestChallengeAndAnswerAs
     fake->setDelivery(FakeTransport::Delivery::Manual);
     manager->hashAndRegisterPinCode(123456, nullptr);
     runUntilIdle();
-    auto post = fake->lastRequest();
+    auto post = fake->requests("POST", "/Vello/credentials").back();
     EXPECT_EQ(post.url.path(), "/Vello/credentials");
     auto body = base::Json::parse(post.body.view());
     ASSERT_TRUE(body && body->isDictionary());
@@ -82,7 +93,7 @@ TEST_F(PinCodeInformationManagerTest, RequestsCarryTheDigestChallengeAndAnswerAs
 
     manager->deregisterPinCodeWithCompletion(nullptr);
     runUntilIdle();
-    body = base::Json::parse(fake->lastRequest().body.view());
+    body = base::Json::parse(fake->requests("POST", "/Vello/credentials").back().body.view());
     EXPECT_TRUE(body->dictionary().get("secret").isNull());
 
     manager->sendChallengeWithCompletion([](bool, const std::optional<base::Data>&) {});
@@ -97,6 +108,7 @@ TEST_F(PinCodeInformationManagerTest, FlagsChangeOnlyWithWhatTheBackendAccepted)
     struct Case {
         const char* name;
         std::function<void(Pin&, std::vector<std::string>&)> run;
+        const char* path;
         net::Result answer;
         Flags before, after;
         std::vector<std::string> outcome;
@@ -113,20 +125,20 @@ TEST_F(PinCodeInformationManagerTest, FlagsChangeOnlyWithWhatTheBackendAccepted)
         });
     };
     const Case cases[] = {
-        {"registered", registerPin, FakeTransport::answer(200, "ok"), {false, true, 3}, {true, false, 0}, {"YES"}},
-        {"registration refused", registerPin, FakeTransport::answer(500, "no"), {false, true, 3}, {false, true, 3}, {"NO"}},
-        {"removed", removePin, FakeTransport::answer(200, "ok"), {true, true, 2}, {false, false, 0}, {"YES"}},
-        {"right answer", respond, FakeTransport::answer(200, "true"), {true, true, 4}, {true, false, 0}, {"YES right"}},
-        {"wrong answer", respond, FakeTransport::answer(200, "false"), {true, false, 4}, {true, false, 5}, {"YES wrong"}},
-        {"no PIN at the backend", respond, FakeTransport::answer(404, "No PIN registered"), {true, false, 4},
+        {"registered", registerPin, "/Vello/credentials", FakeTransport::answer(200, "ok"), {false, true, 3}, {true, false, 0}, {"YES"}},
+        {"registration refused", registerPin, "/Vello/credentials", FakeTransport::answer(500, "no"), {false, true, 3}, {false, true, 3}, {"NO"}},
+        {"removed", removePin, "/Vello/credentials", FakeTransport::answer(200, "ok"), {true, true, 2}, {false, false, 0}, {"YES"}},
+        {"right answer", respond, "/Vello/authenticate/", FakeTransport::answer(200, "true"), {true, true, 4}, {true, false, 0}, {"YES right"}},
+        {"wrong answer", respond, "/Vello/authenticate/", FakeTransport::answer(200, "false"), {true, false, 4}, {true, false, 5}, {"YES wrong"}},
+        {"no PIN at the backend", respond, "/Vello/authenticate/", FakeTransport::answer(404, "No PIN registered"), {true, false, 4},
          {true, false, 4}, {"YES wrong"}},
-        {"server error", respond, FakeTransport::answer(500, "boom"), {true, true, 4}, {true, true, 4}, {"NO wrong"}},
+        {"server error", respond, "/Vello/authenticate/", FakeTransport::answer(500, "boom"), {true, true, 4}, {true, true, 4}, {"NO wrong"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setFlags(c.before);
         std::vector<std::string> outcome;
-        fake->enqueue(c.answer);
+        fake->on("", c.path, c.answer);
         auto m = Pin::create();
         c.run(*m, outcome);
         runUntilIdle();
@@ -187,6 +199,12 @@ TEST_F(PinCodeInformationManagerTest, ARegistrationWithoutAnAnswerFailsAfterItsT
     advance(Pin::RegistrationTimeout - 1);
     EXPECT_TRUE(outcome.empty());
     advance(1);
+    EXPECT_EQ(outcome, std::vector<bool>{false});
+    EXPECT_EQ(flags(), (Flags{false, false, 2}));
+    // A late answer is ignored.
+    fake->on("POST", "/Vello/credentials", FakeTransport::answer(200, "ok"));
+    fake->deliverAll();
+    runUntilIdle();
     EXPECT_EQ(outcome, std::vector<bool>{false});
     EXPECT_EQ(flags(), (Flags{false, false, 2}));
 }
