@@ -22,6 +22,7 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
@@ -97,6 +98,7 @@ void installApplicationHooks() {
         };
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
         installRootContainerHooks();
+        installAccountScreens();
     });
 }
 
