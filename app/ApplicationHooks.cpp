@@ -23,6 +23,7 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelSetup.h"
@@ -91,6 +92,7 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        installTimeline();
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();

@@ -1,8 +1,12 @@
 // The timeline's hot paths: one step of the force model with 2,000 discs in range (at most 100 neighbour
-// checks each), a frame of the rulers during a cross-fade at 390 x 844 at scale 3, and the pictures of the
-// 200 new discs of one answer.
+// checks each), a frame of the rulers during a cross-fade at 390 x 844 at scale 3, the pictures of the 200
+// new discs of one answer, and a whole frame of the timeline view during a pinch-zoom with 2,000 discs in
+// its load window (zoom step, physics, rulers, disc layers, composited render), as the median of 50 frames.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -10,10 +14,13 @@
 #include "ManualTime.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "views/Compositor.h"
 #include "views/Screen.h"
+#include "views/Window.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "ViewControllers/timeline/TimelineRulersLayer.h"
+#include "ViewControllers/timeline/TimelineView.h"
 
 namespace {
 
@@ -93,6 +100,54 @@ void TimelineDiscPictures200(benchmark::State& state) {
     benchmark::DoNotOptimize(made);
 }
 BENCHMARK(TimelineDiscPictures200)->Unit(benchmark::kMillisecond);
+
+// A frame of the timeline while two fingers pinch: the zoom factor breathes between 6e-4 and 2e-3 points
+// per second (the month level) about the middle of the screen over 2,000 discs of one month.
+void TimelinePinchFrame2000Discs(benchmark::State& state) {
+    bench::ManualTime time;
+    views::Screen::main().setScale(3);
+    time.clock->advance(1'426'000'000);  // March 2015
+    auto window = views::Window::create({0, 0, 390, 844});
+    window->makeKeyAndVisible();
+    auto view = TimelineView::create({0, 0, 390, 844});
+    window->addSubview(view);
+    view->seedRandom(4);
+    view->setup();
+    view->layoutIfNeeded();
+    base::Date month = TimelineView::alignTimeToPeriod(base::Date(1'426'000'000), 2);
+    view->setPosition(base::Date(1'426'000'000), 1e-3, 0.5, true);
+    // 2,000 clusters of the month's days and hours (the force model gets all of them in range).
+    std::mt19937 random(8);
+    std::vector<TimelineDiscItemPtr> discs;
+    for (int i = 0; i < 2000; ++i) {
+        double t = month.timeIntervalSince1970() + 86'400.0 * 30 * i / 2000;
+        discs.push_back(TimelineDiscItem::newDiscItemWithCategory(kCategories[i % 6], 1 + random() % 500,
+                                                                  TimelineRulersLayer::positionFromDate(base::Date(t)), 2,
+                                                                  static_cast<std::int64_t>(t)));
+    }
+    view->updateData(discs, 2, month);
+    for (int i = 0; i < 60; ++i) time.clock->advance(1.0 / 60);  // grown in
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, 3, true);
+    compositor.renderFrame(*window->layer(), target);
+    view->pinchBegan();
+    int frame = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.clear();
+        for (int i = 0; i < 50; ++i, ++frame) {
+            auto start = std::chrono::steady_clock::now();
+            view->pinchChanged(std::pow(1.8, std::sin(frame * 0.05)), 422);
+            time.clock->advance(1.0 / 60);
+            compositor.renderFrame(*window->layer(), target);
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::nth_element(times.begin(), times.begin() + 25, times.end());
+        state.SetIterationTime(times[25]);
+    }
+    state.counters["discs"] = static_cast<double>(view->discs().size());
+}
+BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
