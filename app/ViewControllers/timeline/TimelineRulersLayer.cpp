@@ -283,6 +283,8 @@ void TimelineRulersLayer::drawHeader(gfx::Context& context, double top, double b
     auto& texts = headerTexts();
     double textY = y + (kHeaderHeight - texts.boxHeight()) / 2 + 4;
     context.save();
+    // Clipped first: a translucent drawing goes through a scratch bitmap the size of the clip.
+    context.clipToRect(rect);
     context.setAlpha(alpha);
     texts.layout(text).draw(context, {10, textY});
     context.restore();
@@ -404,7 +406,9 @@ void TimelineRulersLayer::drawLabel(gfx::Context& context, const std::string& te
     double x = rect.origin.x + (rect.size.width - layout.size().width) / 2;
     double y = rect.origin.y + (rect.size.height - texts.boxHeight()) / 2 + 2;
     if (y < height_ && y + texts.boxHeight() > 0) {
+        gfx::Size size = layout.size();
         context.save();
+        context.clipToRect({x - 2, y - 2, size.width + 4, std::max(size.height, texts.boxHeight()) + 4});
         context.setAlpha(alpha);
         layout.draw(context, {x, y});
         context.restore();

@@ -575,9 +575,14 @@ void TimelineView::positionDataInView() {
     const double now = linkTime();
     for (const auto& animator : swapAnimators_) animator->animateItems(now);
     const int current = dataLevelForZoomFactor(scale_);
+    // Each disc's corner goes on a whole device pixel: a disc picture is then placed as it is, not drawn again
+    // for every fraction of a pixel it moves by.
+    const double pixels = views::Screen::main().scale();
+    auto onPixel = [pixels](double centre, double half) { return std::round((centre - half) * pixels) / pixels + half; };
     auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc, double opacity) {
         if (!layer) return;
-        layer->setPosition({disc.x(), disc.y() * scale_ - position});
+        double half = disc.radius() * disc.scale();
+        layer->setPosition({onPixel(disc.x(), half), onPixel(disc.y() * scale_ - position, half)});
         layer->setBounds({0, 0, 2 * disc.radius(), 2 * disc.radius()});
         if (!layer->animationForKey("opacity")) layer->setOpacity(opacity);
         layer->setAffineTransform(gfx::AffineTransform::makeScale(disc.scale(), disc.scale()));

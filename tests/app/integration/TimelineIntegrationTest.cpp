@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ChangeOf.h"
+#include "SignIn.h"
 #include "Filter.h"
 #include "LoginController.h"
 #include "SampleArchive.h"
@@ -38,16 +39,7 @@ protected:
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());
         LoginController::controller().reset();
-        const std::string device = "0F8C7A6B-1111-4222-8333-944455556677";
-        for (const char* step : {"validate", "acknowledge"}) {
-            auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
-            ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
-        }
-        auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
-        ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
-        auto answer = signin->response();
-        ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
-        LoginController::controller().setSessionId(answer->array()[1].stringValue());
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556677"));
         JSONVelloRetrieverCache::getSingletonInstance().clearCache();
     }
     void TearDown() override {
