@@ -24,6 +24,7 @@
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelSetup.h"
@@ -92,6 +93,7 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        installTimeline();
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
