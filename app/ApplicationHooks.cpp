@@ -22,7 +22,9 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelSetup.h"
@@ -91,12 +93,14 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        installTimeline();
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
         };
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
         installRootContainerHooks();
+        installAccountScreens();
     });
 }
 

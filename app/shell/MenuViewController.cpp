@@ -40,6 +40,8 @@ MenuViewController::MenuViewController() {
     setAction("inviteAFriendButtonPressed:", [this](views::Responder*) { inviteAFriendButtonPressed(); });
     setAction("unwindToSideMenu:", [](views::Responder*) {});
     setAction("helpButtonPressed:", [this](views::Responder* sender) { performSegue(HelpViewController::MenuSegue, sender); });
+    // The account screen lives above the shell: its scene and this segue are registered at start.
+    setAction("accountButtonPressed:", [this](views::Responder* sender) { performSegue(AccountSegue, sender); });
 }
 
 MenuViewController::~MenuViewController() = default;
@@ -75,6 +77,7 @@ void MenuViewController::loadView() {
         y += ButtonHeight + 8;
         return button;
     };
+    addButton("Account", "accountButtonPressed:");
     addButton("Help", "helpButtonPressed:");
     addButton("Invite a friend", "inviteAFriendButtonPressed:");
     addButton("Close menu", "closeMenu:");

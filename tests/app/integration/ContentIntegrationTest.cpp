@@ -9,6 +9,7 @@
 
 #include "gfx/Image.h"
 #include "ChangeOf.h"
+#include "SignIn.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "SampleArchive.h"
@@ -39,16 +40,7 @@ protected:
             std::lock_guard guard(lock);
             reports.push_back(r.message);
         });
-        const std::string device = "0F8C7A6B-1111-4222-8333-944455556677";
-        for (const char* step : {"validate", "acknowledge"}) {
-            auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
-            ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
-        }
-        auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
-        ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
-        auto answer = signin->response();
-        ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
-        LoginController::controller().setSessionId(answer->array()[1].stringValue());
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556677"));
     }
     void TearDown() override {
         ErrorReporter::setObserver(nullptr);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ChangeOf.h"
+#include "SignIn.h"
 #include "LoginController.h"
 #include "SampleArchive.h"
 #include "support/TempAppFolder.h"
@@ -53,16 +54,7 @@ protected:
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());
         LoginController::controller().reset();
-        const std::string device = "0F8C7A6B-1111-4222-8333-944455556666";
-        for (const char* step : {"validate", "acknowledge"}) {
-            auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
-            ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
-        }
-        auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
-        ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
-        auto answer = signin->response();
-        ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
-        LoginController::controller().setSessionId(answer->array()[1].stringValue());
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556666"));
     }
     void TearDown() override {
         LoginController::controller().reset();
