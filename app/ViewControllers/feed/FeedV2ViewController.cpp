@@ -13,6 +13,7 @@
 #include "base/Log.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
+#include "model/DentCollection.h"
 #include "model/DentPreviewItem.h"
 #include "model/SearchToken.h"
 #include "services/MurvelMixpanel.h"
@@ -23,11 +24,14 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "views/Storyboard.h"
+#include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
 
@@ -174,6 +178,13 @@ void FeedV2ViewController::viewDidLoad() {
         }
     });
     collectionView_->addGestureRecognizer(tap);
+    auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+        auto s = weak.lock();
+        if (s && recognizer.state() == views::GestureState::Began) {
+            s->onLongPress(recognizer.locationInView(s->collectionView_.get()));
+        }
+    });
+    collectionView_->addGestureRecognizer(longPress);
 
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
@@ -415,6 +426,33 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     if (route == Route::DocumentPreview) quickLookDent(card->dent);
 }
 
+void FeedV2ViewController::onLongPress(gfx::Point point) {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    if (getMultiSelectCount() > 0) {
+        dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
+            base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+                auto s = weak.lock();
+                if (!s) return;
+                auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
+                s->finishMultiSelect();
+                WheelActionView2Controller::wheelActionViewControllerWithItem(collection, s);
+            });
+        });
+        return;
+    }
+    auto path = collectionView_->indexPathForItemAtPoint(point);
+    if (!path) return;
+    ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
+    auto cell = std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path));
+    auto item = cell ? cell->actionItemForCell() : nullptr;
+    if (!item) {
+        if (auto card = dataSource_->dataItemForIndexPath(*path)) item = card->dent;
+    }
+    if (!item) return;
+    WheelActionView2Controller::wheelActionViewControllerWithItem(item, self());
+    MurvelMixpanel::trackFilter("feed", true, "feed", item->dentFilter());
+}
+
 void FeedV2ViewController::openSession(const MusicSessionItem::Ptr& session) {
     if (!session) return;
     auto filter = session->dentFilter();
@@ -511,7 +549,11 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
                 } else if (s->shareDents) {
                     s->shareDents(dents);
                 } else {
-                    base::Log::info("Feed: sharing comes with the action wheel");
+                    auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
+                    WheelActionView2Controller::shareItem(collection, s, "multiselect", "act", [weak] {
+                        if (auto feed = weak.lock()) feed->finishMultiSelect();
+                    });
+                    return;
                 }
                 s->finishMultiSelect();
             };
@@ -523,6 +565,53 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
             }
         });
     });
+}
+
+void FeedV2ViewController::multiSelectCreateButtonPressed() {
+    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
+    if (wait) present(wait, true);
+    std::shared_ptr<SlidingActionMenuViewController> menu;
+    if (views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard, SlidingActionMenuViewController::kSceneIdentifier))
+        menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(views::Storyboard(SlidingActionMenuViewController::kStoryboard)
+                                                                              .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
+    if (menu) {
+        menu->setFilter(dataSource_->multiSelectedFilter());
+        menu->mixpanelView = "multiselect";
+    }
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto showMenu = [weak, menu] {
+        auto s = weak.lock();
+        if (!s || !menu) return;
+        s->present(menu, true, [weak] {
+            if (auto feed = weak.lock()) feed->finishMultiSelect();
+        });
+    };
+    if (wait && presentedViewController() == wait) {
+        dismiss(true, showMenu);
+    } else {
+        showMenu();
+    }
+}
+
+void FeedV2ViewController::multiSelectHideButtonPressed() {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
+        base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+            auto s = weak.lock();
+            if (!s || !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier)) return;
+            auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
+                views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
+            if (!box) return;
+            box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(s, static_cast<HideDentConfirmationDelegate*>(s.get()));
+            box->selection = dents;
+            s->present(box, true);
+        });
+    });
+}
+
+void FeedV2ViewController::hideDentCompleted() {
+    finishMultiSelect();
+    dataSource_->loadDataWithFilter(myFilter);
 }
 
 }  // namespace murvel
