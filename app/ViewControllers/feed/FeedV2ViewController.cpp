@@ -568,29 +568,27 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
 }
 
 void FeedV2ViewController::multiSelectCreateButtonPressed() {
-    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
-    if (wait) present(wait, true);
     std::shared_ptr<SlidingActionMenuViewController> menu;
     if (views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard, SlidingActionMenuViewController::kSceneIdentifier))
         menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(views::Storyboard(SlidingActionMenuViewController::kStoryboard)
                                                                               .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
-    if (menu) {
-        menu->setFilter(dataSource_->multiSelectedFilter());
-        menu->mixpanelView = "multiselect";
-    }
+    if (!menu) return;
+    menu->setFilter(dataSource_->multiSelectedFilter());
+    menu->mixpanelView = "multiselect";
     std::weak_ptr<FeedV2ViewController> weak = self();
     auto showMenu = [weak, menu] {
         auto s = weak.lock();
-        if (!s || !menu) return;
+        if (!s) return;
         s->present(menu, true, [weak] {
             if (auto feed = weak.lock()) feed->finishMultiSelect();
         });
     };
-    if (wait && presentedViewController() == wait) {
-        dismiss(true, showMenu);
-    } else {
-        showMenu();
-    }
+    // The wait screen shows while the menu is made; the menu follows once it has come and gone.
+    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
+    if (!wait) return showMenu();
+    present(wait, true, [weak, showMenu] {
+        if (auto s = weak.lock()) s->dismiss(true, showMenu);
+    });
 }
 
 void FeedV2ViewController::multiSelectHideButtonPressed() {

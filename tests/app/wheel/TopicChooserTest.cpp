@@ -129,8 +129,9 @@ TEST_F(TopicChooserTest, TitlePhrasesFromTheFilterTree) {
         std::string title;
     };
     const Case cases[] = {
-        {andOf({anna, period}), "Anna, " + text},
-        {andOf({period, anna}), "Anna, " + text},
+        // By rank: a period (3) before tokens (4), whatever their order in the tree.
+        {andOf({anna, period}), text + ", Anna"},
+        {andOf({period, anna}), text + ", Anna"},
         {tokensFilter({"Anna", "Bo"}), "AnnaBo"},
         {andOf({selected, anna}), "Anna, selected items"},
         {DentFilter::withCategories({"media", "music"}), ""},
@@ -139,7 +140,7 @@ TEST_F(TopicChooserTest, TitlePhrasesFromTheFilterTree) {
     };
     for (const auto& c : cases) EXPECT_EQ(Chooser::dentFilterToTitleDescription(c.filter), c.title);
     // The add menu describes a filter the same way.
-    EXPECT_EQ(SlidingActionMenuViewController::dentFilterToPlaylistDescription(andOf({period, anna})), "Anna, " + text);
+    EXPECT_EQ(SlidingActionMenuViewController::dentFilterToPlaylistDescription(andOf({anna, period})), text + ", Anna");
 }
 
 TEST_F(TopicChooserTest, CandidatesAreWalkedInChunksOfTenUpTo250) {
