@@ -365,7 +365,7 @@ void WheelActionView2Controller::viewWillLayoutSubviews() {
     double bottom = safe.bottom;
 
     double side = 140 * scaleFactor_;
-    gfx::Point middle{b.width() / 2, std::round(b.height() * 0.53)};
+    gfx::Point middle{b.width() / 2, std::round(b.height() * 0.5)};
     middleButton->setFrame({middle.x - side / 2, middle.y - side / 2, side, side});
     middleAnimationButton->setFrame(middleButton->frame());
     middleButton->layer()->setCornerRadius(middleButton->bounds().height() / 2);

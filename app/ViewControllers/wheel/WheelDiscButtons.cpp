@@ -119,12 +119,11 @@ std::shared_ptr<gfx::Image> BaseWheelActionButton::createPhotoDiscWithColor(cons
     double w = std::floor(size.width), h = std::floor(size.height);
     return drawDisc({w, h}, [&](gfx::Context& c) {
         if (!photo) {
-            if (auto image = gfx::Image::imageNamed(icon)) {
-                c.drawImage(*image, gfx::Rect(0, 0, w, h));
-            } else {
-                c.setFillColor(color);
-                c.fillEllipse(gfx::Rect(0, 0, w, h));
-            }
+            // The icons here are glyphs, not whole disc pictures: the lit disc is the colour with its glyph in
+            // the middle.
+            c.setFillColor(color);
+            c.fillEllipse(gfx::Rect(0, 0, w, h));
+            if (auto image = gfx::Image::imageNamed(icon)) c.drawImage(*image, gfx::Rect(w / 2 - 17, h / 2 - 17, 34, 34));
             return;
         }
         c.setFillColor(color);
@@ -176,7 +175,8 @@ void CategoryWheelButton::build() {
     discView->setFrame({0, (bounds().height() - w) / 2, w, w});
     discView->setUserInteractionEnabled(false);
     addSubview(discView);
-    countLabel = wheel::label({0, bounds().height() - kLabelHeight, w, kLabelHeight}, "", 15);
+    // The count sits in the bottom 12 points; the label is a little taller so that the digits are not cut.
+    countLabel = wheel::label({0, bounds().height() - kLabelHeight - 4, w, kLabelHeight + 8}, "", 15);
     countLabel->setBackgroundColor(gfx::Color::clear());
     countLabel->setUserInteractionEnabled(false);
     addSubview(countLabel);

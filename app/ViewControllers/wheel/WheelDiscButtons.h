@@ -47,8 +47,8 @@ public:
     // centre 0.3 of the height from the top. Every disc image is cut to whole points.
     static std::shared_ptr<gfx::Image> createDisabledDiscWithColor(const gfx::Color& color, const std::string& icon,
                                                                    gfx::Size size);
-    // The lit disc; without a photo the icon image drawn over the whole size (a disc of the colour when there
-    // is no such image); with one, the photo filling the disc inside a 4-point ring of the colour, and the icon.
+    // The lit disc: a disc of the colour with the icon (a glyph) in the middle; with a photo,
+    // the photo fills the disc inside a 4-point ring of the colour, under the icon.
     static std::shared_ptr<gfx::Image> createPhotoDiscWithColor(const gfx::Color& color, const std::string& icon,
                                                                 const std::shared_ptr<gfx::Image>& photo,
                                                                 gfx::Size size);

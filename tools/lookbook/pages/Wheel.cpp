@@ -9,6 +9,8 @@
 
 #include "LookBook.h"
 #include "base/Json.h"
+#include "device/URLOpener.h"
+#include "views/Application.h"
 #include "LoginController.h"
 #include "model/DentCollection.h"
 #include "net/Transport.h"
@@ -49,8 +51,9 @@ public:
         std::string body = "[]";
         if (parts.size() >= 5 && parts[2] == "querycount") {
             std::int64_t count = 0;
+            bool byCategory = parts[4].find("inCategories") != std::string::npos;
             for (const auto& record : items)
-                if (parts[4].find("[\"" + wheelCategory(*record) + "\"]") != std::string::npos) ++count;
+                if (!byCategory || parts[4].find("[\"" + wheelCategory(*record) + "\"]") != std::string::npos) ++count;
             body = std::to_string(count);
         } else if (parts.size() > 5 && parts[2] == "query" && parts[4] == "who") {
             body = person;
@@ -75,8 +78,14 @@ struct Backend {
         net::Transport::setDefault(transport);
         murvel::BackendURL::load("https://lookbook.invalid/Vello/");
         murvel::LoginController::controller().setSessionId("lookbook");
-        for (const auto& photo : stage.recordsOf("image", 12))
-            if (photo->digest()) transport->pictures.push_back(photo);
+        // The pictures as a record page carries them: with the link their content downloads from.
+        for (const auto& photo : stage.recordsOf("image", 12)) {
+            if (!photo->digest() || !stage.content(*photo)) continue;
+            auto values = photo->values().copy();
+            values.set("contentURL", "https://lookbook.invalid/content/" + *photo->digest());
+            transport->pictures.push_back(murvel::Dent::withDictionary(values));
+        }
+        views::Application::shared().setCanOpenURLHandler(device::URLOpener::canOpenURL);
         const auto* contents = &stage.contents;
         murvel::wheel::setCoverLoader([contents](const std::string&, const std::string& digest, auto done) {
             auto found = contents->find(digest);
