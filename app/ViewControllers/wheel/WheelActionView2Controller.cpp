@@ -134,6 +134,7 @@ void WheelActionView2Controller::viewDidLoad() {
 
     // Region names are looked up early, so that the add menu and the chooser can name the place.
     if (auto global = FilterManager::manager().dentFilter()) global->geoDescriptionWithCompletionHandler([](auto) {});
+    if (auto own = item_ ? item_->dentFilter() : nullptr) own->geoDescriptionWithCompletionHandler([](auto) {});
 
     actionViewMode_ = 0;
     scaleFactor_ = scaleFactorForWidth(width);

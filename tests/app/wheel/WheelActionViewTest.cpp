@@ -378,7 +378,13 @@ TEST_F(WheelActionViewTest, TheFeedOpensTheWheelAndItsSelectionDialogs) {
     auto path = views::IndexPath{0, 0};
     auto cell = feed->collectionView()->cellForItemAtIndexPath(path);
     ASSERT_TRUE(cell);
-    feed->onLongPress(cell->center());
+    // A finger held on the card for longer than half a second.
+    views::TestDriver driver(window);
+    gfx::Point onCard = feed->collectionView()->convertPointTo(cell->center(), nullptr);
+    auto finger = driver.touchDown(onCard);
+    views::TestDriver::advance(0.6);
+    driver.touchUp(finger);
+    runUntilIdle();
     auto wheel = std::dynamic_pointer_cast<WheelActionView2Controller>(root->presentedViewController());
     ASSERT_TRUE(wheel);
     auto pressed = std::dynamic_pointer_cast<Dent>(wheel->item());
