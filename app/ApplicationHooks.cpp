@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "device/AlertPresenter.h"
+#include "device/URLOpener.h"
 #include "LoginController.h"
 #include "model/WheelActionItemBase.h"
 #include "services/ProviderLogger.h"
@@ -90,6 +91,9 @@ void installApplicationHooks() {
         ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         ProvidersManager::setScreens(attachScreens());
+        // Addresses that leave the application pass the opener's allow-list.
+        views::Application::shared().setCanOpenURLHandler(device::URLOpener::canOpenURL);
+        views::Application::shared().setOpenURLHandler(device::URLOpener::openURL);
         installViewers();
         installWheelScenes();
         installFeed();

@@ -35,6 +35,7 @@
 #include "device/MailComposer.h"
 #include "device/URLEntry.h"
 #include "device/UserNotificationCenter.h"
+#include "device/URLOpener.h"
 #include "device/WebSignInPage.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
@@ -147,6 +148,8 @@ int runApplication(const Options& options) {
     }
     // Sign-in pages open in the desktop's browser; their redirects come back through `murvel --open-url`.
     device::WebSignInPage::setSystemBrowserEnabled(true);
+    // Calls, messages and mails from the action wheel go to the desktop's opener.
+    device::URLOpener::setDesktopOpenerEnabled(true);
     auto urlEntry = device::URLEntry::listen(device::URLEntry::defaultSocketPath(), [](const std::string& url) {
         views::ApplicationOpenURLFromOutside(url);
     });

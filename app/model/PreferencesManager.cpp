@@ -382,4 +382,14 @@ std::string PreferencesManager::textValue(const base::Value& value) {
     return base::Json::write(value).value_or("");
 }
 
+std::optional<std::string> PreferencesManager::accountProfile() const {
+    std::lock_guard guard(lock_);
+    return accountProfile_;
+}
+
+void PreferencesManager::setAccountProfile(std::optional<std::string> profile) {
+    std::lock_guard guard(lock_);
+    accountProfile_ = std::move(profile);
+}
+
 }  // namespace murvel

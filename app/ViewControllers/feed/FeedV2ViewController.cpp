@@ -13,6 +13,7 @@
 #include "base/Log.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
+#include "model/DentCollection.h"
 #include "model/DentPreviewItem.h"
 #include "model/SearchToken.h"
 #include "services/MurvelMixpanel.h"
@@ -24,11 +25,14 @@
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloRetriever.h"
 #include "views/Storyboard.h"
+#include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
 
@@ -175,6 +179,13 @@ void FeedV2ViewController::viewDidLoad() {
         }
     });
     collectionView_->addGestureRecognizer(tap);
+    auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+        auto s = weak.lock();
+        if (s && recognizer.state() == views::GestureState::Began) {
+            s->onLongPress(recognizer.locationInView(s->collectionView_.get()));
+        }
+    });
+    collectionView_->addGestureRecognizer(longPress);
 
     // A load that found the backend unresponsive gets no answer: the loading animation stops rather than
     // running on (a pull tries again).
@@ -447,6 +458,33 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     if (route == Route::DocumentPreview) quickLookDent(card->dent);
 }
 
+void FeedV2ViewController::onLongPress(gfx::Point point) {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    if (getMultiSelectCount() > 0) {
+        dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
+            base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+                auto s = weak.lock();
+                if (!s) return;
+                auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
+                s->finishMultiSelect();
+                WheelActionView2Controller::wheelActionViewControllerWithItem(collection, s);
+            });
+        });
+        return;
+    }
+    auto path = collectionView_->indexPathForItemAtPoint(point);
+    if (!path) return;
+    ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
+    auto cell = std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path));
+    auto item = cell ? cell->actionItemForCell() : nullptr;
+    if (!item) {
+        if (auto card = dataSource_->dataItemForIndexPath(*path)) item = card->dent;
+    }
+    if (!item) return;
+    WheelActionView2Controller::wheelActionViewControllerWithItem(item, self());
+    MurvelMixpanel::trackFilter("feed", true, "feed", item->dentFilter());
+}
+
 void FeedV2ViewController::openSession(const MusicSessionItem::Ptr& session) {
     if (!session) return;
     auto filter = session->dentFilter();
@@ -543,7 +581,11 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
                 } else if (s->shareDents) {
                     s->shareDents(dents);
                 } else {
-                    base::Log::info("Feed: sharing comes with the action wheel");
+                    auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
+                    WheelActionView2Controller::shareItem(collection, s, "multiselect", "act", [weak] {
+                        if (auto feed = weak.lock()) feed->finishMultiSelect();
+                    });
+                    return;
                 }
                 s->finishMultiSelect();
             };
@@ -555,6 +597,51 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
             }
         });
     });
+}
+
+void FeedV2ViewController::multiSelectCreateButtonPressed() {
+    std::shared_ptr<SlidingActionMenuViewController> menu;
+    if (views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard, SlidingActionMenuViewController::kSceneIdentifier))
+        menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(views::Storyboard(SlidingActionMenuViewController::kStoryboard)
+                                                                              .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
+    if (!menu) return;
+    menu->setFilter(dataSource_->multiSelectedFilter());
+    menu->mixpanelView = "multiselect";
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto showMenu = [weak, menu] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->present(menu, true, [weak] {
+            if (auto feed = weak.lock()) feed->finishMultiSelect();
+        });
+    };
+    // The wait screen shows while the menu is made; the menu follows once it has come and gone.
+    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
+    if (!wait) return showMenu();
+    present(wait, true, [weak, showMenu] {
+        if (auto s = weak.lock()) s->dismiss(true, showMenu);
+    });
+}
+
+void FeedV2ViewController::multiSelectHideButtonPressed() {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
+        base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+            auto s = weak.lock();
+            if (!s || !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier)) return;
+            auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
+                views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
+            if (!box) return;
+            box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(s, static_cast<HideDentConfirmationDelegate*>(s.get()));
+            box->selection = dents;
+            s->present(box, true);
+        });
+    });
+}
+
+void FeedV2ViewController::hideDentCompleted() {
+    finishMultiSelect();
+    dataSource_->loadDataWithFilter(myFilter);
 }
 
 }  // namespace murvel
