@@ -383,3 +383,17 @@ std::string PreferencesManager::textValue(const base::Value& value) {
 }
 
 }  // namespace murvel
+
+namespace murvel {
+
+std::string PreferencesManager::accountProfile() const {
+    std::lock_guard guard(lock_);
+    return accountProfile_;
+}
+
+void PreferencesManager::setAccountProfile(std::string profile) {
+    std::lock_guard guard(lock_);
+    accountProfile_ = std::move(profile);
+}
+
+}  // namespace murvel

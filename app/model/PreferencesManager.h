@@ -101,6 +101,10 @@ public:
     std::map<std::string, PreferenceItem> preferences() const;
     base::Dictionary rawPreferences() const;
     bool isFetching() const;
+    // The account's profile as the sign-in answer names it ("legacy" for the oldest accounts); empty while
+    // no answer has named one.
+    std::string accountProfile() const;
+    void setAccountProfile(std::string profile);
 
     // The truth value of a preference value: numbers non-zero; texts beginning (after white space) with
     // Y, y, T, t or a digit 1-9 (after an optional sign and zeros); nothing for other kinds.
@@ -120,6 +124,7 @@ private:
     std::vector<PreferenceGroup> groups_;
     std::map<std::string, PreferenceItem> preferences_;
     base::Dictionary rawPreferences_;
+    std::string accountProfile_;
     JSONVelloRetriever::Ptr retriever_;
     base::Subscription retrieverObservation_;
     StringVelloRetriever::Ptr updater_;
