@@ -240,7 +240,9 @@ void DentFiltersView::layoutSubviews() {
     views::View::layoutSubviews();
     const std::size_t n = dentFilters_.size();
     const double width = bounds().width(), height = bounds().height();
-    const double c = std::max(0.0, filterViewsContainer_->frame().height() - 4);
+    // The clear-all button and the summary sit on the folded row: sized by the container as it is now laid
+    // out (never taller than that one row, so that a first layout does not leave them at nothing).
+    const double c = std::max(0.0, std::min(containerHeight(), LineHeight) - 4);
     const bool foldedWithParts = visuallyCompressed_ && n >= 2;
 
     filterArrowButton_->setHidden(n < 2);
