@@ -2,7 +2,11 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <map>
+#include <set>
 
 #include "base/Files.h"
 #include "device/StoreHelpers.h"
@@ -26,17 +30,28 @@ double localSeconds(const icaltimetype& t) {
     return static_cast<double>(std::mktime(&tm));
 }
 
+// The zone a TZID names: the calendar's own VTIMEZONE of that id first, else the built-in zone of that name.
+icaltimezone* zoneOf(icalproperty* property) {
+    const char* tzid = icalproperty_get_parameter_as_string(property, "TZID");
+    if (!tzid || !*tzid) return nullptr;
+    for (icalcomponent* c = icalproperty_get_parent(property); c; c = icalcomponent_get_parent(c))
+        if (icaltimezone* zone = icalcomponent_get_timezone(c, tzid)) return zone;
+    return icaltimezone_get_builtin_timezone(tzid);
+}
+
+// Seconds since 1970 of a time value: UTC as it says, a time with a known zone in that zone, a floating time or
+// a date in the device's zone.
+double secondsAt(const icaltimetype& t, icaltimezone* zone) {
+    if (icaltime_is_utc(t)) return static_cast<double>(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
+    if (!t.is_date && zone) return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
+    return localSeconds(t);
+}
+
 std::optional<double> secondsOf(icalproperty* property) {
     if (!property) return std::nullopt;
     icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(property));
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
-    if (icaltime_is_utc(t)) return static_cast<double>(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
-    if (!t.is_date) {
-        if (const char* tzid = icalproperty_get_parameter_as_string(property, "TZID"))
-            if (icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid))
-                return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
-    }
-    return localSeconds(t);
+    return secondsAt(t, zoneOf(property));
 }
 
 std::optional<std::string> text(const char* value) {
@@ -118,25 +133,119 @@ std::optional<Event> eventOf(icalcomponent* vevent) {
     return e;
 }
 
-}  // namespace
+// Limits that keep a hostile rule (every second since 1900) from holding the provider: the steps taken through
+// one file's recurrences, and the instances one event gives.
+constexpr long kRecurrenceStepBudget = 400000;
+constexpr std::size_t kMaxInstances = 500;
 
-std::vector<Event> FolderCalendarStore::parseCalendar(const std::string& text) {
-    std::vector<Event> events;
-    icalcomponent* root = icalparser_parse_string(text.c_str());
-    if (!root) return events;
+bool overlaps(const Event& e, double from, double to) { return e.endDate >= from && e.startDate <= to; }
+
+// The instants (seconds) of the EXDATE, or the RECURRENCE-ID, values of a component.
+std::set<double> instantsOf(icalcomponent* component, icalproperty_kind kind) {
+    std::set<double> out;
+    for (icalproperty* p = icalcomponent_get_first_property(component, kind); p;
+         p = icalcomponent_get_next_property(component, kind))
+        if (auto seconds = secondsOf(p)) out.insert(*seconds);
+    return out;
+}
+
+// The instances of a recurring event (RRULE, RDATE, EXDATE) that overlap [from, to], less those that a
+// component of the same UID replaces (`replaced`, by RECURRENCE-ID). The first instance is DTSTART itself.
+void expand(icalcomponent* vevent, const Event& master, double from, double to, const std::set<double>& replaced,
+            long& budget, std::vector<Event>& out) {
+    icalproperty* dtstart = icalcomponent_get_first_property(vevent, ICAL_DTSTART_PROPERTY);
+    icaltimetype first = icalvalue_get_datetime(icalproperty_get_value(dtstart));
+    icaltimezone* zone = zoneOf(dtstart);
+    double length = master.endDate - master.startDate;
+    int days = static_cast<int>(std::lround(length / 86400));
+    auto excluded = instantsOf(vevent, ICAL_EXDATE_PROPERTY);
+    std::set<double> starts;  // one instance per start, however many rules give it
+    std::size_t emitted = 0, begin = out.size();
+    auto take = [&](const icaltimetype& t, icaltimezone* z) {
+        double start = secondsAt(t, z);
+        if (excluded.count(start) || replaced.count(start)) return;
+        Event e = master;
+        e.startDate = start;
+        if (master.allDay) {
+            icaltimetype end = t;
+            icaltime_adjust(&end, days, 0, 0, 0);
+            e.endDate = std::max(start, localSeconds(end));
+        } else {
+            e.endDate = start + length;
+        }
+        if (!overlaps(e, from, to) || emitted >= kMaxInstances || !starts.insert(start).second) return;
+        out.push_back(std::move(e));
+        ++emitted;
+    };
+    take(first, zone);
+    for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(vevent, ICAL_RRULE_PROPERTY)) {
+        icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(p), first);
+        if (!it) continue;
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && budget > 0;
+             t = icalrecur_iterator_next(it), --budget) {
+            if (secondsAt(t, zone) > to || emitted >= kMaxInstances) break;
+            take(t, zone);
+        }
+        icalrecur_iterator_free(it);
+    }
+    for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(vevent, ICAL_RDATE_PROPERTY)) {
+        icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+        icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+        if (!icaltime_is_null_time(t) && icaltime_is_valid_time(t)) take(t, zoneOf(p));
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end(),
+              [](const Event& a, const Event& b) { return a.startDate < b.startDate; });
+}
+
+std::vector<icalcomponent*> eventsIn(icalcomponent* root) {
+    std::vector<icalcomponent*> out;
     auto take = [&](icalcomponent* calendar) {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            if (auto e = eventOf(c)) events.push_back(std::move(*e));
+            out.push_back(c);
     };
     if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
-        if (auto e = eventOf(root)) events.push_back(std::move(*e));
+        out.push_back(root);
     } else if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
         take(root);
     } else {
         for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
              c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
             take(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Event> FolderCalendarStore::parseCalendar(const std::string& text, double from, double to) {
+    std::vector<Event> events;
+    icalcomponent* root = icalparser_parse_string(text.c_str());
+    if (!root) return events;
+    auto vevents = eventsIn(root);
+    // The instances that a component of their own replaces, by UID.
+    std::map<std::string, std::set<double>> replaced;
+    for (icalcomponent* c : vevents) {
+        icalproperty* uid = icalcomponent_get_first_property(c, ICAL_UID_PROPERTY);
+        const char* id = uid ? icalproperty_get_uid(uid) : nullptr;
+        if (id && icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            replaced[id].merge(instantsOf(c, ICAL_RECURRENCEID_PROPERTY));
+    }
+    long budget = kRecurrenceStepBudget;
+    for (icalcomponent* c : vevents) {
+        auto e = eventOf(c);
+        if (!e) continue;
+        bool recurring = !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) &&
+                         (icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) ||
+                          icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY));
+        if (recurring) {
+            auto it = replaced.find(e->externalIdentifier);
+            expand(c, *e, from, to, it == replaced.end() ? std::set<double>{} : it->second, budget, events);
+        } else if (overlaps(*e, from, to)) {
+            events.push_back(std::move(*e));
+        }
     }
     icalcomponent_free(root);
     return events;
@@ -155,8 +264,7 @@ std::vector<Event> FolderCalendarStore::events(double from, double to) const {
     for (const auto& file : store::filesIn(folder_, {".ics", ".ical", ".ifb", ".icalendar"}, false)) {
         auto bytes = base::Files::readFile(folder_ / file);
         if (!bytes) continue;
-        for (auto& e : parseCalendar(bytes->toString()))
-            if (e.endDate >= from && e.startDate <= to) out.push_back(std::move(e));
+        for (auto& e : parseCalendar(bytes->toString(), from, to)) out.push_back(std::move(e));
     }
     return out;
 }

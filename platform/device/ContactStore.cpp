@@ -36,6 +36,38 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
+// The pieces of a value between the separators that no backslash escapes, each still escaped.
+std::vector<std::string_view> splitUnescaped(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == separator) {
+            pieces.push_back(text.substr(from, i - from));
+            from = i + 1;
+        }
+    }
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
+
+// The composite name of a structured name (family;given;additional;prefixes;suffixes, each a list at commas):
+// "prefixes given additional family suffixes".
+std::string compositeNameOf(std::string_view structured) {
+    auto components = splitUnescaped(structured, ';');
+    components.resize(5);
+    std::string name;
+    for (int i : {3, 1, 2, 0, 4})
+        for (auto value : splitUnescaped(components[static_cast<std::size_t>(i)], ',')) {
+            std::string part = base::trim(unescape(value));
+            if (part.empty()) continue;
+            if (!name.empty()) name += ' ';
+            name += part;
+        }
+    return name;
+}
+
 // The logical lines of a vCard text: folded lines joined, line ends of either kind.
 std::vector<std::string> unfold(const std::string& text) {
     std::vector<std::string> lines;
@@ -183,24 +215,17 @@ std::vector<FolderContactStore::Card> FolderContactStore::parseCards(const std::
         if (fn && !base::trim(*fn).empty()) {
             card.contact.compositeName = base::trim(*fn);
         } else if (n) {
-            // family;given;middle;prefix;suffix -> "prefix given middle family suffix"
-            auto parts = base::split(*n, ";");
-            parts.resize(5);
-            std::string name;
-            for (int i : {3, 1, 2, 0, 4}) {
-                std::string part = base::trim(unescape(parts[static_cast<std::size_t>(i)]));
-                if (part.empty()) continue;
-                if (!name.empty()) name += ' ';
-                name += part;
-            }
-            if (!name.empty()) card.contact.compositeName = name;
+            if (auto name = compositeNameOf(*n); !name.empty()) card.contact.compositeName = name;
         }
         if (!card.contact.modificationDate) card.contact.modificationDate = fileDate;
         card.key = uid && !uid->empty() ? "uid:" + *uid : fileKey + "#" + std::to_string(index);
         cards.push_back(std::move(card));
         ++index;
     };
-    for (const auto& line : unfold(text)) {
+    // A byte-order mark before the first card is no part of its BEGIN line.
+    std::string_view content(text);
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    for (const auto& line : unfold(std::string(content))) {
         auto p = parseLine(line);
         if (!p) continue;
         if (p->name == "BEGIN" && base::toUpper(p->value) == "VCARD") {

@@ -3,6 +3,7 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
@@ -23,6 +24,17 @@ std::string entryText(ExifData* exif, ExifIfd ifd, ExifTag tag) {
     char buffer[256] = {};
     exif_entry_get_value(entry, buffer, sizeof buffer - 1);
     return buffer;
+}
+
+// Seconds east of UTC from an EXIF offset text ("+09:00", "-05:30"); nothing when it is blank or malformed.
+std::optional<int> exifOffset(const std::string& text) {
+    auto digit = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(text[i])) != 0; };
+    if (text.size() < 6 || (text[0] != '+' && text[0] != '-') || !digit(1) || !digit(2) || text[3] != ':' ||
+        !digit(4) || !digit(5))
+        return std::nullopt;
+    int hours = (text[1] - '0') * 10 + (text[2] - '0'), minutes = (text[4] - '0') * 10 + (text[5] - '0');
+    if (hours > 14 || minutes > 59) return std::nullopt;
+    return (text[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
 }
 
 // Degrees from the three rationals of a GPS coordinate and its reference ("N", "S", "E", "W").
@@ -72,8 +84,13 @@ FolderPhotoLibrary::Exif FolderPhotoLibrary::readExif(const base::Data& data) {
     std::string when = entryText(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL);
     std::tm tm{};
     if (when.size() >= 19 && strptime(when.c_str(), "%Y:%m:%d %H:%M:%S", &tm)) {
-        tm.tm_isdst = -1;
-        out.dateTimeOriginal = static_cast<double>(std::mktime(&tm));
+        // The camera's clock time; its offset from UTC when the picture says it, else the device's zone.
+        if (auto offset = exifOffset(entryText(exif, EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME_ORIGINAL))) {
+            out.dateTimeOriginal = static_cast<double>(timegm(&tm)) - *offset;
+        } else {
+            tm.tm_isdst = -1;
+            out.dateTimeOriginal = static_cast<double>(std::mktime(&tm));
+        }
     }
     auto lat = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF));
     auto lon = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE), static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE_REF));

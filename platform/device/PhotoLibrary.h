@@ -2,9 +2,9 @@
 // and their image data with its MIME type.
 //
 // FolderPhotoLibrary reads a folder tree of pictures. An asset's id is its path relative to the folder; its
-// creation time is the EXIF DateTimeOriginal (local time of the device), else the file's modification time;
-// its place comes from the EXIF GPS entries. The MIME type is taken from the bytes' signature, never from the
-// file name.
+// creation time is the EXIF DateTimeOriginal (at its OffsetTimeOriginal when the picture has one, else in the
+// device's zone), else the file's modification time; its place comes from the EXIF GPS entries. The MIME type
+// is taken from the bytes' signature, never from the file name.
 #pragma once
 
 #include <filesystem>

@@ -51,51 +51,76 @@ std::optional<double> modificationTime(const std::filesystem::path& file) {
 }
 
 std::optional<double> parseIsoDateTime(std::string_view text) {
-    std::string digits;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     std::size_t i = 0;
+    auto at = [&](char c) { return i < text.size() && text[i] == c; };
+    auto number = [&](std::size_t count, int& out) {
+        if (text.size() - i < count) return false;
+        out = 0;
+        for (std::size_t k = 0; k < count; ++k, ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    // The date: yyyy-mm-dd or yyyymmdd.
+    int year = 0, month = 0, day = 0;
+    if (!number(4, year)) return std::nullopt;
+    bool extended = at('-');
+    if (extended) ++i;
+    if (!number(2, month)) return std::nullopt;
+    if (extended) {
+        if (!at('-')) return std::nullopt;
+        ++i;
+    }
+    if (!number(2, day)) return std::nullopt;
+    // The time: hh:mm[:ss] or hhmm[ss], with an optional fraction of a second.
+    int hour = 0, minute = 0, second = 0;
     double fraction = 0;
-    // Take the digits of date and time, skipping the separators of the extended form.
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits += c;
-        } else if (c == '-' || c == ':' || c == 'T' || c == 't') {
-            continue;
-        } else if (c == '.' || c == ',') {
-            double scale = 0.1;
-            for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, scale /= 10)
+    if (at('T') || at('t') || at(' ')) {
+        ++i;
+        if (!number(2, hour)) return std::nullopt;
+        bool colons = at(':');
+        if (colons) ++i;
+        if (!number(2, minute)) return std::nullopt;
+        if (colons ? at(':') : (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))) {
+            if (colons) ++i;
+            if (!number(2, second)) return std::nullopt;
+        }
+        if (at('.') || at(',')) {
+            ++i;
+            if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+            for (double scale = 0.1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, scale /= 10)
                 fraction += (text[i] - '0') * scale;
-            break;
-        } else {
-            break;
         }
     }
-    if (digits.size() != 8 && digits.size() != 14 && digits.size() != 12) return std::nullopt;
-    std::string rest(text.substr(std::min(i, text.size())));
-    std::tm tm{};
-    tm.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
-    tm.tm_mon = std::stoi(digits.substr(4, 2)) - 1;
-    tm.tm_mday = std::stoi(digits.substr(6, 2));
-    if (digits.size() >= 12) {
-        tm.tm_hour = std::stoi(digits.substr(8, 2));
-        tm.tm_min = std::stoi(digits.substr(10, 2));
+    // The zone designator: Z, or a numeric offset east of UTC (+hh:mm, +hhmm, +hh; "-" for west). None: UTC.
+    int offset = 0;
+    if (at('Z') || at('z')) {
+        ++i;
+    } else if (at('+') || at('-')) {
+        int sign = text[i++] == '-' ? -1 : 1;
+        int hours = 0, minutes = 0;
+        if (!number(2, hours)) return std::nullopt;
+        bool colon = at(':');
+        if (colon) ++i;
+        if ((colon || i < text.size()) && !number(2, minutes)) return std::nullopt;
+        if (hours > 23 || minutes > 59) return std::nullopt;
+        offset = sign * (hours * 3600 + minutes * 60);
     }
-    if (digits.size() == 14) tm.tm_sec = std::stoi(digits.substr(12, 2));
-    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-        tm.tm_sec > 60)
+    if (i != text.size()) return std::nullopt;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
-    double seconds = static_cast<double>(timegm(&tm)) + fraction;
-    // A numeric zone designator: +hh:mm, +hhmm or +hh.
-    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-        std::string zone;
-        for (char c : rest.substr(1))
-            if (std::isdigit(static_cast<unsigned char>(c))) zone += c;
-        if (zone.size() == 2 || zone.size() == 4) {
-            int offset = std::stoi(zone.substr(0, 2)) * 3600 + (zone.size() == 4 ? std::stoi(zone.substr(2, 2)) * 60 : 0);
-            seconds += rest[0] == '+' ? -offset : offset;
-        }
-    }
-    return seconds;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return static_cast<double>(timegm(&tm)) + fraction - offset;
 }
 
 }  // namespace device::store

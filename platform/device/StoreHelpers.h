@@ -17,7 +17,9 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
 // The file's modification time in seconds since 1970.
 std::optional<double> modificationTime(const std::filesystem::path& file);
 // A date-time text in the basic or extended ISO 8601 form ("20240501T083000Z", "2024-05-01T08:30:00.5Z",
-// "2024-05-01"); without a zone designator it is read as UTC. Nothing when it does not parse.
+// "2024-05-01T10:00:00-05:00", "2024-05-01"): a zone designator is "Z" or a numeric offset (+hh:mm, +hhmm or
+// +hh, "-" west of UTC); without one the time is read as UTC. White space around it is ignored. Nothing when it
+// does not parse.
 std::optional<double> parseIsoDateTime(std::string_view text);
 
 }  // namespace device::store

@@ -91,7 +91,8 @@ TEST_F(DeviceStoresTest, CalendarEventsWithAllDayParticipantsAndStatus) {
         "DTSTART:20240501T100000Z\r\nDURATION:PT30M\r\nLOCATION:Room\r\nSTATUS:CANCELLED\r\nURL:https://x.test/a\r\n"
         "ORGANIZER;CN=Org:mailto:org@x.test\r\nATTENDEE;CN=A;ROLE=CHAIR;PARTSTAT=DECLINED:mailto:a@x.test\r\n"
         "ATTENDEE:mailto:b@x.test\r\nCREATED:20240401T000000Z\r\nLAST-MODIFIED:20240402T000000Z\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nSUMMARY:no uid\r\nDTSTART:20240501T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        "BEGIN:VEVENT\r\nSUMMARY:no uid\r\nDTSTART:20240501T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        0, 4102444800);
     ASSERT_EQ(events.size(), 2u);  // the event without UID is left out
     EXPECT_TRUE(events[0].allDay);
     EXPECT_EQ(events[0].endDate - events[0].startDate, 86400);

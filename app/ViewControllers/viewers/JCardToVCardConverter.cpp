@@ -121,18 +121,24 @@ std::optional<std::string> JCardToVCardConverter::decodeVCardProperty(const base
     const auto* nameText = name.getString();
     const auto* typeText = type.getString();
     if (nameText && typeText && lower(std::string_view(*typeText)) == "text" &&
-        lower(std::string_view(*nameText)) != "version") {
-        if (const auto* dictionary = parameters.getDictionary()) {
-            bool hasCharset = std::any_of(dictionary->begin(), dictionary->end(),
-                                          [](const auto& entry) { return lower(std::string_view(entry.first)) == "charset"; });
-            if (!hasCharset) {
-                base::Dictionary extended = *dictionary;
-                extended.set("CHARSET", base::Value("UTF-8"));
-                parameters = base::Value(extended);
-            }
-        } else if (parameters.isNull()) {
-            parameters = base::Value(base::Dictionary{{"CHARSET", base::Value("UTF-8")}});
+        lower(std::string_view(*nameText)) != "version" && (parameters.isNull() || parameters.isDictionary())) {
+        base::Dictionary extended = parameters.isNull() ? base::Dictionary{} : *parameters.getDictionary();
+        auto has = [&](std::string_view parameter) {
+            return std::any_of(extended.begin(), extended.end(),
+                               [&](const auto& entry) { return lower(std::string_view(entry.first)) == parameter; });
+        };
+        bool changed = false;
+        if (!has("charset")) {
+            extended.set("CHARSET", base::Value("UTF-8"));
+            changed = true;
         }
+        // A reader has no default type for an extension property and would take its value as it stands,
+        // backslashes included: the escaped text says what it is.
+        if (lower(std::string_view(*nameText)).starts_with("x-") && !has("value")) {
+            extended.set("VALUE", base::Value("TEXT"));
+            changed = true;
+        }
+        if (changed) parameters = base::Value(extended);
     }
     std::string out;
     for (std::size_t i = 3; i < array->size(); ++i) {

@@ -1,7 +1,8 @@
 // Turns a contact kept as jCard (the JSON form of vCard) into vCard text for other applications: "BEGIN:VCARD",
 // one line per property value, "END:VCARD", each line ended by LF alone, long lines folded after 70 UTF-16
-// code units (never inside a character), text properties with a CHARSET parameter. Text values are escaped as
-// vCard requires (backslash, comma, semicolon, line break), so that the receiver reads them back as they were.
+// code units (never inside a character), text properties with a CHARSET parameter, and extension properties
+// ("X-...") of type text with VALUE=TEXT as well. Text values are escaped as vCard requires (backslash, comma,
+// semicolon, line break), so that the receiver reads them back as they were.
 // Any shape error anywhere gives nothing: a partial vCard is never produced.
 #pragma once
 

@@ -14,7 +14,10 @@ std::int64_t MailMessageBodyParser::findHeaderLength() {
     if (headerLength_ >= 0) return headerLength_;
     std::size_t n = view_.size();
     headerLength_ = static_cast<std::int64_t>(n);
-    if (n >= 4) {
+    if (n >= 2 && view_[0] == '\r' && view_[1] == '\n') {
+        // An entity without header fields begins with the empty line: all of it is body.
+        headerLength_ = 0;
+    } else if (n >= 4) {
         for (std::size_t k = 0; k + 4 <= n; ++k)
             if (view_[k] == '\r' && view_[k + 1] == '\n' && view_[k + 2] == '\r' && view_[k + 3] == '\n') {
                 headerLength_ = static_cast<std::int64_t>(k + 2);

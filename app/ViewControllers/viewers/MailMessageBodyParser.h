@@ -20,6 +20,8 @@ class MailMessageBodyParser {
 public:
     explicit MailMessageBodyParser(base::Data data);
 
+    // Up to and including the line end of the last header line: 0 for an entity that begins with the empty
+    // line (no header fields), the whole entity when no empty line follows the header.
     std::int64_t findHeaderLength();
     std::int64_t headerLength() { return findHeaderLength(); }
     // The header block's parser, made once.

@@ -110,6 +110,19 @@ void MailMessageHeaderParser::parseHeaderLineDetails() {
             std::string_view value = skipWhite(line.substr(13));
             static constexpr std::array<int, 10> order = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
             std::string_view rest = value;
+            multipartSubtype_.clear();
+            if (startsWithIgnoringCase(value, "multipart/")) {
+                // Every multipart subtype is split into its parts: the three this reader knows by their type,
+                // any other one (signed, report, digest, ...) as mixed.
+                std::string_view subtype = value.substr(10, tokenLength(value.substr(10)));
+                for (char c : subtype) multipartSubtype_.push_back(lower(c));
+                contentType_ = multipartSubtype_ == "alternative" ? MultipartAlternative
+                               : multipartSubtype_ == "related"   ? MultipartRelated
+                                                                  : MultipartMixed;
+                rest = value.substr(10 + subtype.size());
+                contentTypeParameters_ = parseParameters(rest.data(), rest.size());
+                continue;
+            }
             for (int type : order) {
                 std::string_view name = kTypeNames[type];
                 if (startsWithIgnoringCase(value, name)) {
@@ -202,6 +215,11 @@ std::optional<std::string_view> MailMessageHeaderParser::findParameter(const std
         return value.substr(0, tokenLength(value));
     }
     return std::nullopt;
+}
+
+const std::string& MailMessageHeaderParser::multipartSubtype() {
+    parseHeaderLineDetails();
+    return multipartSubtype_;
 }
 
 std::int32_t MailMessageHeaderParser::contentType() {

@@ -39,6 +39,9 @@ public:
     const std::vector<std::string_view>& headerLines();
 
     std::int32_t contentType();
+    // The subtype of a multipart Content-Type in lower case ("mixed", "signed", "digest"), else empty. A
+    // multipart subtype other than alternative and related has the content type MultipartMixed.
+    const std::string& multipartSubtype();
     std::int32_t contentEncodingType();
     const std::string& contentCharset();
     std::int32_t contentDisposition();
@@ -76,6 +79,7 @@ private:
     std::optional<std::string_view> multipartDelimiter_;
     std::optional<std::vector<std::string_view>> contentTypeParameters_;
     std::string contentCharset_ = "us-ascii";
+    std::string multipartSubtype_;
     std::optional<std::string> contentId_;
 };
 

@@ -14,6 +14,12 @@ using Header = MailMessageHeaderParser;
 // Multiparts nested deeper than this are left out (counted as not shown) rather than followed.
 constexpr int kMaxNesting = 24;
 
+// The media type of a part: without a Content-Type field it is text/plain, or message/rfc822 inside a digest.
+std::int32_t typeOf(MailMessageBodyParser& part, bool digest = false) {
+    if (!part.header().contentTypeParameters()) return digest ? Header::MessageRfc822 : Header::TextPlain;
+    return part.header().contentType();
+}
+
 bool isText(std::int32_t type) { return type == Header::TextPlain || type == Header::TextHtml; }
 bool isImage(std::int32_t type) { return type == Header::ImageJpeg || type == Header::ImagePng || type == Header::ImageGif; }
 
@@ -75,7 +81,7 @@ MailMessageParser::BodyPtr MailMessageParser::parseMultipartAlternative(const Bo
     if (!boundary) return nullptr;
     BodyPtr answer;
     for (auto& part : entity->bodyParts(*boundary))
-        if (isText(part->header().contentType())) answer = part;
+        if (isText(typeOf(*part))) answer = part;
     return answer;
 }
 
@@ -83,8 +89,9 @@ MailMessageParser::BodyPtr MailMessageParser::parseMultipartMixed(const BodyPtr&
     std::string fragment;
     auto boundary = entity->header().multipartDelimiter();
     std::vector<BodyPtr> parts = boundary ? entity->bodyParts(*boundary) : std::vector<BodyPtr>{};
+    bool digest = entity->header().multipartSubtype() == "digest";
     for (auto part : parts) {
-        auto type = part->header().contentType();
+        auto type = typeOf(*part, digest);
         if (type == Header::MultipartAlternative || type == Header::MultipartMixed || type == Header::MultipartRelated) {
             BodyPtr replacement;
             if (type == Header::MultipartAlternative)
@@ -98,7 +105,7 @@ MailMessageParser::BodyPtr MailMessageParser::parseMultipartMixed(const BodyPtr&
                 continue;
             }
             part = replacement;
-            type = part->header().contentType();
+            type = typeOf(*part);
         }
         if (!isText(type) && !isImage(type)) {
             ++attachmentCount_;
@@ -126,7 +133,7 @@ MailMessageParser::BodyPtr MailMessageParser::parseMultipartRelated(const BodyPt
     if (!boundary) return nullptr;
     BodyPtr answer;
     for (auto& part : entity->bodyParts(*boundary)) {
-        auto type = part->header().contentType();
+        auto type = typeOf(*part);
         if (isText(type)) {
             answer = part;
         } else if (isImage(type)) {

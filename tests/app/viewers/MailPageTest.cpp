@@ -1,5 +1,6 @@
-// A mail into its page: the structure chosen for alternative, related and mixed messages, inline images as data
-// URLs, an enclosed message, the header table, and a hostile mail that renders with nothing run or fetched.
+// A mail into its page: the structure chosen for alternative, related and mixed messages and for every other
+// multipart subtype, parts without header fields, inline images as data URLs, an enclosed message, the header
+// table, and a hostile mail that renders with nothing run or fetched.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,6 +88,34 @@ TEST(MailPageTest, ChoosesThePrimaryBodyByStructure) {
         {"an enclosed message is shown itself",
          "Content-Type: message/rfc822\n\nSubject: inner\nContent-Type: text/html\n\n<p>inner</p>",
          "\r\n<p>inner</p>", 0},
+        {"a part without header fields is plain text",
+         "Content-Type: multipart/mixed; boundary=x\n\n--x\n\nno header here\n--x--\n",
+         "\r\n<html><head></head><body><pre>\r\nno header here</pre></body></html>", 0},
+        {"a message without header fields is its own text", "\nplain words", "<pre>\r\nplain words</pre>", 0},
+        {"an enclosed message without header fields",
+         "Content-Type: message/rfc822\n\n\ninner words", "<pre>\r\ninner words</pre>", 0},
+        {"signed: the content is shown, the signature is not",
+         "Content-Type: multipart/signed; protocol=\"application/pgp-signature\"; boundary=s\n\n--s\n"
+         "Content-Type: text/plain\n\nsigned words\n--s\nContent-Type: application/pgp-signature\n\n"
+         "-----BEGIN PGP SIGNATURE-----\n--s--\n",
+         "\r\n<html><head></head><body><pre>\r\nsigned words</pre></body></html>", 1},
+        {"signed around an alternative",
+         "Content-Type: multipart/signed; boundary=s\n\n--s\nContent-Type: multipart/alternative; boundary=a\n\n"
+         "--a\nContent-Type: text/plain\n\nplain\n--a\nContent-Type: text/html\n\n<p>rich</p>\n--a--\n--s\n"
+         "Content-Type: application/pkcs7-signature\n\nMIIB\n--s--\n",
+         "\r\n<html><head></head><body>\r\n<p>rich</p></body></html>", 1},
+        {"report: the human-readable part",
+         "Content-Type: multipart/report; report-type=delivery-status; boundary=r\n\n--r\n"
+         "Content-Type: text/plain\n\nnot delivered\n--r\nContent-Type: message/delivery-status\n\n"
+         "Status: 5.0.0\n--r--\n",
+         "\r\n<html><head></head><body><pre>\r\nnot delivered</pre></body></html>", 1},
+        {"digest: a part without header fields is an enclosed message",
+         "Content-Type: multipart/digest; boundary=d\n\n--d\n\nSubject: one\n\nfirst\n--d\n"
+         "Content-Type: text/plain\n\nnote\n--d--\n",
+         "\r\n<html><head></head><body><pre>\r\nnote</pre></body></html>", 1},
+        {"an unknown subtype reads as mixed",
+         "Content-Type: multipart/x-unknown; boundary=u\n\n--u\nContent-Type: text/html\n\n<b>shown</b>\n--u--\n",
+         "\r\n<html><head></head><body>\r\n<b>shown</b></body></html>", 0},
     };
     for (const auto& c : cases) {
         MailMessageParser parser;

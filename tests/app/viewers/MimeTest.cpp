@@ -52,6 +52,14 @@ TEST(MimeHeaderTest, ContentFieldsAndParameters) {
         {"Content-Type: multipart/related;\r\n\tboundary=\"b1\"; type=\"text/html\"\r\n", Header::MultipartRelated,
          "", "b1"},
         {"Content-Type: image/png\r\nContent-Type: garbage\r\n", Header::ImagePng, "", std::nullopt},
+        // Every multipart subtype keeps its boundary; those other than alternative and related read as mixed.
+        {"Content-Type: multipart/signed; protocol=\"application/pgp-signature\"; boundary=\"s1\"\r\n",
+         Header::MultipartMixed, "", "s1"},
+        {"Content-Type: Multipart/Report; report-type=delivery-status; boundary=r\r\n", Header::MultipartMixed, "",
+         "r"},
+        {"Content-Type: multipart/digest; boundary=d\r\n", Header::MultipartMixed, "", "d"},
+        {"Content-Type: multipart/x-made-up;boundary=u\r\n", Header::MultipartMixed, "", "u"},
+        {"Content-Type: multipart/alternativeish; boundary=v\r\n", Header::MultipartMixed, "", "v"},
     };
     for (const auto& c : cases) {
         auto h = header(c.block);
@@ -60,6 +68,9 @@ TEST(MimeHeaderTest, ContentFieldsAndParameters) {
         EXPECT_EQ(h.multipartDelimiter(), c.boundary) << c.block;
         EXPECT_EQ(h.isMultipart(), c.boundary.has_value()) << c.block;
     }
+    EXPECT_EQ(header("Content-Type: multipart/Digest; boundary=d\r\n").multipartSubtype(), "digest");
+    EXPECT_EQ(header("Content-Type: multipart/related; boundary=d\r\n").multipartSubtype(), "related");
+    EXPECT_EQ(header("Content-Type: text/plain\r\n").multipartSubtype(), "");
     auto pdf = header("Content-Type: application/pdf; name=\"a.pdf\"\r\n");
     EXPECT_TRUE(pdf.contentTypeParameters()->empty());
     EXPECT_EQ(pdf.contentTypeString(), "application/octet-stream");
@@ -102,8 +113,14 @@ TEST(MimeHeaderTest, DecodesEncodedWords) {
 }
 
 TEST(MimeBodyTest, HeaderLengthBodyAndParts) {
+    // An entity that begins with the empty line has no header fields: all of it is body.
     MailMessageBodyParser leading(base::Data("\r\n\r\nbody"));
-    EXPECT_EQ(leading.findHeaderLength(), 2);
+    EXPECT_EQ(leading.findHeaderLength(), 0);
+    EXPECT_EQ(leading.body(), "\r\n\r\nbody");
+    MailMessageBodyParser headerless(base::Data("\r\nbody\r\n\r\nmore"));
+    EXPECT_EQ(headerless.findHeaderLength(), 0);
+    EXPECT_TRUE(headerless.header().headerLines().empty());
+    EXPECT_EQ(headerless.unfoldAndDecodeMessageBody(), "\r\nbody\r\n\r\nmore");
     MailMessageBodyParser noBreak(base::Data("Subject: x\r\n"));
     EXPECT_EQ(noBreak.body(), "");
     MailMessageBodyParser tiny(base::Data("ab"));

@@ -34,6 +34,23 @@ TEST(VCardTest, EscapesTextValuesAndQuotesParameters) {
               "BEGIN:VCARD\nORG;LABEL=\"A:B\";CHARSET=UTF-8:Acme\\; Inc;R&D\\, West\nEND:VCARD\n");
 }
 
+TEST(VCardTest, ExtensionTextPropertiesSayTheyAreText) {
+    struct Case {
+        const char* json;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {R"(["vcard",[["x-nickname",{},"text","Bob, the; builder"]]])",
+         "X-NICKNAME;CHARSET=UTF-8;VALUE=TEXT:Bob\\, the\\; builder"},
+        {R"(["vcard",[["X-Phonetic",{"value":"text"},"text","ann"]]])", "X-PHONETIC;VALUE=text;CHARSET=UTF-8:ann"},
+        {R"(["vcard",[["x-list",{},"text",["a,b","c"]]]])", "X-LIST;CHARSET=UTF-8;VALUE=TEXT:a\\,b;c"},
+        {R"(["vcard",[["x-raw",{},"unknown","a\\,b"]]])", "X-RAW:a\\,b"},  // taken over as it stands
+        {R"(["vcard",[["note",{},"text","a, b"]]])", "NOTE;CHARSET=UTF-8:a\\, b"},  // text by default
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(convert(c.json), std::string("BEGIN:VCARD\n") + c.line + "\nEND:VCARD\n") << c.json;
+}
+
 TEST(VCardTest, PhotosAndFolding) {
     std::string data(200, 'A');
     auto card = convert(R"(["vcard",[["photo",{},"uri","data:image/jpeg;base64,)" + data + R"("]]])");
