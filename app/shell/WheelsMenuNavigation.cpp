@@ -344,7 +344,7 @@ void WheelsMenuViewController::animateNormalToFullScreen() {
         menuOffset_ = -75;
         topBarOffset_ = -75;
         subMenuOffset_ = -66;
-        for (auto* v : {dentFiltersView_.get(), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(0);
+        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(0);
         layoutScene();
     });
 }
@@ -355,7 +355,7 @@ void WheelsMenuViewController::animateFullToNormalScreen() {
         menuOffset_ = 0;
         topBarOffset_ = 0;
         subMenuOffset_ = -16;
-        for (auto* v : {dentFiltersView_.get(), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(1);
+        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(1);
         layoutScene();
     });
 }

@@ -253,6 +253,20 @@ std::shared_ptr<Image> Image::thumbnail(int maxPixels) const {
     return image;
 }
 
+std::shared_ptr<Image> Image::thumbnailFromData(std::span<const std::uint8_t> bytes, int maxPixels) {
+    if (maxPixels <= 0) return nullptr;
+    std::shared_ptr<Image> decoded;
+    if (ImageCodec::sniff(bytes) == ImageCodec::Format::jpeg) {
+        cairo_surface_t* s = ImageCodec::decodeJpegScaled(bytes, maxPixels);
+        if (!s) return nullptr;
+        decoded = std::make_shared<Image>(s, 1, ImageCodec::jpegOrientation(bytes));
+        cairo_surface_destroy(s);
+    } else {
+        decoded = decode(bytes);
+    }
+    return decoded ? decoded->thumbnail(maxPixels) : nullptr;
+}
+
 std::optional<std::vector<std::uint8_t>> Image::jpegData(double quality) const {
     auto upright = normalized();
     if (!upright) return std::nullopt;

@@ -95,6 +95,10 @@ public:
     std::shared_ptr<Image> normalized() const;
     // Upright copy whose larger side is at most `maxPixels` pixels, at scale 1; never enlarges.
     std::shared_ptr<Image> thumbnail(int maxPixels) const;
+    // The thumbnail of encoded image data, made from the picture itself (never from a thumbnail embedded in
+    // the file), upright, at scale 1. A JPEG is decoded straight at a reduced size; nullptr when the data is
+    // no image or `maxPixels` is not positive.
+    static std::shared_ptr<Image> thumbnailFromData(std::span<const std::uint8_t> bytes, int maxPixels);
 
     // Encoded upright pixels; quality 0..1. JPEG has no alpha: transparent parts come out black.
     std::optional<std::vector<std::uint8_t>> jpegData(double quality) const;

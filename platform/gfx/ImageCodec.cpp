@@ -103,7 +103,9 @@ ImageCodec::Format ImageCodec::sniff(std::span<const std::uint8_t> b) {
 
 // ---- JPEG ----
 
-cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) {
+cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) { return decodeJpegScaled(bytes, 0); }
+
+cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide) {
     if (bytes.empty() || bytes.size() > 0x7fffffffu) return nullptr;
     std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
     if (!tj) return nullptr;
@@ -111,13 +113,31 @@ cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) {
     auto* data = const_cast<unsigned char*>(bytes.data());
     auto size = static_cast<unsigned long>(bytes.size());
     if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) return nullptr;
-    cairo_surface_t* surface = createSurface(width, height);
+    // The declared size is bounded even when the picture is wanted small.
+    if (width <= 0 || height <= 0 || width > Image::kMaxSide || height > Image::kMaxSide ||
+        static_cast<std::int64_t>(width) * height > Image::kMaxPixels)
+        return nullptr;
+    int scaledWidth = width, scaledHeight = height;
+    if (minLargerSide > 0) {
+        int count = 0;
+        tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; factors && i < count; ++i) {
+            const auto& f = factors[i];
+            if (f.num > f.denom) continue;  // never enlarge
+            int w = TJSCALED(width, f), h = TJSCALED(height, f);
+            if (std::max(w, h) >= minLargerSide && w * static_cast<std::int64_t>(h) < scaledWidth * static_cast<std::int64_t>(scaledHeight)) {
+                scaledWidth = w;
+                scaledHeight = h;
+            }
+        }
+    }
+    cairo_surface_t* surface = createSurface(scaledWidth, scaledHeight);
     if (!surface) return nullptr;
     int stride = cairo_image_surface_get_stride(surface);
     // Bounded scans keep a hostile progressive file from taking forever; a warning (truncated data) still
     // gives the part that was read, as browsers show it.
-    int rc = tjDecompress2(tj.get(), data, size, cairo_image_surface_get_data(surface), width, stride, height,
-                           TJPF_BGRA, TJFLAG_LIMITSCANS);
+    int rc = tjDecompress2(tj.get(), data, size, cairo_image_surface_get_data(surface), scaledWidth, stride,
+                           scaledHeight, TJPF_BGRA, TJFLAG_LIMITSCANS);
     if (rc != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) {
         cairo_surface_destroy(surface);
         return nullptr;

@@ -20,6 +20,9 @@ public:
 
     // New surfaces owned by the caller, or nullptr.
     static cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> bytes);
+    // The same decoded at the smallest of the decoder's scaling factors (1/8 up to 1) whose larger side is
+    // still at least `minLargerSide` pixels: a picture wanted small is never decoded at full size.
+    static cairo_surface_t* decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide);
     static cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes);
     static cairo_surface_t* decodeGif(std::span<const std::uint8_t> bytes);  // first frame
 
