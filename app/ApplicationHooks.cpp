@@ -26,8 +26,10 @@
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelSetup.h"
 
 namespace murvel {
@@ -98,6 +100,10 @@ void installApplicationHooks() {
         installWheelScenes();
         installFeed();
         installTimeline();
+        // A long press on a disc or a band of the timeline opens the wheel on it.
+        TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
+            WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
+        });
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
