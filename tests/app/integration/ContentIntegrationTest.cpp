@@ -12,7 +12,7 @@
 #include "SignIn.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
-#include "SampleArchive.h"
+#include "support/SampleArchiveCopy.h"
 #include "Service.h"
 #include "Vello/ContentManager.h"
 #include "Vello/ErrorReporter.h"
@@ -29,9 +29,8 @@ class ContentIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dataDir = folder.root() / "backend";
-        std::filesystem::create_directories(dataDir);
+        support::copySampleArchive(dataDir);
         service = std::make_unique<backend::Service>(dataDir.string());
-        backend::SampleArchive::fill(service->commands());
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
         BackendURL::load(service->baseUrl());

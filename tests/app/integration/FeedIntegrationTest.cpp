@@ -9,7 +9,7 @@
 #include "ChangeOf.h"
 #include "SignIn.h"
 #include "LoginController.h"
-#include "SampleArchive.h"
+#include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
 #include "Service.h"
 #include "base/RunLoop.h"
@@ -48,8 +48,8 @@ protected:
         char pattern[] = "/tmp/murvel-feed-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        support::copySampleArchive(dir_);
         service_ = std::make_unique<backend::Service>(dir_);
-        backend::SampleArchive::fill(service_->commands());
         service_->start(0);
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());
