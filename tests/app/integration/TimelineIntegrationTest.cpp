@@ -17,6 +17,7 @@
 #include "base/Calendar.h"
 #include "base/RunLoop.h"
 #include "gfx/Image.h"
+#include "support/SampleArchiveCopy.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/JSONVelloRetrieverCache.h"
@@ -33,8 +34,8 @@ protected:
         char pattern[] = "/tmp/murvel-timeline-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        support::copySampleArchive(dir_);
         service_ = std::make_unique<backend::Service>(dir_);
-        backend::SampleArchive::fill(service_->commands());
         service_->start(0);
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());
