@@ -158,6 +158,7 @@ bool Archive::updateRecord(std::int64_t dentId, const std::function<void(JsonDoc
     if (!st.step()) return false;
     auto doc = Json::parse(st.text(0));
     std::string body = st.text(1);
+    st.reset();  // the read ends before the write
     if (!doc || !doc->IsObject()) return false;
     change(*doc);
     std::string json = Json::write(*doc);

@@ -219,10 +219,10 @@ void Commands::handshake(Call& c) {
     const std::string& id = c.arg(1);
     if (!base::Crypto::isUUID(id) || c.args.size() != 2) return c.fail(400, "Bad device identity");
     if (step == "validate") {
-        auto st = archive_.db().prepare("SELECT acknowledged FROM devices WHERE device_id = ?1");
-        st.bind(1, id);
-        if (st.step()) return c.ok("OK-UNREGISTERED");
-        archive_.db().prepare("INSERT INTO devices(device_id, created) VALUES(?1, ?2)").bind(1, id).bind(2, now_()).run();
+        // "INSERT OR IGNORE": two first handshakes of one device at once both hear "OK".
+        if (archive_.db().prepare("INSERT OR IGNORE INTO devices(device_id, created) VALUES(?1, ?2)")
+                .bind(1, id).bind(2, now_()).run() == 0)
+            return c.ok("OK-UNREGISTERED");
         return c.ok("OK");
     }
     if (step == "acknowledge") {
@@ -249,15 +249,25 @@ void Commands::signin(Call& c) {
     const std::string& id = c.arg(0);
     if (id.empty()) return c.fail(400, "Missing identity");
     std::string accountName, mixpanel = id;
-    auto acc = archive_.db().prepare("SELECT name, mixpanel_id FROM accounts WHERE account_id = ?1");
-    acc.bind(1, id);
-    if (acc.step()) {
-        accountName = acc.text(0);
-        mixpanel = acc.text(1);
-    } else {
-        auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
-        dev.bind(1, id);
-        if (!dev.step()) return c.fail(404, "no such account");
+    // Each read is finished before anything is written (a read left open would keep the write from committing
+    // once another sign-in has written).
+    bool isAccount = false;
+    {
+        auto acc = archive_.db().prepare("SELECT name, mixpanel_id FROM accounts WHERE account_id = ?1");
+        acc.bind(1, id);
+        if ((isAccount = acc.step())) {
+            accountName = acc.text(0);
+            mixpanel = acc.text(1);
+        }
+    }
+    if (!isAccount) {
+        bool known = false;
+        {
+            auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
+            dev.bind(1, id);
+            known = dev.step();
+        }
+        if (!known) return c.fail(404, "no such account");
         if (attachSampleAccount_.load()) {
             // The sample account is attached to the installation (until it logs out): its name marks the
             // answer as attached.
@@ -273,6 +283,7 @@ void Commands::signin(Call& c) {
                 accountName = attached.text(0);
                 mixpanel = attached.text(1);
             }
+            attached.reset();
         }
     }
     std::string session = ContentCipher::hex(ContentCipher::randomBytes(16));
@@ -332,9 +343,11 @@ void Commands::credentials(Call& c) {
     auto type = Json::number(*body, "credential_type");
     if (uuid.empty() || !type) return c.fail(400, "Bad credentials");
     auto account = accountOf(uuid);
-    auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
-    dev.bind(1, uuid);
-    if (!account && !dev.step()) return c.fail(403, "Unknown user");
+    if (!account) {
+        auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
+        dev.bind(1, uuid);
+        if (!dev.step()) return c.fail(403, "Unknown user");
+    }  // the read ends before anything is written
     int kind = static_cast<int>(*type);
     auto& db = archive_.db();
     switch (kind) {
@@ -375,6 +388,7 @@ void Commands::credentials(Call& c) {
             t.bind(1, typeUuid);
             if (!t.step()) return c.fail(400, "Unknown provider type");
             auto doc = Json::parse(t.text(0));
+            t.reset();  // each read ends before the write
             auto exists = db.prepare("SELECT 1 FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2");
             exists.bind(1, typeUuid).bind(2, device);
             if (!exists.step()) {
@@ -398,18 +412,24 @@ void Commands::credentials(Call& c) {
             auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 ORDER BY id LIMIT 1");
             t.bind(1, kind);
             if (!t.step()) return c.fail(400, "Unknown credential type");
+            const std::string typeUuid = t.text(0);
             auto doc = Json::parse(t.text(1));
-            // Typed accounts arrive escaped as path components.
+            t.reset();  // the read ends before the write
+            // Typed accounts arrive escaped as path components; what they decode to must be text.
+            bool malformed = false;
             auto typed = [&](const char* key) {
                 auto decoded = base::percentDecodeBytes(std::string(Json::text(*body, key)));
-                return decoded ? *decoded : std::string();
+                if (decoded && base::isValidUTF8(*decoded)) return *decoded;
+                malformed = malformed || !Json::text(*body, key).empty();
+                return std::string();
             };
             std::string name = typed("mail_address");
             if (name.empty()) name = Json::text(*body, "account_name");
             if (name.empty()) name = typed("apple_id");
+            if (malformed) return c.fail(400, "Bad credentials: an escaped text that is not UTF-8");
             if (name.empty() && doc) name = Json::text(*doc, "displayName");
             db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, ?2, ?3)")
-                .bind(1, t.text(0)).bind(2, kind).bind(3, name).run();
+                .bind(1, typeUuid).bind(2, kind).bind(3, name).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
     }
@@ -490,6 +510,7 @@ void Commands::attachAccount(Call& c) {
     st.bind(1, identity).bind(2, lowerCase(identity));
     if (!st.step()) return c.fail(403, "authentication failed");
     std::string id = st.text(0), salt = st.text(1), hash = st.text(2);
+    st.reset();  // the read ends before the write
     std::string given = hashPassword(*password, salt);
     if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
         return c.fail(403, "authentication failed");
@@ -537,6 +558,7 @@ void Commands::deleteAccount(Call& c) {
     st.bind(1, *account);
     st.step();
     std::string given = hashPassword(*password, st.text(0)), hash = st.text(1);
+    st.reset();  // the read ends before the writes
     if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
         return c.fail(403, "authentication failed");
     }

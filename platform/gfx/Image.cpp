@@ -97,6 +97,14 @@ std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, double
     return image;
 }
 
+std::optional<std::int64_t> Image::pixelCount(std::span<const std::uint8_t> bytes) {
+    auto size = ImageCodec::pixelSize(bytes);
+    if (!size) return std::nullopt;
+    return std::int64_t(size->first) * size->second;
+}
+
+bool Image::decodesWhole(std::span<const std::uint8_t> bytes) { return ImageCodec::decodesWhole(bytes); }
+
 std::shared_ptr<Image> Image::fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size, double scale,
                                      std::string* error) {
     auto document = SvgDocument::parse(bytes, error);

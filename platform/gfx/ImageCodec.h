@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -17,6 +18,12 @@ class ImageCodec {
 public:
     enum class Format { unknown, jpeg, png, gif };
     static Format sniff(std::span<const std::uint8_t> bytes);
+
+    // Width and height from the header alone; nothing for an unknown format, a bad header or a size beyond
+    // the bounds.
+    static std::optional<std::pair<int, int>> pixelSize(std::span<const std::uint8_t> bytes);
+    // Whether the bytes decode without error or warning (a JPEG is checked at an eighth of its size).
+    static bool decodesWhole(std::span<const std::uint8_t> bytes);
 
     // New surfaces owned by the caller, or nullptr.
     static cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> bytes);
