@@ -542,9 +542,11 @@ void Commands::resetPassword(Call& c) {
     auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE email = ?1 OR name = ?1");
     st.bind(1, email);
     if (st.step()) {
+        std::string account = st.text(0);
+        st.reset();  // the read ends before the write
         std::string token = ContentCipher::randomBytes(32);
         archive_.db().prepare("INSERT OR REPLACE INTO password_resets(account_id, token_hash, expires) VALUES(?1, ?2, ?3)")
-            .bind(1, st.text(0)).bindBlob(2, ContentCipher::sha256(token)).bind(3, now_() + PasswordResetLifetime).run();
+            .bind(1, account).bindBlob(2, ContentCipher::sha256(token)).bind(3, now_() + PasswordResetLifetime).run();
     }
     c.ok("true");
 }

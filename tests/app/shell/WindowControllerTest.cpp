@@ -4,6 +4,8 @@
 // menu is open; the sign-in notifications and the once-only registration report.
 #include "WheelsMenuFixture.h"
 
+#include <algorithm>
+
 #include "base/UserDefaults.h"
 #include "device/AdvertisingIdentifierManager.h"
 #include "LoginController.h"
@@ -174,7 +176,9 @@ TEST_F(WindowControllerTest, SuggestionsComeFromTheBackendAndAPickSearches) {
     runUntilIdle();
     auto paths = sentPaths();
     ASSERT_FALSE(paths.empty());
-    EXPECT_EQ(paths.front(), "getcommontags/session-1234") << "opening refreshes the common tokens";
+    // (A preferences fetch retried on the clock may come in between; only the suggestion requests matter here.)
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "getcommontags/session-1234"), paths.end())
+        << "opening refreshes the common tokens";
 
     fake->clearJournal();
     fake->respond("GET", "/Vello/getprefixedtags", 200, SuggestionAnswer);
