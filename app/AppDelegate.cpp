@@ -5,6 +5,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Settings.h"
+#include "device/AlertPresenter.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
 #include "device/UserNotificationCenter.h"
@@ -143,7 +144,18 @@ void AppDelegate::presentErrorViewController(const base::Notification& notificat
     base::DispatchQueue::main()->async([weak, composer] {
         auto self = weak.lock();
         if (!self || !composer || !self->rootViewController()) return;
-        if (auto path = composer->present()) std::fprintf(stderr, "Error report written to %s\n", path->c_str());
+        auto path = composer->present();
+        if (!path) {
+            device::AlertPresenter::shared().present(device::Alert{
+                "Error report", "The report could not be saved.", {{"OK", device::AlertAction::Cancel, nullptr}}});
+            return;
+        }
+        std::fprintf(stderr, "Error report written to %s\n", path->c_str());
+        // There is no mail program to show the message in: say where it went, so that it can be sent.
+        device::AlertPresenter::shared().present(device::Alert{
+            "Error report saved",
+            "The report was saved as a mail message in\n" + *path + "\nSend it from your mail program.",
+            {{"OK", device::AlertAction::Cancel, nullptr}}});
     });
 }
 

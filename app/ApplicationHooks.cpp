@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "device/AlertPresenter.h"
+#include "device/URLOpener.h"
 #include "LoginController.h"
 #include "model/WheelActionItemBase.h"
 #include "services/ProviderLogger.h"
@@ -22,9 +23,13 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelSetup.h"
 
 namespace murvel {
@@ -88,15 +93,24 @@ void installApplicationHooks() {
         ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
         WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         ProvidersManager::setScreens(attachScreens());
+        // Addresses that leave the application pass the opener's allow-list.
+        views::Application::shared().setCanOpenURLHandler(device::URLOpener::canOpenURL);
+        views::Application::shared().setOpenURLHandler(device::URLOpener::openURL);
         installViewers();
         installWheelScenes();
         installFeed();
+        installTimeline();
+        // A long press on a disc or a band of the timeline opens the wheel on it.
+        TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
+            WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
+        });
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
         };
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
         installRootContainerHooks();
+        installAccountScreens();
     });
 }
 

@@ -20,6 +20,9 @@
 #include "services/MurvelMixpanel.h"
 #include "services/NoticesManager.h"
 #include "services/PersistentDataCacheManager.h"
+#include "services/PinCodeInformationManager.h"
+#include "Vello/ContentManager.h"
+#include "Vello/JSONVelloRetrieverCache.h"
 #include "ui/EMailCredentialsViewController.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "services/ProviderLogger.h"
@@ -460,8 +463,12 @@ void LoginController::removeCredentials() {
 }
 
 void LoginController::credentialsRemoved() {
-    // The mail bodies kept on disk belong to the account that leaves.
+    // The mail bodies, the record content and the answers kept belong to the account that leaves, and so
+    // does its PIN lock.
     PersistentDataCacheManager::getSingletonInstance().removeAllData();
+    ContentManager::removeAllCachedContent();
+    JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+    PinCodeInformationManager::forgetAccountLock();
     setSessionId(std::nullopt);
     dropSignin(nullptr);
     post(Session::UpdatedCredentialsNotification);

@@ -84,13 +84,13 @@ public:
 
     void loginWithRegisteredId(const base::Data& accountId, const std::string& name,
                                const std::optional<std::string>& email) override;
-    void loginAsUnregistered();
+    void loginAsUnregistered() override;
     void removeCredentials();
     void setLoggedOut() override;
 
     std::optional<std::string> mixpanelId() const;
     void registerMixpanelId(std::optional<std::string> identity);
-    void setOnboarded(bool onboarded);
+    void setOnboarded(bool onboarded) override;
     bool hasOnboarded() const { return onboarded_.load(); }
     void reportEvent(const std::string& event);
     void reportEventOnboarded() { reportEvent("onboarded"); }

@@ -11,6 +11,7 @@
 // first 40 records of the empty filter, loads the preferences, prints a short summary with the preference
 // groups and exits 0; any failure ends it with a non-zero status and the reason.
 #include <algorithm>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include "device/MailComposer.h"
 #include "device/URLEntry.h"
 #include "device/UserNotificationCenter.h"
+#include "device/URLOpener.h"
 #include "device/WebSignInPage.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
@@ -147,10 +149,15 @@ int runApplication(const Options& options) {
     }
     // Sign-in pages open in the desktop's browser; their redirects come back through `murvel --open-url`.
     device::WebSignInPage::setSystemBrowserEnabled(true);
+    // Calls, messages and mails from the action wheel go to the desktop's opener.
+    device::URLOpener::setDesktopOpenerEnabled(true);
     auto urlEntry = device::URLEntry::listen(device::URLEntry::defaultSocketPath(), [](const std::string& url) {
-        views::Application::shared().openIncomingURL(url);
+        views::ApplicationOpenURLFromOutside(url);
     });
-    if (!urlEntry) std::fprintf(stderr, "murvel: URLs from the browser cannot reach this application\n");
+    if (!urlEntry)
+        std::fprintf(stderr, "murvel: URLs from the browser cannot reach this application (%s)\n",
+                     device::URLEntry::defaultSocketPath().empty() ? "no runtime folder of this user's own"
+                                                                   : "its socket cannot be made");
     try {
         endProcess(views::ApplicationMain(std::make_shared<murvel::AppDelegate>(), run));
     } catch (const std::exception& e) {
@@ -162,6 +169,9 @@ int runApplication(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer that hangs up early (a URL sender, a backend connection, a pipe) makes the write fail with EPIPE,
+    // which its caller handles; it never ends the process.
+    std::signal(SIGPIPE, SIG_IGN);
     Options options;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--headless")) {

@@ -80,7 +80,17 @@ CREATE TABLE IF NOT EXISTS accounts(
   pin_hash BLOB, mixpanel_id TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sessions(session_id TEXT PRIMARY KEY, user_id TEXT NOT NULL, created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS push_tokens(device_uuid TEXT PRIMARY KEY, token_hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS password_resets(
+  account_id TEXT PRIMARY KEY, token_hash BLOB NOT NULL, expires INTEGER NOT NULL);
 )SQL");
+    // Columns added after the first archives were made.
+    auto addColumn = [this](const char* table, const char* column, const char* definition) {
+        auto info = db_.prepare(std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?1");
+        info.bind(1, std::string(column));
+        if (!info.step()) db_.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + definition);
+    };
+    addColumn("accounts", "pin_failures", "INTEGER NOT NULL DEFAULT 0");
+    addColumn("devices", "detached", "INTEGER NOT NULL DEFAULT 0");
 }
 
 RecordPtr Archive::makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText) const {
@@ -148,6 +158,7 @@ bool Archive::updateRecord(std::int64_t dentId, const std::function<void(JsonDoc
     if (!st.step()) return false;
     auto doc = Json::parse(st.text(0));
     std::string body = st.text(1);
+    st.reset();  // the read ends before the write
     if (!doc || !doc->IsObject()) return false;
     change(*doc);
     std::string json = Json::write(*doc);

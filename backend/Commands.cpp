@@ -73,7 +73,7 @@ void Commands::registerCommands() {
     s["upgradeaccount"] = [this](Call& c) { upgradeAccount(c); };
     s["attachaccount"] = [this](Call& c) { attachAccount(c); };
     s["detachaccount"] = [this](Call& c) { detachAccount(c); };
-    s["resetpassword"] = [](Call& c) { c.ok(); };
+    s["resetpassword"] = [this](Call& c) { resetPassword(c); };
     s["deleteaccount"] = [this](Call& c) { deleteAccount(c); };
     s["authenticate"] = [this](Call& c) { authenticate(c); };
     s["gettemporaryurl"] = [this](Call& c) { temporaryUrl(c); };
@@ -219,10 +219,10 @@ void Commands::handshake(Call& c) {
     const std::string& id = c.arg(1);
     if (!base::Crypto::isUUID(id) || c.args.size() != 2) return c.fail(400, "Bad device identity");
     if (step == "validate") {
-        auto st = archive_.db().prepare("SELECT acknowledged FROM devices WHERE device_id = ?1");
-        st.bind(1, id);
-        if (st.step()) return c.ok("OK-UNREGISTERED");
-        archive_.db().prepare("INSERT INTO devices(device_id, created) VALUES(?1, ?2)").bind(1, id).bind(2, now_()).run();
+        // "INSERT OR IGNORE": two first handshakes of one device at once both hear "OK".
+        if (archive_.db().prepare("INSERT OR IGNORE INTO devices(device_id, created) VALUES(?1, ?2)")
+                .bind(1, id).bind(2, now_()).run() == 0)
+            return c.ok("OK-UNREGISTERED");
         return c.ok("OK");
     }
     if (step == "acknowledge") {
@@ -249,28 +249,41 @@ void Commands::signin(Call& c) {
     const std::string& id = c.arg(0);
     if (id.empty()) return c.fail(400, "Missing identity");
     std::string accountName, mixpanel = id;
-    auto acc = archive_.db().prepare("SELECT name, mixpanel_id FROM accounts WHERE account_id = ?1");
-    acc.bind(1, id);
-    if (acc.step()) {
-        accountName = acc.text(0);
-        mixpanel = acc.text(1);
-    } else {
-        auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
-        dev.bind(1, id);
-        if (!dev.step()) return c.fail(404, "no such account");
+    // Each read is finished before anything is written (a read left open would keep the write from committing
+    // once another sign-in has written).
+    bool isAccount = false;
+    {
+        auto acc = archive_.db().prepare("SELECT name, mixpanel_id FROM accounts WHERE account_id = ?1");
+        acc.bind(1, id);
+        if ((isAccount = acc.step())) {
+            accountName = acc.text(0);
+            mixpanel = acc.text(1);
+        }
+    }
+    if (!isAccount) {
+        bool known = false;
+        {
+            auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
+            dev.bind(1, id);
+            known = dev.step();
+        }
+        if (!known) return c.fail(404, "no such account");
         if (attachSampleAccount_.load()) {
-            // The sample account is attached to the installation: its name marks the answer as attached.
+            // The sample account is attached to the installation (until it logs out): its name marks the
+            // answer as attached.
             std::string sample = sampleAccountId();
-            archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2 AND account_id IS NULL")
+            archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2 AND account_id IS NULL "
+                                  "AND detached = 0")
                 .bind(1, sample).bind(2, id).run();
             auto attached = archive_.db().prepare(
                 "SELECT a.name, a.mixpanel_id FROM devices d JOIN accounts a ON a.account_id = d.account_id "
-                "WHERE d.device_id = ?1");
-            attached.bind(1, id);
+                "WHERE d.device_id = ?1 AND a.account_id = ?2");
+            attached.bind(1, id).bind(2, sample);
             if (attached.step()) {
                 accountName = attached.text(0);
                 mixpanel = attached.text(1);
             }
+            attached.reset();
         }
     }
     std::string session = ContentCipher::hex(ContentCipher::randomBytes(16));
@@ -330,9 +343,11 @@ void Commands::credentials(Call& c) {
     auto type = Json::number(*body, "credential_type");
     if (uuid.empty() || !type) return c.fail(400, "Bad credentials");
     auto account = accountOf(uuid);
-    auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
-    dev.bind(1, uuid);
-    if (!account && !dev.step()) return c.fail(403, "Unknown user");
+    if (!account) {
+        auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
+        dev.bind(1, uuid);
+        if (!dev.step()) return c.fail(403, "Unknown user");
+    }  // the read ends before anything is written
     int kind = static_cast<int>(*type);
     auto& db = archive_.db();
     switch (kind) {
@@ -340,13 +355,15 @@ void Commands::credentials(Call& c) {
             if (!account) return c.fail(403, "No account");
             const JsonValue* secret = Json::member(*body, "secret");
             if (!secret || secret->IsNull()) {
-                db.prepare("UPDATE accounts SET pin_hash = NULL WHERE account_id = ?1").bind(1, *account).run();
+                db.prepare("UPDATE accounts SET pin_hash = NULL, pin_failures = 0 WHERE account_id = ?1")
+                    .bind(1, *account).run();
                 return c.ok("ok");  // the client takes exactly "ok" as attached
             }
             auto text = secret->IsString() ? base::percentDecodeBytes(secret->GetString()) : std::nullopt;
             auto digest = text ? ContentCipher::fromBase64(*text) : std::nullopt;
             if (!digest || digest->size() != 32) return c.fail(400, "Bad secret");
-            db.prepare("UPDATE accounts SET pin_hash = ?1 WHERE account_id = ?2").bindBlob(1, *digest).bind(2, *account).run();
+            db.prepare("UPDATE accounts SET pin_hash = ?1, pin_failures = 0 WHERE account_id = ?2")
+                .bindBlob(1, *digest).bind(2, *account).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case 0: {
@@ -371,6 +388,7 @@ void Commands::credentials(Call& c) {
             t.bind(1, typeUuid);
             if (!t.step()) return c.fail(400, "Unknown provider type");
             auto doc = Json::parse(t.text(0));
+            t.reset();  // each read ends before the write
             auto exists = db.prepare("SELECT 1 FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2");
             exists.bind(1, typeUuid).bind(2, device);
             if (!exists.step()) {
@@ -394,18 +412,24 @@ void Commands::credentials(Call& c) {
             auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 ORDER BY id LIMIT 1");
             t.bind(1, kind);
             if (!t.step()) return c.fail(400, "Unknown credential type");
+            const std::string typeUuid = t.text(0);
             auto doc = Json::parse(t.text(1));
-            // Typed accounts arrive escaped as path components.
+            t.reset();  // the read ends before the write
+            // Typed accounts arrive escaped as path components; what they decode to must be text.
+            bool malformed = false;
             auto typed = [&](const char* key) {
                 auto decoded = base::percentDecodeBytes(std::string(Json::text(*body, key)));
-                return decoded ? *decoded : std::string();
+                if (decoded && base::isValidUTF8(*decoded)) return *decoded;
+                malformed = malformed || !Json::text(*body, key).empty();
+                return std::string();
             };
             std::string name = typed("mail_address");
             if (name.empty()) name = Json::text(*body, "account_name");
             if (name.empty()) name = typed("apple_id");
+            if (malformed) return c.fail(400, "Bad credentials: an escaped text that is not UTF-8");
             if (name.empty() && doc) name = Json::text(*doc, "displayName");
             db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, ?2, ?3)")
-                .bind(1, t.text(0)).bind(2, kind).bind(3, name).run();
+                .bind(1, typeUuid).bind(2, kind).bind(3, name).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
     }
@@ -442,16 +466,39 @@ std::string Commands::accountAnswer(const std::string& accountId) {
 }
 
 void Commands::upgradeAccount(Call& c) {
-    // account name / password / account name / analytics allowed
+    // account name / password / e-mail / analytics allowed
     std::string name = lowerCase(c.arg(0));
     auto password = ContentCipher::fromBase64(c.arg(1));
-    if (name.empty() || !password || password->empty()) return c.fail(400, "Bad account");
+    if (!isEmailAddress(name) || lowerCase(c.arg(2)) != name || !password) return c.fail(400, "Bad account");
+    if (!acceptablePassword(*password)) return c.fail(403, "bad secret");
     auto st = archive_.db().prepare("SELECT 1 FROM accounts WHERE name = ?1");
     st.bind(1, name);
     if (st.step()) return c.fail(403, "account exists");
     std::string id = createAccount(name, *password);
-    archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2").bind(1, id).bind(2, c.user).run();
+    attachDevice(c.user, id);
     c.json(accountAnswer(id));
+}
+
+bool Commands::isEmailAddress(const std::string& text) {
+    auto at = text.find('@');
+    if (at == std::string::npos || at == 0 || text.find('@', at + 1) != std::string::npos) return false;
+    std::string domain = text.substr(at + 1);
+    auto dot = domain.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < domain.size() && domain[dot + 1] != '.';
+}
+
+bool Commands::acceptablePassword(const std::string& password) {
+    // At least six characters (counted as code points of valid UTF-8).
+    if (!base::isValidUTF8(password)) return false;
+    std::size_t characters = 0;
+    for (unsigned char ch : password)
+        if ((ch & 0xC0) != 0x80) ++characters;
+    return characters >= MinimumPasswordLength;
+}
+
+void Commands::attachDevice(const std::string& user, const std::string& accountId) {
+    archive_.db().prepare("UPDATE devices SET account_id = ?1, detached = 0 WHERE device_id = ?2")
+        .bind(1, accountId).bind(2, user).run();
 }
 
 void Commands::attachAccount(Call& c) {
@@ -463,17 +510,43 @@ void Commands::attachAccount(Call& c) {
     st.bind(1, identity).bind(2, lowerCase(identity));
     if (!st.step()) return c.fail(403, "authentication failed");
     std::string id = st.text(0), salt = st.text(1), hash = st.text(2);
+    st.reset();  // the read ends before the write
     std::string given = hashPassword(*password, salt);
     if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
         return c.fail(403, "authentication failed");
     }
-    archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2").bind(1, id).bind(2, c.user).run();
+    attachDevice(c.user, id);
+    // A log-in with the password lifts a PIN lock-out.
+    archive_.db().prepare("UPDATE accounts SET pin_failures = 0 WHERE account_id = ?1").bind(1, id).run();
     c.json(accountAnswer(id));
 }
 
 void Commands::detachAccount(Call& c) {
-    archive_.db().prepare("UPDATE devices SET account_id = NULL WHERE device_id = ?1").bind(1, c.user).run();
-    c.ok();
+    auto& db = archive_.db();
+    // A session of the device leaves its account; a session signed in with an account id cannot name its
+    // device, so every device of that account leaves it, and the session ends.
+    db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE device_id = ?1 OR account_id = ?1")
+        .bind(1, c.user).run();
+    if (c.exchange.components.size() > 1) {
+        db.prepare("DELETE FROM sessions WHERE session_id = ?1 AND user_id IN (SELECT account_id FROM accounts)")
+            .bind(1, c.exchange.components[1]).run();
+    }
+    c.ok("ok");
+}
+
+void Commands::resetPassword(Call& c) {
+    // e-mail: a single-use reset token is kept (hashed) for an account of that address. The answer does not
+    // tell whether there is one.
+    std::string email = lowerCase(c.arg(0));
+    if (!isEmailAddress(email) || c.args.size() != 1) return c.ok("false");
+    auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE email = ?1 OR name = ?1");
+    st.bind(1, email);
+    if (st.step()) {
+        std::string token = ContentCipher::randomBytes(32);
+        archive_.db().prepare("INSERT OR REPLACE INTO password_resets(account_id, token_hash, expires) VALUES(?1, ?2, ?3)")
+            .bind(1, st.text(0)).bindBlob(2, ContentCipher::sha256(token)).bind(3, now_() + PasswordResetLifetime).run();
+    }
+    c.ok("true");
 }
 
 void Commands::deleteAccount(Call& c) {
@@ -485,50 +558,68 @@ void Commands::deleteAccount(Call& c) {
     st.bind(1, *account);
     st.step();
     std::string given = hashPassword(*password, st.text(0)), hash = st.text(1);
+    st.reset();  // the read ends before the writes
     if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
         return c.fail(403, "authentication failed");
     }
-    archive_.db().prepare("UPDATE devices SET account_id = NULL WHERE account_id = ?1").bind(1, *account).run();
-    archive_.db().prepare("DELETE FROM sessions WHERE user_id = ?1").bind(1, *account).run();
-    archive_.db().prepare("DELETE FROM accounts WHERE account_id = ?1").bind(1, *account).run();
+    auto& db = archive_.db();
+    db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE account_id = ?1").bind(1, *account).run();
+    db.prepare("DELETE FROM sessions WHERE user_id = ?1").bind(1, *account).run();
+    db.prepare("DELETE FROM password_resets WHERE account_id = ?1").bind(1, *account).run();
+    db.prepare("DELETE FROM accounts WHERE account_id = ?1").bind(1, *account).run();
     c.ok();
 }
 
 void Commands::authenticate(Call& c) {
-    // "challenge" / -3, or "response" / -3 / answer: the answer is the challenge XOR the PIN digest.
+    // "challenge" / -3, or "response" / -3 / answer: the answer is the challenge XOR the PIN digest. A
+    // challenge answers once and only within ChallengeLifetime; after PinFailureLimit wrong answers in a row
+    // every answer is wrong until the PIN is registered again or the account logs in with its password.
     if (c.arg(1) != "-3") return c.fail(400, "Unknown credential type");
     auto account = accountOf(c.user);
     std::string pin;
+    std::int64_t failures = 0;
     if (account) {
-        auto st = archive_.db().prepare("SELECT pin_hash FROM accounts WHERE account_id = ?1 AND pin_hash IS NOT NULL");
+        auto st = archive_.db().prepare(
+            "SELECT pin_hash, pin_failures FROM accounts WHERE account_id = ?1 AND pin_hash IS NOT NULL");
         st.bind(1, *account);
-        if (st.step()) pin = st.text(0);
+        if (st.step()) {
+            pin = st.text(0);
+            failures = st.integer(1);
+        }
     }
     if (pin.size() != 32) return c.fail(404, "No PIN registered");
     const std::string& session = c.exchange.components[1];
-    if (c.arg(0) == "challenge") {
+    if (c.arg(0) == "challenge" && c.args.size() == 2) {
         std::string challenge = ContentCipher::randomBytes(32);
         {
             std::lock_guard lock(mutex_);
-            challenges_[session] = challenge;
+            challenges_[session] = {challenge, now_()};
         }
         return c.ok(ContentCipher::base64(challenge));
     }
-    if (c.arg(0) != "response") return c.fail(400, "Unknown step");
+    if (c.arg(0) != "response" || c.args.size() != 3) return c.fail(400, "Unknown step");
     auto answer = ContentCipher::fromBase64(c.arg(2));
     std::string challenge;
     {
         std::lock_guard lock(mutex_);
         auto it = challenges_.find(session);
         if (it != challenges_.end()) {
-            challenge = it->second;
+            if (now_() - it->second.issued <= ChallengeLifetime) challenge = it->second.bytes;
             challenges_.erase(it);  // one answer per challenge
         }
     }
-    if (!answer || answer->size() != 32 || challenge.size() != 32) return c.ok("false");
-    std::string expected(32, '\0');
-    for (std::size_t i = 0; i < 32; ++i) expected[i] = static_cast<char>(challenge[i] ^ pin[i]);
-    c.ok(CRYPTO_memcmp(expected.data(), answer->data(), 32) == 0 ? "true" : "false");
+    if (challenge.size() != 32) return c.ok("false");  // no challenge to answer: not counted
+    bool correct = false;
+    if (answer && answer->size() == 32 && failures < PinFailureLimit) {
+        std::string expected(32, '\0');
+        for (std::size_t i = 0; i < 32; ++i) expected[i] = static_cast<char>(challenge[i] ^ pin[i]);
+        correct = CRYPTO_memcmp(expected.data(), answer->data(), 32) == 0;
+    }
+    archive_.db()
+        .prepare(correct ? "UPDATE accounts SET pin_failures = 0 WHERE account_id = ?1"
+                         : "UPDATE accounts SET pin_failures = pin_failures + 1 WHERE account_id = ?1")
+        .bind(1, *account).run();
+    c.ok(correct ? "true" : "false");
 }
 
 void Commands::temporaryUrl(Call& c) {

@@ -40,6 +40,14 @@ public:
     // The account password hash (PBKDF2-HMAC-SHA256) with a fresh salt.
     static std::string hashPassword(const std::string& password, const std::string& salt);
     std::string createAccount(const std::string& name, const std::string& password);  // answers the account id
+    // An account name is an e-mail address: one "@" after a non-empty local part, and a domain whose first
+    // two dot-separated pieces are not empty.
+    static bool isEmailAddress(const std::string& text);
+    static bool acceptablePassword(const std::string& password);
+    static constexpr std::size_t MinimumPasswordLength = 6;
+    static constexpr std::int64_t PinFailureLimit = 10;      // wrong PIN answers in a row before lock-out
+    static constexpr std::int64_t ChallengeLifetime = 300;   // seconds a PIN challenge can be answered
+    static constexpr std::int64_t PasswordResetLifetime = 86400;
 
     // Connected accounts: the stand-in talks to no service, so how a posted code or token fares is this
     // hook's answer (by default every one is accepted). A service that is unavailable for the moment makes
@@ -67,6 +75,8 @@ private:
     void upgradeAccount(Call& c);
     void attachAccount(Call& c);
     void detachAccount(Call& c);
+    void resetPassword(Call& c);
+    void attachDevice(const std::string& user, const std::string& accountId);
     void deleteAccount(Call& c);
     void authenticate(Call& c);
     void temporaryUrl(Call& c);
@@ -93,7 +103,11 @@ private:
     CodeExchange codeExchange_;
     std::string applicationScheme_ = "com.murvel.murvel";
     void oauthPage(Call& c);
-    std::map<std::string, std::string> challenges_;  // session id -> last PIN challenge
+    struct Challenge {
+        std::string bytes;
+        std::int64_t issued = 0;
+    };
+    std::map<std::string, Challenge> challenges_;  // session id -> last PIN challenge
     std::atomic<bool> attachSampleAccount_{false};
     std::string sampleAccountId();
     void reportEvent(Call& c);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace backend {
 
@@ -23,30 +24,54 @@ ino_t inodeOf(int fd) {
 
 class Connections::Workers : public httplib::TaskQueue {
 public:
-    Workers(Connections& owner, int count) : owner_(owner) {
+    Workers(Connections& owner, int count, int most) : owner_(owner), most_(std::max(count, most)) {
+        std::lock_guard lock(mutex_);
         for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+        workers_ = count;
+        // Starting a thread can take milliseconds on a loaded machine: done beside the accepting thread, which
+        // only queues, so that a burst of connections never slows the accepting of the next.
+        threads_.emplace_back([this] { grow(); });
     }
     ~Workers() override { shutdown(); }
 
     void enqueue(std::function<void()> fn) override {
         {
             std::lock_guard lock(mutex_);
-            // Past the cap the connection is still taken from the queue, but closed as soon as it speaks.
-            bool refuse = owner_.queued_.load() + owner_.served() >= owner_.limits_.maxConnections;
-            tasks_.push_back({std::move(fn), refuse});
+            // Past the cap the connection that has waited longest gives way (it is still taken from the queue,
+            // but closed as soon as it speaks): the newest, which is served first, is never the one refused.
+            if (live_ + owner_.served() >= owner_.limits_.maxConnections) {
+                for (auto& waiting : tasks_) {
+                    if (waiting.refuse) continue;
+                    waiting.refuse = true;
+                    --live_;
+                    break;
+                }
+            }
+            tasks_.push_back({std::move(fn), false});
+            ++live_;
             ++owner_.queued_;
         }
         ready_.notify_one();
+        more_.notify_one();
     }
 
     void shutdown() override {
+        std::vector<std::thread> threads;
         {
             std::lock_guard lock(mutex_);
             if (ending_) return;
             ending_ = true;
         }
         ready_.notify_all();
-        for (auto& t : threads_) t.join();
+        more_.notify_all();
+        std::unique_lock lock(mutex_);
+        while (!threads_.empty()) {  // the growing thread may still add one; it ends once it sees the end
+            threads.swap(threads_);
+            lock.unlock();
+            for (auto& t : threads) t.join();
+            threads.clear();
+            lock.lock();
+        }
     }
 
 private:
@@ -54,6 +79,28 @@ private:
         std::function<void()> fn;
         bool refuse;
     };
+
+    // Starts a worker whenever connections wait and no worker is free, up to the most allowed.
+    void grow() {
+        std::unique_lock lock(mutex_);
+        while (!ending_) {
+            more_.wait(lock, [this] {
+                return ending_ || (idle_ < static_cast<int>(tasks_.size()) && workers_ < most_);
+            });
+            if (ending_) break;
+            ++workers_;
+            lock.unlock();
+            std::thread worker;
+            try {
+                worker = std::thread([this] { work(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the connections wait for a worker that ends its current one.
+            }
+            lock.lock();
+            if (worker.joinable()) threads_.push_back(std::move(worker));
+            else --workers_, more_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
 
     void work() {
         Slot slot;
@@ -66,11 +113,17 @@ private:
             Task task;
             {
                 std::unique_lock lock(mutex_);
+                ++idle_;
                 ready_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
+                --idle_;
                 if (tasks_.empty()) break;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
+                // The newest connection first: one that just came is served at once, however many stalled
+                // ones arrived before it (those wait for their deadline or their turn).
+                task = std::move(tasks_.back());
+                tasks_.pop_back();
                 --owner_.queued_;
+                if (!task.refuse) --live_;
+                if (idle_ < static_cast<int>(tasks_.size())) more_.notify_one();
             }
             {
                 std::lock_guard lock(owner_.mutex_);
@@ -85,10 +138,14 @@ private:
     }
 
     Connections& owner_;
+    const int most_;
     std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable ready_, more_;
     std::deque<Task> tasks_;
     std::vector<std::thread> threads_;
+    int workers_ = 0;  // started so far
+    int idle_ = 0;     // workers waiting for a task
+    int live_ = 0;     // waiting connections not refused
     bool ending_ = false;
 };
 
@@ -105,7 +162,9 @@ Connections::~Connections() {
     watcher_.join();
 }
 
-httplib::TaskQueue* Connections::newWorkers() { return new Workers(*this, std::max(1, limits_.workers)); }
+httplib::TaskQueue* Connections::newWorkers() {
+    return new Workers(*this, std::max(1, limits_.workers), limits_.maxWorkers);
+}
 
 void Connections::watch(SSL_CTX* context) { SSL_CTX_set_info_callback(context, &Connections::onInfo); }
 

@@ -1,8 +1,10 @@
 // The service's workers and the watch over their connections. Each worker serves one connection at a time;
-// a connection must deliver a request's headers within `headerTimeout` of being ready for it (the keep-alive
-// wait included) and its whole request within `requestTimeout`; one that does not is shut down, so a
-// client that sends a byte now and then cannot hold a worker. Connections past `maxConnections` (served and
-// waiting together) are closed at once.
+// while connections wait and no worker is free another is started (by a thread of its own, never by the one
+// that accepts), up to `maxWorkers`, and the newest waiting connection is served first: connections that are
+// idle or slow (a client that sends a byte now and then, or keeps a connection open without asking anything)
+// never keep a new client waiting. A connection must deliver a request's headers within `headerTimeout` of
+// being ready for it (the keep-alive wait included) and its whole request within `requestTimeout`; one that
+// does not is shut down. Connections past `maxConnections` (served and waiting together) are closed at once.
 #pragma once
 
 #include <httplib.h>
@@ -22,8 +24,9 @@
 namespace backend {
 
 struct ServiceLimits {
-    int workers = 64;
-    int maxConnections = 256;
+    int workers = 8;        // started with the service
+    int maxWorkers = 512;   // started while all are busy, up to this many
+    int maxConnections = 512;
     int maxRequestsPerConnection = 100;
     std::chrono::milliseconds headerTimeout{10000};
     std::chrono::milliseconds requestTimeout{60000};

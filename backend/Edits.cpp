@@ -368,6 +368,7 @@ void Edits::updatePinmark(Call& c) {
     st.bind(1, *id);
     if (!st.step()) return c.fail(404, "No such pinmark");
     std::string name = st.text(0), type = st.text(1), arguments = st.text(2), types = st.text(3);
+    st.reset();  // the read ends before the write
     if (auto n = Json::text(*change, "name"); !n.empty()) name = n;
     if (auto t = Json::text(*change, "streamType"); !t.empty()) type = t;
     if (const JsonValue* a = Json::member(*change, "arguments")) {
@@ -395,6 +396,7 @@ void Edits::deletePinmark(Call& c) {
     st.bind(1, *id);
     if (!st.step()) return c.fail(404, "No such pinmark");
     std::string name = st.text(0);
+    st.reset();  // the read ends before the write
     bool deleted = false;
     archive_.batch([&] {
         deleted = archive_.db().prepare("DELETE FROM pinmarks WHERE id = ?1").bind(1, *id).run() > 0;

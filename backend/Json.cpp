@@ -3,6 +3,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <cmath>
@@ -15,8 +17,29 @@ std::optional<JsonDocument> Json::parse(std::string_view text, int maxDepth) {
     // Without the stop-when-done flag the parser refuses anything but white space after the value.
     doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
     if (doc.HasParseError()) return std::nullopt;
-    if (depth(doc) > maxDepth) return std::nullopt;
+    if (depth(doc) > maxDepth || !writable(doc)) return std::nullopt;
     return doc;
+}
+
+bool Json::writable(const JsonValue& root) {
+    // Escapes can spell what the bytes could not ("\udc80" is a lone surrogate, which is no UTF-8), and a
+    // number can overflow a double: both are refused here, so that every text stored can be written back.
+    auto utf8 = [](const JsonValue& v) { return base::isValidUTF8(std::string_view(v.GetString(), v.GetStringLength())); };
+    std::vector<const JsonValue*> stack{&root};
+    while (!stack.empty()) {
+        const JsonValue* v = stack.back();
+        stack.pop_back();
+        if (v->IsString() && !utf8(*v)) return false;
+        if (v->IsDouble() && !std::isfinite(v->GetDouble())) return false;
+        if (v->IsArray())
+            for (const auto& e : v->GetArray()) stack.push_back(&e);
+        if (v->IsObject())
+            for (const auto& m : v->GetObject()) {
+                if (!utf8(m.name)) return false;
+                stack.push_back(&m.value);
+            }
+    }
+    return true;
 }
 
 int Json::depth(const JsonValue& root) {
@@ -46,8 +69,10 @@ std::string Json::write(const JsonValue& value) {
     rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
                       rapidjson::kWriteValidateEncodingFlag>
         writer(buffer);
-    // Text that is not UTF-8 would make the answer invalid JSON for every reader: refused instead.
-    if (!value.Accept(writer)) throw std::invalid_argument("JSON text that is not UTF-8");
+    // Text that is not UTF-8 (or a number JSON cannot spell) would make the answer invalid JSON for every
+    // reader: refused instead.
+    if (!value.Accept(writer))
+        throw std::invalid_argument(writable(value) ? "JSON that cannot be written" : "JSON text that is not UTF-8 or a number that is not finite");
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 

@@ -17,7 +17,8 @@ using JsonAllocator = rapidjson::Document::AllocatorType;
 class Json {
 public:
     // Parses a whole text (iteratively, so deep nesting cannot exhaust the stack). Nothing on any error,
-    // including trailing garbage or nesting deeper than maxDepth.
+    // including trailing garbage, nesting deeper than maxDepth, text (keys included) whose escapes decode to
+    // what is not UTF-8, and a number beyond a double.
     static std::optional<JsonDocument> parse(std::string_view text, int maxDepth = 64);
     // Throws std::invalid_argument for text that is not UTF-8.
     static std::string write(const JsonValue& value);
@@ -32,6 +33,8 @@ public:
     static std::optional<std::string> scalarText(const JsonValue& v);
     static void set(JsonValue& object, std::string_view key, JsonValue value, JsonAllocator& a);
     static int depth(const JsonValue& v);
+    // Whether every text (keys included) is UTF-8 and every number finite, so that write() can spell it.
+    static bool writable(const JsonValue& v);
 };
 
 }  // namespace backend

@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -106,9 +108,14 @@ void Service::start(int port) {
     // their connection to be retried. The listening socket is noted here and given a backlog as large as
     // the open-connection cap once bound.
     int listening = -1;
-    https.set_socket_options([&listening](int sock) {
+    https.set_socket_options([&listening, this](int sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // A connection is handed over only once its first bytes are there: one that is opened and left idle
+        // stays with the system (until the header time has passed) and takes no worker.
+        int defer = static_cast<int>(std::max<long long>(
+            1, std::chrono::duration_cast<std::chrono::seconds>(limits_.headerTimeout).count()));
+        ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
         listening = sock;
     });
     if (port == 0) {

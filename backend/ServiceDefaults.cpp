@@ -29,7 +29,9 @@ void ServiceDefaults::ensure(Archive& archive) {
     auto& db = archive.db();
     auto count = db.prepare("SELECT COUNT(*) FROM provider_types");
     count.step();
-    if (count.integer(0) == 0) {
+    const bool noKinds = count.integer(0) == 0;
+    count.reset();  // the read ends before the writes
+    if (noKinds) {
         db.transaction([&] {
             for (const auto& k : providerKinds()) {
                 // Each kind's icon: a small picture in a colour of its own, stored like any content.
@@ -54,7 +56,9 @@ void ServiceDefaults::ensure(Archive& archive) {
 
     auto prefs = db.prepare("SELECT COUNT(*) FROM preferences");
     prefs.step();
-    if (prefs.integer(0) == 0) {
+    const bool noPreferences = prefs.integer(0) == 0;
+    prefs.reset();
+    if (noPreferences) {
         struct Pref {
             const char *name, *value, *type, *displayName;
             int group;

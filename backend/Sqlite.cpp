@@ -73,10 +73,22 @@ Sqlite::Statement& Sqlite::Statement::bind(int index, const std::optional<std::s
 bool Sqlite::Statement::step() {
     std::unique_lock<std::recursive_mutex> lock;
     if (writes_ && writeLock_) lock = std::unique_lock(*writeLock_);
+    if (writes_ && sqlite3_get_autocommit(db_)) Sqlite::checkNoOpenRead(db_, stmt_);
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     fail(db_, "step");
+}
+
+void Sqlite::checkNoOpenRead(sqlite3* db, sqlite3_stmt* except) {
+    for (sqlite3_stmt* other = sqlite3_next_stmt(db, nullptr); other; other = sqlite3_next_stmt(db, other))
+        if (other != except && sqlite3_stmt_busy(other))
+            throw SqliteError("a write while a read statement is still open: " + std::string(sqlite3_sql(other)));
+}
+
+void Sqlite::begin() {
+    checkNoOpenRead(connection());
+    exec("BEGIN IMMEDIATE");
 }
 
 int Sqlite::Statement::run() {

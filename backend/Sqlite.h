@@ -81,7 +81,7 @@ public:
             f();
             return;
         }
-        exec("BEGIN IMMEDIATE");
+        begin();
         try {
             f();
         } catch (...) {
@@ -91,7 +91,13 @@ public:
         exec("COMMIT");
     }
 
+    // Throws when a read statement of this connection is still open outside a transaction: it holds the
+    // snapshot it began with, and once another connection has written since, a write of this one could never
+    // commit ("database is locked", whatever the busy time-out). Such a read is finished (or reset) first.
+    static void checkNoOpenRead(sqlite3* db, sqlite3_stmt* except = nullptr);
+
 private:
+    void begin();           // "BEGIN IMMEDIATE", checked as above
     sqlite3* connection();  // the calling thread's, opened on first use
     sqlite3* open() const;
 

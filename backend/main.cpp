@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     }
     if (dataDir.empty()) return usage("--data is required");
 
+    // A client that hangs up mid-answer makes the write fail with EPIPE; it never ends the service.
+    signal(SIGPIPE, SIG_IGN);
     // Every thread inherits the blocked signals; the main thread waits for them below.
     sigset_t signals;
     sigemptyset(&signals);

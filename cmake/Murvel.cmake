@@ -41,10 +41,11 @@ function(murvel_tests name folder)
     ENVIRONMENT "MURVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MURVEL_KEYCHAIN=files")
 endfunction()
 
-# Links the allocator chosen at configure time (nothing in sanitizer builds). The library is linked even though
-# nothing calls it by name: it replaces malloc and free for the whole process.
+# Links the allocator chosen at configure time (nothing in sanitizer builds). The library replaces malloc and
+# free for the whole process; MimallocArena.cpp gives it the arena it serves large blocks from.
 function(murvel_use_allocator target)
   if(MURVEL_ALLOCATOR_LIBRARY)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/MimallocArena.cpp)
     target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed ${MURVEL_ALLOCATOR_LIBRARY} -Wl,--pop-state)
   endif()
 endfunction()

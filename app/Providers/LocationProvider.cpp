@@ -1,5 +1,7 @@
 #include "Providers/LocationProvider.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "base/AppPaths.h"
@@ -140,8 +142,17 @@ void LocationProvider::save() const {
 void LocationProvider::registerLocations(const std::vector<device::LocationFix>& fixes) {
     std::lock_guard guard(lock_);
     bool changed = false;
+    // The newest stay is always kept, so its latest fix tells which fixes were seen already: a fix that is
+    // not newer (delivered again after a restart, or out of order) would record and upload a stay twice.
+    double newest = -std::numeric_limits<double>::infinity();
+    if (!recordedLocations_.empty()) {
+        const auto& last = recordedLocations_.back();
+        newest = std::max(last.timestamp(), last.endLocation() ? last.endLocation()->timestamp : newest);
+    }
     for (const auto& fix : fixes) {
         if (fix.horizontalAccuracy < 0 || fix.horizontalAccuracy > MaximumAccuracy) continue;
+        if (!(fix.timestamp > newest)) continue;
+        newest = fix.timestamp;
         RecordedLocation stay(fix);
         const RecordedLocation* last = recordedLocations_.empty() ? nullptr : &recordedLocations_.back();
         if (stay.hasChangedSignificantlyFromLocation(last)) recordedLocations_.push_back(std::move(stay));

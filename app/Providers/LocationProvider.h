@@ -4,7 +4,8 @@
 // backend first. The newest stay is never removed, so that later fixes can still extend it.
 //
 // Stays are merged in fix order on the provider queue, and the stays not yet uploaded are kept in the
-// application's data folder ("recorded-locations.json", 0600) so that they survive a restart.
+// application's data folder ("recorded-locations.json", 0600) so that they survive a restart. A fix no newer
+// than the latest one recorded (a track delivered again after a restart) is not recorded again.
 #pragma once
 
 #include <filesystem>

@@ -35,6 +35,13 @@ void ContentManager::purgeCache() {
     }
 }
 
+void ContentManager::removeAllCachedContent() {
+    const auto folder = cacheURL();
+    for (const auto& entry : base::Files::listDirectory(folder)) {
+        if (!entry.isDirectory) base::Files::removeFile(folder / entry.name);
+    }
+}
+
 void ContentManager::requestContentWithURL(const net::URL& url, const std::string& digest, Completion completion) {
     request(url, digest, std::move(completion));
 }

@@ -56,6 +56,8 @@ public:
     static std::filesystem::path cacheURL();
     // Removes cache files whose last read lies more than 7 days back; subfolders are left alone.
     static void purgeCache();
+    // Removes every cache file (the account that owned the content has left); subfolders are left alone.
+    static void removeAllCachedContent();
 
     // Digests with a fetch running (tests).
     std::size_t runningFetchCount() const;

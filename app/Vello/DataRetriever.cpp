@@ -57,7 +57,7 @@ void DataRetriever::fetch() {
 }
 
 bool DataRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                                const net::URL& url, const base::Data& data, std::source_location where) {
+                                const net::URL& url, const base::Data& data, base::SourceLocation where) {
     std::optional<base::Array> attachments;
     if (!data.empty())
         attachments = base::Array{base::Dictionary{

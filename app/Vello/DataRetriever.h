@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
+#include "base/SourceLocation.h"
 #include <string>
 
 #include "base/Error.h"
@@ -38,7 +38,7 @@ public:
     void fetch();
     bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
                      const net::URL& url, const base::Data& data,
-                     std::source_location where = std::source_location::current());
+                     base::SourceLocation where = base::SourceLocation::current());
     static std::string headerListFromResponse(const net::Response& response);
 
     std::optional<base::Data> response() const;

@@ -71,7 +71,7 @@ ErrorReporter::ExceptionInfo ErrorReporter::ExceptionInfo::from(const std::excep
 }
 
 void ErrorReporter::reportError(const std::exception* exception, std::optional<base::Array> datas, std::string message,
-                                std::source_location where) {
+                                base::SourceLocation where) {
     reportErrorInFunction(where.function_name(), where.file_name(), static_cast<int>(where.line()), exception,
                           std::move(datas), std::move(message));
 }

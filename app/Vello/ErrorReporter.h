@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
+#include "base/SourceLocation.h"
 #include <string>
 #include <vector>
 
@@ -49,7 +49,7 @@ public:
 
     // Shows the alert; returns at once. Callable from any thread. The report names the place of the call.
     static void reportError(const std::exception* exception, std::optional<base::Array> datas, std::string message,
-                            std::source_location where = std::source_location::current());
+                            base::SourceLocation where = base::SourceLocation::current());
     // The same, naming the function as given (where the report's function name is fixed).
     static void reportErrorInFunction(const char* function, const char* file, int line,
                                       const std::exception* exception, std::optional<base::Array> datas,

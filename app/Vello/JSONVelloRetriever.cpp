@@ -105,7 +105,7 @@ void JSONVelloRetriever::retrieveData(const base::Data& data, const std::optiona
 
 bool JSONVelloRetriever::handleError(const std::optional<base::Error>& error,
                                      const std::optional<net::Response>& response, const net::URL& url,
-                                     const base::Data& data, std::source_location where) {
+                                     const base::Data& data, base::SourceLocation where) {
     if (errorHandler_ && errorHandler_(response ? response->status : 0, data.toString())) return true;
     if (VelloRetriever::handleError(error, response, url, data, where)) return true;
     setResponse(std::nullopt);

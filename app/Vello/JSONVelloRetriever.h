@@ -5,7 +5,7 @@
 
 #include <functional>
 #include <mutex>
-#include <source_location>
+#include "base/SourceLocation.h"
 
 #include "base/Value.h"
 #include "Vello/VelloRetriever.h"
@@ -35,7 +35,7 @@ public:
     void retrieveData(const base::Data& data, const std::optional<std::string>& contentType) override;
     bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
                      const net::URL& url, const base::Data& data,
-                     std::source_location where = std::source_location::current()) override;
+                     base::SourceLocation where = base::SourceLocation::current()) override;
 
 protected:
     void setResponse(std::optional<base::Value> response);

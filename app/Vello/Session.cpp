@@ -109,6 +109,14 @@ void Session::setLoggedOut() {
     if (auto* o = owner()) o->setLoggedOut();
 }
 
+void Session::loginAsUnregistered() {
+    if (auto* o = owner()) o->loginAsUnregistered();
+}
+
+void Session::setOnboarded(bool onboarded) {
+    if (auto* o = owner()) o->setOnboarded(onboarded);
+}
+
 void Session::disableAllLocalProviders() {
     if (auto* o = owner()) o->disableAllLocalProviders();
 }

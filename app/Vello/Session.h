@@ -34,6 +34,8 @@ public:
         virtual void loginWithRegisteredId(const base::Data& accountId, const std::string& name,
                                            const std::optional<std::string>& email) = 0;
         virtual void setLoggedOut() = 0;
+        virtual void loginAsUnregistered() = 0;
+        virtual void setOnboarded(bool onboarded) = 0;
         virtual void disableAllLocalProviders() = 0;
     };
 
@@ -69,6 +71,10 @@ public:
     void loginWithRegisteredId(const base::Data& accountId, const std::string& name,
                                const std::optional<std::string>& email);
     void setLoggedOut();
+    // The keychain item loses its account fields, then a new sign-in.
+    void loginAsUnregistered();
+    // Onboarding done (the user default "HasOnboarded"), then "UpdatedCredentials".
+    void setOnboarded(bool onboarded);
     void disableAllLocalProviders();
 
     // Forgets the session id, the analytics id and the login state (the owner stays).

@@ -90,7 +90,7 @@ void StringVelloRetriever::retrieveData(const base::Data& data, const std::optio
 
 bool StringVelloRetriever::handleError(const std::optional<base::Error>& error,
                                        const std::optional<net::Response>& response, const net::URL& url,
-                                       const base::Data& data, std::source_location where) {
+                                       const base::Data& data, base::SourceLocation where) {
     if (errorHandler_ && errorHandler_(response ? response->status : 0, data)) return true;
     if (VelloRetriever::handleError(error, response, url, data, where)) return true;
     setResponse(std::nullopt);

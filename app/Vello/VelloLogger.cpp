@@ -6,6 +6,7 @@
 
 #include "base/Clock.h"
 #include "base/Format.h"
+#include "base/Text.h"
 #include "Vello/BackendURL.h"
 
 namespace murvel {
@@ -158,6 +159,21 @@ std::string VelloLogger::maskedURLString(const net::URL& url) {
     if (command == "authenticate" && c.size() > 2 && c[2] == "response") maskSecret(4);
     if (command == "removeproviderbytype") maskId(3);    // the device uuid
     if (command == "gettemporaryurl") maskId(2);         // the content digest holds the content key
+    if (command == "providerparameters") maskId(3);      // the originator: the device's user id signs in
+    if (command == "reportevent" && c.size() > 3) {
+        // The event's JSON names the installation ("originator_token"), which is enough to sign in.
+        if (auto event = base::percentDecodeBytes(c[3])) {
+            static const std::string key = "\"originator_token\":\"";
+            bool masked = false;
+            for (auto at = event->find(key); at != std::string::npos; at = event->find(key, at + key.size())) {
+                auto start = at + key.size(), end = event->find('"', start);
+                if (end == std::string::npos) break;
+                event->replace(start, end - start, maskedId(event->substr(start, end - start)));
+                masked = true;
+            }
+            if (masked) c[3] = base::percentEscapePathComponent(*event);
+        }
+    }
     std::string out = base;
     for (std::size_t i = 0; i < c.size(); ++i) {
         if (i) out += '/';

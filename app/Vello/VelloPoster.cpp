@@ -71,7 +71,7 @@ void VelloPoster::postWithCompletion(Completion completion) {
 }
 
 void VelloPoster::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                              const base::Data& data, const net::URL& url, std::source_location where) {
+                              const base::Data& data, const net::URL& url, base::SourceLocation where) {
     if (!error && response && response->status == 404 && sessionFailureCount_ <= 5) {
         ++sessionFailureCount_;
         base::NotificationCenter::defaultCenter().post(

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
+#include "base/SourceLocation.h"
 #include <string>
 #include <vector>
 
@@ -39,7 +39,7 @@ public:
     std::optional<net::URL> postURL() const;
     void handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
                      const base::Data& data, const net::URL& url,
-                     std::source_location where = std::source_location::current());
+                     base::SourceLocation where = base::SourceLocation::current());
     static std::string headerListFromResponse(const net::Response& response);
 
     const std::shared_ptr<net::HttpSession>& urlSession() const { return urlSession_; }

@@ -1,5 +1,7 @@
 #include "Vello/VelloRetriever.h"
 
+#include <algorithm>
+
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -150,6 +152,7 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
             if (!self) return;
             self->sessionFailureCount_ = 0;
             self->timeoutCount_ = 0;
+            self->connectionRetries_ = 0;
             self->didReceiveData_ = true;
             self->retrieveData(body, response.headers.value("Content-Type"));
             return;
@@ -162,8 +165,12 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
     } else if (result.error && isInternetConnectivityError(&*result.error)) {
         if (!BackendURL::countConnectionErrorWithURL(request.url)) {
             if (self) {
+                // Every kind of transport failure (no route, a cut-off answer, a malformed one) is tried again
+                // after a delay that doubles each time: 1 s, 2 s, 4 s ... up to a minute.
+                const int retries = self->connectionRetries_++;
+                const double delay = std::min(MaxConnectionRetryDelay, double(1 << std::min(retries, 6)));
                 std::weak_ptr<VelloRetriever> retry = self;
-                base::DispatchQueue::main()->asyncAfter(1.0, [retry] {
+                base::DispatchQueue::main()->asyncAfter(delay, [retry] {
                     // A request disabled meanwhile is not sent again.
                     if (auto again = retry.lock(); again && !again->isDisabled()) again->reload();
                 });
@@ -177,7 +184,7 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
 }
 
 bool VelloRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                                 const net::URL& url, const base::Data& data, std::source_location where) {
+                                 const net::URL& url, const base::Data& data, base::SourceLocation where) {
     auto& center = base::NotificationCenter::defaultCenter();
     if (!error && response && response->status == 404) {
         if (sessionFailureCount_ <= 5) {

@@ -4,7 +4,8 @@
 // own, sorts the answer (success, cancelled by the backend, superseded, connectivity failure, error), counts
 // failures against the endpoint, and sends itself again when the session changes.
 //
-// Answers, handlers and observer calls run on the session's serial callback queue; the 1-s retry and the
+// Answers, handlers and observer calls run on the session's serial callback queue; the retry after a transport
+// failure (1 s, doubling up to MaxConnectionRetryDelay, until an answer comes) and the
 // delayed "InvalidSession" run on the main queue. The completion holds the object weakly: an object released
 // before its answer never hears of it.
 //
@@ -16,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <source_location>
+#include "base/SourceLocation.h"
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ public:
     // True when the failure is handled (nothing reported), false when it was reported.
     virtual bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
                              const net::URL& url, const base::Data& data,
-                             std::source_location where = std::source_location::current());
+                             base::SourceLocation where = base::SourceLocation::current());
     // "UpdatedCredentials" and "UpdatedSession".
     virtual void updatedCredentials(const std::string& notificationName);
 
@@ -66,6 +67,8 @@ public:
     void setDisabled(bool disabled) { disabled_.store(disabled); }
     std::int64_t sessionFailureCount() const { return sessionFailureCount_.load(); }
     std::int64_t timeoutCount() const { return timeoutCount_.load(); }
+    // The longest wait before a request that failed in transport is sent again.
+    static constexpr double MaxConnectionRetryDelay = 60;
     const std::optional<base::Data>& postBody() const { return postBody_; }
     void setPostBody(std::optional<base::Data> body) { postBody_ = std::move(body); }
     const std::shared_ptr<net::HttpSession>& urlSession() const { return urlSession_; }
@@ -102,6 +105,7 @@ private:
     std::shared_ptr<net::HttpSession> urlSession_;
     std::atomic<std::int64_t> sessionFailureCount_{0};
     std::atomic<std::int64_t> timeoutCount_{0};
+    std::atomic<int> connectionRetries_{0};  // transport failures since the last answer
     std::optional<base::Data> postBody_;
     bool registered_ = false;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "base/KeyValueObservable.h"
 #include "model/DentFilter.h"
@@ -16,6 +17,8 @@ public:
     virtual ~FilterProvider() = default;
     virtual DentFilterPtr dentFilter() const = 0;
     virtual void setDentFilter(DentFilterPtr filter) = 0;
+    // The colour scheme a filter bar takes from its provider, when the provider has one.
+    virtual std::optional<long> colorScheme() const { return std::nullopt; }
 };
 
 class FilterManager : public FilterProvider, public base::KeyValueObservable {

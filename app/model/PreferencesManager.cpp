@@ -153,7 +153,21 @@ void PreferencesManager::fetchFailed(const JSONVelloRetriever* request) {
 
 void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     auto response = request->response();
-    if (!response) return;  // a failure: the error handler retries
+    if (!response) {
+        // A failed request goes through the error handler. An answer that came but does not read as JSON
+        // reaches only this observer: reported, and fetched again after the back-off (not only at the fetch's
+        // time-out), from the main queue as the error handler does.
+        if (request->didReceiveData()) {
+            ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
+                                                 "Malformed preferences answer: not JSON");
+            std::weak_ptr<PreferencesManager> weak = weak_from_this();
+            const JSONVelloRetriever* identity = request.get();
+            base::DispatchQueue::main()->async([weak, identity] {
+                if (auto self = weak.lock()) self->fetchFailed(identity);
+            });
+        }
+        return;
+    }
     if (!response->getArray()) {
         // Not the list of preferences: reported, and fetched again after the back-off like any failure.
         ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
@@ -380,6 +394,16 @@ std::string PreferencesManager::textValue(const base::Value& value) {
     if (value.isBool()) return *value.getBool() ? "true" : "false";
     if (value.isNumber()) return BackendCommands::number(value.doubleValue());
     return base::Json::write(value).value_or("");
+}
+
+std::optional<std::string> PreferencesManager::accountProfile() const {
+    std::lock_guard guard(lock_);
+    return accountProfile_;
+}
+
+void PreferencesManager::setAccountProfile(std::optional<std::string> profile) {
+    std::lock_guard guard(lock_);
+    accountProfile_ = std::move(profile);
 }
 
 }  // namespace murvel

@@ -101,6 +101,9 @@ public:
     std::map<std::string, PreferenceItem> preferences() const;
     base::Dictionary rawPreferences() const;
     bool isFetching() const;
+    // The account's profile as the sign-in named it (for example "legacy"); none until one is known.
+    std::optional<std::string> accountProfile() const;
+    void setAccountProfile(std::optional<std::string> profile);
 
     // The truth value of a preference value: numbers non-zero; texts beginning (after white space) with
     // Y, y, T, t or a digit 1-9 (after an optional sign and zeros); nothing for other kinds.
@@ -120,6 +123,7 @@ private:
     std::vector<PreferenceGroup> groups_;
     std::map<std::string, PreferenceItem> preferences_;
     base::Dictionary rawPreferences_;
+    std::optional<std::string> accountProfile_;
     JSONVelloRetriever::Ptr retriever_;
     base::Subscription retrieverObservation_;
     StringVelloRetriever::Ptr updater_;

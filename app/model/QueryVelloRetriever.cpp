@@ -139,7 +139,7 @@ void QueryVelloRetriever::retrieveData(const base::Data& data, const std::option
 
 bool QueryVelloRetriever::handleError(const std::optional<base::Error>& error,
                                       const std::optional<net::Response>& response, const net::URL& url,
-                                      const base::Data& data, std::source_location where) {
+                                      const base::Data& data, base::SourceLocation where) {
     if (VelloRetriever::handleError(error, response, url, data, where)) return true;
     setItems(nullptr);
     return false;

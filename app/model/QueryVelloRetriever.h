@@ -6,7 +6,7 @@
 #include "views/AppNotification.h"
 #include <cstdint>
 #include <mutex>
-#include <source_location>
+#include "base/SourceLocation.h"
 #include <vector>
 
 #include "model/Dent.h"
@@ -35,7 +35,7 @@ public:
     void retrieveData(const base::Data& data, const std::optional<std::string>& contentType) override;
     bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
                      const net::URL& url, const base::Data& data,
-                     std::source_location where = std::source_location::current()) override;
+                     base::SourceLocation where = base::SourceLocation::current()) override;
 
     bool requestMore();
     // The records of the newest chunk.

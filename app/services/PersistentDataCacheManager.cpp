@@ -17,6 +17,14 @@ namespace {
 // One safe file name: the path-component escaper, which also escapes names made only of dots.
 std::string fileName(const std::string& text) { return stringByAddingPercentEscapesForNonASCIICharacters(text); }
 
+// Whose entries: the signed-in user's name; a device signed in without one (no account attached under a
+// name) is told apart by its account id, so that one person's mail data is never read back for another.
+std::optional<std::string> signedInUser() {
+    auto& session = Session::current();
+    if (auto name = session.username()) return name;
+    return session.userUuid();
+}
+
 }  // namespace
 
 PersistentDataCacheManager& PersistentDataCacheManager::getSingletonInstance() {
@@ -51,7 +59,7 @@ std::filesystem::path PersistentDataCacheManager::urlByAddingAccountName(const s
 
 void PersistentDataCacheManager::findDentDataForMail(const std::string& key,
                                                      std::function<void(const std::optional<base::Data>&)> completion) {
-    auto path = urlByAddingAccountName(Session::current().username(), ProtocolVersion, key);
+    auto path = urlByAddingAccountName(signedInUser(), ProtocolVersion, key);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         base::Log::info("[PersistentDataCacheManager]: findDentDataForMail: %s (not found)", key.c_str());
@@ -68,7 +76,7 @@ void PersistentDataCacheManager::findDentDataForMail(const std::string& key,
 }
 
 void PersistentDataCacheManager::cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done) {
-    auto path = urlByAddingAccountName(Session::current().username(), ProtocolVersion, key);
+    auto path = urlByAddingAccountName(signedInUser(), ProtocolVersion, key);
     base::DispatchQueue::global()->async([path, data, key, done = std::move(done)] {
         bool ok = base::Files::createDirectories(path.parent_path(), 0700) && base::Files::writeFileAtomically(path, data, 0600);
         int number = ok ? 0 : errno;

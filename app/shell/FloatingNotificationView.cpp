@@ -52,7 +52,8 @@ void FloatingNotificationView::build() {
     shadowView->addSubview(iconImageView);
 
     // The title and the body move together: beside the icon, or to the card's edge without one.
-    auto text = views::View::create({64, 12, shadowView->bounds().width() - 76, 48});
+    // Tall enough for the title and two whole lines of the body.
+    auto text = views::View::create({64, 5, shadowView->bounds().width() - 76, 62});
     text->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     shadowView->addSubview(text);
     add(shadowView, text, LayoutAttribute::Left, shadowView, LayoutAttribute::Left, 64, 500);
@@ -65,7 +66,7 @@ void FloatingNotificationView::build() {
     titleLabel->setTextColor(ink);
     text->addSubview(titleLabel);
     bodyLabel = std::make_shared<views::Label>();
-    bodyLabel->setFrame({0, 22, text->bounds().width(), 36});
+    bodyLabel->setFrame({0, 22, text->bounds().width(), 40});
     bodyLabel->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     bodyLabel->setFont(gfx::Font("ProximaNova-Regular", 14));
     bodyLabel->setTextColor(ink);

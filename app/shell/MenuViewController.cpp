@@ -2,6 +2,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Settings.h"
+#include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
 #include "model/FilterManager.h"
 #include "services/MurvelMixpanel.h"
@@ -39,6 +40,8 @@ MenuViewController::MenuViewController() {
     setAction("inviteAFriendButtonPressed:", [this](views::Responder*) { inviteAFriendButtonPressed(); });
     setAction("unwindToSideMenu:", [](views::Responder*) {});
     setAction("helpButtonPressed:", [this](views::Responder* sender) { performSegue(HelpViewController::MenuSegue, sender); });
+    // The account screen lives above the shell: its scene and this segue are registered at start.
+    setAction("accountButtonPressed:", [this](views::Responder* sender) { performSegue(AccountSegue, sender); });
 }
 
 MenuViewController::~MenuViewController() = default;
@@ -74,6 +77,7 @@ void MenuViewController::loadView() {
         y += ButtonHeight + 8;
         return button;
     };
+    addButton("Account", "accountButtonPressed:");
     addButton("Help", "helpButtonPressed:");
     addButton("Invite a friend", "inviteAFriendButtonPressed:");
     addButton("Close menu", "closeMenu:");
@@ -129,8 +133,16 @@ void MenuViewController::inviteAFriendButtonPressed() {
         std::make_shared<InvitationItem>("Collect, find and share your personal data with your own private vault.\n\n"),
         std::make_shared<InvitationItem>(base::Settings::shared().string("downloadPageURL")),
     };
-    device::ShareSheet::present(std::move(items), [](device::ShareSheet::Result result, const auto&) {
-        if (result == device::ShareSheet::Result::Shared) MurvelMixpanel::trackActOnContent("menu", "share app", "completed");
+    device::ShareSheet::present(std::move(items), [](device::ShareSheet::Result result, const auto& shared) {
+        if (result != device::ShareSheet::Result::Shared) return;
+        MurvelMixpanel::trackActOnContent("menu", "share app", "completed");
+        // No application here takes the invitation: it is shown, to be passed on by hand.
+        std::string text;
+        for (const auto& item : shared) {
+            if (item.item.isString()) text += item.item.string();
+        }
+        device::AlertPresenter::shared().present(
+            device::Alert{"Invite a friend", text, {{"OK", device::AlertAction::Cancel, nullptr}}});
     });
 }
 

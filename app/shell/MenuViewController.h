@@ -12,6 +12,8 @@ namespace murvel {
 
 class MenuViewController : public views::ViewController {
 public:
+    static constexpr const char* AccountSegue = "AccountSegue";
+
     MenuViewController();
     ~MenuViewController() override;
 

@@ -315,8 +315,9 @@ void WheelsMenuViewController::primaryViewDidScroll(double d, double T, double B
         log("[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
         return;
     }
-    topScrollOffset = std::clamp(topScrollOffset + d, 0.0, MaxScrollOffset);
-    if ((d > 0 && T > 100) || d < 0) {
+    // At the top of the content the bars are whole, whatever steps were missed on the way.
+    topScrollOffset = T <= 0 ? 0 : std::clamp(topScrollOffset + d, 0.0, MaxScrollOffset);
+    if ((d > 0 && T > 100) || d < 0 || T <= 0) {
         topBarsBusy = true;
         setTopBarsState(1 - topScrollOffset / MaxScrollOffset);
         topBarsBusy = false;
@@ -343,7 +344,7 @@ void WheelsMenuViewController::animateNormalToFullScreen() {
         menuOffset_ = -75;
         topBarOffset_ = -75;
         subMenuOffset_ = -66;
-        for (auto* v : {dentFiltersView_.get(), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(0);
+        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(0);
         layoutScene();
     });
 }
@@ -354,7 +355,7 @@ void WheelsMenuViewController::animateFullToNormalScreen() {
         menuOffset_ = 0;
         topBarOffset_ = 0;
         subMenuOffset_ = -16;
-        for (auto* v : {dentFiltersView_.get(), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(1);
+        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(1);
         layoutScene();
     });
 }

@@ -4,6 +4,7 @@
 
 #include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/CategoryFilterMenuView.h"
 #include "shell/MasterBurgerBadge.h"
 #include "shell/NoticesView.h"
 #include "shell/ShellIcons.h"
@@ -14,6 +15,7 @@
 #include "views/Label.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
+#include "views/TapGestureRecognizer.h"
 
 namespace murvel {
 
@@ -58,9 +60,8 @@ void WheelsMenuViewController::buildScene() {
     primaryContainerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     root->addSubview(primaryContainerView_);
 
-    dentFiltersView_ = views::View::create();
-    filterBarLabel_ = std::make_shared<views::Label>();
-    dentFiltersView_->addSubview(filterBarLabel_);
+    // The filter bar in the light scheme; it takes its filter from the container (setFilterHolderAndBar).
+    dentFiltersView_ = DentFiltersView::create({0, 0, bounds.width(), 0}, 0);
     noticesView_ = NoticesView::create(bounds.width());
     root->addSubview(noticesView_);
     root->addSubview(dentFiltersView_);
@@ -96,18 +97,30 @@ void WheelsMenuViewController::buildScene() {
     topStatusBarPlateView_ = views::View::create();
     root->addSubview(topStatusBarPlateView_);
 
+    // The shade behind the open category menu: the content fades to white towards the menu button.
     auto gradient = std::make_shared<GradientView>();
-    gradient->gradient().setColors({gfx::Color(1, 1, 1, 0.25), gfx::Color(1, 1, 1, 1.0)});
+    gradient->gradient().setColors({gfx::Color(1, 1, 1, 0.55), gfx::Color(1, 1, 1, 0.97)});
     gradient->gradient().setStartPoint({0, 0});
-    gradient->gradient().setEndPoint({0.85, 0});
+    gradient->gradient().setEndPoint({0, 0.7});
     filterGradientView_ = gradient;
     filterGradientView_->setUserInteractionEnabled(false);
     root->addSubview(filterGradientView_);
     tapOutsideView_ = views::View::create();
     tapOutsideView_->setUserInteractionEnabled(false);  // the category filter menu turns it on while it is open
     root->addSubview(tapOutsideView_);
+    categoryFilterMenuView_ = CategoryFilterMenuView::create(bounds);
+    categoryFilterMenuView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    root->addSubview(categoryFilterMenuView_);
+    // A tap beside the open menu closes it, as the menu button does.
+    tapOutsideView_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
+        if (auto me = weak.lock()) me->categoryFilterMenuView_->filterButtonPressed();
+    }));
 
-    filterMenuButton_ = iconButton("filter_category_icon", [] {});
+    filterMenuButton_ = iconButton("filter_category_icon", [weak] {
+        if (auto me = weak.lock()) me->categoryFilterMenuView_->filterButtonPressed();
+    });
+    filterMenuButton_->setImage(gfx::Image::imageNamed("typefilter_button_icon", {48, 48}, views::Screen::main().scale()),
+                                views::ControlState::Normal);
     filterMenuButton_->setBackgroundColor(sceneColor("36314c"));
     filterMenuButton_->layer()->setCornerRadius(24);
     root->addSubview(filterMenuButton_);
@@ -158,9 +171,9 @@ void WheelsMenuViewController::buildScene() {
     demoIndicatorLabel_->setAlpha(0);
     root->addSubview(demoIndicatorLabel_);
 
-    filterBarLabel_->setFont(gfx::Font("ProximaNova-Regular", 13));
-    filterBarLabel_->setTextColor(sceneColor("36314c"));
     setView(root);
+    dentFiltersView_->delegate = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    dentFiltersView_->awakeFromNib();
 }
 
 void WheelsMenuViewController::viewDidLayoutSubviews() { layoutScene(); }
@@ -181,8 +194,10 @@ void WheelsMenuViewController::layoutScene() {
     double noticesHeight = noticesView_->noticeConstraint->constant();
     noticesView_->setFrame({0, y, W, noticesHeight});
     y += noticesHeight;
-    dentFiltersView_->setFrame({0, y, W, dentFiltersView_->bounds().height()});
-    filterBarLabel_->setFrame({16, 0, W - 32, dentFiltersView_->bounds().height()});
+    // The filter bar's height follows its lines (and the tab that hangs under them).
+    const double barHeight = dentFiltersView_->preferredHeight();
+    const bool barResized = barHeight != dentFiltersView_->bounds().height();
+    dentFiltersView_->setFrame({0, y, W, barHeight});
 
     // Top bar: burger or back at the left, rewind beside it, the title centred, search and select (or close)
     // at the right; the search button moves to the right edge when it is the only one.
@@ -204,9 +219,11 @@ void WheelsMenuViewController::layoutScene() {
     }
     filterMenuButton_->setFrame({W - 64 + categoryButtonShift_, menuTop - 64, 48, 48});
     rangeFilterButton_->setFrame({16, menuTop - 64 + rangeButtonShift_, 48, 48});
-    filterGradientView_->setFrame({0, menuTop - 80, W, 80});
+    filterGradientView_->setFrame({0, 0, W, H});
     tapOutsideView_->setFrame({0, 0, W, H});
+    categoryFilterMenuView_->setFrame({0, 0, W, H});
     demoIndicatorLabel_->setFrame({W - 60, P - 16, 50, 14});
+    if (barResized && activeViewController_) updateInsets();
 }
 
 void WheelsMenuViewController::applyModeColor(const char* html) {

@@ -12,10 +12,12 @@
 #include "services/DeepLinkManager.h"
 #include "shell/ApplicationHints.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/CategoryFilterMenuView.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/PrimaryPlaceholderViewController.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
+#include "ui/TokensView.h"
 #include "Vello/Session.h"
 #include "views/AppNotification.h"
 #include "views/Button.h"
@@ -166,6 +168,23 @@ void WheelsMenuViewController::viewDidLoad() {
     }
     checkpoints.onCheckPointReached("preferencesLoaded", checkpointOwner_, [weak] {
         if (auto me = weak.lock()) me->routeStartup();
+    });
+
+    // The filter widgets: the category menu gets its views and rebuilds its table when the preferences come
+    // (and, while closed, whenever they change); token pictures take the screen's scale.
+    categoryFilterMenuView_->setTapOutsideView(tapOutsideView_);
+    categoryFilterMenuView_->setFilterGradientView(filterGradientView_);
+    categoryFilterMenuView_->setFilterMenuButton(filterMenuButton_);
+    categoryFilterMenuView_->configureAppearance();
+    TokensView::configureTokensViewClass();
+    observers_.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr, [weak](const base::Notification&) {
+        base::DispatchQueue::main()->async([weak] {
+            auto me = weak.lock();
+            if (me && !me->categoryFilterMenuView_->isOpen()) me->categoryFilterMenuView_->updateAppearance();
+        });
+    }));
+    checkpoints.onCheckPointReached("preferencesLoaded", checkpointOwner_, [weak] {
+        if (auto me = weak.lock()) me->categoryFilterMenuView_->updateAppearance();
     });
 }
 
@@ -412,7 +431,10 @@ std::string WheelsMenuViewController::currentPrimaryViewId() const { return main
 
 void WheelsMenuViewController::setFilterHolderAndBar(DentFilterPtr filter) {
     filterBarFilter_ = filter;
-    if (filterBarLabel_) filterBarLabel_->setText(filter ? filter->title() : std::string());
+    if (dentFiltersView_) {
+        dentFiltersView_->setDentFilter(filter);
+        if (isViewLoaded()) view()->setNeedsLayout();
+    }
     FilterManager::manager().setDentFilter(std::move(filter));
 }
 
@@ -430,7 +452,7 @@ void WheelsMenuViewController::filtersViewChangedFilter(DentFilterPtr filter) {
 }
 
 void WheelsMenuViewController::filtersViewLongPressedFilter(DentFilterPtr filter) {
-    if (auto& open = WheelsMenuHooks::installed().openActionWheel) open(std::move(filter), filterBarLabel_ ? filterBarLabel_->text() : "");
+    if (auto& open = WheelsMenuHooks::installed().openActionWheel) open(std::move(filter), dentFiltersView_ ? dentFiltersView_->summaryText() : "");
 }
 
 void WheelsMenuViewController::setTopTitle(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "model/DentFilter.h"
 #include "shell/ColoredTabBarView.h"
 #include "shell/MainViewBaseViewController.h"
+#include "ui/DentFiltersView.h"
 #include "views/ViewController.h"
 
 namespace gfx {
@@ -34,6 +35,7 @@ class Label;
 namespace murvel {
 
 class AnimatedBurgerButton;
+class CategoryFilterMenuView;
 class NoticesView;
 class SubMenuView;
 
@@ -70,7 +72,9 @@ struct DrilldownStackObject {
     std::shared_ptr<MainViewBaseViewController> replacedViewController;
 };
 
-class WheelsMenuViewController : public views::ViewController, public PrimaryViewControllerDelegate {
+class WheelsMenuViewController : public views::ViewController,
+                                 public PrimaryViewControllerDelegate,
+                                 public DentFiltersViewDelegate {
 public:
     static constexpr const char* NewTopicsNotification = "NewTopicsNotification";
     static constexpr const char* RequestTopicsUpdateNotification = "RequestTopicsUpdateNotification";
@@ -130,6 +134,11 @@ public:
     void updateAllMainViewsWithFilter(DentFilterPtr filter);
     void filtersViewChangedFilter(DentFilterPtr filter);
     void filtersViewLongPressedFilter(DentFilterPtr filter);
+    // DentFiltersViewDelegate.
+    void dentFiltersViewChangedFilter(DentFiltersView&, DentFilterPtr filter) override { filtersViewChangedFilter(std::move(filter)); }
+    void dentFiltersViewLongPressedFilter(DentFiltersView&, DentFilterPtr filter) override {
+        filtersViewLongPressedFilter(std::move(filter));
+    }
     void titleUpdateRequest();
     void menuUpdateRequest();
     void updateRangeButtonAppearance();
@@ -209,7 +218,10 @@ public:
     const std::shared_ptr<views::Button>& rangeFilterButton() const { return rangeFilterButton_; }
     const std::shared_ptr<views::View>& subMenuShadowView() const { return subMenuShadowView_; }
     const std::shared_ptr<NoticesView>& noticesView() const { return noticesView_; }
-    const std::shared_ptr<views::View>& dentFiltersView() const { return dentFiltersView_; }
+    const std::shared_ptr<DentFiltersView>& dentFiltersView() const { return dentFiltersView_; }
+    const std::shared_ptr<CategoryFilterMenuView>& categoryFilterMenuView() const { return categoryFilterMenuView_; }
+    const std::shared_ptr<views::View>& tapOutsideView() const { return tapOutsideView_; }
+    const std::shared_ptr<views::View>& filterGradientView() const { return filterGradientView_; }
     const std::shared_ptr<views::View>& multiSelectBarView(int type) const { return multiSelectBars_[type - 1].view; }
     const std::shared_ptr<views::Button>& multiSelectBarButton(int type, int index) const {
         return multiSelectBars_[type - 1].buttons[index];
@@ -257,12 +269,14 @@ private:
 
     // Scene.
     std::shared_ptr<views::View> topStatusBarPlateView_, topView_, primaryContainerView_, subMenuShadowView_,
-        dentFiltersView_, safeAreaDropView_, tapOutsideView_, filterGradientView_;
+        safeAreaDropView_, tapOutsideView_, filterGradientView_;
+    std::shared_ptr<DentFiltersView> dentFiltersView_;
+    std::shared_ptr<CategoryFilterMenuView> categoryFilterMenuView_;
     std::shared_ptr<NoticesView> noticesView_;
     std::shared_ptr<AnimatedBurgerButton> burgerButton_;
     std::shared_ptr<views::Button> backButton_, rewindButton_, tagSearchButton_, multiSelectButton_, closeButton_,
         filterMenuButton_, rangeFilterButton_;
-    std::shared_ptr<views::Label> topTitle_, demoIndicatorLabel_, filterBarLabel_;
+    std::shared_ptr<views::Label> topTitle_, demoIndicatorLabel_;
     std::shared_ptr<SubMenuView> subMenuView_;
     std::shared_ptr<ColoredTabBarView> mainMenuView_;
     MultiSelectBar multiSelectBars_[3];

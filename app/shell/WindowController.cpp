@@ -22,6 +22,8 @@
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/ImageView.h"
+#include "views/TapGestureRecognizer.h"
+#include "shell/KpRevealViewController.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
 
@@ -154,6 +156,19 @@ void WindowController::loadView() {
     concealingView_->setContentMode(views::ContentMode::ScaleToFill);
     concealingLayer_->addSubview(concealingView_);
     root->addSubview(concealingLayer_);
+    // While the side menu is open, the blurred content takes the taps: one closes the menu.
+    std::weak_ptr<views::ViewController> weakSelf = shared_from_this();
+    concealingLayer_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weakSelf](views::GestureRecognizer& tap) {
+        if (tap.state() != views::GestureState::Ended) return;
+        auto me = weakSelf.lock();
+        for (auto* c = me ? me->parent() : nullptr; c; c = c->parent()) {
+            auto* reveal = dynamic_cast<KpRevealViewController*>(c);
+            if (reveal && reveal->frontViewPosition() > KpFrontHome) {
+                reveal->revealToggleAnimated(true);
+                return;
+            }
+        }
+    }));
 
     topGradientView_ = std::make_shared<TopGradientView>();
     root->addSubview(topGradientView_);
@@ -362,8 +377,10 @@ void WindowController::setConcealed(bool concealed) {
         concealingView_->setImage(UIImageEffects::imageByApplyingBlurToImage(
             snapshot, 15, gfx::Color::fromWhite(1, 0.6), 0.6, nullptr));
         double alpha = supressesConcealingView ? 0.02 : 1;
+        concealingLayer_->setUserInteractionEnabled(true);
         views::View::animate(0.2, [this, alpha] { concealingLayer_->setAlpha(alpha); });
     } else if (isViewLoaded()) {  // a view not loaded yet shows nothing to uncover
+        concealingLayer_->setUserInteractionEnabled(false);
         views::View::animate(0.2, [this] { concealingLayer_->setAlpha(0); });
     }
 }

@@ -99,8 +99,10 @@ void TextWithTokensField::awakeFromNib() {
     addTarget([this](views::Control&) { didChangeText(); }, views::ControlEvent::EditingChanged);
     delegate = std::dynamic_pointer_cast<views::TextFieldDelegate>(shared_from_this());
     views::TextField::setText(noTextString);
+    autocapitalizationType = views::TextAutocapitalizationType::None;
+    autocorrectionType = views::TextAutocorrectionType::No;
     placeHolderLabel_ = std::make_shared<views::Label>();
-    placeHolderLabel_->setFrame(placeholderRectForBounds(bounds()));
+    placeHolderLabel_->setFrame(views::TextField::placeholderRectForBounds(bounds()));
     placeHolderLabel_->setFont(font());
     placeHolderLabel_->setTextColor(gfx::Color::fromWhite(0.7));
     placeHolderLabel_->setText(placeholder());

@@ -86,4 +86,21 @@ AppPaths::Path AppPaths::temporary() {
     return fallback;
 }
 
+std::optional<AppPaths::Path> AppPaths::runtime() {
+    Path path;
+    if (auto r = root()) {
+        path = made(*r) / "run";
+    } else if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') {
+        // The session's runtime folder is the user's own (0700) by definition; checked all the same.
+        struct stat st;
+        if (::lstat(x, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022))
+            return std::nullopt;
+        path = Path(x) / AppFolderName;
+    } else {
+        path = Path("/tmp") / (std::string(AppFolderName) + "-" + std::to_string(::getuid()));
+    }
+    if (!Files::ensurePrivateDirectory(path)) return std::nullopt;
+    return path;
+}
+
 }  // namespace base

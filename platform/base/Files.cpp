@@ -138,6 +138,54 @@ bool Files::createDirectories(const Path& path, mode_t mode) {
     return isDirectory(path);
 }
 
+bool Files::ensurePrivateDirectory(const Path& path) {
+    if (path.empty()) return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;  // a symbolic link (or not a folder)
+    struct stat st;
+    bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (ours && (st.st_mode & 077) != 0) ours = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ours;
+}
+
+std::optional<Data> Files::readRegularFile(const Path& path, std::uint64_t maxBytes, ReadProblem* problem) {
+    auto fail = [&](ReadProblem why) -> std::optional<Data> {
+        if (problem) *problem = why;
+        return std::nullopt;
+    };
+    // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below anyway).
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(errno == ENOENT ? ReadProblem::missing : errno == ELOOP ? ReadProblem::notRegular
+                                                                                    : ReadProblem::unreadable);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat before;
+    if (::fstat(fd, &before) != 0) return fail(ReadProblem::unreadable);
+    if (!S_ISREG(before.st_mode)) return fail(ReadProblem::notRegular);
+    if (static_cast<std::uint64_t>(before.st_size) > maxBytes) return fail(ReadProblem::tooLarge);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(before.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(ReadProblem::unreadable);
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) return fail(ReadProblem::tooLarge);  // grew while it was read
+    }
+    struct stat after;
+    if (::fstat(fd, &after) != 0) return fail(ReadProblem::unreadable);
+    if (after.st_size != before.st_size || static_cast<std::uint64_t>(after.st_size) != bytes.size() ||
+        after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        return fail(ReadProblem::changed);
+    return Data::adopting(std::move(bytes));
+}
+
 bool Files::setAccessTime(const Path& path, double value) { return setTime(path, value, true); }
 
 bool Files::setModificationTime(const Path& path, double value) { return setTime(path, value, false); }

@@ -29,6 +29,12 @@ public:
     using Path = std::filesystem::path;
 
     static std::optional<Data> readFile(const Path& path);
+    // Why readRegularFile gave nothing.
+    enum class ReadProblem { missing, notRegular, tooLarge, changed, unreadable };
+    // Reads a file that comes from outside: only a regular file that is not a symbolic link (a link in the
+    // last component is refused, not followed), of at most `maxBytes`, and only when its size and time did
+    // not change while it was read (a file rewritten meanwhile gives `changed`).
+    static std::optional<Data> readRegularFile(const Path& path, std::uint64_t maxBytes, ReadProblem* problem = nullptr);
     // Writes to a temporary file beside `path`, flushes it and renames it over `path`: readers see the old
     // contents or the new, never a mix. The file gets `mode`.
     static bool writeFileAtomically(const Path& path, std::string_view bytes, mode_t mode = 0600);
@@ -48,6 +54,11 @@ public:
     static bool removeTree(const Path& path);  // false when nothing was removed
     // Makes the folder and any missing parents; the folders it makes get `mode`. True when the folder exists.
     static bool createDirectories(const Path& path, mode_t mode = 0700);
+    // A folder only this user may use, in a place others may write to (the runtime or temporary folder):
+    // made 0700 when missing; true only when it is a real folder (not a symbolic link) owned by this user
+    // and closed to others. A folder of ours that others may enter is closed (its own mode, never a link's
+    // target); a folder of another user is refused.
+    static bool ensurePrivateDirectory(const Path& path);
 
     // Sets the access time: many mounts do not update it on reads, so callers that age files by last use
     // record it themselves.

@@ -262,7 +262,7 @@ void FolderCalendarStore::requestAccess(AccessCompletion completion) {
 std::vector<Event> FolderCalendarStore::events(double from, double to) const {
     std::vector<Event> out;
     for (const auto& file : store::filesIn(folder_, {".ics", ".ical", ".ifb", ".icalendar"}, false)) {
-        auto bytes = base::Files::readFile(folder_ / file);
+        auto bytes = store::readFileInFolder(folder_, file, store::MaxTextFileBytes);
         if (!bytes) continue;
         for (auto& e : parseCalendar(bytes->toString(), from, to)) out.push_back(std::move(e));
     }

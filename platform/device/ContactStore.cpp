@@ -255,7 +255,7 @@ void FolderContactStore::requestAccess(AccessCompletion completion) {
 void FolderContactStore::revert() {
     std::vector<Card> cards;
     for (const auto& file : store::filesIn(folder_, {".vcf", ".vcard"}, false)) {
-        auto bytes = base::Files::readFile(folder_ / file);
+        auto bytes = store::readFileInFolder(folder_, file, store::MaxTextFileBytes);
         if (!bytes) continue;
         auto parsed = parseCards(bytes->toString(), file.string(), store::modificationTime(folder_ / file));
         for (auto& c : parsed) cards.push_back(std::move(c));

@@ -111,7 +111,7 @@ std::vector<PhotoAsset> FolderPhotoLibrary::assets(bool ascending) const {
     std::vector<PhotoAsset> out;
     for (const auto& file : store::filesIn(folder_, kImageExtensions, true)) {
         auto path = folder_ / file;
-        auto bytes = base::Files::readFile(path);
+        auto bytes = store::readFileInFolder(folder_, file, store::MaxPictureBytes);
         if (!bytes || !mimeTypeOfBytes(*bytes)) continue;  // not a picture, whatever its name says
         PhotoAsset asset;
         asset.localIdentifier = file.generic_string();
@@ -129,18 +129,12 @@ std::vector<PhotoAsset> FolderPhotoLibrary::assets(bool ascending) const {
 }
 
 std::optional<ImageData> FolderPhotoLibrary::requestImageData(const PhotoAsset& asset, std::string* error) const {
-    auto relative = std::filesystem::path(asset.localIdentifier).lexically_normal();
-    if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
-        if (error) *error = "Not an asset of this library";
-        return std::nullopt;
-    }
-    auto bytes = base::Files::readFile(folder_ / relative);
-    if (!bytes) {
-        if (error) *error = "The picture cannot be read";
-        return std::nullopt;
-    }
+    auto bytes = store::readFileInFolder(folder_, asset.localIdentifier, store::MaxPictureBytes, error);
+    if (!bytes) return std::nullopt;
     auto type = mimeTypeOfBytes(*bytes);
-    if (!type) {
+    // A picture is one that decodes whole: a signature alone (a text that starts like a JPEG, a cut file) is not.
+    bool decodable = type && (*type == "image/jpeg" || *type == "image/png" || *type == "image/gif");
+    if (!type || (decodable && !gfx::Image::decodesWhole(std::span(bytes->bytes(), bytes->size())))) {
         if (error) *error = "Not a picture";
         return std::nullopt;
     }

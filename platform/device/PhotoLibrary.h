@@ -4,7 +4,9 @@
 // FolderPhotoLibrary reads a folder tree of pictures. An asset's id is its path relative to the folder; its
 // creation time is the EXIF DateTimeOriginal (at its OffsetTimeOriginal when the picture has one, else in the
 // device's zone), else the file's modification time; its place comes from the EXIF GPS entries. The MIME type
-// is taken from the bytes' signature, never from the file name.
+// is taken from the bytes' signature, never from the file name. Only regular files inside the folder are read
+// (symbolic links are not followed), each of at most store::MaxPictureBytes; image data is given only for
+// bytes that decode whole and did not change while read.
 #pragma once
 
 #include <filesystem>

@@ -21,8 +21,9 @@ std::vector<std::vector<ShareSheet::SharedItem>>& recorded() {
 
 }  // namespace
 
-void ShareSheet::present(std::vector<std::shared_ptr<ActivityItemProvider>> providers, Completion completion) {
-    std::thread([providers = std::move(providers), completion = std::move(completion)] {
+void ShareSheet::present(std::vector<std::shared_ptr<ActivityItemProvider>> providers, Completion completion,
+                         std::string subject) {
+    std::thread([providers = std::move(providers), completion = std::move(completion), subject = std::move(subject)] {
         std::vector<SharedItem> items;
         Result result = Result::Shared;
         for (const auto& provider : providers) {
@@ -32,7 +33,7 @@ void ShareSheet::present(std::vector<std::shared_ptr<ActivityItemProvider>> prov
                 items.clear();
                 break;
             }
-            items.push_back({std::move(*item), provider->subject(), provider->dataTypeIdentifier()});
+            items.push_back({std::move(*item), subject.empty() ? provider->subject() : subject, provider->dataTypeIdentifier()});
         }
         if (result == Result::Shared) {
             std::lock_guard guard(recordLock());

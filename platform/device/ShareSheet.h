@@ -24,7 +24,10 @@ public:
     };
     using Completion = std::function<void(Result result, const std::vector<SharedItem>& items)>;
 
-    static void present(std::vector<std::shared_ptr<ActivityItemProvider>> providers, Completion completion);
+    // `subject`, when given, is what mail-like targets use as subject for every item (the sheet's own subject
+    // replaces the items').
+    static void present(std::vector<std::shared_ptr<ActivityItemProvider>> providers, Completion completion,
+                        std::string subject = {});
 
     static std::vector<std::vector<SharedItem>> recordedShares();
     static void clearRecordedShares();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/Files.h"
 #include "base/Text.h"
 
 namespace device::store {
@@ -18,7 +19,7 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return out;
     auto consider = [&](const std::filesystem::directory_entry& entry) {
         std::error_code e;
-        if (!entry.is_regular_file(e)) return;
+        if (!entry.is_regular_file(e) || entry.is_symlink(e)) return;  // a link may lead out of the folder
         auto name = entry.path().filename().string();
         if (name.empty() || name[0] == '.') return;
         auto ext = base::toLower(entry.path().extension().string());
@@ -42,6 +43,35 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::optional<base::Data> readFileInFolder(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                                           std::uint64_t maxBytes, std::string* error) {
+    auto fail = [&](const char* why) -> std::optional<base::Data> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    auto inside = relative.lexically_normal();
+    if (folder.empty() || inside.empty() || inside.is_absolute() || *inside.begin() == "..")
+        return fail("Not a file of this folder");
+    // No folder on the way may be a link (the last component is checked as it is opened).
+    auto at = folder;
+    for (auto part = inside.begin(); std::next(part) != inside.end(); ++part) {
+        at /= *part;
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("Not a file of this folder");
+    }
+    base::Files::ReadProblem problem{};
+    auto bytes = base::Files::readRegularFile(folder / inside, maxBytes, &problem);
+    if (bytes) return bytes;
+    switch (problem) {
+        case base::Files::ReadProblem::missing: return fail("The file does not exist");
+        case base::Files::ReadProblem::notRegular: return fail("Not a regular file");
+        case base::Files::ReadProblem::tooLarge: return fail("The file is too large");
+        case base::Files::ReadProblem::changed: return fail("The file changed while it was read");
+        case base::Files::ReadProblem::unreadable: break;
+    }
+    return fail("The file cannot be read");
 }
 
 std::optional<double> modificationTime(const std::filesystem::path& file) {

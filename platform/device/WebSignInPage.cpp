@@ -1,13 +1,7 @@
 #include "device/WebSignInPage.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <thread>
-
 #include "base/Log.h"
-
-extern char** environ;
+#include "device/URLOpener.h"
 
 namespace device {
 
@@ -30,19 +24,7 @@ void openInSystemBrowser(const std::string& url) {
         base::Log::info("[WebSignInPage]: not opening a non-https page");
         return;
     }
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        base::Log::info("[WebSignInPage]: could not start the system browser");
-        return;
-    }
-    // Reap the helper without holding up the caller.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    URLOpener::spawnDesktopOpener(url);
 }
 
 }  // namespace

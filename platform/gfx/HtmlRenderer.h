@@ -5,6 +5,12 @@
 //     "cid:" parts); every other URL (http, file, relative) loads nothing, and style sheets are never imported;
 //   - text is set in the bundled fonts (the private font set), whatever families or font faces the page names.
 // Sizes are CSS pixels, which are points here. One renderer is used on one thread.
+//
+// What a document may make the renderer build is bounded, so that one hostile page cannot take the memory of
+// the process: a document is cut (and ends in "…") where it passes kMaxDocumentBytes of markup, kMaxElements
+// elements or kMaxWords words of text, or nests elements deeper than kMaxNesting; style elements past
+// kMaxStyleBytes in all are left out; and images are decoded only while their pixels together stay within
+// kMaxImagePixels (the size is read from the header first, so a refused image is never decoded).
 #pragma once
 
 #include <functional>
@@ -31,6 +37,13 @@ public:
     // Bytes of a "cid:" sub-resource (the text after "cid:"), or nothing.
     using ResourceResolver = std::function<std::optional<base::Data>(std::string_view contentId)>;
 
+    static constexpr std::size_t kMaxDocumentBytes = 1 << 20;
+    static constexpr std::size_t kMaxElements = 20000;
+    static constexpr std::size_t kMaxWords = 100000;
+    static constexpr int kMaxNesting = 128;
+    static constexpr std::size_t kMaxStyleBytes = 256 << 10;
+    static constexpr std::int64_t kMaxImagePixels = 24'000'000;
+
     HtmlRenderer();
     ~HtmlRenderer();
     HtmlRenderer(const HtmlRenderer&) = delete;
@@ -44,6 +57,12 @@ public:
     // (the owner's page settings). False when nothing could be parsed.
     bool load(std::string_view html, std::string_view extraStyle = {});
     bool isLoaded() const;
+    // Whether the loaded document was cut or lost style elements at the bounds above.
+    bool wasBounded() const { return bounded_; }
+
+    // The markup of a document within the bounds above (what load() lays out); `bounded` tells whether
+    // anything was cut or left out.
+    static std::string boundedMarkup(std::string_view html, bool& bounded);
 
     // Lays the document out for a viewport of `width` points and answers the content height.
     double layout(double width);
@@ -78,6 +97,8 @@ private:
     std::unique_ptr<litehtml::css> userStyles_;
     std::map<std::string, std::shared_ptr<Image>> images_;
     std::vector<std::string> refused_;
+    std::int64_t imagePixels_ = 0;
+    bool bounded_ = false;
     Size viewport_{};
 };
 

@@ -97,6 +97,14 @@ std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, double
     return image;
 }
 
+std::optional<std::int64_t> Image::pixelCount(std::span<const std::uint8_t> bytes) {
+    auto size = ImageCodec::pixelSize(bytes);
+    if (!size) return std::nullopt;
+    return std::int64_t(size->first) * size->second;
+}
+
+bool Image::decodesWhole(std::span<const std::uint8_t> bytes) { return ImageCodec::decodesWhole(bytes); }
+
 std::shared_ptr<Image> Image::fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size, double scale,
                                      std::string* error) {
     auto document = SvgDocument::parse(bytes, error);
@@ -251,6 +259,20 @@ std::shared_ptr<Image> Image::thumbnail(int maxPixels) const {
     auto image = std::make_shared<Image>(s, 1);
     cairo_surface_destroy(s);
     return image;
+}
+
+std::shared_ptr<Image> Image::thumbnailFromData(std::span<const std::uint8_t> bytes, int maxPixels) {
+    if (maxPixels <= 0) return nullptr;
+    std::shared_ptr<Image> decoded;
+    if (ImageCodec::sniff(bytes) == ImageCodec::Format::jpeg) {
+        cairo_surface_t* s = ImageCodec::decodeJpegScaled(bytes, maxPixels);
+        if (!s) return nullptr;
+        decoded = std::make_shared<Image>(s, 1, ImageCodec::jpegOrientation(bytes));
+        cairo_surface_destroy(s);
+    } else {
+        decoded = decode(bytes);
+    }
+    return decoded ? decoded->thumbnail(maxPixels) : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> Image::jpegData(double quality) const {

@@ -51,6 +51,12 @@ public:
     static std::shared_ptr<Image> decode(const base::Data& data, double scale = 1) {
         return decode(std::span<const std::uint8_t>(data.bytes(), data.size()), scale);
     }
+    // The pixel count that `decode` would make of the bytes, read from their header alone (nothing decoded);
+    // nothing for bytes that are no JPEG, PNG or GIF or whose size is beyond the bounds.
+    static std::optional<std::int64_t> pixelCount(std::span<const std::uint8_t> bytes);
+    // Whether the bytes decode whole: no error and no warning (a truncated or cut file fails, where `decode`
+    // would show the part it read).
+    static bool decodesWhole(std::span<const std::uint8_t> bytes);
     // Renders an SVG document fitted into `size` points (its own size when absent) at `scale`; nullptr, with
     // the reason in `error`, for a malformed document or one beyond the bounds.
     static std::shared_ptr<Image> fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size, double scale,
@@ -95,6 +101,10 @@ public:
     std::shared_ptr<Image> normalized() const;
     // Upright copy whose larger side is at most `maxPixels` pixels, at scale 1; never enlarges.
     std::shared_ptr<Image> thumbnail(int maxPixels) const;
+    // The thumbnail of encoded image data, made from the picture itself (never from a thumbnail embedded in
+    // the file), upright, at scale 1. A JPEG is decoded straight at a reduced size; nullptr when the data is
+    // no image or `maxPixels` is not positive.
+    static std::shared_ptr<Image> thumbnailFromData(std::span<const std::uint8_t> bytes, int maxPixels);
 
     // Encoded upright pixels; quality 0..1. JPEG has no alpha: transparent parts come out black.
     std::optional<std::vector<std::uint8_t>> jpegData(double quality) const;

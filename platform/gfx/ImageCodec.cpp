@@ -101,9 +101,71 @@ ImageCodec::Format ImageCodec::sniff(std::span<const std::uint8_t> b) {
     return Format::unknown;
 }
 
+std::optional<std::pair<int, int>> ImageCodec::pixelSize(std::span<const std::uint8_t> bytes) {
+    int width = 0, height = 0;
+    switch (sniff(bytes)) {
+    case Format::jpeg: {
+        if (bytes.size() > 0x7fffffffu) return std::nullopt;
+        std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+        int subsampling = 0, colorspace = 0;
+        if (!tj || tjDecompressHeader3(tj.get(), const_cast<unsigned char*>(bytes.data()),
+                                       static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                                       &colorspace) != 0)
+            return std::nullopt;
+        break;
+    }
+    case Format::png: {
+        // The IHDR chunk follows the signature: width and height, big-endian.
+        if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+        auto be32 = [&](std::size_t at) {
+            return std::int64_t(bytes[at]) << 24 | std::int64_t(bytes[at + 1]) << 16 | std::int64_t(bytes[at + 2]) << 8 |
+                   std::int64_t(bytes[at + 3]);
+        };
+        if (!sizeAllowed(be32(16), be32(20))) return std::nullopt;
+        width = static_cast<int>(be32(16));
+        height = static_cast<int>(be32(20));
+        break;
+    }
+    case Format::gif:
+        // The logical screen: every frame is drawn into a surface of that size.
+        if (bytes.size() < 10) return std::nullopt;
+        width = bytes[6] | bytes[7] << 8;
+        height = bytes[8] | bytes[9] << 8;
+        break;
+    case Format::unknown: return std::nullopt;
+    }
+    if (!sizeAllowed(width, height)) return std::nullopt;
+    return std::pair{width, height};
+}
+
+bool ImageCodec::decodesWhole(std::span<const std::uint8_t> bytes) {
+    cairo_surface_t* surface = nullptr;
+    switch (sniff(bytes)) {
+    case Format::jpeg: {
+        auto size = pixelSize(bytes);
+        if (!size) return false;
+        std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+        if (!tj) return false;
+        // Scaled down the whole entropy-coded data is still read, so a cut or damaged file still shows.
+        int width = std::max(1, (size->first + 7) / 8), height = std::max(1, (size->second + 7) / 8);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+        return tjDecompress2(tj.get(), const_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), pixels.data(), width,
+                             width * 4, height, TJPF_BGRA, TJFLAG_LIMITSCANS) == 0;
+    }
+    case Format::png: surface = decodePng(bytes); break;
+    case Format::gif: surface = decodeGif(bytes); break;
+    case Format::unknown: return false;
+    }
+    if (!surface) return false;
+    cairo_surface_destroy(surface);
+    return true;
+}
+
 // ---- JPEG ----
 
-cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) {
+cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) { return decodeJpegScaled(bytes, 0); }
+
+cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide) {
     if (bytes.empty() || bytes.size() > 0x7fffffffu) return nullptr;
     std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
     if (!tj) return nullptr;
@@ -111,13 +173,31 @@ cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) {
     auto* data = const_cast<unsigned char*>(bytes.data());
     auto size = static_cast<unsigned long>(bytes.size());
     if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) return nullptr;
-    cairo_surface_t* surface = createSurface(width, height);
+    // The declared size is bounded even when the picture is wanted small.
+    if (width <= 0 || height <= 0 || width > Image::kMaxSide || height > Image::kMaxSide ||
+        static_cast<std::int64_t>(width) * height > Image::kMaxPixels)
+        return nullptr;
+    int scaledWidth = width, scaledHeight = height;
+    if (minLargerSide > 0) {
+        int count = 0;
+        tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; factors && i < count; ++i) {
+            const auto& f = factors[i];
+            if (f.num > f.denom) continue;  // never enlarge
+            int w = TJSCALED(width, f), h = TJSCALED(height, f);
+            if (std::max(w, h) >= minLargerSide && w * static_cast<std::int64_t>(h) < scaledWidth * static_cast<std::int64_t>(scaledHeight)) {
+                scaledWidth = w;
+                scaledHeight = h;
+            }
+        }
+    }
+    cairo_surface_t* surface = createSurface(scaledWidth, scaledHeight);
     if (!surface) return nullptr;
     int stride = cairo_image_surface_get_stride(surface);
     // Bounded scans keep a hostile progressive file from taking forever; a warning (truncated data) still
     // gives the part that was read, as browsers show it.
-    int rc = tjDecompress2(tj.get(), data, size, cairo_image_surface_get_data(surface), width, stride, height,
-                           TJPF_BGRA, TJFLAG_LIMITSCANS);
+    int rc = tjDecompress2(tj.get(), data, size, cairo_image_surface_get_data(surface), scaledWidth, stride,
+                           scaledHeight, TJPF_BGRA, TJFLAG_LIMITSCANS);
     if (rc != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) {
         cairo_surface_destroy(surface);
         return nullptr;

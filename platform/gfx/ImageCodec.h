@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -18,8 +19,17 @@ public:
     enum class Format { unknown, jpeg, png, gif };
     static Format sniff(std::span<const std::uint8_t> bytes);
 
+    // Width and height from the header alone; nothing for an unknown format, a bad header or a size beyond
+    // the bounds.
+    static std::optional<std::pair<int, int>> pixelSize(std::span<const std::uint8_t> bytes);
+    // Whether the bytes decode without error or warning (a JPEG is checked at an eighth of its size).
+    static bool decodesWhole(std::span<const std::uint8_t> bytes);
+
     // New surfaces owned by the caller, or nullptr.
     static cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> bytes);
+    // The same decoded at the smallest of the decoder's scaling factors (1/8 up to 1) whose larger side is
+    // still at least `minLargerSide` pixels: a picture wanted small is never decoded at full size.
+    static cairo_surface_t* decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide);
     static cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes);
     static cairo_surface_t* decodeGif(std::span<const std::uint8_t> bytes);  // first frame
 

@@ -28,6 +28,23 @@ void ApplicationLaunch(const std::shared_ptr<ApplicationDelegate>& delegate, con
     app.setApplicationState(ApplicationState::Active);
 }
 
+namespace {
+#ifdef MURVEL_WINDOW_HOST
+WindowHost* runningHost = nullptr;
+#endif
+}  // namespace
+
+bool ApplicationOpenURLFromOutside(const std::string& url) {
+    auto& app = Application::shared();
+    if (app.applicationState() != ApplicationState::Inactive) app.setApplicationState(ApplicationState::Inactive);
+    bool opened = app.openIncomingURL(url);
+#ifdef MURVEL_WINDOW_HOST
+    if (runningHost) runningHost->bringToFront();
+#endif
+    app.setApplicationState(ApplicationState::Active);
+    return opened;
+}
+
 bool ApplicationHasDesktopWindow() {
 #ifdef MURVEL_WINDOW_HOST
     return true;
@@ -58,7 +75,9 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
         options.onFirstFrame(host.screenshot());
     }
     host.start();
+    runningHost = &host;
     base::RunLoop::main().run();
+    runningHost = nullptr;
     Application::shared().setApplicationState(ApplicationState::Background);
     delegate->applicationWillTerminate();
     return 0;

@@ -32,6 +32,12 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
 // Launches without running the loop: storyboard root, launch, key window, active (tests and hosts).
 void ApplicationLaunch(const std::shared_ptr<ApplicationDelegate>& delegate, const std::string& mainStoryboard);
 
+// A URL handed over from outside while the application runs (the desktop's handler of its scheme). As when
+// another application opens it on a phone, the application comes to the front: it resigns active (or leaves
+// the background), the delegate gets the URL, and it becomes active again, which is when what the URL asks
+// for is shown. The desktop window, if one runs, is raised. The delegate's answer.
+bool ApplicationOpenURLFromOutside(const std::string& url);
+
 // Whether this build can show a desktop window.
 bool ApplicationHasDesktopWindow();
 

@@ -131,12 +131,16 @@ void Button::layoutSubviews() {
     background_->setFrame(b);
     gfx::Rect content = b.inset(contentEdgeInsets);
     gfx::Size i = image_->image() ? image_->image()->size() : gfx::Size{};
-    gfx::Size t = title_->text().empty() ? gfx::Size{} : title_->sizeThatFits({std::max(0.0, content.width() - i.width), 0});
-    t.width = std::min(t.width, std::max(0.0, content.width() - i.width));
-    double total = i.width + t.width;
+    // The title's insets pad it (as its fitting size counts them): the title keeps its width beside them.
+    const double titlePad = title_->text().empty() ? 0 : titleEdgeInsets.horizontal();
+    const double room = std::max(0.0, content.width() - i.width - titlePad);
+    gfx::Size t = title_->text().empty() ? gfx::Size{} : title_->sizeThatFits({room, 0});
+    t.width = std::min(t.width, room);
+    double total = i.width + t.width + titlePad;
     double x = content.minX() + (content.width() - total) / 2;
     image_->setFrame(gfx::Rect{x, content.minY() + (content.height() - i.height) / 2, i.width, i.height}.inset(imageEdgeInsets));
-    title_->setFrame(gfx::Rect{x + i.width, content.minY(), t.width, content.height()}.inset(titleEdgeInsets));
+    title_->setFrame({x + i.width + titleEdgeInsets.left, content.minY() + titleEdgeInsets.top, t.width,
+                      std::max(0.0, content.height() - titleEdgeInsets.vertical())});
 }
 
 }  // namespace views

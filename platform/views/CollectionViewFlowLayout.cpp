@@ -1,6 +1,7 @@
 #include "views/CollectionViewFlowLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace views {
 
@@ -87,6 +88,14 @@ void CollectionViewFlowLayout::prepareLayout() {
                 size_t inLine = j - i;
                 double gap = inLine > 1 ? (available - itemsCross) / static_cast<double>(inLine - 1) : 0;
                 double cross = inLine > 1 ? crossStart : crossStart + (available - itemsCross) / 2;
+                if (packsLines) {
+                    // As many items of the first's size as fit at the minimum spacing make a full line.
+                    double first = crossOf(sizes[i]);
+                    double fit = first > 0 ? std::floor((available + itemSpacing) / (first + itemSpacing)) : 1;
+                    double full = std::max(1.0, fit) * (first + itemSpacing) - itemSpacing;
+                    gap = itemSpacing;
+                    cross = crossStart + std::max(0.0, (available - full) / 2);
+                }
                 for (size_t k = i; k < j; ++k) {
                     auto a = makeLayoutAttributes();
                     a->indexPath = {s, static_cast<int>(k)};

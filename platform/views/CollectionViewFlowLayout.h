@@ -2,7 +2,7 @@
 // scrolls vertically, top to bottom in columns when it scrolls horizontally), each section after the
 // previous, with an optional header before and footer after it. A line that holds more than one item
 // spreads the spare room evenly between its items; a lone item is centred; items are centred across the
-// line. Sizes, spacings and insets are the layout's own unless the view's delegate answers them
+// line (unless `packsLines` makes it a grid). Sizes, spacings and insets are the layout's own unless the view's delegate answers them
 // (CollectionViewDelegateFlowLayout). Headers (footers) may stay pinned to the top (bottom) of the
 // visible area while their section is on screen.
 #pragma once
@@ -57,6 +57,10 @@ public:
     gfx::Size footerReferenceSize{0, 0};
     bool sectionHeadersPinToVisibleBounds = false;
     bool sectionFootersPinToVisibleBounds = false;
+    // A grid rather than the standard spreading: every line starts at the same place and keeps the minimum
+    // item spacing, a short line included (no spreading, no centred lone item); the spare room of a full
+    // line is split evenly before and after it.
+    bool packsLines = false;
 
     void prepareLayout() override;
     AttributesList layoutAttributesForElementsInRect(const gfx::Rect& rect) override;

@@ -29,6 +29,14 @@ void Control::sendActionsForControlEvents(unsigned events) {
     }
 }
 
+std::vector<Control::Action> Control::actionsForControlEvents(unsigned events) const {
+    std::vector<Action> actions;
+    for (const auto& t : targets_) {
+        if (t.events & events) actions.push_back(t.action);
+    }
+    return actions;
+}
+
 void Control::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

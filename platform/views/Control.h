@@ -50,6 +50,9 @@ public:
     void removeTarget(int id);
     // Runs the actions registered for any of `events`.
     void sendActionsForControlEvents(unsigned events);
+    // The actions registered for any of `events`, in the order added (a template's actions copied onto
+    // another control then receive that control as the sender).
+    std::vector<Action> actionsForControlEvents(unsigned events) const;
 
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);

@@ -43,9 +43,15 @@ void RefreshControl::layoutSubviews() {
 
 void RefreshControl::superviewDidScroll() {
     auto scrollView = std::dynamic_pointer_cast<ScrollView>(superview());
-    if (!scrollView || refreshing_ || !scrollView->isDragging()) return;
+    if (!scrollView) return;
+    if (!scrollView->isDragging()) {
+        pulledInThisDrag_ = false;
+        return;
+    }
+    if (refreshing_ || pulledInThisDrag_) return;
     double pull = -scrollView->contentOffset().y - scrollView->adjustedContentInset().top;
     if (pull < kTriggerDistance) return;
+    pulledInThisDrag_ = true;
     beginRefreshing();
     sendActionsForControlEvents(ControlEvent::ValueChanged);
 }

@@ -1,6 +1,7 @@
 // A pull-to-refresh control for the top of a scroll view: added as the scroll view's subview, it sits in the
 // strip above the content. Pulled down past the trigger distance while dragging, it starts refreshing (its
-// spinner turns) and sends ValueChanged; the owner calls endRefreshing when the work is done.
+// spinner turns) and sends ValueChanged; the owner calls endRefreshing when the work is done. One pull starts
+// one refresh: an owner that ends refreshing at once is not asked again until the finger has lifted.
 #pragma once
 
 #include <memory>
@@ -35,6 +36,7 @@ private:
     std::shared_ptr<ActivityIndicator> spinner_;
     base::Subscription scrolling_;
     bool refreshing_ = false;
+    bool pulledInThisDrag_ = false;
 };
 
 }  // namespace views

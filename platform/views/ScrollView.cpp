@@ -72,6 +72,13 @@ void ScrollView::setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavio
 
 void ScrollView::safeAreaInsetsDidChange() { adjustmentChanged(); }
 
+void ScrollView::setContentInset(const gfx::EdgeInsets& inset) {
+    if (inset == inset_) return;
+    bool atTop = !dragging_ && !glide_ && contentOffset().y == -(inset_.top + applied_.top);
+    inset_ = inset;
+    if (atTop) setContentOffset({contentOffset().x, -(inset_.top + applied_.top)});
+}
+
 void ScrollView::adjustmentChanged() {
     gfx::EdgeInsets old = applied_;
     applied_ = safeAreaAdjustment();
@@ -126,6 +133,12 @@ void ScrollView::setContentOffset(gfx::Point offset, bool animated) {
     glide(offset, 0.3, GlideEnd::Animation);
 }
 
+void ScrollView::shiftContentOffset(gfx::Point delta) {
+    dragStart_ = dragStart_ + delta;
+    if (glide_) glideShift_ = glideShift_ + delta;
+    setContentOffset(contentOffset() + delta);
+}
+
 void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
     gfx::Point o = contentOffset();
     gfx::Size b = bounds().size;
@@ -159,12 +172,13 @@ void ScrollView::glide(gfx::Point target, double duration, GlideEnd end) {
         return;
     }
     decelerating_ = deceleration;
+    glideShift_ = {};
     std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
     // Gliding slows down steadily; an animated offset change eases in and out.
     glide_ = Tween::start(
         duration, deceleration ? Tween::decelerate : Tween::smoothStep,
         [weak, from, target](double p) {
-            if (auto self = weak.lock()) self->setContentOffset(from + (target - from) * p);
+            if (auto self = weak.lock()) self->setContentOffset(from + (target - from) * p + self->glideShift_);
         },
         [weak, end, finish] {
             auto self = weak.lock();

@@ -53,10 +53,15 @@ public:
     base::Subscription observeContentOffset(std::function<void()> callback) { return offsetObservers_.add(std::move(callback)); }
     // Animated: moves over 0.3 s, calling scrollViewDidScroll each frame, then DidEndScrollingAnimation.
     void setContentOffset(gfx::Point offset, bool animated);
+    // Moves the content offset by `delta` without disturbing a drag or glide in progress: both go on from
+    // the moved offset (the way an endless list recentres its content under the finger).
+    void shiftContentOffset(gfx::Point delta);
     gfx::Size contentSize() const { return contentSize_; }
     void setContentSize(gfx::Size size) { contentSize_ = size; }
     gfx::EdgeInsets contentInset() const { return inset_; }
-    void setContentInset(const gfx::EdgeInsets& inset) { inset_ = inset; }
+    // An offset resting at the top (not dragged, not gliding) stays at the top: content that was shown from
+    // its start still is, below the new inset.
+    void setContentInset(const gfx::EdgeInsets& inset);
     ContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
     void setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior);
     // The content inset plus the safe-area insets the adjustment behaviour adds: what the scroll limits,
@@ -132,6 +137,7 @@ private:
     bool dragging_ = false;
     bool decelerating_ = false;
     gfx::Point dragStart_;
+    gfx::Point glideShift_;  // shifts made during the running glide
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<PinchGestureRecognizer> pinch_;
     std::shared_ptr<Tween> glide_;

@@ -49,6 +49,9 @@ enum class TextFieldViewMode { Never = 0, WhileEditing = 1, UnlessEditing = 2, A
 enum class KeyboardAppearance { Default = 0, Dark = 1, Light = 2 };
 enum class KeyboardType { Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3, NumberPad = 4, EmailAddress = 7 };
 enum class ReturnKeyType { Default = 0, Go = 1, Next = 4, Search = 6, Send = 7, Done = 9 };
+// What the keyboard may change in what is typed; the desktop keyboard types every key as it is.
+enum class TextAutocapitalizationType { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
+enum class TextAutocorrectionType { Default = 0, No = 1, Yes = 2 };
 
 class TextField : public Control {
 public:
@@ -77,6 +80,8 @@ public:
     KeyboardAppearance keyboardAppearance = KeyboardAppearance::Default;
     KeyboardType keyboardType = KeyboardType::Default;
     ReturnKeyType returnKeyType = ReturnKeyType::Default;
+    TextAutocapitalizationType autocapitalizationType = TextAutocapitalizationType::Sentences;
+    TextAutocorrectionType autocorrectionType = TextAutocorrectionType::Default;
     // Height of the keyboard this field brings up.
     double keyboardHeight = 336;
 

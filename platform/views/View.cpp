@@ -28,7 +28,7 @@ View::View(const gfx::Rect& frame, std::shared_ptr<Layer> layer) : View(std::mov
 
 View::~View() {
     for (auto& c : constraints_) c->setContainer(nullptr);
-    for (auto& s : subviews_) s->superview_.reset();
+    for (auto& s : subviews_) s->superview_ = nullptr;
     layer_->view_ = nullptr;
 }
 
@@ -146,7 +146,7 @@ void View::setContentMode(ContentMode mode) {
 }
 
 gfx::Color View::tintColor() const {
-    for (const View* v = this; v; v = v->superview_.lock().get()) {
+    for (const View* v = this; v; v = v->superview_) {
         if (v->tintColor_) return *v->tintColor_;
     }
     return gfx::Color::fromRGB255(0, 122, 255);
@@ -189,7 +189,7 @@ void stopAnimationsInTree(Layer& layer) {
 
 Window* View::window() const {
     const View* v = this;
-    while (auto s = v->superview_.lock()) v = s.get();
+    while (v->superview_) v = v->superview_;
     return v == this ? nullptr : v->window();
 }
 
@@ -209,19 +209,19 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     Window* oldWindow = view->window();
     Window* newWindow = window();
     auto keep = view;
-    if (view->superview_.lock().get() != this) view->willMoveToSuperview(this);
+    if (view->superview_ != this) view->willMoveToSuperview(this);
     view->notifyWindowChange(oldWindow, newWindow, false);
-    if (auto old = view->superview()) {
+    if (View* old = view->superview_) {
         auto& list = old->subviews_;
         auto it = std::find(list.begin(), list.end(), view);
         if (it != list.end()) {
             size_t oldIndex = static_cast<size_t>(it - list.begin());
-            if (old.get() == this && oldIndex < index) --index;
-            if (old.get() != this) old->willRemoveSubview(view.get());
+            if (old == this && oldIndex < index) --index;
+            if (old != this) old->willRemoveSubview(view.get());
             list.erase(it);
         }
     }
-    view->superview_ = weak_from_this();
+    view->superview_ = this;
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     // Sublayers of a view: its subviews' layers in subview order, above any stand-alone sublayers they follow.
@@ -284,7 +284,7 @@ void View::exchangeSubviews(size_t a, size_t b) {
 }
 
 void View::removeFromSuperview() {
-    auto parent = superview();
+    View* parent = superview_;
     if (!parent) return;
     auto keep = shared_from_this();
     Window* oldWindow = window();
@@ -293,7 +293,7 @@ void View::removeFromSuperview() {
     parent->willRemoveSubview(this);
     auto& list = parent->subviews_;
     list.erase(std::remove(list.begin(), list.end(), keep), list.end());
-    superview_.reset();
+    superview_ = nullptr;
     layer_->removeFromSuperlayer();
     // Off the tree nothing is on screen to animate: running animations end unfinished.
     stopAnimationsInTree(*layer_);
@@ -309,7 +309,7 @@ void View::removeFromSuperview() {
 }
 
 bool View::isDescendantOf(const View* view) const {
-    for (const View* v = this; v; v = v->superview_.lock().get()) {
+    for (const View* v = this; v; v = v->superview_) {
         if (v == view) return true;
     }
     return false;
@@ -460,7 +460,7 @@ void View::removeMotionEffect(const MotionEffect* effect) {
 
 Responder* View::nextResponder() const {
     if (controller_) return controller_;
-    if (auto s = superview_.lock()) return s.get();
+    if (superview_) return superview_;
     return nullptr;
 }
 

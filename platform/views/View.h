@@ -1,6 +1,9 @@
 // A rectangle on screen with its own layer: geometry, look, subviews in order, layout, hit testing,
 // conversions, drawing and gestures. Views are held by shared_ptr (create them with std::make_shared or
-// View::create); a view holds its subviews, and its superview weakly.
+// View::create); a view holds its subviews, and knows its superview by a plain back-pointer that the
+// superview clears when it lets the view go or ends. The back-pointer holds from the moment of addSubview,
+// also when the superview adds subviews in its own constructor, before anything owns it: touches, the
+// responder chain and the window are found through it.
 //
 // Geometry and look are the layer's model values (frame, bounds, center = position, transform, alpha =
 // opacity, ...). Changes made inside View::animate become animations of the layer's presentation values; the
@@ -106,7 +109,8 @@ public:
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
 
     // Hierarchy.
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    // Null also while the superview is still being constructed (nothing owns it yet).
+    std::shared_ptr<View> superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, size_t index);
@@ -235,7 +239,7 @@ private:
     void updateSafeAreaInsets(bool geometryChanged);
 
     std::shared_ptr<Layer> layer_;
-    std::weak_ptr<View> superview_;
+    View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;

@@ -12,12 +12,15 @@
 #include "base/Timer.h"
 #include "gfx/Context.h"
 #include "views/Animation.h"
+#include "views/Application.h"
 #include "views/Compositor.h"
+#include "views/EventClock.h"
 #include "views/Layer.h"
 #include "views/Renderer.h"
 #include "views/TextField.h"
 #include "views/Touch.h"
 #include "views/Window.h"
+#include "views/WindowHostEventTime.h"
 
 namespace views {
 
@@ -61,6 +64,13 @@ struct WindowHost::Desktop {
     double pinchSpread = 0;
     double lastWheelTime = 0;
 
+    // The time of the event being handled: the X server's time of the desktop event behind it when SDL says
+    // (a window-system message comes before the events it is translated into), else SDL's own.
+    EventClock serverClock;
+    EventClock sdlClock;
+    std::optional<std::uint32_t> serverTime;
+    double eventTime = 0;
+
     explicit Desktop(WindowHost& h) : host(h) {}
 
     ~Desktop() {
@@ -73,7 +83,12 @@ struct WindowHost::Desktop {
     double scale() const { return host.options_.scale; }
     gfx::Point toPoints(double x, double y) const { return {x / scale(), y / scale()}; }
 
-    void send(TouchPhase phase, const TouchSet& touches) { window().sendTouches(phase, touches, currentMediaTime()); }
+    void send(TouchPhase phase, const TouchSet& touches) { window().sendTouches(phase, touches, eventTime); }
+
+    void stampEvent(const SDL_Event& e) {
+        double now = currentMediaTime();
+        eventTime = serverTime ? serverClock.mediaTime(*serverTime, now) : sdlClock.mediaTime(e.common.timestamp, now);
+    }
 
     static std::shared_ptr<Touch> makeTouch(gfx::Point p, int tapCount = 1) {
         auto t = std::make_shared<Touch>();
@@ -135,6 +150,8 @@ struct WindowHost::Desktop {
         if (mouseTouch || statusBarPress || (dx == 0 && dy == 0)) return;
         WheelGesture kind = pinch ? WheelGesture::Pinch : WheelGesture::Pan;
         if (wheel != kind) liftWheelFingers();
+        // The host's own notice of the wheel, not the event's time: the fingers lift once it has seen none for
+        // a while.
         lastWheelTime = currentMediaTime();
         if (kind == WheelGesture::Pan) {
             if (wheel == WheelGesture::None) {
@@ -176,8 +193,38 @@ struct WindowHost::Desktop {
     }
 
     void liftIdleWheelFingers() {
-        if (wheel != WheelGesture::None && currentMediaTime() - lastWheelTime >= host.options_.wheelIdle - 1e-9) {
+        double now = currentMediaTime();
+        if (wheel != WheelGesture::None && now - lastWheelTime >= host.options_.wheelIdle - 1e-9) {
+            eventTime = sdlClock.mediaTime(now);
             liftWheelFingers();
+        }
+    }
+
+    // Focus and minimising are the application's life cycle: a window in front with the keyboard's focus is
+    // active, one behind another is inactive, a minimised one is in the background.
+    void lifeCycle(Uint8 windowEvent) {
+        auto& app = Application::shared();
+        switch (windowEvent) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: app.setApplicationState(ApplicationState::Active); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                cancelMouse();
+                liftWheelFingers();
+                if (app.applicationState() == ApplicationState::Active) app.setApplicationState(ApplicationState::Inactive);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                cancelMouse();
+                liftWheelFingers();
+                app.setApplicationState(ApplicationState::Background);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                if (app.applicationState() == ApplicationState::Background) {
+                    bool focused = (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+                    app.setApplicationState(focused ? ApplicationState::Active : ApplicationState::Inactive);
+                }
+                break;
+            default: break;
         }
     }
 
@@ -193,11 +240,17 @@ struct WindowHost::Desktop {
     }
 
     void handle(const SDL_Event& e) {
+        if (e.type == SDL_SYSWMEVENT) {
+            serverTime = desktopEventTime(e);
+            return;
+        }
+        stampEvent(e);
         switch (e.type) {
             case SDL_QUIT: host.close(); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) host.close();
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelMouse();
+                eventTime = sdlClock.mediaTime(currentMediaTime());
+                lifeCycle(e.window.event);
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                     host.shownRedraws_ = ~uint64_t(0);
                     exposed = true;
@@ -283,6 +336,8 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     if (!desktop_->sdlWindow) throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
     desktop_->bitmap = std::make_unique<gfx::BitmapContext>(size, options_.scale, true);
     SDL_StartTextInput();
+    // The X server's time of each input event comes in the window-system messages.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     onClose = [] { base::RunLoop::main().stop(); };
 }
 
@@ -304,6 +359,7 @@ void WindowHost::close() {
     if (closed_) return;
     closed_ = true;
     stop();
+    desktop_->eventTime = currentMediaTime();
     desktop_->cancelMouse();
     desktop_->liftWheelFingers();
     SDL_HideWindow(desktop_->sdlWindow);
@@ -313,6 +369,7 @@ void WindowHost::close() {
 bool WindowHost::processEvents() {
     if (closed_) return false;
     SDL_Event event;
+    desktop_->serverTime.reset();
     while (!closed_ && SDL_PollEvent(&event)) desktop_->handle(event);
     if (closed_) return false;
     desktop_->liftIdleWheelFingers();
@@ -354,6 +411,12 @@ void WindowHost::presentFrame() {
         ++frames_;
     }
     if (frame) SDL_FreeSurface(frame);
+}
+
+void WindowHost::bringToFront() {
+    if (closed_) return;
+    SDL_RestoreWindow(desktop_->sdlWindow);
+    SDL_RaiseWindow(desktop_->sdlWindow);
 }
 
 std::shared_ptr<gfx::Image> WindowHost::screenshot() const {

@@ -5,7 +5,11 @@
 //     and pans follow it; the finger lifts once the wheel has been still for `wheelIdle` seconds;
 //   - the wheel with Ctrl held pinches: two fingers either side of the pointer spread (wheel up) or close;
 //   - a click in the top `statusBarHeight` points taps the status bar (Window::statusBarTapped);
-//   - typed text, Backspace and Return go to the text field that is first responder.
+//   - typed text, Backspace and Return go to the text field that is first responder;
+//   - touches carry the time of the desktop event (the X server's, when SDL's video runs on X), not the time
+//     they are handled, so that a drag handled late still has its own speed;
+//   - the window's focus and minimising are the application's life cycle: focus gained makes it active, focus
+//     lost inactive, minimised (or hidden) puts it in the background, restored brings it back.
 // It runs on the application's run loop and clock: start() schedules a timer at the display rate on the main
 // queue that handles the waiting desktop events and shows a new frame when anything on screen changed.
 // Closing the desktop window runs `onClose` (by default it stops the main run loop).
@@ -71,6 +75,9 @@ public:
     void presentFrame();
     uint64_t framesPresented() const { return frames_; }
     bool isClosed() const { return closed_; }
+
+    // Restores the desktop window when it is minimised and raises it above the others.
+    void bringToFront();
 
     // What the desktop window shows now, read back from it (null before the first frame).
     std::shared_ptr<gfx::Image> screenshot() const;

@@ -1,5 +1,7 @@
 #include "BackendFixture.h"
 
+#include "support/SampleArchiveCopy.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +11,7 @@ void BackendFixture::SetUp() {
     char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
+    if (sampleArchive) support::copySampleArchive(dir);
     service = std::make_unique<backend::Service>(dir, limits);
     service->start(0);
     client = std::make_unique<BackendClient>("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());

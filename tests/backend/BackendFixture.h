@@ -1,5 +1,5 @@
-// Starts the backend in-process on a free loopback port over TLS, with an empty archive in a temporary
-// folder, and signs a fresh device in.
+// Starts the backend in-process on a free loopback port over TLS, with an empty archive (or a copy of the
+// sample archive) in a temporary folder, and signs a fresh device in.
 #pragma once
 
 #include "BackendClient.h"
@@ -29,6 +29,7 @@ protected:
     static backend::JsonDocument json(const std::string& text);
 
     backend::ServiceLimits limits;  // a test may change them before SetUp
+    bool sampleArchive = false;     // set before SetUp: the backend serves a copy of the seeded sample archive
     std::string dir;
     std::unique_ptr<backend::Service> service;
     std::unique_ptr<BackendClient> client;

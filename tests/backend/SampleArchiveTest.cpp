@@ -35,13 +35,14 @@ TEST(JpegWriterTest, PicturesDecodeWithTheirBlockColours) {
     }
 }
 
+// The archive the build seeded (every test that serves the sample archive copies it).
 class SampleArchiveTest : public BackendFixture {
 protected:
+    SampleArchiveTest() { sampleArchive = true; }
     std::int64_t count(const std::string& filter) { return std::stoll(call("querycount", {filter}).body); }
 };
 
 TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
-    backend::SampleArchive::fill(service->commands());
     EXPECT_GE(count(R"({"operation":"and","conjuncts":[]})"), 2000);
     for (const char* category : {"message", "document", "media", "event", "contact", "music"}) {
         EXPECT_GT(count(std::string(R"({"operation":"inCategories","categories":[")") + category + R"("]})"), 40) << category;
@@ -108,7 +109,6 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
 // Events, calls and messages mostly carry their text inline, as the feed's cards show it; some calls and
 // messages keep the structured form that their readers take apart.
 TEST_F(SampleArchiveTest, EventsCallsAndMessagesCarryReadableTextOrTheirStructuredForm) {
-    backend::SampleArchive::fill(service->commands());
     auto all = json(call("query", {R"({"operation":"inCategories","categories":["message","event"]})", "0", "5000"}).body);
     ASSERT_TRUE(all.IsArray());
     std::map<std::string, int> forms;
@@ -150,8 +150,8 @@ TEST_F(SampleArchiveTest, EventsCallsAndMessagesCarryReadableTextOrTheirStructur
     EXPECT_GT(forms["call text/plain"], forms["call application/x.call-log"]);
 }
 
+// A fresh archive equals the seeded one.
 TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTime) {
-    backend::SampleArchive::fill(service->commands());
     char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     {

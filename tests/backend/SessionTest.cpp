@@ -71,7 +71,7 @@ TEST_F(SessionTest, CancellationSwitchesAnswerAsTheClientExpects) {
 }
 
 TEST_F(SessionTest, PinChallengeAcceptsOnlyTheDigestOfTheRegisteredPin) {
-    auto created = json(call("upgradeaccount", {"pin@example.com", "cGlu", "pin@example.com", "false"}).body);
+    auto created = json(call("upgradeaccount", {"pin@example.com", "cGlucGlu", "pin@example.com", "false"}).body);
     std::string account = created["deviceUuid"].GetString();
     EXPECT_EQ(call("authenticate", {"challenge", "-3"}).status, 404);  // no PIN yet
 

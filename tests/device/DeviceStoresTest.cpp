@@ -11,6 +11,7 @@
 #include "device/ContactStore.h"
 #include "device/LocationManager.h"
 #include "device/PhotoLibrary.h"
+#include "device/StoreHelpers.h"
 #include "support/TempAppFolder.h"
 
 namespace {
@@ -159,6 +160,60 @@ TEST_F(DeviceStoresTest, PicturesAreKnownByTheirBytesAndCarryExifTimeAndPlace) {
     outside.localIdentifier = "../outside.jpg";
     EXPECT_FALSE(library.requestImageData(outside, &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DeviceStoresTest, HostileFilesInTheStoreFoldersAreNeitherFollowedNorTaken) {
+    auto outside = root() / "outside";
+    write(outside / "secret.vcf", "BEGIN:VCARD\nVERSION:4.0\nUID:s\nFN:Secret\nEND:VCARD\n");
+    write(outside / "secret.ics", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:s\nDTSTART:20240501T100000Z\n"
+                                  "DTEND:20240501T110000Z\nSUMMARY:Secret\nEND:VEVENT\nEND:VCALENDAR\n");
+    std::filesystem::copy_file(samples() / "photos" / "IMG_0101.jpg", outside / "secret.jpg");
+    auto jpeg = base::Files::readFile(samples() / "photos" / "IMG_0101.jpg")->toString();
+
+    // Links to files outside the folder (and to a folder outside it) are not read.
+    auto contacts = root() / "contacts", calendars = root() / "calendars", photos = root() / "photos";
+    for (auto f : {contacts, calendars, photos}) std::filesystem::create_directories(f);
+    std::filesystem::create_symlink(outside / "secret.vcf", contacts / "link.vcf");
+    std::filesystem::create_symlink(outside / "secret.ics", calendars / "link.ics");
+    std::filesystem::create_symlink(outside / "secret.jpg", photos / "link.jpg");
+    std::filesystem::create_directory_symlink(outside, photos / "linked-folder");
+    EXPECT_TRUE(FolderContactStore(contacts, root() / "ids.json").people().empty());
+    EXPECT_TRUE(FolderCalendarStore(calendars).events(0, 4e9).empty());
+
+    // Files that only start like a picture, and a picture cut short, give no image data.
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const auto& c : std::vector<Case>{{"text.jpg", "\xFF\xD8\xFF this is a text of thirty-nine bytes"},
+                                           {"random.jpg", "\xFF\xD8\xFF\xE0\x13\x37\xC0\xFF\xEE\x00\x42\x99"},
+                                           {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
+                                           {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29)}})
+        write(photos / c.name, c.bytes);
+    write(photos / "whole.jpg", jpeg);
+    FolderPhotoLibrary library(photos);
+    std::vector<std::string> withData;
+    for (const auto& asset : library.assets(true)) {
+        EXPECT_FALSE(asset.localIdentifier.starts_with("link")) << asset.localIdentifier;
+        std::string error;
+        if (library.requestImageData(asset, &error)) withData.push_back(asset.localIdentifier);
+        else EXPECT_EQ(error, "Not a picture") << asset.localIdentifier;
+    }
+    EXPECT_EQ(withData, std::vector<std::string>{"whole.jpg"});
+    for (const char* id : {"link.jpg", "linked-folder/secret.jpg"}) {
+        std::string error;
+        EXPECT_FALSE(library.requestImageData(PhotoAsset{id, {}, {}, {}}, &error)) << id;
+        EXPECT_FALSE(error.empty());
+    }
+
+    // A file beyond the size limit is refused before a byte of it is read (a sparse file: nothing is written).
+    std::filesystem::resize_file(photos / "whole.jpg", store::MaxPictureBytes + 1);
+    std::string error;
+    EXPECT_FALSE(store::readFileInFolder(photos, "whole.jpg", store::MaxPictureBytes, &error));
+    EXPECT_EQ(error, "The file is too large");
+    base::Files::ReadProblem problem{};
+    EXPECT_FALSE(base::Files::readRegularFile(photos / "linked-folder", 1024, &problem));
+    EXPECT_EQ(problem, base::Files::ReadProblem::notRegular);
 }
 
 TEST_F(DeviceStoresTest, GpxTracksGiveTimedFixesWithAccuracy) {

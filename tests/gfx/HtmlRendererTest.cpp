@@ -167,3 +167,69 @@ TEST(HtmlRendererTest, ARendererReusedForManyDocumentsDrawsEachAsAFreshOneDoes) 
         }
     }
 }
+
+TEST(HtmlRendererTest, HostileDocumentsAreCutAtTheirBounds) {
+    auto repeat = [](std::string_view piece, std::size_t n) {
+        std::string out;
+        out.reserve(piece.size() * n);
+        for (std::size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string html;
+    };
+    // The smallest pages past each bound; each alone drove the renderer to gigabytes.
+    const Case cases[] = {
+        {"nesting", repeat("<div>", HtmlRenderer::kMaxNesting + 1) + "deep"},
+        {"markup size", "<p>" + repeat("x", HtmlRenderer::kMaxDocumentBytes)},
+        {"words", repeat("a ", HtmlRenderer::kMaxWords + 1)},
+        {"elements", repeat("<b></b>", HtmlRenderer::kMaxElements + 1)},
+        {"one huge tag", "<p title='" + repeat("t", HtmlRenderer::kMaxDocumentBytes) + "'>x</p>"},
+        {"style size", "<style>" + repeat("p{color:red}", HtmlRenderer::kMaxStyleBytes / 12 + 1) + "</style><p>x</p>"},
+    };
+    for (const auto& c : cases) {
+        bool bounded = false;
+        std::string markup = HtmlRenderer::boundedMarkup(c.html, bounded);
+        EXPECT_TRUE(bounded) << c.what;
+        EXPECT_LE(markup.size(), HtmlRenderer::kMaxDocumentBytes + 16) << c.what;
+        EXPECT_EQ(markup.find("<style"), std::string::npos) << c.what;
+    }
+    // Just within every bound, nothing is touched.
+    bool bounded = true;
+    std::string fine = "<style>p{margin:0}</style>" + repeat("<div>", HtmlRenderer::kMaxNesting) + "<p>a b<br>c</p>" +
+                       repeat("</div>", HtmlRenderer::kMaxNesting) + "<!-- <div><div> --><script><div></script>";
+    EXPECT_EQ(HtmlRenderer::boundedMarkup(fine, bounded), fine);
+    EXPECT_FALSE(bounded);
+
+    // The full load of the deepest case stays small and quick, and shows its start.
+    HtmlRenderer renderer;
+    ASSERT_TRUE(renderer.load(repeat("<div>", 100000) + "deep"));
+    EXPECT_TRUE(renderer.wasBounded());
+    EXPECT_GT(renderer.layout(300), 0);
+}
+
+TEST(HtmlRendererTest, PicturesPastThePixelBudgetAreNeverDecoded) {
+    std::string small = pngOf(Color{0, 1, 0});
+    // The same picture with a header that claims 7000 x 7000 pixels: refused from its header alone.
+    std::string huge = small;
+    for (int at : {16, 20}) {
+        huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = char(7000 >> 8), huge[at + 3] = char(7000 & 0xFF);
+    }
+    auto span = [](const std::string& s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+    EXPECT_EQ(Image::pixelCount(span(small)), 16);
+    EXPECT_EQ(Image::pixelCount(span(huge)), 49'000'000);
+    EXPECT_EQ(Image::pixelCount(span(std::string("GIF89a\x10\x00\x20\x00", 10))), 16 * 32);
+    EXPECT_FALSE(Image::pixelCount(span(std::string("\x89PNG\r\n\x1a\n", 8))));
+
+    HtmlRenderer renderer;
+    renderer.setResourceResolver([&](std::string_view id) -> std::optional<base::Data> {
+        return base::Data(id.starts_with("huge") ? huge : small);
+    });
+    std::string page;
+    for (int i = 0; i < 12; ++i) page += "<img src='cid:huge' width=10 height=10><img src='cid:huge#" + std::to_string(i) + "'>";
+    page += "<img src='cid:small'>";
+    ASSERT_TRUE(renderer.load(page));
+    renderer.layout(200);
+    EXPECT_EQ(renderer.loadedImageCount(), 1u);
+}

@@ -5,6 +5,8 @@
 
 #include "ViewsFixture.h"
 #include "base/NotificationCenter.h"
+#include "views/ApplicationDelegate.h"
+#include "views/ApplicationMain.h"
 
 using namespace views;
 
@@ -54,6 +56,46 @@ TEST_F(ApplicationTest, OpenURLIsRecordedAndAnsweredByTheHook) {
     runUntilIdle();
     EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.org/a", "murvel://open"}));
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
+}
+
+// A URL handed over while the application runs is followed when the application becomes active again, as a
+// pending deep link is: the delegate hears it between a resign and a become-active, from every state.
+TEST_F(ApplicationTest, AURLFromOutsideComesBetweenResignAndBecomeActive) {
+    struct Delegate : ApplicationDelegate {
+        std::vector<std::string>* log;
+        std::shared_ptr<Window> window() override { return nullptr; }
+        bool openURL(const std::string& url, const std::optional<std::string>&, const base::Value&) override {
+            log->push_back("open " + url);
+            return true;
+        }
+    };
+    std::vector<std::string> log;
+    auto delegate = std::make_shared<Delegate>();
+    delegate->log = &log;
+    auto& app = Application::shared();
+    app.setDelegate(delegate);
+    auto token = base::NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const base::Notification& n) {
+        if (n.name.rfind("UIApplication", 0) == 0) log.push_back(n.name);
+    });
+    struct Case {
+        ApplicationState from;
+        std::vector<std::string> expected;
+    };
+    const std::string url = "com.murvel.Murvel://dl/places";
+    for (const Case& c : {Case{ApplicationState::Active,
+                               {AppNotification::WillResignActive, "open " + url, AppNotification::DidBecomeActive}},
+                          Case{ApplicationState::Inactive, {"open " + url, AppNotification::DidBecomeActive}},
+                          Case{ApplicationState::Background,
+                               {AppNotification::WillEnterForeground, "open " + url, AppNotification::DidBecomeActive}}}) {
+        SCOPED_TRACE(static_cast<int>(c.from));
+        app.setApplicationState(ApplicationState::Active);
+        app.setApplicationState(c.from);
+        log.clear();
+        EXPECT_TRUE(ApplicationOpenURLFromOutside(url));
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+    }
+    app.setDelegate(nullptr);
 }
 
 }  // namespace

@@ -157,6 +157,26 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
          },
          {{{0, 0}, {0, 20, 100, 40}}, {{0, 1}, {117.5, 0, 100, 80}}, {{0, 2}, {235, 20, 100, 40}}, {{0, 3}, {0, 80, 335, 10}}},
          {335, 90}},
+        {"packed lines: a grid whose short lines start where the full ones do, at the minimum spacing",
+         [](CollectionViewFlowLayout& f, Items& d) {
+             f.itemSize = {80, 80};
+             f.minimumInteritemSpacing = f.minimumLineSpacing = 5;
+             f.packsLines = true;
+             d.sections = {Items::names("a", 5), Items::names("b", 1)};
+         },
+         // Four of 80 at 5 apart take 335 - 0: a full line; 335 - 335 = 0 spare. A short line: 0, 85...
+         {{{0, 3}, {255, 0, 80, 80}}, {{0, 4}, {0, 85, 80, 80}}, {{1, 0}, {0, 165, 80, 80}}},
+         {335, 245}},
+        {"packed lines with room to spare: the grid stands centred, its short lines aligned to it",
+         [](CollectionViewFlowLayout& f, Items& d) {
+             f.itemSize = {70, 70};
+             f.minimumInteritemSpacing = f.minimumLineSpacing = 5;
+             f.packsLines = true;
+             d.sections = {Items::names("a", 6)};
+         },
+         // Four of 70 at 5 apart take 295 of 335: 20 on each side.
+         {{{0, 0}, {20, 0, 70, 70}}, {{0, 3}, {245, 0, 70, 70}}, {{0, 4}, {20, 75, 70, 70}}, {{0, 5}, {95, 75, 70, 70}}},
+         {335, 145}},
         {"horizontal: items fill columns top to bottom, headers stand before their section",
          [](CollectionViewFlowLayout& f, Items& d) {
              f.scrollDirection = CollectionViewScrollDirection::Horizontal;

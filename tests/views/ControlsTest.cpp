@@ -66,6 +66,32 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
     EXPECT_TRUE(handled);
 }
 
+TEST_F(ControlsTest, ATemplatesActionsCopyOntoAnotherControlAndTheChainFindsTheNearestTarget) {
+    // A template's touch-up-inside actions, added to another button, receive that button as the sender.
+    auto templateButton = Button::create();
+    std::vector<const Control*> senders;
+    templateButton->addTarget([&](Control& sender) { senders.push_back(&sender); }, ControlEvent::TouchUpInside);
+    templateButton->addTarget([&](Control&) { senders.push_back(nullptr); }, ControlEvent::TouchDown);
+    auto copy = Button::create();
+    auto actions = templateButton->actionsForControlEvents(ControlEvent::TouchUpInside);
+    ASSERT_EQ(actions.size(), 1u);
+    for (auto& action : actions) copy->addTarget(action, ControlEvent::TouchUpInside);
+    copy->sendActionsForControlEvents(ControlEvent::TouchUpInside | ControlEvent::TouchDown);
+    EXPECT_EQ(senders, std::vector<const Control*>{copy.get()});
+
+    // targetForAction: the nearest responder up the chain that answers the action, none when nobody does.
+    auto outer = View::create({0, 0, 200, 200}), inner = View::create({0, 0, 100, 100});
+    auto leaf = View::create({0, 0, 10, 10});
+    window->addSubview(outer);
+    outer->addSubview(inner);
+    inner->addSubview(leaf);
+    outer->setAction("dentsSelection", [](Responder*) {});
+    EXPECT_EQ(leaf->targetForAction("dentsSelection"), outer.get());
+    inner->setAction("dentsSelection", [](Responder*) {});
+    EXPECT_EQ(leaf->targetForAction("dentsSelection"), inner.get());
+    EXPECT_EQ(leaf->targetForAction("nobodyAnswers"), nullptr);
+}
+
 TEST_F(ControlsTest, LabelMeasuresItsTextAndWraps) {
     Label label;
     label.setText("Hello");

@@ -207,3 +207,43 @@ TEST_F(GestureTest, PinchScaleAndSwipeDirection) {
 }
 
 }  // namespace
+
+// A view that builds its subviews in its own constructor, before anything owns it (as cells and card areas
+// do): its subviews still know it as their superview, so touches on them reach the recognizers above, the
+// responder chain and the window are found, and they can be taken out again.
+struct BuiltInConstructor : View {
+    std::shared_ptr<View> inner = View::create({10, 10, 200, 100});
+    explicit BuiltInConstructor(const gfx::Rect& frame) : View(frame) { addSubview(inner); }
+};
+
+TEST_F(GestureTest, TouchesOnSubviewsBuiltInTheirParentsConstructorReachTheRecognizersAbove) {
+    std::vector<GestureState> states;
+    auto pan = add<PanGestureRecognizer>(states);
+    auto card = std::make_shared<BuiltInConstructor>(gfx::Rect{0, 200, 400, 200});
+    target->addSubview(card);
+    ASSERT_EQ(card->inner->superview().get(), card.get());
+    EXPECT_EQ(card->inner->window(), window.get());
+    EXPECT_EQ(card->inner->nextResponder(), card.get());
+
+    for (int drag = 0; drag < 20; ++drag) {
+        SCOPED_TRACE(drag);
+        states.clear();
+        ASSERT_EQ(window->hitTest({50, 250}, nullptr), card->inner);
+        driver.drag({50, 250}, {50, 150}, 0.4);
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.front(), GestureState::Began);
+        EXPECT_EQ(states.back(), GestureState::Ended);
+    }
+
+    card->inner->removeFromSuperview();
+    EXPECT_TRUE(card->subviews().empty());
+    EXPECT_EQ(card->inner->superview(), nullptr);
+    EXPECT_EQ(card->inner->window(), nullptr);
+    // A superview that ends lets its subviews go.
+    auto orphan = card->inner;
+    card->addSubview(orphan);
+    card->removeFromSuperview();
+    card.reset();
+    EXPECT_EQ(orphan->superview(), nullptr);
+    EXPECT_EQ(orphan->window(), nullptr);
+}

@@ -45,4 +45,26 @@ TEST_F(RefreshControlTest, PullPastTheTriggerWhileDraggingStartsRefreshing) {
     EXPECT_FALSE(control->spinner()->isAnimating());
 }
 
+TEST_F(RefreshControlTest, OnePullIsOneRefreshEvenWhenItEndsAtOnce) {
+    auto scroll = ScrollView::create({0, 0, 300, 400});
+    scroll->setContentSize({300, 1000});
+    window->addSubview(scroll);
+    auto control = RefreshControl::create();
+    int changes = 0;
+    // An owner that reloads and ends refreshing straight away, while the finger is still down.
+    control->addTarget([&](Control&) {
+        ++changes;
+        control->endRefreshing();
+    }, ControlEvent::ValueChanged);
+    scroll->addSubview(control);
+    for (int pull = 1; pull <= 2; ++pull) {
+        auto t = driver.touchDown({150, 100});
+        for (int i = 1; i <= 30; ++i) driver.touchMove(t, {150, 100 + 14.0 * i});
+        EXPECT_EQ(changes, pull);
+        driver.touchUp(t);
+        advance(1);
+        EXPECT_EQ(changes, pull);
+    }
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "ViewsFixture.h"
+#include "base/NotificationCenter.h"
+#include "views/Application.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/ScrollView.h"
@@ -234,6 +236,44 @@ TEST_F(WindowHostTest, KeysTypeIntoTheEditingFieldAndTheStatusBarScrollsToTop) {
     advance(1);
     EXPECT_EQ(scroll->contentOffset(), gfx::Point(0, 0));
     field->resignFirstResponder();
+}
+
+// Focus, minimising and restoring are the application's life cycle.
+TEST_F(WindowHostTest, FocusAndMinimisingAreTheApplicationsLifeCycle) {
+    std::vector<std::string> posted;
+    auto token = base::NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const base::Notification& n) {
+        if (n.name.rfind("UIApplication", 0) == 0) posted.push_back(n.name);
+    });
+    auto& app = Application::shared();
+    app.setApplicationState(ApplicationState::Active);
+    auto windowEvent = [](Uint8 kind) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = kind;
+        return e;
+    };
+    push(button(SDL_MOUSEBUTTONDOWN, 100, 300));  // a finger down when the focus goes is cancelled
+    host->processEvents();
+    ASSERT_EQ(window->activeTouches().size(), 1u);
+    struct Step {
+        Uint8 event;
+        ApplicationState state;
+        std::vector<std::string> posted;
+    };
+    for (const Step& step : {Step{SDL_WINDOWEVENT_FOCUS_LOST, ApplicationState::Inactive, {AppNotification::WillResignActive}},
+                             Step{SDL_WINDOWEVENT_FOCUS_GAINED, ApplicationState::Active, {AppNotification::DidBecomeActive}},
+                             Step{SDL_WINDOWEVENT_MINIMIZED, ApplicationState::Background,
+                                  {AppNotification::WillResignActive, AppNotification::DidEnterBackground}},
+                             Step{SDL_WINDOWEVENT_RESTORED, ApplicationState::Inactive, {AppNotification::WillEnterForeground}},
+                             Step{SDL_WINDOWEVENT_FOCUS_GAINED, ApplicationState::Active, {AppNotification::DidBecomeActive}}}) {
+        SCOPED_TRACE(static_cast<int>(step.event));
+        posted.clear();
+        push(windowEvent(step.event));
+        host->processEvents();
+        EXPECT_EQ(app.applicationState(), step.state);
+        EXPECT_EQ(posted, step.posted);
+        EXPECT_TRUE(window->activeTouches().empty());
+    }
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheHost) {

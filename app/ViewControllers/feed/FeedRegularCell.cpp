@@ -221,6 +221,8 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
             flow->itemSize = {s, s};
             flow->minimumLineSpacing = 5;
             flow->minimumInteritemSpacing = 5;
+            // A day's tiles start at the left and keep the 5-point gutters, however few they are.
+            flow->packsLines = true;
             break;
         }
         case 3:

@@ -13,6 +13,7 @@
 #include "base/Log.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
+#include "model/DentCollection.h"
 #include "model/DentPreviewItem.h"
 #include "model/SearchToken.h"
 #include "services/MurvelMixpanel.h"
@@ -22,12 +23,16 @@
 #include "ui/MurvelWaitViewController.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloRetriever.h"
 #include "views/Storyboard.h"
+#include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
 
@@ -174,7 +179,28 @@ void FeedV2ViewController::viewDidLoad() {
         }
     });
     collectionView_->addGestureRecognizer(tap);
+    auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+        auto s = weak.lock();
+        if (s && recognizer.state() == views::GestureState::Began) {
+            s->onLongPress(recognizer.locationInView(s->collectionView_.get()));
+        }
+    });
+    collectionView_->addGestureRecognizer(longPress);
 
+    // A load that found the backend unresponsive gets no answer: the loading animation stops rather than
+    // running on (a pull tries again).
+    observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+        VelloRetriever::BackendUnresponsiveNotification, nullptr, [weak](const base::Notification&) {
+            base::DispatchQueue::main()->async([weak] {
+                auto s = weak.lock();
+                if (!s || !s->animatedLoadingView_ || s->animatedLoadingView_->isHidden()) return;
+                base::Log::info("Feed: the backend did not answer; the loading animation stops");
+                std::weak_ptr<AnimatedFeedLoadingView> loading = s->animatedLoadingView_;
+                s->animatedLoadingView_->stopAnimationWithCompletion([loading] {
+                    if (auto v = loading.lock()) v->setHidden(true);
+                });
+            });
+        }));
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
             base::DispatchQueue::main()->async([weak] {
@@ -363,14 +389,25 @@ void FeedV2ViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     double y = scrollView.contentOffset().y;
     double& L = lastScrollOffset();
     double now = base::Clock::current().now();
-    if (std::abs(y - L) < 50 && now >= holdNavigationBarTime_) {
-        double top = scrollView.contentInset().top;
+    double top = scrollView.contentInset().top;
+    // Steps of 50 points or more are jumps (a reload, an inset change), which the top bars do not follow;
+    // but back at the top of the content they always come back, however fast it got there.
+    bool atTop = y + top <= 0;
+    if ((std::abs(y - L) < 50 || atTop) && now >= holdNavigationBarTime_) {
         if (auto* host = primaryHost()) {
             host->primaryViewDidScroll(y - L, y + top, top + scrollView.contentSize().height - y - scrollView.bounds().height(),
                                        *this);
         }
     }
     L = y;
+}
+
+bool FeedV2ViewController::scrollViewShouldScrollToTop(views::ScrollView& scrollView) {
+    auto* host = primaryHost();
+    if (!host) return true;
+    double inset = host->primaryViewRequestInsetForScrollToTop();
+    scrollView.setContentOffset({scrollView.contentOffset().x, -inset}, true);
+    return false;
 }
 
 FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemData& card) {
@@ -403,6 +440,12 @@ void FeedV2ViewController::presentViewerScene(const std::string& scene, const De
 void FeedV2ViewController::onShortPress(gfx::Point point) {
     auto path = collectionView_->indexPathForItemAtPoint(point);
     if (!path) return;
+    // While multi-select is on, a tap marks or unmarks the card rather than opening it.
+    if (dataSource_->queryMultiSelectModeOn()) {
+        if (auto cell = std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path)))
+            cell->multiSelectButtonPressed();
+        return;
+    }
     ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Feed");
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;
@@ -413,6 +456,33 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     }
     if (route == Route::OpenSession) openSession(card->sessionItem);
     if (route == Route::DocumentPreview) quickLookDent(card->dent);
+}
+
+void FeedV2ViewController::onLongPress(gfx::Point point) {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    if (getMultiSelectCount() > 0) {
+        dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
+            base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+                auto s = weak.lock();
+                if (!s) return;
+                auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
+                s->finishMultiSelect();
+                WheelActionView2Controller::wheelActionViewControllerWithItem(collection, s);
+            });
+        });
+        return;
+    }
+    auto path = collectionView_->indexPathForItemAtPoint(point);
+    if (!path) return;
+    ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
+    auto cell = std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path));
+    auto item = cell ? cell->actionItemForCell() : nullptr;
+    if (!item) {
+        if (auto card = dataSource_->dataItemForIndexPath(*path)) item = card->dent;
+    }
+    if (!item) return;
+    WheelActionView2Controller::wheelActionViewControllerWithItem(item, self());
+    MurvelMixpanel::trackFilter("feed", true, "feed", item->dentFilter());
 }
 
 void FeedV2ViewController::openSession(const MusicSessionItem::Ptr& session) {
@@ -511,7 +581,11 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
                 } else if (s->shareDents) {
                     s->shareDents(dents);
                 } else {
-                    base::Log::info("Feed: sharing comes with the action wheel");
+                    auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
+                    WheelActionView2Controller::shareItem(collection, s, "multiselect", "act", [weak] {
+                        if (auto feed = weak.lock()) feed->finishMultiSelect();
+                    });
+                    return;
                 }
                 s->finishMultiSelect();
             };
@@ -523,6 +597,51 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
             }
         });
     });
+}
+
+void FeedV2ViewController::multiSelectCreateButtonPressed() {
+    std::shared_ptr<SlidingActionMenuViewController> menu;
+    if (views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard, SlidingActionMenuViewController::kSceneIdentifier))
+        menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(views::Storyboard(SlidingActionMenuViewController::kStoryboard)
+                                                                              .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
+    if (!menu) return;
+    menu->setFilter(dataSource_->multiSelectedFilter());
+    menu->mixpanelView = "multiselect";
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto showMenu = [weak, menu] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->present(menu, true, [weak] {
+            if (auto feed = weak.lock()) feed->finishMultiSelect();
+        });
+    };
+    // The wait screen shows while the menu is made; the menu follows once it has come and gone.
+    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
+    if (!wait) return showMenu();
+    present(wait, true, [weak, showMenu] {
+        if (auto s = weak.lock()) s->dismiss(true, showMenu);
+    });
+}
+
+void FeedV2ViewController::multiSelectHideButtonPressed() {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
+        base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+            auto s = weak.lock();
+            if (!s || !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier)) return;
+            auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
+                views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
+            if (!box) return;
+            box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(s, static_cast<HideDentConfirmationDelegate*>(s.get()));
+            box->selection = dents;
+            s->present(box, true);
+        });
+    });
+}
+
+void FeedV2ViewController::hideDentCompleted() {
+    finishMultiSelect();
+    dataSource_->loadDataWithFilter(myFilter);
 }
 
 }  // namespace murvel

@@ -16,6 +16,7 @@
 #include "shell/MainViewBaseViewController.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
 namespace gfx {
 class Image;
@@ -30,7 +31,8 @@ class StringVelloRetriever;
 
 class FeedV2ViewController : public MainViewBaseViewController,
                              public CollectionDataSourceDelegate,
-                             public views::CollectionViewDelegateFlowLayout {
+                             public views::CollectionViewDelegateFlowLayout,
+                             public HideDentConfirmationDelegate {
 public:
     static constexpr const char* ViewId = "feed";
     static constexpr std::size_t MaximumShareCount = 99;
@@ -60,7 +62,11 @@ public:
     void multiSelectActivation(bool on) override;
     void multiSelectDone() override;  // the container ends multi-select
     void multiSelectShareButtonPressed() override;
+    void multiSelectCreateButtonPressed() override;
+    void multiSelectHideButtonPressed() override;
     long getMultiSelectCount() override;
+    // The hide confirmation has hidden the selection.
+    void hideDentCompleted() override;
 
     // Data source delegate.
     void prepareForNewData(bool animated) override;
@@ -79,10 +85,14 @@ public:
     std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&, views::CollectionViewLayout& layout,
                                                     views::IndexPath indexPath) override;
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
+    // A tap on the status bar: the top bars come back whole and the content glides to rest just below them.
+    bool scrollViewShouldScrollToTop(views::ScrollView& scrollView) override;
 
     // Taps and presses (content coordinates of the collection view).
     static Route routeForCard(const FeedItemData& card);
     void onShortPress(gfx::Point point);
+    // Opens the action wheel: on the selection when cards are selected, else on the card under the press.
+    void onLongPress(gfx::Point point);
     void pulledRefresh();
     void openSession(const MusicSessionItem::Ptr& session);
     // Writes the record's content to a private preview file and opens it; the file goes when the preview

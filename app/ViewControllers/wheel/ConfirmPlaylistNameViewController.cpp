@@ -12,7 +12,6 @@
 #include "services/SpotifyHelper.h"
 #include "services/SpotifyV1Endpoints.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "ui/TextFieldWithMargins.h"
 #include "Vello/ContentManager.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/AppNotification.h"
@@ -28,18 +27,9 @@ constexpr double kBoxWidth = 320;
 constexpr double kCoverSide = 240;
 constexpr double kFadeWidth = 24;
 
-std::mutex loaderLock;
-ConfirmPlaylistNameViewController::PhotoLoader& photoLoader() {
-    static ConfirmPlaylistNameViewController::PhotoLoader installed;
-    return installed;
-}
-
 }  // namespace
 
-void ConfirmPlaylistNameViewController::setPhotoLoader(PhotoLoader loader) {
-    std::lock_guard guard(loaderLock);
-    photoLoader() = std::move(loader);
-}
+void ConfirmPlaylistNameViewController::setPhotoLoader(PhotoLoader loader) { wheel::setCoverLoader(std::move(loader)); }
 
 int ConfirmPlaylistNameViewController::pageToPreload(double offset, double pageWidth) {
     if (pageWidth <= 0) return 0;
@@ -72,16 +62,7 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
     box->addSubview(wheel::label({16, y, kBoxWidth - 32, 26}, "New Spotify playlist", 20, true));
     y += 26 + 14;
 
-    auto field = std::make_shared<TextFieldWithMargins>(gfx::Rect{20, y, kBoxWidth - 40, 44});
-    field->leftMargin = 12;
-    field->rightMargin = 12;
-    nameField = field;
-    nameField->setText(defaultPlaylistName);
-    nameField->setPlaceholder(DefaultName);
-    nameField->setFont(wheel::font(17));
-    nameField->setTextColor(gfx::Color::white());
-    nameField->setBackgroundColor(gfx::Color::white().withAlpha(0.1));
-    nameField->layer()->setCornerRadius(6);
+    nameField = wheel::nameField({20, y, kBoxWidth - 40, 44}, defaultPlaylistName, DefaultName);
     auto self = std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
     nameField->delegate = std::shared_ptr<views::TextFieldDelegate>(self, static_cast<views::TextFieldDelegate*>(this));
     box->addSubview(nameField);
@@ -118,16 +99,11 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
                                  gfx::Color::fromWhite(1, 0.55)));
     y += 20 + 18;
 
-    double buttonWidth = (kBoxWidth - 40 - 12) / 2;
-    cancelButton = wheel::button({20, y, buttonWidth, 48}, "Cancel", false);
-    createButton = wheel::button({20 + buttonWidth + 12, y, buttonWidth, 48}, "Create", true);
     std::weak_ptr<ConfirmPlaylistNameViewController> weak = self;
-    cancelButton->addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->cancelButtonPressed(); },
-                            views::ControlEvent::TouchUpInside);
-    createButton->addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->createButtonPressed(); },
-                            views::ControlEvent::TouchUpInside);
-    box->addSubview(cancelButton);
-    box->addSubview(createButton);
+    auto row = wheel::buttonRow(*box, y, kBoxWidth, "Create", [weak] { if (auto s = weak.lock()) s->cancelButtonPressed(); },
+                                [weak] { if (auto s = weak.lock()) s->createButtonPressed(); });
+    cancelButton = row.cancel;
+    createButton = row.confirm;
     activityIndicator = MurvelActivityIndicator::create({kBoxWidth / 2 - 15, y + 9, 30, 30});
     activityIndicator->useSolidColor(gfx::Color::white());
     activityIndicator->stopAnimating();
@@ -166,17 +142,7 @@ void ConfirmPlaylistNameViewController::viewWillDisappear(bool animated) {
 }
 
 void ConfirmPlaylistNameViewController::keyboardMoved(const base::Notification& notification, bool showing) {
-    const auto& info = notification.userInfo;
-    auto frame = views::Application::rectFromValue(info[views::AppNotification::KeyboardFrameEndKey]);
-    double lift = showing ? -frame.height() / 2 : 0;
-    double duration = info[views::AppNotification::KeyboardAnimationDurationKey].doubleValue();
-    double delta = lift - lift_;
-    lift_ = lift;
-    auto moved = box;
-    views::View::animate(duration, [moved, delta] {
-        auto f = moved->frame();
-        moved->setFrame({f.minX(), f.minY() + delta, f.width(), f.height()});
-    });
+    wheel::followKeyboard(*box, lift_, notification, showing);
 }
 
 bool ConfirmPlaylistNameViewController::textFieldShouldReturn(views::TextField& field) {
@@ -230,22 +196,7 @@ void ConfirmPlaylistNameViewController::loadPage(std::size_t page) {
             if (auto self = weak.lock()) self->showPicture(page, picture);
         });
     };
-    PhotoLoader loader;
-    {
-        std::lock_guard guard(loaderLock);
-        loader = photoLoader();
-    }
-    if (loader) {
-        loader(candidate.url, candidate.digest, arrived);
-        return;
-    }
-    auto url = net::URL::parse(candidate.url);
-    if (!url || candidate.digest.empty()) {
-        arrived(std::nullopt);
-        return;
-    }
-    ContentManager::manager().requestContentWithURL(*url, candidate.digest,
-                                                    [arrived](const std::optional<base::Data>& data) { arrived(data); });
+    wheel::loadCover(candidate.url, candidate.digest, arrived);
 }
 
 void ConfirmPlaylistNameViewController::showPicture(std::size_t page, std::shared_ptr<gfx::Image> picture) {

@@ -4,14 +4,12 @@
 #include <cstdio>
 
 #include "base/Log.h"
-#include <mutex>
 
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/DentBlockEnumerator.h"
-#include "model/ReverseGeolocationLookup.h"
 #include "services/MurvelMixpanel.h"
 #include "ViewControllers/wheel/ConfirmPlaylistNameViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuButton.h"
@@ -26,77 +24,14 @@ namespace {
 constexpr double kSheetHeight = 388;
 constexpr double kRowHeight = 72;
 
-std::mutex hooksLock;
-SlidingActionMenuViewController::TopicChooser& chooser() {
-    static SlidingActionMenuViewController::TopicChooser installed;
-    return installed;
-}
-std::function<std::string(const DentFilterPtr&)>& titleDescriber() {
-    static std::function<std::string(const DentFilterPtr&)> installed;
-    return installed;
-}
-
-std::string areaName(const DentFilterPtr& node) {
-    std::optional<std::string> name = node->geoDescription();
-    // Region naming's cache only: nothing is sent from here.
-    auto topRight = node->regionTopRightPoint(), bottomLeft = node->regionBottomLeftPoint();
-    if (ReverseGeolocationLookup::findInCache(topRight, bottomLeft)) {
-        auto lookup = ReverseGeolocationLookup::withRegion(topRight, bottomLeft);
-        if (lookup->hasCompleted()) name = lookup->selectedLocationName();
-    }
-    if (!name || name->empty()) return node->regionDescription();
-    return *name;
-}
-
 }  // namespace
 
-void SlidingActionMenuViewController::setTopicChooser(TopicChooser c) {
-    std::lock_guard guard(hooksLock);
-    chooser() = std::move(c);
-}
-
-void SlidingActionMenuViewController::setTitleDescriber(std::function<std::string(const DentFilterPtr&)> describer) {
-    std::lock_guard guard(hooksLock);
-    titleDescriber() = std::move(describer);
-}
-
 // ---- Description ----
-
-void SlidingActionMenuViewController::filterComponentToPhrase(const DentFilterPtr& node, std::vector<Phrase>& result) {
-    if (!node) return;
-    if (auto name = node->displayName()) {
-        result.push_back({*name, 1});
-        return;
-    }
-    auto operation = node->operation().value_or("");
-    if (operation == "and" || operation == "or") {
-        for (const auto& sub : node->andOrSubfilters()) filterComponentToPhrase(sub, result);
-    } else if (operation == "inPeriod") {
-        result.push_back({node->periodDescription(), 3});
-    } else if (operation == "inArea") {
-        result.push_back({areaName(node), 2});
-    } else if (operation == "inDentIds") {
-        result.push_back({"selected items", 5});
-    } else if (operation == "inSearchTokens") {
-        std::string joined;
-        for (const auto& token : node->deetSearchTokens().value_or(std::vector<base::Dictionary>{}))
-            if (const auto* value = token.getString("displayValue")) joined += value->str();
-        result.push_back({joined, 4});
-    }
-}
 
 std::string SlidingActionMenuViewController::dentFilterToPlaylistDescription(const DentFilterPtr& filter) {
     if (!filter) return "";
     base::Log::info("Filter: %s", filter->description().c_str());
-    std::vector<Phrase> phrases;
-    filterComponentToPhrase(filter, phrases);
-    std::stable_sort(phrases.begin(), phrases.end(), [](const Phrase& a, const Phrase& b) { return a.priority < b.priority; });
-    std::string text;
-    for (const auto& phrase : phrases) {
-        if (text.empty()) text = phrase.phrase;
-        else text += ", " + phrase.phrase;
-    }
-    return text;
+    return ImageAndTitleChooserViewController::dentFilterToTitleDescription(filter);
 }
 
 // ---- The sheet ----
@@ -185,24 +120,27 @@ void SlidingActionMenuViewController::createPlaylistButtonPressed() {
 }
 
 void SlidingActionMenuViewController::createTopicButtonPressed() {
-    TopicChooser presentChooser;
-    std::function<std::string(const DentFilterPtr&)> describe;
-    {
-        std::lock_guard guard(hooksLock);
-        presentChooser = chooser();
-        describe = titleDescriber();
-    }
-    MurvelMixpanel::trackActOnContent(mixpanelView, "create topic");
-    if (!presentChooser) return;
+    using Chooser = ImageAndTitleChooserViewController;
+    std::shared_ptr<Chooser> chooser;
+    if (views::Storyboard::hasScene(Chooser::kStoryboard, Chooser::kSceneIdentifier))
+        chooser = std::dynamic_pointer_cast<Chooser>(views::Storyboard(Chooser::kStoryboard).instantiate(Chooser::kSceneIdentifier));
+    if (!chooser) return;
+    auto filter = dentFilter_;
+    chooser->dentFilter = filter;
+    chooser->chosenTitle = Chooser::dentFilterToTitleDescription(filter);
+    chooser->commandTitle = "Create Topic";
     std::weak_ptr<SlidingActionMenuViewController> weak =
         std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
-    auto filter = dentFilter_;
-    presentChooser(*this, filter, describe ? describe(filter) : dentFilterToPlaylistDescription(filter), "Create Topic",
-                   [weak, filter](ChooserResult result) {
-                       auto self = weak.lock();
-                       if (!self || !result.saved) return;  // cancelled: the sheet stays
-                       self->createTopicFromChooser(filter, result);
-                   });
+    chooser->completionHandler = [weak, filter](bool saved, Chooser& answered) {
+        auto self = weak.lock();
+        if (!self || !saved) return;  // cancelled: the sheet stays
+        std::optional<std::string> title;
+        if (!answered.chosenTitle.empty()) title = answered.chosenTitle;
+        self->createTopicFromChooser(answered.dentFilter ? answered.dentFilter : filter,
+                                     {true, std::move(title), answered.chosenImageDigest});
+    };
+    views::ViewController::present(chooser, true);
+    MurvelMixpanel::trackActOnContent(mixpanelView, "create topic");
 }
 
 void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr& filter, const ChooserResult& result) {

@@ -11,6 +11,7 @@
 
 #include "model/DentFilter.h"
 #include "ui/ModalHalfSlideViewController.h"
+#include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 
 namespace views {
 class Button;
@@ -29,26 +30,19 @@ public:
     static constexpr const char* kTopicsSavedScene = "TopicsSavedViewController";
     static constexpr const char* RequestTopicsUpdateNotification = "RequestTopicsUpdateNotification";
 
-    struct Phrase {
-        std::string phrase;
-        int priority;
-    };
+    using Phrase = ImageAndTitleChooserViewController::Phrase;
+    // Logs the filter and describes it as the topic chooser does.
     static std::string dentFilterToPlaylistDescription(const DentFilterPtr& filter);
-    static void filterComponentToPhrase(const DentFilterPtr& node, std::vector<Phrase>& result);
+    static void filterComponentToPhrase(const DentFilterPtr& node, std::vector<Phrase>& result) {
+        ImageAndTitleChooserViewController::filterComponentToPhrase(node, result);
+    }
 
-    // The topic chooser (title and cover): given the filter, the preset title and the heading, it answers
-    // whether the person saved, the typed title and the chosen cover's digest. Installed by the topics view.
+    // What the topic chooser answered.
     struct ChooserResult {
         bool saved = false;
         std::optional<std::string> title;
         std::optional<std::string> imageDigest;
     };
-    using TopicChooser = std::function<void(SlidingActionMenuViewController& presenter, const DentFilterPtr& filter,
-                                            const std::string& presetTitle, const std::string& heading,
-                                            std::function<void(ChooserResult)> completion)>;
-    static void setTopicChooser(TopicChooser chooser);
-    // The chooser's description of a filter, its preset title (installed with the chooser).
-    static void setTitleDescriber(std::function<std::string(const DentFilterPtr&)> describer);
 
     std::string mixpanelView;
     const DentFilterPtr& dentFilter() const { return dentFilter_; }

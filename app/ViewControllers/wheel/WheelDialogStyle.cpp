@@ -6,7 +6,13 @@
 
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "base/NotificationCenter.h"
 #include "model/HTMLColor.h"
+#include "net/URL.h"
+#include "ui/TextFieldWithMargins.h"
+#include "Vello/ContentManager.h"
+#include "views/AppNotification.h"
+#include "views/Application.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/Label.h"
@@ -193,6 +199,82 @@ std::shared_ptr<views::GradientLayer> addFade(views::View& view, FadeEdge edge, 
 void fitFade(views::View& view) {
     for (const auto& layer : view.layer()->sublayers())
         if (std::dynamic_pointer_cast<views::GradientLayer>(layer)) layer->setFrame(view.bounds());
+}
+
+}  // namespace murvel::wheel
+
+namespace murvel::wheel {
+
+std::shared_ptr<views::TextField> nameField(const gfx::Rect& frame, const std::string& text, const std::string& placeholder) {
+    auto field = std::make_shared<TextFieldWithMargins>(frame);
+    field->leftMargin = 12;
+    field->rightMargin = 12;
+    field->setText(text);
+    field->setPlaceholder(placeholder);
+    field->setFont(font(17));
+    field->setTextColor(gfx::Color::white());
+    field->setBackgroundColor(gfx::Color::white().withAlpha(0.1));
+    field->layer()->setCornerRadius(6);
+    return field;
+}
+
+ButtonRow buttonRow(views::View& box, double y, double width, const std::string& confirmTitle,
+                    std::function<void()> onCancel, std::function<void()> onConfirm) {
+    double buttonWidth = (width - 40 - 12) / 2;
+    ButtonRow row{button({20, y, buttonWidth, 48}, "Cancel", false), button({20 + buttonWidth + 12, y, buttonWidth, 48}, confirmTitle, true)};
+    row.cancel->addTarget([onCancel = std::move(onCancel)](views::Control&) { onCancel(); }, views::ControlEvent::TouchUpInside);
+    row.confirm->addTarget([onConfirm = std::move(onConfirm)](views::Control&) { onConfirm(); }, views::ControlEvent::TouchUpInside);
+    box.addSubview(row.cancel);
+    box.addSubview(row.confirm);
+    return row;
+}
+
+namespace {
+
+std::mutex coverLoaderLock;
+CoverLoader& installedCoverLoader() {
+    static CoverLoader installed;
+    return installed;
+}
+
+}  // namespace
+
+void setCoverLoader(CoverLoader loader) {
+    std::lock_guard guard(coverLoaderLock);
+    installedCoverLoader() = std::move(loader);
+}
+
+void loadCover(const std::string& url, const std::string& digest, std::function<void(std::optional<base::Data>)> done) {
+    CoverLoader loader;
+    {
+        std::lock_guard guard(coverLoaderLock);
+        loader = installedCoverLoader();
+    }
+    if (loader) {
+        loader(url, digest, std::move(done));
+        return;
+    }
+    auto parsed = net::URL::parse(url);
+    if (!parsed || digest.empty()) {
+        done(std::nullopt);
+        return;
+    }
+    ContentManager::manager().requestContentWithURL(
+        *parsed, digest, [done = std::move(done)](const std::optional<base::Data>& data) { done(data); });
+}
+
+void followKeyboard(views::View& box, double& lift, const base::Notification& notification, bool showing) {
+    const auto& info = notification.userInfo;
+    auto frame = views::Application::rectFromValue(info[views::AppNotification::KeyboardFrameEndKey]);
+    double target = showing ? -frame.height() / 2 : 0;
+    double duration = info[views::AppNotification::KeyboardAnimationDurationKey].doubleValue();
+    double delta = target - lift;
+    lift = target;
+    auto moved = box.shared_from_this();
+    views::View::animate(duration, [moved, delta] {
+        auto f = moved->frame();
+        moved->setFrame({f.minX(), f.minY() + delta, f.width(), f.height()});
+    });
 }
 
 }  // namespace murvel::wheel

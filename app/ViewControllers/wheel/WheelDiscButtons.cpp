@@ -9,6 +9,7 @@
 #include "model/BackendCommands.h"
 #include "model/DentBlockEnumerator.h"
 #include "model/HTMLColor.h"
+#include "ui/ImageAspectFill.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/BasicAnimation.h"
 #include "views/ImageView.h"
@@ -42,23 +43,32 @@ void BaseWheelActionButton::animate(bool on) {
         if (auto dot = viewWithTag(BusyDotTag)) dot->removeFromSuperview();
         return;
     }
-    double side = std::min(bounds().width(), bounds().height());
-    double dotSide = largeAnimationDot_ ? 10 : 4;
-    auto spinner = views::View::create({(bounds().width() - side) / 2, (bounds().height() - side) / 2, side, side});
+    auto image = createAnimationDotWithSize(frame().size, largeAnimationDot_ ? 10 : 4);
+    auto spinner = std::make_shared<views::ImageView>(image);
+    gfx::Size size = image ? image->size() : gfx::Size{};
+    spinner->setFrame({bounds().width() / 2 - size.width / 2, bounds().height() / 2 - size.height / 2, size.width, size.height});
+    spinner->setAlpha(1);
     spinner->setTag(BusyDotTag);
     spinner->setUserInteractionEnabled(false);
-    auto dot = views::View::create({side / 2 - dotSide / 2, 0, dotSide, dotSide});
-    dot->setBackgroundColor(gfx::Color::white());
-    dot->layer()->setCornerRadius(dotSide / 2);
-    spinner->addSubview(dot);
     addSubview(spinner);
     auto spin = views::BasicAnimation::withKeyPath("transform.rotation.z");
-    spin->fromValue = 0.0;
-    spin->toValue = 2 * kPi;
+    spin->fromValue = kPi;
+    spin->toValue = 3 * kPi;
     spin->duration = 1;
     spin->repeatCount = std::numeric_limits<double>::infinity();
     spin->timingFunction = views::TimingFunction::linear();
     spinner->layer()->addAnimation(spin, "busy");
+}
+
+std::shared_ptr<gfx::Image> BaseWheelActionButton::createAnimationDotWithSize(gfx::Size size, double dotDiameter) {
+    double w = std::floor(size.width), h = std::floor(size.height), d = dotDiameter;
+    gfx::Size canvas{w + d, h + d};
+    return drawDisc(canvas, [&](gfx::Context& c) {
+        double cx = canvas.width / 2 + d;
+        double cy = canvas.height / 2 + (d == 4 ? h / 2 - 2 : h / 2);
+        c.setFillColor(gfx::Color(1, 1, 1, 0.8));
+        c.fillEllipse(gfx::Rect(cx - d / 2, cy - d / 2, d, d));
+    });
 }
 
 void BaseWheelActionButton::attachPressActions(std::function<void(BaseWheelActionButton&)> press,
@@ -72,34 +82,59 @@ void BaseWheelActionButton::attachPressActions(std::function<void(BaseWheelActio
 }
 
 std::shared_ptr<gfx::Image> BaseWheelActionButton::createOverlayDisc(gfx::Size size) {
-    return drawDisc(size, [size](gfx::Context& c) {
+    double w = std::floor(size.width), h = std::floor(size.height);
+    return drawDisc({w, h}, [w, h](gfx::Context& c) {
         c.setStrokeColor(gfx::Color::white());
         c.setLineWidth(4);
-        c.strokeEllipse(gfx::Rect(2, 2, size.width - 4, size.height - 4));
+        c.strokeEllipse(gfx::Rect(2, 2, w - 4, h - 4));
     });
 }
 
+namespace {
+
+// The named icon, 27 x 27, centred across and with its centre 0.3 of the height from the top.
+void drawDiscIcon(gfx::Context& c, const std::string& icon, double w, double h) {
+    if (auto image = gfx::Image::imageNamed(icon)) c.drawImage(*image, gfx::Rect(w / 2 - 13.5, 0.3 * h - 13.5, 27, 27));
+}
+
+}  // namespace
+
 std::shared_ptr<gfx::Image> BaseWheelActionButton::createDisabledDiscWithColor(const gfx::Color& color,
                                                                                const std::string& icon, gfx::Size size) {
-    auto image = gfx::Image::imageNamed(icon);
-    return drawDisc(size, [&](gfx::Context& c) {
-        c.setFillColor(gfx::Color(0.08, 0.07, 0.12, 0.7));
-        c.fillEllipse(gfx::Rect(2, 2, size.width - 4, size.height - 4));
+    double w = std::floor(size.width), h = std::floor(size.height);
+    return drawDisc({w, h}, [&](gfx::Context& c) {
+        // A ring of the colour 4 points wide; the inside dark and translucent.
+        c.setFillColor(gfx::Color(0, 0, 0, 0.2));
+        c.fillEllipse(gfx::Rect(4, 4, w - 8, h - 8));
         c.setStrokeColor(color);
-        c.setLineWidth(3);
-        c.strokeEllipse(gfx::Rect(1.5, 1.5, size.width - 3, size.height - 3));
-        if (image) c.drawImage(*image, gfx::Rect(size.width / 2 - 13.5, size.height / 2 - 13.5 - 4, 27, 27));
+        c.setLineWidth(4);
+        c.strokeEllipse(gfx::Rect(2, 2, w - 4, h - 4));
+        drawDiscIcon(c, icon, w, h);
     });
 }
 
 std::shared_ptr<gfx::Image> BaseWheelActionButton::createPhotoDiscWithColor(const gfx::Color& color, const std::string& icon,
                                                                             const std::shared_ptr<gfx::Image>& photo,
                                                                             gfx::Size size) {
-    auto image = photo ? photo : gfx::Image::imageNamed(icon);
-    return drawDisc(size, [&](gfx::Context& c) {
+    double w = std::floor(size.width), h = std::floor(size.height);
+    return drawDisc({w, h}, [&](gfx::Context& c) {
+        if (!photo) {
+            // The icons here are glyphs, not whole disc pictures: the lit disc is the colour with its glyph in
+            // the middle.
+            c.setFillColor(color);
+            c.fillEllipse(gfx::Rect(0, 0, w, h));
+            if (auto image = gfx::Image::imageNamed(icon)) c.drawImage(*image, gfx::Rect(w / 2 - 17, h / 2 - 17, 34, 34));
+            return;
+        }
         c.setFillColor(color);
-        c.fillEllipse(gfx::Rect(0, 0, size.width, size.height));
-        if (image) c.drawImage(*image, gfx::Rect(0, 0, size.width, size.height));
+        c.fillEllipse(gfx::Rect(0, 0, w, h));
+        c.save();
+        c.beginPath();
+        c.addEllipse(gfx::Rect(4, 4, w - 8, h - 8));
+        c.clip();
+        drawImageAspectFillInContext(c, *photo, 4, 4, w - 8, h - 8, 0);
+        c.restore();
+        drawDiscIcon(c, icon, w, h);
     });
 }
 
@@ -140,7 +175,8 @@ void CategoryWheelButton::build() {
     discView->setFrame({0, (bounds().height() - w) / 2, w, w});
     discView->setUserInteractionEnabled(false);
     addSubview(discView);
-    countLabel = wheel::label({0, bounds().height() - kLabelHeight, w, kLabelHeight}, "", 15);
+    // The count sits in the bottom 12 points; the label is a little taller so that the digits are not cut.
+    countLabel = wheel::label({0, bounds().height() - kLabelHeight - 4, w, kLabelHeight + 8}, "", 15);
     countLabel->setBackgroundColor(gfx::Color::clear());
     countLabel->setUserInteractionEnabled(false);
     addSubview(countLabel);

@@ -38,13 +38,17 @@ public:
     void setLargeAnimationDot(bool large) { largeAnimationDot_ = large; }
     bool largeAnimationDot() const { return largeAnimationDot_; }
 
+    // An image `dotDiameter` points larger than `size` each way, clear but for one white dot that the busy
+    // animation turns around the image's centre.
+    static std::shared_ptr<gfx::Image> createAnimationDotWithSize(gfx::Size size, double dotDiameter);
     // A white ring 4 points wide with a clear centre.
     static std::shared_ptr<gfx::Image> createOverlayDisc(gfx::Size size);
-    // A ring of the colour with a dark translucent centre, the icon 27 x 27 a little above the centre.
+    // A ring of the colour 4 points wide with a dark translucent centre, the icon 27 x 27 centred across, its
+    // centre 0.3 of the height from the top. Every disc image is cut to whole points.
     static std::shared_ptr<gfx::Image> createDisabledDiscWithColor(const gfx::Color& color, const std::string& icon,
                                                                    gfx::Size size);
-    // The lit disc; without a photo the icon image drawn over the whole size (a disc of the colour when there
-    // is no such image).
+    // The lit disc: a disc of the colour with the icon (a glyph) in the middle; with a photo,
+    // the photo fills the disc inside a 4-point ring of the colour, under the icon.
     static std::shared_ptr<gfx::Image> createPhotoDiscWithColor(const gfx::Color& color, const std::string& icon,
                                                                 const std::shared_ptr<gfx::Image>& photo,
                                                                 gfx::Size size);

@@ -1,21 +1,36 @@
 #include "ViewControllers/wheel/WheelSetup.h"
 
+#include "model/FilteredItems.h"
+#include "shell/WheelsMenuViewController.h"
 #include "ViewControllers/wheel/ConfirmPlaylistNameViewController.h"
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
+#include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "views/Storyboard.h"
 
 namespace murvel {
 
 void installWheelScenes() {
     const char* storyboard = SlidingActionMenuViewController::kStoryboard;
+    views::Storyboard::registerScene(storyboard, WheelActionView2Controller::kSceneIdentifier,
+                                     [] { return std::make_shared<WheelActionView2Controller>(); });
     views::Storyboard::registerScene(storyboard, SlidingActionMenuViewController::kSceneIdentifier,
                                      [] { return std::make_shared<SlidingActionMenuViewController>(); });
     views::Storyboard::registerScene(storyboard, ConfirmPlaylistNameViewController::kSceneIdentifier,
                                      [] { return std::make_shared<ConfirmPlaylistNameViewController>(); });
+    views::Storyboard::registerScene(ImageAndTitleChooserViewController::kStoryboard,
+                                     ImageAndTitleChooserViewController::kSceneIdentifier,
+                                     [] { return std::make_shared<ImageAndTitleChooserViewController>(); });
     // The feed presents the hide confirmation from its own storyboard.
     views::Storyboard::registerScene("Main", HideDentConfirmationViewController::kSceneIdentifier,
                                      [] { return std::make_shared<HideDentConfirmationViewController>(); });
+    // A long press on a filter of the filter bar opens the wheel on the records of that filter.
+    WheelsMenuHooks::installed().openActionWheel = [](DentFilterPtr filter, const std::string&) {
+        auto root = WheelsMenuViewController::getSingletonInstance();
+        if (!root || !filter) return;
+        WheelActionView2Controller::wheelActionViewControllerWithItem(std::make_shared<FilteredItems>(filter, nullptr), root);
+    };
 }
 
 }  // namespace murvel

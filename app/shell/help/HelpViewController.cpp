@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/Settings.h"
 #include "device/MailComposer.h"
@@ -385,6 +386,19 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
         }, [weak] {
             if (auto me = weak.lock()) me->closeVideoOverlay();
         });
+        // A film that cannot be played here (no video player for it) is given up, rather than waited for.
+        if (auto player = video->player()) {
+            me->videoFailure_ = player->observe("status", [weak, player = std::weak_ptr<device::VideoPlayer>(player)] {
+                auto p = player.lock();
+                if (!p || p->status() != device::PlayerStatus::failed) return;
+                base::DispatchQueue::main()->async([weak] {
+                    auto me = weak.lock();
+                    if (!me || !me->videoView_) return;
+                    base::Log::warning("Help: the film cannot be played here");
+                    me->videoView_->stopPlayer();
+                });
+            }, true);
+        }
         me->setPlaying(true);
     });
 }
@@ -494,7 +508,7 @@ void HelpViewController::deviceOrientationChanged() {
 void HelpViewController::showIntroScreensButtonPressed() {
     auto slides = views::Storyboard("OnboardingV3").instantiate("IntroScreens");
     if (!slides) {
-        base::Log::warning("No intro slides to show");
+        base::Log::warning("No intro slides to show: they come with the onboarding screens (not built yet)");
         return;
     }
     if (auto browsing = std::dynamic_pointer_cast<IntroSlidesBrowsing>(slides)) browsing->setBrowseMode(true);

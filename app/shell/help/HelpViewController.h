@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/NotificationCenter.h"
+#include "base/Subscription.h"
 #include "device/DeviceOrientation.h"
 #include "gfx/Geometry.h"
 #include "views/ViewController.h"
@@ -116,6 +117,7 @@ private:
     std::shared_ptr<views::ImageView> backdrop_;
     std::shared_ptr<views::Button> closeVideoButton_;
     std::shared_ptr<MurvelWaitView> waitView_;
+    base::Subscription videoFailure_;  // gives the film up when its player cannot play it
     std::shared_ptr<views::View> zoomView_;
     std::shared_ptr<views::ImageView> stateIcon_;
     base::ObserverToken orientationObserver_;

@@ -3,6 +3,7 @@
 #include "app/Providers/ProvidersFixture.h"
 
 #include <ctime>
+#include <set>
 
 #include "base/Crypto.h"
 #include "base/UserDefaults.h"
@@ -228,6 +229,38 @@ TEST_F(RecordsTest, FixesMergeIntoStaysWithinAHundredMetresOfTheirStart) {
     auto again = LocationProvider::make(folder.root() / "stays.json");
     ASSERT_EQ(again->recordedLocations().size(), 1u);
     EXPECT_EQ(again->recordedLocations()[0].locationId(), stays[2].locationId());
+}
+
+TEST_F(RecordsTest, ATrackDeliveredAgainAfterARestartRecordsNoStayTwice) {
+    std::vector<device::LocationFix> track;
+    for (int i = 0; i < 40; ++i) track.push_back({10.0 + i * 0.01, 20.0, 5, 1000.0 + i});
+    {
+        auto p = LocationProvider::make(folder.root() / "stays.json");
+        p->registerLocations(track);
+    }
+    // Stopped before a run: the track comes again from its start, and again with one fix more.
+    auto p = LocationProvider::make(folder.root() / "stays.json");
+    p->registerLocations(track);
+    EXPECT_EQ(p->recordedLocations().size(), 40u);
+    track.push_back({10.0 + 40 * 0.01, 20.0, 5, 1040.0});
+    p->registerLocations(track);
+    EXPECT_EQ(p->recordedLocations().size(), 41u);
+    p->setHiatusDate(base::Date::now());
+    queue->async([p, this] { p->collectUpdatesOnQueue(queue); });
+    runUntilIdle();
+    EXPECT_EQ(uploads().size(), 41u);
+
+    // Stopped after the run: only the newest stay is kept, and the whole track delivered once more adds nothing.
+    auto again = LocationProvider::make(folder.root() / "stays.json");
+    again->registerLocations(track);
+    ASSERT_EQ(again->recordedLocations().size(), 1u);
+    again->setHiatusDate(base::Date::now());
+    queue->async([again, this] { again->collectUpdatesOnQueue(queue); });
+    runUntilIdle();
+    std::set<std::string> distinct;
+    for (const auto& upload : uploads()) distinct.insert(*upload.dictionary().getString("id"));
+    EXPECT_EQ(distinct.size(), 41u);
+    EXPECT_EQ(uploads().size(), 42u);  // the newest stay is sent again (it may still grow), under its id
 }
 
 TEST_F(RecordsTest, AStayRunSendsTheOldestFiveHundred) {

@@ -15,6 +15,8 @@ public:
         calls.push_back("registered " + name);
     }
     void setLoggedOut() override { calls.push_back("logged out"); }
+    void loginAsUnregistered() override { calls.push_back("unregistered"); }
+    void setOnboarded(bool) override { calls.push_back("onboarded"); }
     void disableAllLocalProviders() override { calls.push_back("providers off"); }
     std::vector<std::string> calls;
 };

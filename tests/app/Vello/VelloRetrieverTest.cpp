@@ -163,6 +163,43 @@ TEST_F(VelloRetrieverTest, ConnectivityErrorRetriesAfterOneSecond) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(VelloRetrieverTest, TransportFailuresAreRetriedWithABackOffThatAnAnswerResets) {
+    // One endpoint (nothing to switch to): a cut-off answer, a malformed one, a lost connection, again and
+    // again. Before, each was sent again every second: 60 requests a minute.
+    const base::Error::URLCode failures[] = {base::Error::NetworkConnectionLost, base::Error::CannotConnectToHost,
+                                          base::Error::NotConnectedToInternet};
+    int failed = 0;
+    bool answer = false;
+    fake->setResponder([&](const net::Request&) -> std::optional<net::Result> {
+        if (answer) return FakeTransport::answer(200, "[]");
+        return FakeTransport::error(failures[failed++ % 3]);
+    });
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    request->fetch();
+    runUntilIdle();
+    for (int second = 0; second < 60; ++second) {
+        advance(1);
+        runUntilIdle();
+    }
+    EXPECT_EQ(sent(), 6u);  // at 0, 1, 3, 7, 15 and 31 s
+    for (int second = 0; second < 120; ++second) {
+        advance(1);
+        runUntilIdle();
+    }
+    EXPECT_EQ(sent(), 8u);  // then once a minute: 91 and 151 s
+    answer = true;
+    advance(60);
+    runUntilIdle();
+    EXPECT_EQ(request->response(), base::Value(base::Array()));
+    // An answer starts the back-off again from one second.
+    answer = false;
+    request->reload();
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(sent(), 11u);
+}
+
 TEST_F(VelloRetrieverTest, FourthCountedFailureSwitchesEndpointAndCredentialsResend) {
     BackendURL::load("https://a.example:8443/Vello/|https://b.example:8443/Vello/");
     LoginController::controller().setLoginHandler([](LoginReason) { post("UpdatedCredentials"); });
@@ -173,8 +210,8 @@ TEST_F(VelloRetrieverTest, FourthCountedFailureSwitchesEndpointAndCredentialsRes
     auto request = JSONVelloRetriever::withCommand("getproviders");
     request->fetch();
     runUntilIdle();
-    for (int i = 0; i < 2; ++i) {
-        advance(1);
+    for (double wait : {1.0, 2.0}) {  // the retries back off
+        advance(wait);
         runUntilIdle();
     }
     EXPECT_EQ(sent(), 3u);
@@ -182,7 +219,7 @@ TEST_F(VelloRetrieverTest, FourthCountedFailureSwitchesEndpointAndCredentialsRes
 
     // The fourth failure switches: no retry and no notice; the sign-in's "UpdatedCredentials" sends again,
     // now against the second endpoint.
-    advance(1);
+    advance(4);
     runUntilIdle();
     EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<LoginReason>{LoginReason::EndpointSwitch});
     EXPECT_EQ(BackendURL::currentURL()->host(), "b.example");

@@ -11,7 +11,7 @@
 #include "ChangeOf.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
-#include "SampleArchive.h"
+#include "support/SampleArchiveCopy.h"
 #include "Service.h"
 #include "Vello/ErrorReporter.h"
 #include "model/PreferencesManager.h"
@@ -31,8 +31,8 @@ protected:
         char pattern[] = "/tmp/murvel-paging-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        support::copySampleArchive(dir_);
         service_ = std::make_unique<backend::Service>(dir_);
-        backend::SampleArchive::fill(service_->commands());
         service_->start(0);
     }
     static void TearDownTestSuite() {

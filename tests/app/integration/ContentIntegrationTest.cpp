@@ -9,9 +9,10 @@
 
 #include "gfx/Image.h"
 #include "ChangeOf.h"
+#include "SignIn.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
-#include "SampleArchive.h"
+#include "support/SampleArchiveCopy.h"
 #include "Service.h"
 #include "Vello/ContentManager.h"
 #include "Vello/ErrorReporter.h"
@@ -28,9 +29,8 @@ class ContentIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dataDir = folder.root() / "backend";
-        std::filesystem::create_directories(dataDir);
+        support::copySampleArchive(dataDir);
         service = std::make_unique<backend::Service>(dataDir.string());
-        backend::SampleArchive::fill(service->commands());
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
         BackendURL::load(service->baseUrl());
@@ -39,16 +39,7 @@ protected:
             std::lock_guard guard(lock);
             reports.push_back(r.message);
         });
-        const std::string device = "0F8C7A6B-1111-4222-8333-944455556677";
-        for (const char* step : {"validate", "acknowledge"}) {
-            auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
-            ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
-        }
-        auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
-        ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
-        auto answer = signin->response();
-        ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
-        LoginController::controller().setSessionId(answer->array()[1].stringValue());
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556677"));
     }
     void TearDown() override {
         ErrorReporter::setObserver(nullptr);

@@ -7,8 +7,9 @@
 #include <fstream>
 
 #include "ChangeOf.h"
+#include "SignIn.h"
 #include "LoginController.h"
-#include "SampleArchive.h"
+#include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
 #include "Service.h"
 #include "base/RunLoop.h"
@@ -47,22 +48,13 @@ protected:
         char pattern[] = "/tmp/murvel-feed-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        support::copySampleArchive(dir_);
         service_ = std::make_unique<backend::Service>(dir_);
-        backend::SampleArchive::fill(service_->commands());
         service_->start(0);
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());
         LoginController::controller().reset();
-        const std::string device = "0F8C7A6B-1111-4222-8333-944455556666";
-        for (const char* step : {"validate", "acknowledge"}) {
-            auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
-            ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
-        }
-        auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
-        ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
-        auto answer = signin->response();
-        ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
-        LoginController::controller().setSessionId(answer->array()[1].stringValue());
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556666"));
     }
     void TearDown() override {
         LoginController::controller().reset();

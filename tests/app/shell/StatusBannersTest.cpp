@@ -85,7 +85,7 @@ TEST_F(StatusBannersTest, TheConnectivityBannerGrowsInFadesAfterFifteenSecondsAn
     EXPECT_DOUBLE_EQ(banner->view()->alpha(), 1);
     auto label = std::dynamic_pointer_cast<views::Label>(banner->view()->viewWithTag(StatusBannerViewController::TextTag));
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), "Murvel cannot reach its server.\nCheck your internet connection.");
+    EXPECT_EQ(label->text(), "Murvel cannot reach its server.\nPull down to try again.");
     std::filesystem::create_directories("/tmp/shell3");
     views::Renderer::renderToPNG(*delegate->window(), "/tmp/shell3/connectivity-banner.png", 3);
 

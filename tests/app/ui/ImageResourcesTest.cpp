@@ -62,6 +62,7 @@ const char* const kScreenImages[] = {
     "feed_fullview_icon", "feed_gridview_icon", "feed_listview_icon", "feed_tagview_icon", "all_timeline_button",
     "all_places_button", "typefilter_button_icon", "filter_folddown_select", "typefilter_images_icon_button",
     "typefilter_documents_icon_button", "typefilter_events_icon_button", "typefilter_contacts_icon_button",
+    "commu_typefilter",
     "filterpil_ikon", "filterpil_ikon_dark", "multitagging_pil", "open_tags_button", "open_contacts_button",
     "Path 299", "Group 408", "Group 398", "Group 394", "Group 375",
     // timeline and wheel discs

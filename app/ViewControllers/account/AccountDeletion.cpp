@@ -1,0 +1,240 @@
+#include "ViewControllers/account/AccountDeletion.h"
+
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/Text.h"
+#include "model/BackendCommands.h"
+#include "ui/HintBoxView.h"
+#include "Vello/DataRetriever.h"
+#include "ViewControllers/account/AccountScreenParts.h"
+#include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "views/Button.h"
+#include "views/Label.h"
+#include "views/NavigationController.h"
+#include "views/StoryboardSegue.h"
+
+namespace murvel {
+
+namespace {
+
+constexpr double StepWidth = 320;
+
+}  // namespace
+
+// --- The steps' look ---
+
+std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& controller, double width, double height,
+                                                   const std::string& title, const std::string& text) {
+    auto root = controller.view();
+    controller.dimBackground(0.55);
+    auto box = wheel::box({(root->bounds().width() - width) / 2, (root->bounds().height() - height) / 2, width, height}, 10);
+    controller.placeMessageBox(box);
+    auto titleLabel = account::label({20, 24, width - 40, 28}, title, 21, true, gfx::Color::white());
+    titleLabel->setTextAlignment(gfx::TextAlignment::center);
+    box->addSubview(titleLabel);
+    auto textLabel = account::label({20, 58, width - 40, 66}, text, 15, false, gfx::Color::fromWhite(1, 0.75));
+    textLabel->setTextAlignment(gfx::TextAlignment::center);
+    textLabel->setNumberOfLines(4);
+    box->addSubview(textLabel);
+    return box;
+}
+
+std::shared_ptr<views::Button> addAccountBoxButton(const std::shared_ptr<views::View>& box, int index, int count,
+                                                   const std::string& title, bool filled, std::function<void()> action) {
+    const double gap = 12, width = (box->bounds().width() - 40 - gap * (count - 1)) / count;
+    auto button = wheel::button({20 + index * (width + gap), box->bounds().height() - 64, width, 44}, title, filled);
+    button->addTarget([action = std::move(action)](views::Control&) { action(); }, views::ControlEvent::TouchUpInside);
+    box->addSubview(button);
+    return button;
+}
+
+std::shared_ptr<views::View> AccountMessageBoxStep::buildBox(double height, const std::string& title,
+                                                             const std::string& text) {
+    return buildAccountMessageBox(*this, StepWidth, height, title, text);
+}
+
+std::shared_ptr<views::Button> AccountMessageBoxStep::addBoxButton(const std::shared_ptr<views::View>& box, int index,
+                                                                   int count, const std::string& title, bool filled,
+                                                                   std::function<void()> action) {
+    return addAccountBoxButton(box, index, count, title, filled, std::move(action));
+}
+
+// --- Step 1 ---
+
+DeleteAccountStep1ViewController::DeleteAccountStep1ViewController() {
+    setAction("unwindToStep1ViewController:", [](views::Responder*) {});
+}
+
+void DeleteAccountStep1ViewController::viewDidLoad() {
+    AccountMessageBoxStep::viewDidLoad();
+    auto box = buildBox(230, "Delete account?",
+                        "Deleting the account removes it and everything collected in it. This cannot be undone.");
+    addBoxButton(box, 0, 2, "Cancel", false, [this] { navigationController() ? navigationController()->dismiss(true) : dismiss(true); });
+    addBoxButton(box, 1, 2, "Continue", true, [this] { performSegue(NextSegue, nullptr); });
+}
+
+// --- Step 2 ---
+
+DeleteAccountStep2ViewController::DeleteAccountStep2ViewController() {
+    setAction("unwindToStep2ViewController:", [](views::Responder*) {});
+}
+
+void DeleteAccountStep2ViewController::viewDidLoad() {
+    AccountMessageBoxStep::viewDidLoad();
+    auto box = buildBox(280, "Confirm with your password", "Type the password of the account");
+    emailLabel = account::label({20, 90, StepWidth - 40, 22}, account::accountEmail().value_or(""), 16, true, gfx::Color::white());
+    emailLabel->setTextAlignment(gfx::TextAlignment::center);
+    box->addSubview(emailLabel);
+    passwordField = account::darkField({20, 128, StepWidth - 40, 44}, "Password");
+    passwordField->placeholderColor = gfx::Color::fromWhite(0.56);
+    passwordField->setSecureTextEntry(true);
+    passwordField->delegate = std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
+    box->addSubview(passwordField);
+    addBoxButton(box, 0, 2, "Back", false, [this] {
+        if (auto nav = navigationController()) nav->popViewController(true);
+    });
+    addBoxButton(box, 1, 2, "Continue", true, [this] { performSegue(SubmitSegue, nullptr); });
+}
+
+bool DeleteAccountStep2ViewController::textFieldShouldReturn(views::TextField& field) {
+    field.resignFirstResponder();
+    return true;
+}
+
+bool DeleteAccountStep2ViewController::shouldPerformSegue(const std::string& identifier, views::Responder*) {
+    if (identifier != SubmitSegue) return true;
+    if (base::utf16Length(passwordField->text()) > 5) return true;
+    passwordField->becomeFirstResponder();
+    return false;
+}
+
+void DeleteAccountStep2ViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
+    if (auto step3 = std::dynamic_pointer_cast<DeleteAccountStep3ViewController>(segue.destination()))
+        step3->password = passwordField->text();
+}
+
+// --- Step 3 ---
+
+void DeleteAccountStep3ViewController::viewDidLoad() {
+    AccountMessageBoxStep::viewDidLoad();
+    auto box = buildBox(230, "Delete the account now?", "The account and everything in it will be deleted for good.");
+    addBoxButton(box, 0, 2, "Back", false, [this] {
+        if (auto nav = navigationController(); nav && !deleteRetriever_) nav->popViewController(true);
+    });
+    deleteButton = addBoxButton(box, 1, 2, "Delete", true, [this] { initiateDeleteAccount(); });
+}
+
+void DeleteAccountStep3ViewController::initiateDeleteAccount() {
+    if (deleteRetriever_) return;
+    enableSwipeToClose(false);
+    registerHintBoxView_ = HintBoxView::hintBoxView("Your account is being deleted", {});
+    registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    registerHintBoxView_->allowTouchAnywhereToCancel(false);
+    registerHintBoxView_->showInView(view(), nullptr);
+    auto request = BackendCommands::deleteAccount(password);
+    std::weak_ptr<DeleteAccountStep3ViewController> weak =
+        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    if (!request) {
+        base::DispatchQueue::main()->async([weak] {
+            if (auto me = weak.lock()) me->answered(nullptr, false, std::nullopt);
+        });
+        return;
+    }
+    deleteRetriever_ = request;
+    const void* key = request.get();
+    request->setSuccessHandler([weak, key](const std::string&) {
+        base::DispatchQueue::main()->async([weak, key] {
+            if (auto me = weak.lock()) me->answered(key, true, std::nullopt);
+        });
+    });
+    request->setErrorHandler([weak, key](long status, const base::Data& body) {
+        if (status == 403) {
+            std::string text = body.toString();
+            base::DispatchQueue::main()->async([weak, key, status, text] {
+                base::Log::info("Delete account failed: %ld - %s", status, text.c_str());
+                if (auto me = weak.lock()) me->answered(key, false, status);
+            });
+            return true;
+        }
+        if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
+        // Reported by the request layer; the step must not keep waiting.
+        base::DispatchQueue::main()->async([weak, key] {
+            if (auto me = weak.lock()) me->answered(key, false, std::nullopt);
+        });
+        return false;
+    });
+    request->fetch();
+}
+
+void DeleteAccountStep3ViewController::answered(const void* request, bool deleted, std::optional<long> refusal) {
+    if (request && deleteRetriever_.get() != request) return;
+    deleteRetriever_.reset();
+    if (deleted) {
+        deleteSuceeded();
+        return;
+    }
+    if (refusal) {
+        deleteFailed();
+        return;
+    }
+    // Not refused but not deleted either: the step stays, usable again.
+    auto hint = registerHintBoxView_;
+    registerHintBoxView_.reset();
+    std::weak_ptr<DeleteAccountStep3ViewController> weak =
+        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    auto show = [weak] {
+        if (auto me = weak.lock())
+            me->showErrorMessage("Failed to delete your account", [weak] {
+                if (auto again = weak.lock()) again->enableSwipeToClose(true);
+            });
+    };
+    if (hint) hint->removeFromViewAnimated(true, show);
+    else show();
+}
+
+void DeleteAccountStep3ViewController::deleteSuceeded() {
+    std::weak_ptr<DeleteAccountStep3ViewController> weak =
+        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    auto hint = std::move(registerHintBoxView_);
+    auto go = [weak] {
+        if (auto me = weak.lock()) me->performSegue(DeleteAccountSegue, nullptr);
+    };
+    if (hint) hint->removeFromViewAnimated(true, go);
+    else go();
+}
+
+void DeleteAccountStep3ViewController::deleteFailed() {
+    std::weak_ptr<DeleteAccountStep3ViewController> weak =
+        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    auto hint = std::move(registerHintBoxView_);
+    auto show = [weak] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->showErrorMessage("Failed to delete your account", [weak] {
+            auto again = weak.lock();
+            if (!again) return;
+            again->enableSwipeToClose(true);
+            if (auto nav = again->navigationController()) nav->popViewController(true);
+        });
+    };
+    if (hint) hint->removeFromViewAnimated(true, show);
+    else show();
+}
+
+// --- Confirmation ---
+
+void ConfirmDeletedAccountViewController::viewDidLoad() {
+    ModalMessageBoxViewController::viewDidLoad();
+    auto box = buildAccountMessageBox(*this, StepWidth, 210, "Account deleted",
+                                      "Your account and everything in it are gone. You will be logged out.");
+    addAccountBoxButton(box, 0, 1, "OK", true, [this] { pressedOkButton(); });
+}
+
+void ConfirmDeletedAccountViewController::pressedOkButton() {
+    auto after = done;
+    dismiss(true, [after] {
+        if (after) after();
+    });
+}
+
+}  // namespace murvel

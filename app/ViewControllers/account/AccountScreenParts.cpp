@@ -1,0 +1,106 @@
+#include "ViewControllers/account/AccountScreenParts.h"
+
+#include "gfx/Font.h"
+#include "gfx/Image.h"
+#include "model/HTMLColor.h"
+#include "model/PreferencesManager.h"
+#include "Vello/Session.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/TextField.h"
+
+namespace murvel::account {
+
+std::optional<std::string> accountEmail() {
+    auto credentials = Session::current().credentials();
+    if (const base::String* email = credentials ? credentials->getString("email") : nullptr) return *email;
+    return PreferencesManager::manager().stringForKey("email");
+}
+
+gfx::Color baseColor() { return HTMLColor::constant("36314c"); }
+
+std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,
+                                    gfx::Color color) {
+    auto view = std::make_shared<views::Label>();
+    view->setFrame(frame);
+    view->setFont(gfx::Font(bold ? "ProximaNova-Semibold" : "ProximaNova-Regular", size));
+    view->setTextColor(color);
+    view->setText(text);
+    return view;
+}
+
+std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string& title, bool filled) {
+    auto view = views::Button::create(views::ButtonType::Custom);
+    view->setFrame(frame);
+    view->setTitle(title, views::ControlState::Normal);
+    view->titleLabel()->setFont(gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", 17));
+    view->setTitleColor(filled ? gfx::Color::white() : baseColor(), views::ControlState::Normal);
+    view->setTitleColor(gfx::Color::fromWhite(0.6), views::ControlState::Disabled);
+    view->setBackgroundColor(filled ? baseColor() : gfx::Color::white());
+    view->layer()->setCornerRadius(6);
+    if (!filled) {
+        view->layer()->setBorderWidth(1);
+        view->layer()->setBorderColor(baseColor());
+    }
+    return view;
+}
+
+namespace {
+
+void fillRow(views::View& view, const std::string& title, const std::string& detail) {
+    const double width = view.bounds().width();
+    view.setBackgroundColor(gfx::Color::white());
+    auto titleLabel = label({20, 12, width - 100, 22}, title, 17, true, baseColor());
+    titleLabel->setUserInteractionEnabled(false);
+    view.addSubview(titleLabel);
+    auto detailLabel = label({20, 34, width - 100, 18}, detail, 13, false, gfx::Color::fromWhite(0.45));
+    detailLabel->setUserInteractionEnabled(false);
+    view.addSubview(detailLabel);
+}
+
+}  // namespace
+
+std::shared_ptr<views::View> row(const gfx::Rect& frame, const std::string& title, const std::string& detail) {
+    auto view = views::View::create(frame);
+    fillRow(*view, title, detail);
+    return view;
+}
+
+std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::string& title, const std::string& detail) {
+    auto view = views::Button::create(views::ButtonType::Custom);
+    view->setFrame(frame);
+    fillRow(*view, title, detail);
+    auto chevron = label({frame.width() - 40, (frame.height() - 24) / 2, 20, 24}, "\u203A", 24, false,
+                         gfx::Color::fromWhite(0.6));
+    chevron->setUserInteractionEnabled(false);
+    view->addSubview(chevron);
+    return view;
+}
+
+std::shared_ptr<views::Button> closeCross(const gfx::Rect& frame) {
+    auto close = views::Button::create();
+    close->setFrame(frame);
+    // The cross in white on the bar: the icon is the mask of a white square.
+    auto cross = views::View::create({(frame.width() - 24) / 2, (frame.height() - 24) / 2, 24, 24});
+    cross->setBackgroundColor(gfx::Color::white());
+    cross->setUserInteractionEnabled(false);
+    auto mask = std::make_shared<views::ImageView>(gfx::Image::imageNamed("CloseSearchIcon"));
+    mask->setFrame({0, 0, 24, 24});
+    cross->setMaskView(mask);
+    close->addSubview(cross);
+    return close;
+}
+
+std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::string& placeholder) {
+    auto field = views::TextField::create(frame);
+    field->setFont(gfx::Font("ProximaNova-Regular", 17));
+    field->setTextColor(gfx::Color::white());
+    field->placeholderColor = gfx::Color::fromWhite(1, 0.5);
+    field->setPlaceholder(placeholder);
+    field->setBackgroundColor(gfx::Color::white().withAlpha(0.12));
+    field->layer()->setCornerRadius(6);
+    return field;
+}
+
+}  // namespace murvel::account

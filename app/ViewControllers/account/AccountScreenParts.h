@@ -1,0 +1,41 @@
+// The pieces the account screens are made of: labels in the application's font, the rounded buttons of the
+// dark message boxes, the white rows of the account screen (a title, a line of explanation, a control at the
+// right), and the white close cross of a title bar.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gfx/Color.h"
+#include "gfx/Geometry.h"
+
+namespace views {
+class Button;
+class Label;
+class TextField;
+class View;
+}  // namespace views
+
+namespace murvel::account {
+
+constexpr double RowHeight = 64;
+
+// The signed-in account's e-mail address: the credentials' "email" (kept only when the account was created on
+// this installation), else the preference "email".
+std::optional<std::string> accountEmail();
+
+gfx::Color baseColor();  // "36314c"
+std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,
+                                    gfx::Color color);
+// A rounded button in the base colour (`filled`) or outlined in it.
+std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string& title, bool filled);
+// A white row with a title and an explanation below it.
+std::shared_ptr<views::View> row(const gfx::Rect& frame, const std::string& title, const std::string& detail);
+// The same row as a button, with a chevron at the right.
+std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::string& title, const std::string& detail);
+std::shared_ptr<views::Button> closeCross(const gfx::Rect& frame);
+// A text field on a dark box: white text on a light veil.
+std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::string& placeholder);
+
+}  // namespace murvel::account

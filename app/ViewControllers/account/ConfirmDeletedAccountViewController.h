@@ -1,0 +1,3 @@
+#pragma once
+
+#include "ViewControllers/account/AccountDeletion.h"

@@ -1,0 +1,82 @@
+#include "ViewControllers/account/RequestNewPasswordViewController.h"
+
+#include "base/DispatchQueue.h"
+#include "model/BackendCommands.h"
+#include "ui/HintBoxView.h"
+#include "Vello/DataRetriever.h"
+#include "ViewControllers/account/AccountScreenParts.h"
+#include "views/Button.h"
+#include "views/NavigationController.h"
+
+namespace murvel {
+
+int RequestNewPasswordViewController::transitionTypeForAction(bool) { return 2; }
+
+std::optional<std::string> RequestNewPasswordViewController::getEMailAddress() { return account::accountEmail(); }
+
+void RequestNewPasswordViewController::viewDidLoad() {
+    AccountMessageBoxStep::viewDidLoad();
+    auto email = getEMailAddress();
+    auto box = buildBox(230, "Reset password",
+                        email ? "We will send a link to choose a new password to " + *email + "."
+                              : "This account has no e-mail address to send a link to.");
+    addBoxButton(box, 0, 2, "Cancel", false, [this] { close(); });
+    auto send = addBoxButton(box, 1, 2, "Send link", true, [this] { initiateResetPassword(); });
+    send->setEnabled(email.has_value() && !email->empty());
+}
+
+void RequestNewPasswordViewController::close() {
+    if (auto nav = navigationController()) nav->dismiss(true);
+    else dismiss(true);
+}
+
+void RequestNewPasswordViewController::initiateResetPassword() {
+    auto email = getEMailAddress();
+    auto request = email ? BackendCommands::resetPassword(*email) : nullptr;
+    if (!request) return;  // no address: nothing can be sent (the button is off)
+    enableSwipeToClose(false);
+    registerHintBoxView_ = HintBoxView::hintBoxView("Your password is being reset", {});
+    registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    registerHintBoxView_->showInView(view(), nullptr);
+    resetRetriever_ = request;  // a request held before is no longer followed
+    std::weak_ptr<RequestNewPasswordViewController> weak =
+        std::static_pointer_cast<RequestNewPasswordViewController>(shared_from_this());
+    const void* key = request.get();
+    request->setSuccessHandler([weak, key](const std::string& text) {
+        base::DispatchQueue::main()->async([weak, key, ok = text == "true"] {
+            if (auto me = weak.lock()) me->answered(key, ok);
+        });
+    });
+    request->setErrorHandler([weak, key](long status, const base::Data& body) {
+        if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
+        base::DispatchQueue::main()->async([weak, key] {
+            if (auto me = weak.lock()) me->answered(key, false);
+        });
+        return false;  // the request layer reports it
+    });
+    request->fetch();
+}
+
+void RequestNewPasswordViewController::answered(const void* request, bool success) {
+    if (!resetRetriever_ || resetRetriever_.get() != request) return;
+    resetRetriever_.reset();
+    auto hint = std::move(registerHintBoxView_);
+    std::weak_ptr<RequestNewPasswordViewController> weak =
+        std::static_pointer_cast<RequestNewPasswordViewController>(shared_from_this());
+    auto tell = [weak, success] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->enableSwipeToClose(true);
+        if (success) {
+            me->showSuccessMessage("A link has been sent to your email address", [weak] {
+                if (auto again = weak.lock()) again->close();
+            });
+        } else {
+            me->showErrorMessage("Failed to reset your account", [] {});
+        }
+    };
+    if (hint) hint->removeFromViewAnimated(true, tell);
+    else tell();
+}
+
+}  // namespace murvel

@@ -1,0 +1,455 @@
+#include "ViewControllers/timeline/TimelineRulersLayer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+
+#include "base/Assert.h"
+#include "gfx/Context.h"
+#include "gfx/Font.h"
+#include "gfx/TextLayout.h"
+
+namespace murvel {
+
+namespace {
+
+constexpr double kHeaderHeight = 35;
+constexpr double kHeaderStick = 36;
+constexpr double kBandHalf = 20;
+constexpr double kColumnHalf = 40;
+constexpr double kMinRow = 25;
+constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+
+// Laid-out texts of one font and colour, kept for the process: the labels and headers repeat from frame to
+// frame, and laying a text out costs more than drawing it.
+class RulerTextCache {
+public:
+    RulerTextCache(const char* fontName, double size, gfx::Color color) : font_(fontName, size), color_(color) {
+        boxHeight_ = font_.ascender() - font_.descender();
+    }
+    const gfx::TextLayout& layout(const std::string& text) {
+        auto it = layouts_.find(text);
+        if (it != layouts_.end()) return *it->second;
+        if (layouts_.size() > 2048) layouts_.clear();
+        auto made = std::make_unique<gfx::TextLayout>(std::string_view(text), font_, color_);
+        return *layouts_.emplace(text, std::move(made)).first->second;
+    }
+    double boxHeight() const { return boxHeight_; }
+
+private:
+    gfx::Font font_;
+    gfx::Color color_;
+    double boxHeight_;
+    std::unordered_map<std::string, std::unique_ptr<gfx::TextLayout>> layouts_;
+};
+
+RulerTextCache& labelTexts() {
+    static RulerTextCache cache("ProximaNova-Regular", 12, gfx::Color::white());
+    return cache;
+}
+
+RulerTextCache& headerTexts() {
+    static RulerTextCache cache("ProximaNova-Regular", 16, gfx::Color::black());
+    return cache;
+}
+
+// The marching marks crawl by half a point at every draw, for every timeline of the process.
+double gDashPhase = 0;
+
+std::string rulerNumber(const char* pattern, int a) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, pattern, a);
+    return buffer;
+}
+
+int cellCount(int sectionType, const base::DateComponents& start) {
+    switch (sectionType) {
+    case TimelineRulersLayer::Hour: return 12;
+    case TimelineRulersLayer::Day: return 24;
+    case TimelineRulersLayer::Month: return TimelineRulersLayer::daysInMonth(start.year.value_or(1970), start.month.value_or(1));
+    case TimelineRulersLayer::Year: return 12;
+    default: return 10;
+    }
+}
+
+std::string cellLabel(int sectionType, const base::DateComponents& start, int index) {
+    char buffer[32];
+    switch (sectionType) {
+    case TimelineRulersLayer::Hour:
+        std::snprintf(buffer, sizeof buffer, "%d:%02d", start.hour.value_or(0), 5 * index);
+        return buffer;
+    case TimelineRulersLayer::Day: return rulerNumber("%d:00", index);
+    case TimelineRulersLayer::Year: return kShortMonths[((index % 12) + 12) % 12];
+    case TimelineRulersLayer::Decade: return rulerNumber("%04d", start.year.value_or(0) + index);
+    case TimelineRulersLayer::Century: return rulerNumber("%04d", start.year.value_or(0) + 10 * index);
+    default: return rulerNumber("%d", index);
+    }
+}
+
+}  // namespace
+
+const std::vector<TimelineRulersLayer::ZoomEntry>& TimelineRulersLayer::zoomTable() {
+    static const std::vector<ZoomEntry> table = {{0.25, None}, {0.04, Hour},  {0.00172, Day},  {6.5e-5, Month},
+                                                 {1e-5, Year},  {5e-7, Decade}, {1e-7, Century}};
+    return table;
+}
+
+TimelineRulersLayer::Fade TimelineRulersLayer::fadeForScale(double scale) {
+    const auto& table = zoomTable();
+    std::size_t current = table.size() - 1;
+    std::size_t previous = current;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].scale < scale) {
+            current = i == 0 ? 1 : i;
+            previous = current - 1;
+            break;
+        }
+    }
+    Fade fade;
+    fade.sectionType = table[current].sectionType;
+    double b = 1;
+    if (table[previous].sectionType != None && previous != table.size() - 1) {
+        double r = table[previous].scale / scale;
+        if (r < 1.2) {
+            b = (r - 1) / 0.2;
+            fade.previousType = table[previous].sectionType;
+            fade.previousAlpha = 1 - b;
+        }
+    }
+    fade.alpha = b;
+    return fade;
+}
+
+const base::Calendar& TimelineRulersLayer::calendar() {
+    static const base::Calendar gregorian;
+    return gregorian;
+}
+
+base::Date TimelineRulersLayer::axisOrigin() {
+    static const base::Calendar utc = base::Calendar::gregorianUTC();
+    static const base::Date origin = *dateFrom(1583, 1, 1, 0, &utc);
+    return origin;
+}
+
+double TimelineRulersLayer::positionFromDate(base::Date date) {
+    return -(date - axisOrigin());
+}
+
+base::Date TimelineRulersLayer::dateFromPosition(double position) {
+    return axisOrigin() + std::round(-position);
+}
+
+base::DateComponents TimelineRulersLayer::allComponentsFromDate(base::Date date) {
+    return calendar().components(date);
+}
+
+std::optional<base::Date> TimelineRulersLayer::dateFrom(int year, int month, int day, int hour,
+                                                       const base::Calendar* calendar) {
+    base::DateComponents components;
+    components.year = year;
+    components.month = month;
+    components.day = day;
+    components.hour = hour;
+    return (calendar ? *calendar : TimelineRulersLayer::calendar()).date(components);
+}
+
+int TimelineRulersLayer::daysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 30;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+base::Date TimelineRulersLayer::alignDate(base::Date date, int sectionType, bool directionFuture) {
+    const auto& cal = calendar();
+    base::Date aligned = date;
+    switch (sectionType) {
+    case Hour: aligned = cal.startOf(base::CalendarUnit::Hour, date); break;
+    case Day: aligned = cal.startOf(base::CalendarUnit::Day, date); break;
+    case Month: aligned = cal.startOf(base::CalendarUnit::Month, date); break;
+    case Year: aligned = cal.startOf(base::CalendarUnit::Year, date); break;
+    case Decade:
+    case Century: {
+        int span = sectionType == Decade ? 10 : 100;
+        int year = cal.component(base::CalendarUnit::Year, date);
+        int first = year - (((year % span) + span) % span);
+        aligned = dateFrom(first, 1, 1, 0, &cal).value_or(date);
+        break;
+    }
+    default: return date;
+    }
+    return directionFuture ? alignDateOnNext(aligned, sectionType, true) : aligned;
+}
+
+base::Date TimelineRulersLayer::alignDateOnNext(base::Date date, int sectionType, bool directionFuture) {
+    const auto& cal = calendar();
+    int sign = directionFuture ? 1 : -1;
+    switch (sectionType) {
+    case Hour: return cal.dateByAdding(base::CalendarUnit::Hour, sign, date);
+    case Day: return cal.dateByAdding(base::CalendarUnit::Day, sign, date);
+    case Month: return cal.dateByAdding(base::CalendarUnit::Month, sign, date);
+    case Year: return cal.dateByAdding(base::CalendarUnit::Year, sign, date);
+    case Decade: return cal.dateByAdding(base::CalendarUnit::Year, 10 * sign, date);
+    case Century: return cal.dateByAdding(base::CalendarUnit::Year, 100 * sign, date);
+    default: return date;
+    }
+}
+
+TimelineRulersLayer::TimelineRulersLayer() {
+    zoomTable();
+    axisOrigin();
+}
+
+void TimelineRulersLayer::updateScale(double scale, double offsetAdjustment) {
+    scale_ = scale;
+    contentOffsetAdjustment_ = offsetAdjustment;
+}
+
+void TimelineRulersLayer::setContentInset(const gfx::EdgeInsets& insets) {
+    contentInset_ = insets;
+    setNeedsDisplay();
+}
+
+void TimelineRulersLayer::drawInContext(gfx::Context& context) {
+    width_ = bounds().size.width;
+    height_ = bounds().size.height;
+    if (scale_ <= 0 || width_ <= 0 || height_ <= 0) return;
+    Fade fade = fadeForScale(scale_);
+    if (fade.previousType != None) drawHeadersAndRulers(context, fade.previousType, fade.previousAlpha, 1);
+    drawHeadersAndRulers(context, fade.sectionType, fade.alpha, fade.alpha);
+    drawLoadStatus(context);
+}
+
+void TimelineRulersLayer::drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha,
+                                               double rulerBackgroundAlpha) {
+    if (sectionType == None) return;
+    base::Date boundary = alignDate(dateFromPosition(positionForY(0)), sectionType, true);
+    double top = yForPosition(positionFromDate(boundary));
+    // A section is at least an hour: even at the finest zoom a screen holds few of them.
+    for (int guard = 0; top < height_ && guard < 10000; ++guard) {
+        base::Date lower = alignDateOnNext(boundary, sectionType, false);
+        double bottom = yForPosition(positionFromDate(lower));
+        if (bottom > 0) drawSection(context, top, bottom, lower, sectionType, alpha, rulerBackgroundAlpha);
+        boundary = lower;
+        top = bottom;
+    }
+}
+
+void TimelineRulersLayer::drawSection(gfx::Context& context, double top, double bottom, base::Date start,
+                                      int sectionType, double alpha, double rulerBackgroundAlpha) {
+    if (width_ <= 0) {
+        width_ = bounds().size.width;
+        height_ = bounds().size.height;
+    }
+    drawHeader(context, top, bottom, sectionType, alpha);
+    drawRulerBackground(context, top, bottom, rulerBackgroundAlpha);
+    drawRulerContent(context, top, bottom, start, sectionType, alpha);
+}
+
+double TimelineRulersLayer::headerY(double top, double bottom) const {
+    double inset = contentInset_.top;
+    if (top >= inset) return top;
+    if (bottom - inset < kHeaderStick) return bottom - kHeaderStick;
+    return inset;
+}
+
+std::string TimelineRulersLayer::headerText(base::Date date, int sectionType) {
+    auto c = allComponentsFromDate(date);
+    int year = c.year.value_or(0), month = c.month.value_or(1), day = c.day.value_or(1), hour = c.hour.value_or(0);
+    char buffer[64];
+    switch (sectionType) {
+    case Hour: std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:00", year, month, day, hour); break;
+    case Day: std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day); break;
+    case Month: std::snprintf(buffer, sizeof buffer, "%04d %s", year, kMonthNames[(month + 11) % 12]); break;
+    case Year: std::snprintf(buffer, sizeof buffer, "%04d", year); break;
+    case Decade: std::snprintf(buffer, sizeof buffer, "%04ds", year - ((year % 10) + 10) % 10); break;
+    case Century: std::snprintf(buffer, sizeof buffer, "%04ds", year - ((year % 100) + 100) % 100); break;
+    default: return "";
+    }
+    return buffer;
+}
+
+void TimelineRulersLayer::drawHeader(gfx::Context& context, double top, double bottom, int sectionType, double alpha) {
+    double y = headerY(top, bottom);
+    if (y + kHeaderHeight <= 0 || y >= height_) return;
+    gfx::Rect rect{0, y, width_, kHeaderHeight};
+    context.setFillColor(gfx::Color::fromRGB255(228, 228, 228, 0.95 * alpha));
+    context.fillRect(rect);
+    std::string text = headerText(dateFromPosition(positionForY(y)) - 1, sectionType);
+    auto& texts = headerTexts();
+    double textY = y + (kHeaderHeight - texts.boxHeight()) / 2 + 4;
+    context.save();
+    // Clipped first: a translucent drawing goes through a scratch bitmap the size of the clip.
+    context.clipToRect(rect);
+    context.setAlpha(alpha);
+    texts.layout(text).draw(context, {10, textY});
+    context.restore();
+    if (recording_) recording_->headers.push_back({text, rect, alpha});
+}
+
+void TimelineRulersLayer::drawRulerBackground(gfx::Context& context, double top, double bottom, double alpha) {
+    double x = width_ / 2 - kBandHalf;
+    double end = bottom - 1;
+    if (end <= top || alpha <= 0) return;
+    const gfx::Color dark = gfx::Color::fromRGB255(156, 159, 159, alpha);
+    const gfx::Color light = gfx::Color::fromRGB255(213, 213, 213, alpha);
+    double nowY = yForPosition(positionFromDate(base::Date::now()));
+    double visibleTop = std::max(top, -1.0), visibleEnd = std::min(end, height_ + 1);
+    if (visibleEnd <= visibleTop) return;
+    if (nowY <= top) {
+        context.setFillColor(dark);
+        context.fillRect({x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop});
+        if (recording_) recording_->bands.push_back({{x, top, 2 * kBandHalf, end - top}, true});
+    } else if (nowY >= end) {
+        context.setFillColor(light);
+        context.fillRect({x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop});
+        if (recording_) recording_->bands.push_back({{x, top, 2 * kBandHalf, end - top}, false});
+    } else {
+        context.setFillColor(dark);
+        context.fillRect({x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop});
+        double lightEnd = std::min(nowY, visibleEnd);
+        if (lightEnd > visibleTop) {
+            context.setFillColor(light);
+            context.fillRect({x, visibleTop, 2 * kBandHalf, lightEnd - visibleTop});
+        }
+        if (recording_) {
+            recording_->bands.push_back({{x, top, 2 * kBandHalf, end - top}, true});
+            recording_->bands.push_back({{x, top, 2 * kBandHalf, nowY - top}, false});
+        }
+    }
+}
+
+void TimelineRulersLayer::drawRulerContent(gfx::Context& context, double top, double bottom, base::Date start,
+                                           int sectionType, double alpha) {
+    if (alpha <= 0) return;
+    gfx::Rect rect{width_ / 2 - kColumnHalf, top, 2 * kColumnHalf, bottom - top};
+    auto components = allComponentsFromDate(start);
+    if (sectionType == Month)
+        drawRulerCompress2(context, rect, components, alpha);
+    else
+        drawRulerCompress1(context, rect, components, sectionType, alpha);
+}
+
+void TimelineRulersLayer::drawRulerCompress1(gfx::Context& context, const gfx::Rect& rect,
+                                             const base::DateComponents& start, int sectionType, double alpha) {
+    const int g = cellCount(sectionType, start);
+    const double h = rect.size.height;
+    if (h <= 0) return;
+    double e = std::log2(g * kMinRow / h);
+    int l = e >= 0 ? 1 << std::min(30, static_cast<int>(std::floor(e))) : 1;
+    int n = g / l;
+    if (n < 1) return;
+    double c = h / (static_cast<double>(g) / l);
+    double f = c >= 25 ? 1 : c >= 17.5 ? (c - 17.5) / 7.5 : 0;
+    int m = g / (2 * l);
+    double evenHeight = c, oddHeight = c;
+    if (m > 0) {
+        double o = (h - kMinRow * m) / m;
+        if (o <= 25) {
+            oddHeight = kMinRow;
+            evenHeight = o;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        int half = i / 2;
+        bool odd = i % 2 == 1;
+        double rowTop = odd ? (half + 1) * evenHeight + half * oddHeight : half * (evenHeight + oddHeight);
+        double rowHeight = odd ? oddHeight : evenHeight;
+        double y = rect.origin.y + rowTop;
+        if (y > height_ || y + std::max(rowHeight, kMinRow) < 0) continue;
+        gfx::Rect row{rect.origin.x, y, rect.size.width, rowHeight};
+        double labelAlpha = odd ? alpha : alpha * f;
+        if (labelAlpha > 0) drawLabel(context, cellLabel(sectionType, start, g - l - i * l), row, labelAlpha);
+        if (i < n - 1) drawTick(context, rect, y + rowHeight, alpha);
+    }
+}
+
+void TimelineRulersLayer::drawRulerCompress2(gfx::Context& context, const gfx::Rect& rect,
+                                             const base::DateComponents& start, double alpha) {
+    const int days = daysInMonth(start.year.value_or(1970), start.month.value_or(1));
+    const double top = rect.origin.y, h = rect.size.height;
+    const double c = h / days;
+    if (c >= 17) {
+        for (int i = 0; i < days; ++i) {
+            double y = top + i * c;
+            if (y > height_ || y + c < 0) continue;
+            drawLabel(context, rulerNumber("%d", days - i), {rect.origin.x, y, rect.size.width, c}, alpha);
+            if (days - i != 1) drawTick(context, rect, y + c, alpha);
+        }
+        return;
+    }
+    const int half = days / 2;
+    const double middleY = top + c * half;
+    drawLabel(context, rulerNumber("%d", days), {rect.origin.x, top, rect.size.width, kMinRow}, alpha);
+    drawLabel(context, rulerNumber("%d", days - half), {rect.origin.x, middleY, rect.size.width, kMinRow}, alpha);
+    drawLabel(context, "1", {rect.origin.x, top + h - kMinRow, rect.size.width, kMinRow}, alpha);
+    double x = rect.origin.x + rect.size.width / 2;
+    context.setFillColor(gfx::Color::fromWhite(0.9, alpha));
+    gfx::Rect first{x, top + kMinRow, 1, middleY - (top + kMinRow)};
+    gfx::Rect second{x, middleY + kMinRow, 1, (top + h - kMinRow) - (middleY + kMinRow)};
+    for (const auto& line : {first, second}) {
+        if (line.size.height <= 0) continue;
+        double from = std::max(line.origin.y, -1.0), to = std::min(line.origin.y + line.size.height, height_ + 1);
+        if (to > from) context.fillRect({line.origin.x, from, 1, to - from});
+        if (recording_) recording_->lines.push_back(line);
+    }
+}
+
+void TimelineRulersLayer::drawLabel(gfx::Context& context, const std::string& text, const gfx::Rect& rect,
+                                    double alpha) {
+    auto& texts = labelTexts();
+    const auto& layout = texts.layout(text);
+    double x = rect.origin.x + (rect.size.width - layout.size().width) / 2;
+    double y = rect.origin.y + (rect.size.height - texts.boxHeight()) / 2 + 2;
+    if (y < height_ && y + texts.boxHeight() > 0) {
+        gfx::Size size = layout.size();
+        context.save();
+        context.clipToRect({x - 2, y - 2, size.width + 4, std::max(size.height, texts.boxHeight()) + 4});
+        context.setAlpha(alpha);
+        layout.draw(context, {x, y});
+        context.restore();
+    }
+    if (recording_) recording_->labels.push_back({text, rect, alpha});
+}
+
+void TimelineRulersLayer::drawTick(gfx::Context& context, const gfx::Rect& column, double y, double alpha) {
+    gfx::Rect tick{column.origin.x + 25, y, column.size.width - 50, 1};
+    if (y >= -1 && y <= height_ + 1) {
+        context.setFillColor(gfx::Color::fromWhite(1, alpha));
+        context.fillRect(tick);
+    }
+    if (recording_) recording_->ticks.push_back(tick);
+}
+
+void TimelineRulersLayer::drawLoadStatus(gfx::Context& context) {
+    context.save();
+    context.setLineWidth(2);
+    context.setStrokeColor(gfx::Color::fromWhite(0.95));
+    gDashPhase += 0.5;
+    if (gDashPhase >= 45) gDashPhase = 0;
+    context.setLineDash(gDashPhase, {5, 40});
+    double visibleTop = positionForY(0), visibleBottom = positionForY(height_);
+    double left = width_ / 2 - kBandHalf + 0.5, right = width_ / 2 + kBandHalf - 0.5;
+    for (const auto& status : loadStatuses_) {
+        if (!status || status->loaded) continue;
+        double start = status->startPosition, end = status->endPosition;
+        bool inside = (start >= visibleTop && start < visibleBottom) || (end >= visibleTop && end < visibleBottom);
+        bool spans = start <= visibleTop && end >= visibleBottom;
+        if (!inside && !spans) continue;
+        double y0 = std::max(yForPosition(start), -2.0), y1 = std::min(yForPosition(end), height_ + 2);
+        for (double x : {left, right}) {
+            context.beginPath();
+            context.moveTo({x, y0});
+            context.lineTo({x, y1});
+            context.strokePath();
+            if (recording_) recording_->loadMarks.push_back({x, y0, 0, y1 - y0});
+        }
+    }
+    context.restore();
+}
+
+}  // namespace murvel

@@ -1,0 +1,125 @@
+// The timeline's axis: the mapping between dates and axis positions, and the layer that draws everything on
+// the axis that is not a disc: section headers with their dates, the 40-point band that shows past and
+// future, the ruler cells with labels and tick marks, and the marching marks of periods still loading.
+//
+// A date's position is minus its seconds since 1583-01-01 00:00:00 GMT, so later dates lie higher. The zoom
+// factor is in points per second; a layer y (downward) shows position (y + offset) / scale. Which kind of
+// section is drawn follows the zoom table; two kinds cross-fade while the factor passes an entry's scale.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Calendar.h"
+#include "base/Date.h"
+#include "gfx/Geometry.h"
+#include "views/Layer.h"
+#include "ViewControllers/timeline/TimelineLoadStatus.h"
+
+namespace murvel {
+
+class TimelineRulersLayer : public views::Layer {
+public:
+    // Section types (0 minute and 3 week are numbered but never drawn).
+    enum SectionType : int { None = -1, Hour = 1, Day = 2, Month = 4, Year = 5, Decade = 6, Century = 7 };
+    struct ZoomEntry {
+        double scale;
+        int sectionType;
+    };
+    // The zoom table, finest first.
+    static const std::vector<ZoomEntry>& zoomTable();
+    static double getMaxZoomScale() { return zoomTable().front().scale; }
+    static double getMinZoomScale() { return zoomTable().back().scale; }
+
+    // What a frame draws at a zoom factor: the current entry's sections at `alpha`, under them (first) the
+    // previous entry's at `previousAlpha` while the two cross-fade.
+    struct Fade {
+        int sectionType = None;
+        double alpha = 1;
+        int previousType = None;  // None when nothing fades out
+        double previousAlpha = 0;
+    };
+    static Fade fadeForScale(double scale);
+
+    // Axis mapping.
+    static base::Date axisOrigin();
+    static double positionFromDate(base::Date date);
+    static base::Date dateFromPosition(double position);
+    // Components in the layer's Gregorian calendar, whose time zone is the device's.
+    static base::DateComponents allComponentsFromDate(base::Date date);
+    static const base::Calendar& calendar();
+    // The section boundary at or before the date; with `directionFuture` the next boundary after that.
+    static base::Date alignDate(base::Date date, int sectionType, bool directionFuture);
+    // One section later (`directionFuture`) or earlier.
+    static base::Date alignDateOnNext(base::Date date, int sectionType, bool directionFuture);
+    static int daysInMonth(int year, int month);
+    // The date of a year, month, day and hour in a calendar (the layer's by default).
+    static std::optional<base::Date> dateFrom(int year, int month, int day, int hour = 0,
+                                              const base::Calendar* calendar = nullptr);
+
+    TimelineRulersLayer();
+    static std::shared_ptr<TimelineRulersLayer> create() { return std::make_shared<TimelineRulersLayer>(); }
+
+    void updateScale(double scale, double offsetAdjustment);
+    void updateLoadStatuses(TimelineLoadStatuses statuses) { loadStatuses_ = std::move(statuses); }
+    void setContentInset(const gfx::EdgeInsets& insets);
+    const gfx::EdgeInsets& contentInset() const { return contentInset_; }
+    double scale() const { return scale_; }
+    double contentOffsetAdjustment() const { return contentOffsetAdjustment_; }
+    const TimelineLoadStatuses& loadStatuses() const { return loadStatuses_; }
+
+    // Layer y of an axis position, and the position at a layer y.
+    double yForPosition(double position) const { return position * scale_ - contentOffsetAdjustment_; }
+    double positionForY(double y) const { return (y + contentOffsetAdjustment_) / scale_; }
+
+    void drawInContext(gfx::Context& context) override;
+    bool drawsContent() const override { return true; }
+
+    // What the drawing is made of, for the tests: texts with their rectangles and alphas, in drawing order.
+    struct DrawnText {
+        std::string text;
+        gfx::Rect rect;
+        double alpha;
+    };
+    struct Recording {
+        std::vector<DrawnText> headers, labels;
+        std::vector<gfx::Rect> ticks;
+        std::vector<std::pair<gfx::Rect, bool>> bands;  // rectangle, dark (past)
+        std::vector<gfx::Rect> lines;                   // the month rule's vertical lines
+        std::vector<gfx::Rect> loadMarks;               // the dashed lines (zero width)
+    };
+    // When set, every draw also records what it draws.
+    void setRecording(Recording* recording) { recording_ = recording; }
+
+    // One section drawn in layer coordinates: [top, bottom) with the section's start date.
+    void drawSection(gfx::Context& context, double top, double bottom, base::Date start, int sectionType,
+                     double alpha, double rulerBackgroundAlpha);
+    // The y of a header whose section spans [top, bottom).
+    double headerY(double top, double bottom) const;
+    static std::string headerText(base::Date date, int sectionType);
+
+private:
+    void drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha, double rulerBackgroundAlpha);
+    void drawHeader(gfx::Context& context, double top, double bottom, int sectionType, double alpha);
+    void drawRulerBackground(gfx::Context& context, double top, double bottom, double alpha);
+    void drawRulerContent(gfx::Context& context, double top, double bottom, base::Date start, int sectionType,
+                          double alpha);
+    void drawRulerCompress1(gfx::Context& context, const gfx::Rect& rect, const base::DateComponents& start,
+                            int sectionType, double alpha);
+    void drawRulerCompress2(gfx::Context& context, const gfx::Rect& rect, const base::DateComponents& start,
+                            double alpha);
+    void drawLoadStatus(gfx::Context& context);
+    void drawLabel(gfx::Context& context, const std::string& text, const gfx::Rect& rect, double alpha);
+    void drawTick(gfx::Context& context, const gfx::Rect& column, double y, double alpha);
+
+    double scale_ = 0.01;
+    double contentOffsetAdjustment_ = 0;
+    TimelineLoadStatuses loadStatuses_;
+    gfx::EdgeInsets contentInset_;
+    double width_ = 0, height_ = 0;  // bounds while drawing
+    Recording* recording_ = nullptr;
+};
+
+}  // namespace murvel

@@ -1,0 +1,674 @@
+#include "ViewControllers/timeline/TimelineView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Calendar.h"
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "shell/ApplicationHints.h"
+#include "views/Animation.h"
+#include "views/BasicAnimation.h"
+#include "views/DisplayLink.h"
+#include "views/LongPressGestureRecognizer.h"
+#include "views/PinchGestureRecognizer.h"
+#include "views/Screen.h"
+#include "views/TapGestureRecognizer.h"
+#include "views/Transaction.h"
+
+namespace murvel {
+
+namespace {
+
+constexpr double kAxisBandHalf = 20;
+
+// Changes to the disc and ruler layers take effect at once: they move on the frame loop, not by implicit
+// animations.
+struct WithoutActions {
+    WithoutActions() {
+        views::Transaction::begin();
+        views::Transaction::setDisableActions(true);
+    }
+    ~WithoutActions() { views::Transaction::commit(); }
+};
+
+}  // namespace
+
+const double TimelineView::DiscScale[4][4] = {
+    {1.0, 1.3, 1.5, 1.7}, {0.7, 1.0, 1.3, 1.5}, {0.5, 0.7, 1.0, 1.3}, {0.3, 0.5, 0.7, 1.0}};
+const double TimelineView::DiscOpacity[4][4] = {
+    {1.0, 0.9, 0.0, 0.0}, {0.9, 1.0, 0.9, 0.0}, {0.0, 0.9, 1.0, 0.9}, {0.0, 0.0, 0.9, 1.0}};
+
+TimelineView::TimelineView(const gfx::Rect& frame) : views::View(frame) {}
+
+TimelineView::~TimelineView() {
+    if (displayLink_) displayLink_->invalidate();
+}
+
+std::shared_ptr<TimelineView> TimelineView::create(const gfx::Rect& frame) {
+    return std::make_shared<TimelineView>(frame);
+}
+
+int TimelineView::dataLevelForZoomFactor(double factor) {
+    if (factor <= 8e-6) return 0;
+    if (factor <= 1.5e-4) return 1;
+    if (factor <= 0.0025) return 2;
+    return 3;
+}
+
+base::Date TimelineView::alignTimeToPeriod(base::Date date, int level) {
+    base::Calendar calendar;
+    switch (level) {
+    case 0: {
+        int year = calendar.component(base::CalendarUnit::Year, date);
+        return TimelineRulersLayer::dateFrom(year - ((year % 10) + 10) % 10, 1, 1, 0, &calendar).value_or(date);
+    }
+    case 1: return calendar.startOf(base::CalendarUnit::Year, date);
+    case 2: return calendar.startOf(base::CalendarUnit::Month, date);
+    case 3: return calendar.startOf(base::CalendarUnit::Day, date);
+    default: return date;
+    }
+}
+
+base::Date TimelineView::nextPeriod(base::Date date, int level) {
+    base::Calendar calendar;
+    switch (level) {
+    case 0: return calendar.dateByAdding(base::CalendarUnit::Year, 10, date);
+    case 1: return calendar.dateByAdding(base::CalendarUnit::Year, 1, date);
+    case 2: return calendar.dateByAdding(base::CalendarUnit::Month, 1, date);
+    case 3: return calendar.dateByAdding(base::CalendarUnit::Day, 1, date);
+    default: return date;
+    }
+}
+
+void TimelineView::seedRandom(std::uint64_t seed) {
+    randomState_ = seed ? seed : 1;
+    physicsSeed_ = seed;
+    if (physicsEngine_) physicsEngine_->seed(seed);
+}
+
+double TimelineView::linkTime() const {
+    // The display link's clock; read now rather than at its last frame, since the link pauses while the
+    // view is at rest.
+    return views::currentMediaTime();
+}
+
+void TimelineView::setup() {
+    if (isSetUp_) return;
+    isSetUp_ = true;
+    WithoutActions quiet;
+    setClipsToBounds(true);
+    scale_ = 0.1;
+    currentFrame_ = frame();
+    const double screenScale = views::Screen::main().scale();
+
+    dataLayer_ = views::Layer::create();
+    dataLayer_->setBackgroundColor(gfx::Color::white());
+    dataLayer_->setContentsScale(screenScale);
+    dataLayer_->setFrame(bounds());
+    layer()->addSublayer(dataLayer_);
+
+    headerAndRulerLayer_ = TimelineRulersLayer::create();
+    headerAndRulerLayer_->setContentsScale(screenScale);
+    headerAndRulerLayer_->updateScale(0.01, 0);
+    headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
+    headerAndRulerLayer_->setFrame(bounds());
+    layer()->addSublayer(headerAndRulerLayer_);
+
+    // The scroller draws nothing: it turns drags and flings into offsets, over the whole view.
+    scroller_ = views::ScrollView::create(bounds());
+    scroller_->setBackgroundColor(gfx::Color::clear());
+    scroller_->showsVerticalScrollIndicator = false;
+    scroller_->showsHorizontalScrollIndicator = false;
+    scroller_->bounces = false;
+    scroller_->setContentInsetAdjustmentBehavior(views::ContentInsetAdjustmentBehavior::Never);
+    scroller_->scrollsToTop = true;
+    scroller_->setContentSize({bounds().width(), ContentHeight});
+    scroller_->setContentOffset({0, ContentMiddle});
+    addSubview(scroller_);
+    scroller_->delegate = std::static_pointer_cast<TimelineView>(shared_from_this());
+
+    std::weak_ptr<TimelineView> weak = self();
+    pinch_ = std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& g) {
+        auto view = weak.lock();
+        if (!view) return;
+        auto& pinch = static_cast<views::PinchGestureRecognizer&>(g);
+        switch (g.state()) {
+        case views::GestureState::Began: view->pinchBegan(); [[fallthrough]];
+        case views::GestureState::Changed: view->pinchChanged(pinch.scale(), g.locationInView(view.get()).y); break;
+        case views::GestureState::Ended:
+        case views::GestureState::Cancelled: view->pinchEnded(); break;
+        default: break;
+        }
+    });
+    pinch_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+    addGestureRecognizer(pinch_);
+    tap_ = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
+        if (auto view = weak.lock(); view && g.state() == views::GestureState::Recognized)
+            view->handleShortPress(g.locationInView(view.get()));
+    });
+    addGestureRecognizer(tap_);
+    longPress_ = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+        if (auto view = weak.lock(); view && g.state() == views::GestureState::Began)
+            view->handleLongPress(g.locationInView(view.get()));
+    });
+    addGestureRecognizer(longPress_);
+
+    contentOffsetAdjustment_ = 0;
+    loadStatuses_.reserve(10);
+    discs_.reserve(10);
+    physicsEngine_ = std::make_unique<TimelinePhysics>(frame(), physicsSeed_ ? physicsSeed_ : std::random_device{}());
+    displayLink_ = views::DisplayLink::create([weak](views::DisplayLink&) {
+        if (auto view = weak.lock()) view->displayLinkTick();
+    });
+    displayLink_->start();
+    isScrolling_ = true;
+    isAnimating_ = isAutoZooming_ = isPinching_ = false;
+    scrollLastY_ = std::numeric_limits<double>::max();
+    scrollLastTime_ = 0;
+    scrollSpeed_ = 100'000;
+    lastSlowLoadTime_ = 0;
+}
+
+void TimelineView::wake() {
+    if (displayLink_) displayLink_->setPaused(false);
+}
+
+double TimelineView::currentPosition() const {
+    return contentOffsetAdjustment_ + (scroller_ ? scroller_->contentOffset().y : 0);
+}
+
+double TimelineView::positionForFramePosition(double y) const {
+    return (y + currentPosition()) / scale_;
+}
+
+void TimelineView::clearContent() {
+    WithoutActions quiet;
+    for (const auto& disc : discs_) {
+        if (disc->finalIconLayer) disc->finalIconLayer->removeFromSuperlayer();
+        if (disc->finalPhotoLayer) disc->finalPhotoLayer->removeFromSuperlayer();
+    }
+    for (const auto& animator : swapAnimators_)
+        if (animator->isRemoval())
+            for (const auto& disc : animator->items()) {
+                if (disc->finalIconLayer) disc->finalIconLayer->removeFromSuperlayer();
+                if (disc->finalPhotoLayer) disc->finalPhotoLayer->removeFromSuperlayer();
+            }
+    discs_.clear();
+    zoomAnimators_.clear();
+    swapAnimators_.clear();
+    loadStatuses_.clear();
+    isAutoZooming_ = false;
+    if (headerAndRulerLayer_) {
+        headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
+        headerAndRulerLayer_->setNeedsDisplay();
+    }
+}
+
+void TimelineView::reloadContent() {
+    clearContent();
+    loadDataForCurrentPosition();
+}
+
+void TimelineView::setDirectPosition(double position, bool loadData) {
+    if (!scroller_) return;
+    double h = std::round(scroller_->contentSize().height / 2);
+    contentOffsetAdjustment_ = position * scale_ - h - bounds().height() / 2;
+    scrollLastY_ = std::numeric_limits<double>::max();
+    scroller_->setContentOffset({0, h});
+    isScrolling_ = true;
+    wake();
+    if (loadData) loadDataForCurrentPosition();
+}
+
+void TimelineView::setPosition(base::Date date, double zoomFactor, double centerAt, bool loadData) {
+    setDirectPosition(TimelineRulersLayer::positionFromDate(date), false);
+    const auto& inset = headerAndRulerLayer_->contentInset();
+    double h = bounds().height();
+    changeScale(zoomFactor, inset.top + (h - inset.top - inset.bottom) * centerAt);
+    if (loadData) loadDataForCurrentPosition();
+}
+
+double TimelineView::getZoomFactor(int direction) const {
+    if (direction == 1) return std::min(scale_ * 4, TimelineRulersLayer::getMaxZoomScale());
+    if (direction == -1) return std::max(scale_ / 4, TimelineRulersLayer::getMinZoomScale());
+    return scale_;
+}
+
+void TimelineView::changeScale(double s, double centerAt) {
+    if (s == scale_ || s <= 0 || scale_ <= 0) return;
+    double offset = scroller_ ? scroller_->contentOffset().y : 0;
+    contentOffsetAdjustment_ = s * (centerAt + contentOffsetAdjustment_ + offset) / scale_ - offset - centerAt;
+    scale_ = s;
+    isScrolling_ = true;
+    wake();
+    if (auto delegate = dataDelegate.lock()) delegate->changedZoomFactor(*this, s);
+}
+
+void TimelineView::zoomToFactor(double factor, double duration, double centerAt) {
+    if (duration <= 0) {
+        changeScale(factor, centerAt);
+        loadDataForCurrentPosition();
+        return;
+    }
+    if (factor == scale_) return;
+    auto animator = std::make_shared<TimelineZoomAnimator>(duration, scale_, factor, centerAt);
+    animator->startAnimation(linkTime());
+    zoomAnimators_.push_back(animator);
+    isAutoZooming_ = true;
+    wake();
+}
+
+void TimelineView::setContentInset(const gfx::EdgeInsets& insets, bool animated) {
+    if (!headerAndRulerLayer_) return;
+    if (!animated) {
+        headerAndRulerLayer_->setContentInset(insets);
+        return;
+    }
+    headerAnimator_ = std::make_shared<TimelineHeaderAnimator>(0.3, headerAndRulerLayer_->contentInset().top, insets.top);
+    headerAnimator_->startAnimation(linkTime());
+    isAnimating_ = true;
+    wake();
+}
+
+void TimelineView::refreshRulers(bool redraw) {
+    if (!headerAndRulerLayer_) return;
+    headerAndRulerLayer_->updateScale(scale_, currentPosition());
+    headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
+    if (redraw) headerAndRulerLayer_->setNeedsDisplay();
+}
+
+std::shared_ptr<TimelineLoadStatus> TimelineView::findLoadStatus(base::Date period, int level) const {
+    for (const auto& status : loadStatuses_)
+        if (status->level == level && status->period == period) return status;
+    return nullptr;
+}
+
+bool TimelineView::hasPendingStatus() const {
+    return std::any_of(loadStatuses_.begin(), loadStatuses_.end(), [](const auto& s) { return !s->loaded; });
+}
+
+void TimelineView::loadDataForCurrentPosition() {
+    if (!scroller_) return;
+    const int level = dataLevelForZoomFactor(scale_);
+    const double h = bounds().height();
+    base::Date earliest = TimelineRulersLayer::dateFromPosition(positionForFramePosition(1.5 * h));
+    base::Date latest = TimelineRulersLayer::dateFromPosition(positionForFramePosition(-0.5 * h));
+    base::Date date = earliest;
+    // A window holds a few periods; the guard only stops a runaway loop on a broken calendar.
+    for (int guard = 0; date < latest && guard < 1000; ++guard) {
+        base::Date period = alignTimeToPeriod(date, level);
+        base::Date next = nextPeriod(period, level);
+        if (!findLoadStatus(period, level)) {
+            auto status = std::make_shared<TimelineLoadStatus>();
+            status->level = level;
+            status->period = period;
+            status->loaded = false;
+            status->endPosition = TimelineRulersLayer::positionFromDate(period);
+            status->startPosition = TimelineRulersLayer::positionFromDate(next);
+            loadStatuses_.push_back(status);
+            refreshRulers(true);
+            wake();
+            if (auto delegate = dataDelegate.lock()) delegate->requestDataForLevel(*this, level, period);
+        }
+        if (next <= date) break;
+        date = next;
+    }
+}
+
+void TimelineView::removeLoadStatuses(const TimelineLoadStatus& loaded) {
+    const base::Date start = loaded.period, end = nextPeriod(loaded.period, loaded.level);
+    std::erase_if(loadStatuses_, [&](const std::shared_ptr<TimelineLoadStatus>& other) {
+        if (other.get() == &loaded) return false;
+        base::Date otherStart = other->period, otherEnd = nextPeriod(other->period, other->level);
+        bool startInside = otherStart >= start && otherStart < end;
+        bool endInside = otherEnd > start && otherEnd <= end;
+        bool encloses = otherStart <= start && otherEnd > end;
+        return startInside || endInside || encloses;
+    });
+}
+
+std::size_t TimelineView::findPositionInData(double position) const {
+    // discs_ is sorted by descending position: the first index at or below `position`.
+    auto it = std::partition_point(discs_.begin(), discs_.end(),
+                                   [position](const TimelineDiscItemPtr& d) { return d->position() > position; });
+    return static_cast<std::size_t>(it - discs_.begin());
+}
+
+void TimelineView::updateData(std::vector<TimelineDiscItemPtr> discs, int level, base::Date period) {
+    auto status = findLoadStatus(period, level);
+    if (!status || dataLevelForZoomFactor(scale_) != level) return;
+    WithoutActions quiet;
+    const double now = linkTime();
+    const base::Date next = nextPeriod(period, level);
+    std::size_t from = findPositionInData(TimelineRulersLayer::positionFromDate(period));
+    std::size_t to = findPositionInData(TimelineRulersLayer::positionFromDate(next));
+    // Positions fall as time goes on: the period's discs lie between its next start and its own start.
+    if (from > to) std::swap(from, to);
+    if (to > from) {
+        auto removal = std::make_shared<TimelineRemoveDiscAnimator>(0.3);
+        removal->startAnimation(now);
+        for (std::size_t i = from; i < to; ++i) removal->addItem(discs_[i]);
+        swapAnimators_.push_back(removal);
+    }
+    status->loaded = true;
+    removeLoadStatuses(*status);
+    refreshRulers(true);
+
+    auto addition = std::make_shared<TimelineAddDiscAnimator>(0.7);
+    addition->startAnimation(now);
+    for (const auto& disc : discs) {
+        if (!disc) continue;
+        disc->animator = addition;
+        disc->setPosition(disc->position() - LevelOffset[std::clamp(level, 0, 3)]);
+        prepareDiscItemForUse(*disc);
+        setupDataLayers(disc);
+        discs_.insert(discs_.begin() + static_cast<std::ptrdiff_t>(findPositionInData(disc->position())), disc);
+        addition->addItem(disc);
+    }
+    swapAnimators_.push_back(addition);
+    isAnimating_ = true;
+    wake();
+}
+
+void TimelineView::prepareDiscItemForUse(TimelineDiscItem& item) {
+    const double w = bounds().width();
+    const double half = w / 2 - kAxisBandHalf;
+    randomState_ = randomState_ * 6364136223846793005ull + 1442695040888963407ull;
+    int jitter = static_cast<int>((randomState_ >> 33) % 21) - 10;
+    double anchor = (leftRight_ ? half / 2 : half + 40 + half / 2) + jitter;
+    item.setAnchorX(std::round(anchor));
+    item.setAnchorY(std::round(item.position()));
+    item.setRadius(item.wantedRadius());
+    item.setScale(1.0);
+    item.setFriction(item.wantedFriction());
+    item.setX(item.anchorX());
+    item.setY(item.anchorY());
+    leftRight_ = !leftRight_;
+}
+
+void TimelineView::setupDataLayers(const TimelineDiscItemPtr& item) {
+    if (!item->photoImage && item->imageURL)
+        if (auto delegate = dataDelegate.lock()) item->photoImage = delegate->requestPhotoForItem(*this, item);
+    if (item->photoImage) {
+        setupPhotoDataLayer(item);
+        if (item->finalIconLayer) {
+            item->finalIconLayer->removeFromSuperlayer();
+            item->finalIconLayer.reset();
+        }
+    } else {
+        setupIconDataLayer(item);
+        if (item->finalPhotoLayer) {
+            item->finalPhotoLayer->removeFromSuperlayer();
+            item->finalPhotoLayer.reset();
+        }
+    }
+}
+
+void TimelineView::setupPhotoDataLayer(const TimelineDiscItemPtr& item) {
+    double side = 2 * item->wantedRadius();
+    item->finalPhotoLayer = TimelineDiscItem::finalizeLayer(item->finalizeDiscImageWithSize({side, side}));
+    item->finalPhotoLayer->setOpacity(0);
+    dataLayer_->addSublayer(item->finalPhotoLayer);
+}
+
+void TimelineView::setupIconDataLayer(const TimelineDiscItemPtr& item) {
+    double side = 2 * item->wantedRadius();
+    item->finalIconLayer = TimelineDiscItem::finalizeLayer(item->finalizeIconWithSize({side, side}));
+    item->finalIconLayer->setOpacity(0);
+    dataLayer_->addSublayer(item->finalIconLayer);
+}
+
+void TimelineView::updatePhotoForItem(const TimelineDiscItemPtr& item, std::shared_ptr<gfx::Image> photo) {
+    if (!item || !photo || !dataLayer_) return;
+    WithoutActions quiet;
+    item->photoImage = std::move(photo);
+    if (item->finalPhotoLayer) item->finalPhotoLayer->removeFromSuperlayer();
+    double side = 2 * item->wantedRadius();
+    item->finalPhotoLayer = TimelineDiscItem::finalizeLayer(item->finalizeDiscImageWithSize({side, side}));
+    if (item->finalIconLayer)
+        dataLayer_->insertSublayerAbove(item->finalPhotoLayer, item->finalIconLayer.get());
+    else
+        dataLayer_->addSublayer(item->finalPhotoLayer);
+    auto fade = views::BasicAnimation::withKeyPath("opacity");
+    fade->fromValue = 0.0;
+    fade->toValue = 1.0;
+    fade->duration = 0.5;
+    item->finalPhotoLayer->setOpacity(1);
+    item->finalPhotoLayer->addAnimation(fade, "opacity");
+    isAnimating_ = true;
+    wake();
+}
+
+void TimelineView::layoutSubviews() {
+    views::View::layoutSubviews();
+    if (!isSetUp_) return;
+    WithoutActions quiet;
+    gfx::Rect f = frame();
+    if (f.height() != currentFrame_.height()) contentOffsetAdjustment_ += (currentFrame_.height() - f.height()) / 2;
+    currentFrame_ = f;
+    if (scroller_->frame() != bounds()) {
+        scroller_->setFrame(bounds());
+        scroller_->setContentSize({bounds().width(), ContentHeight});
+    }
+    refreshRulers(true);
+    physicsEngine_ = std::make_unique<TimelinePhysics>(f, physicsSeed_ ? physicsSeed_ : std::random_device{}());
+    headerAndRulerLayer_->setFrame(bounds());
+    dataLayer_->setFrame(bounds());
+    isScrolling_ = true;
+    wake();
+}
+
+void TimelineView::keepContentOffsetInRange() {
+    double y = scroller_->contentOffset().y;
+    if (y < 4'000 || (y > 6'000 && y + contentOffsetAdjustment_ < RecentreLimit)) {
+        contentOffsetAdjustment_ -= ContentMiddle - y;
+        // A drag or glide in progress goes on from the moved offset.
+        scroller_->shiftContentOffset({0, ContentMiddle - y});
+    }
+}
+
+void TimelineView::scrollViewDidScroll(views::ScrollView& scrollView) {
+    if (&scrollView != scroller_.get()) return;
+    double y = scrollView.contentOffset().y;
+    double step = y - scrollLastY_;
+    if (std::fabs(step) < 50)
+        if (auto delegate = dataDelegate.lock()) delegate->didScroll(*this, step);
+    scrollLastY_ = y;
+    keepContentOffsetInRange();
+    isScrolling_ = true;
+    wake();
+    displayLinkTick();
+
+    double now = base::Clock::current().now();
+    double offset = scroller_->contentOffset().y + contentOffsetAdjustment_;
+    if (scrollLastTime_ == 0) {
+        scrollLastYOffset_ = offset;
+        scrollLastTime_ = now;
+    } else if (now - scrollLastTime_ > 0.1) {
+        scrollSpeed_ = std::fabs(offset - scrollLastYOffset_) / (now - scrollLastTime_);
+        scrollLastYOffset_ = offset;
+        scrollLastTime_ = now;
+    }
+    if (scrollSpeed_ < 200 && now - lastSlowLoadTime_ >= 1 && scrollView.isDecelerating()) {
+        lastSlowLoadTime_ = now;
+        std::weak_ptr<TimelineView> weak = self();
+        base::DispatchQueue::main()->async([weak] {
+            if (auto view = weak.lock()) view->loadDataForCurrentPosition();
+        });
+    }
+}
+
+void TimelineView::scrollViewDidEndDecelerating(views::ScrollView& scrollView) {
+    if (&scrollView == scroller_.get()) loadDataForCurrentPosition();
+}
+
+void TimelineView::scrollViewDidEndDragging(views::ScrollView& scrollView, bool willDecelerate) {
+    if (&scrollView == scroller_.get() && !willDecelerate) loadDataForCurrentPosition();
+}
+
+bool TimelineView::scrollViewShouldScrollToTop(views::ScrollView&) {
+    setDirectPosition(TimelineRulersLayer::positionFromDate(base::Date::now()), true);
+    return false;
+}
+
+void TimelineView::pinchBegan() {
+    pinchStartScale_ = scale_;
+    isPinching_ = true;
+    ApplicationHints::getSingletonInstance().didTimelinePinchZoom();
+    wake();
+}
+
+void TimelineView::pinchChanged(double relativeScale, double centerAt) {
+    if (!isPinching_) pinchBegan();
+    double wanted = std::clamp(pinchStartScale_ * relativeScale, TimelineRulersLayer::getMinZoomScale(),
+                               TimelineRulersLayer::getMaxZoomScale());
+    changeScale(wanted, centerAt);
+    displayLinkTick();
+}
+
+void TimelineView::pinchEnded() {
+    loadDataForCurrentPosition();
+    isPinching_ = false;
+}
+
+void TimelineView::displayLinkTick() {
+    if (!isSetUp_) return;
+    WithoutActions quiet;
+    const double now = linkTime();
+    const bool began = isAnimating_ || isAutoZooming_ || isScrolling_ || isPinching_;
+    if (isAutoZooming_ && !zoomAnimators_.empty()) {
+        const auto& zoom = zoomAnimators_.front();
+        changeScale(zoom->done(now) ? zoom->endScale() : zoom->scaleForTime(now), zoom->center());
+        removeFinishedAnimationsAndObjects();
+    }
+    bool redrawn = false;
+    if (isScrolling_ || isAutoZooming_ || isPinching_ || hasPendingStatus()) {
+        refreshRulers(true);
+        redrawn = true;
+    }
+    if (isAnimating_ || isAutoZooming_ || isScrolling_ || isPinching_) {
+        if (headerAnimator_) {
+            headerAndRulerLayer_->setContentInset(headerAnimator_->insetForTime(now));
+            if (headerAnimator_->done(now)) headerAnimator_.reset();
+        }
+        positionDataInView();
+        removeFinishedAnimationsAndObjects();
+    } else if (began || redrawn) {
+        removeFinishedAnimationsAndObjects();
+    }
+    isScrolling_ = false;
+    if (!isAnimating_ && !isAutoZooming_ && !isPinching_ && !hasPendingStatus() && displayLink_)
+        displayLink_->setPaused(true);
+}
+
+void TimelineView::positionDataInView() {
+    const double position = currentPosition();
+    const double h = bounds().height();
+    physicsEngine_->updateScale(scale_);
+    std::size_t start = findPositionInData((position + 1.5 * h) / scale_);
+    std::size_t end = findPositionInData((position - 0.5 * h) / scale_);
+    if (start > end) std::swap(start, end);
+    bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position);
+    isAnimating_ = moving || headerAnimator_ != nullptr || !swapAnimators_.empty();
+    const double now = linkTime();
+    for (const auto& animator : swapAnimators_) animator->animateItems(now);
+    const int current = dataLevelForZoomFactor(scale_);
+    // Each disc's corner goes on a whole device pixel: a disc picture is then placed as it is, not drawn again
+    // for every fraction of a pixel it moves by.
+    const double pixels = views::Screen::main().scale();
+    auto onPixel = [pixels](double centre, double half) { return std::round((centre - half) * pixels) / pixels + half; };
+    auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc, double opacity) {
+        if (!layer) return;
+        double half = disc.radius() * disc.scale();
+        layer->setPosition({onPixel(disc.x(), half), onPixel(disc.y() * scale_ - position, half)});
+        layer->setBounds({0, 0, 2 * disc.radius(), 2 * disc.radius()});
+        if (!layer->animationForKey("opacity")) layer->setOpacity(opacity);
+        layer->setAffineTransform(gfx::AffineTransform::makeScale(disc.scale(), disc.scale()));
+    };
+    auto placeAll = [&](const std::vector<TimelineDiscItemPtr>& list) {
+        for (const auto& disc : list) {
+            int level = std::clamp(disc->level(), 0, 3);
+            disc->setScale(DiscScale[level][current]);
+            double opacity = DiscOpacity[level][current];
+            place(disc->finalIconLayer, *disc, opacity);
+            place(disc->finalPhotoLayer, *disc, opacity);
+        }
+    };
+    placeAll(discs_);
+}
+
+void TimelineView::removeFinishedAnimationsAndObjects() {
+    const double now = linkTime();
+    if (!zoomAnimators_.empty()) {
+        std::erase_if(zoomAnimators_, [now](const auto& zoom) { return zoom->done(now); });
+        if (zoomAnimators_.empty()) {
+            isAutoZooming_ = false;
+            loadDataForCurrentPosition();
+        }
+    }
+    std::vector<std::shared_ptr<TimelineDiscAnimator>> finished;
+    std::erase_if(swapAnimators_, [&](const auto& animator) {
+        if (!animator->done(now)) return false;
+        finished.push_back(animator);
+        return true;
+    });
+    for (const auto& animator : finished) {
+        if (animator->isRemoval()) {
+            for (const auto& disc : animator->items()) {
+                if (disc->animator.lock() != animator) continue;  // moved to a later animation
+                std::erase(discs_, disc);
+                if (disc->finalIconLayer) disc->finalIconLayer->removeFromSuperlayer();
+                if (disc->finalPhotoLayer) disc->finalPhotoLayer->removeFromSuperlayer();
+            }
+        }
+        animator->cleanup();
+    }
+}
+
+gfx::Rect TimelineView::calculateDataRect(const TimelineDiscItem& item) const {
+    double r = item.radius();
+    if (auto animator = item.animator.lock()) {
+        double p = animator->percentageComplete(linkTime());
+        r = animator->isRemoval() ? 1 + (item.radius() - 1) * (1 - p) : 1 + (item.radius() - 1) * p;
+    }
+    return {item.x() - r, item.y() * scale_ - r, 2 * r, 2 * r};
+}
+
+bool TimelineView::dataItemContainsPoint(const TimelineDiscItem& item, gfx::Point point) const {
+    gfx::Rect rect = calculateDataRect(item);
+    double y = point.y + scroller_->contentOffset().y + contentOffsetAdjustment_;
+    return point.x >= rect.minX() && point.x < rect.maxX() && y >= rect.minY() && y < rect.maxY();
+}
+
+long TimelineView::findDiscItemIndexForPoint(gfx::Point point) const {
+    if (discs_.empty()) return -1;
+    long from = static_cast<long>(findPositionInData(positionForFramePosition(point.y + 55))) - 50;
+    long to = static_cast<long>(findPositionInData(positionForFramePosition(point.y - 55))) + 50;
+    from = std::max(0L, from);
+    to = std::min(static_cast<long>(discs_.size()), to);
+    long found = -1;
+    for (long i = from; i < to; ++i)
+        if (dataItemContainsPoint(*discs_[static_cast<std::size_t>(i)], point)) found = i;
+    return found;
+}
+
+void TimelineView::handleShortPress(gfx::Point point) {
+    double w = bounds().width();
+    if (point.x >= w / 2 - kAxisBandHalf && point.x < w / 2 + kAxisBandHalf) {
+        zoomToFactor(std::min(scale_ * 8, TimelineRulersLayer::getMaxZoomScale()), 0.5, point.y);
+        return;
+    }
+    long index = findDiscItemIndexForPoint(point);
+    if (index < 0) return;
+    if (auto delegate = dataDelegate.lock()) delegate->dataItemShortPressed(*this, discs_[static_cast<std::size_t>(index)]);
+}
+
+void TimelineView::handleLongPress(gfx::Point point) {
+    long index = findDiscItemIndexForPoint(point);
+    if (index < 0) return;
+    if (auto delegate = dataDelegate.lock()) delegate->dataItemLongPressed(*this, discs_[static_cast<std::size_t>(index)]);
+}
+
+}  // namespace murvel

@@ -1,0 +1,304 @@
+#include "services/PinCodeInformationManager.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "base/Clock.h"
+#include "base/Crypto.h"
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/Text.h"
+#include "base/Timer.h"
+#include "base/UserDefaults.h"
+#include "model/BackendCommands.h"
+#include "Vello/DataRetriever.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
+
+namespace murvel {
+
+namespace {
+
+std::atomic<bool> processActivated{false};
+
+base::UserDefaults& pinDefaults() { return base::UserDefaults::standard(); }
+double wallNow() { return base::Clock::current().now(); }
+// Stored times are compared in whole seconds.
+double wholeSeconds(const char* key) { return std::trunc(pinDefaults().doubleForKey(key)); }
+
+// The decoded challenge of an answer text: percent escapes removed, then strict base64; exactly 32 bytes.
+std::optional<base::Data> decodeChallenge(const std::string& text) {
+    auto unescaped = base::percentDecodeBytes(text);
+    if (!unescaped) return std::nullopt;
+    auto data = base::Crypto::base64Decode(*unescaped);
+    if (!data || data->size() != 32) return std::nullopt;
+    return data;
+}
+
+}  // namespace
+
+std::shared_ptr<PinCodeInformationManager> PinCodeInformationManager::create() {
+    return std::shared_ptr<PinCodeInformationManager>(new PinCodeInformationManager());
+}
+
+PinCodeInformationManager::~PinCodeInformationManager() {
+    if (posterTimeout_) posterTimeout_->invalidate();
+}
+
+void PinCodeInformationManager::onMain(std::function<void(PinCodeInformationManager&)> task) {
+    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    base::DispatchQueue::main()->async([weak, task = std::move(task)] {
+        if (auto self = weak.lock()) task(*self);
+    });
+}
+
+// --- Digest and answer ---
+
+base::Data PinCodeInformationManager::hashPinCode(int pinCode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", pinCode);
+    return base::Crypto::sha256(std::string_view(text, 6));
+}
+
+base::Data PinCodeInformationManager::answerForChallenge(const base::Data& challenge, int pinCode) {
+    if (challenge.size() != 32) return base::Data();
+    base::Data digest = hashPinCode(pinCode);
+    std::vector<std::uint8_t> answer(32);
+    for (std::size_t i = 0; i < 32; ++i) answer[i] = challenge.bytes()[i] ^ digest.bytes()[i];
+    return base::Data(std::move(answer));
+}
+
+std::string PinCodeInformationManager::escapedBase64(const base::Data& bytes) {
+    return stringByAddingPercentEscapesForNonASCIICharacters(base::Crypto::base64Encode(bytes.view()));
+}
+
+// --- Registration ---
+
+void PinCodeInformationManager::hashAndRegisterPinCode(int pinCode, RegisterCompletion completion) {
+    registerHashedPinCode(escapedBase64(hashPinCode(pinCode)), std::move(completion));
+}
+
+void PinCodeInformationManager::deregisterPinCodeWithCompletion(RegisterCompletion completion) {
+    registerHashedPinCode(std::nullopt, std::move(completion));
+}
+
+void PinCodeInformationManager::registerHashedPinCode(const std::optional<std::string>& escapedDigest,
+                                                      RegisterCompletion completion) {
+    const bool enabled = escapedDigest.has_value();
+    base::Dictionary keys;
+    keys.set("secret", enabled ? base::Value(*escapedDigest) : base::Value());
+    auto poster = CredentialsPost::post(Session::current().userUuid().value_or(""), CredentialsPost::PinRegistration,
+                                        std::move(keys));
+    // A replaced registration is answered now: it is no longer followed.
+    if (posterCompletion_) {
+        auto replaced = std::move(posterCompletion_);
+        posterCompletion_ = nullptr;
+        base::DispatchQueue::main()->async([replaced] { replaced(false); });
+    }
+    if (posterTimeout_) posterTimeout_->invalidate();
+    const std::uint64_t generation = ++posterGeneration_;
+    if (!poster) {
+        base::DispatchQueue::main()->async([completion] {
+            if (completion) completion(false);
+        });
+        return;
+    }
+    poster_ = poster;
+    posterCompletion_ = std::move(completion);
+    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    posterTimeout_ = base::Timer::scheduledTimer(RegistrationTimeout, false, [weak, generation] {
+        if (auto self = weak.lock()) self->finishRegistration(generation, false, false);
+    });
+    poster->postWithCompletion([weak, generation, enabled](bool success, const std::optional<base::Data>&) {
+        base::DispatchQueue::main()->async([weak, generation, success, enabled] {
+            if (auto self = weak.lock()) self->finishRegistration(generation, success, enabled);
+        });
+    });
+}
+
+void PinCodeInformationManager::finishRegistration(std::uint64_t generation, bool success, bool enabled) {
+    if (generation != posterGeneration_ || !posterCompletion_) return;  // replaced, timed out or answered
+    auto completion = std::move(posterCompletion_);
+    posterCompletion_ = nullptr;
+    poster_.reset();
+    if (posterTimeout_) posterTimeout_->invalidate();
+    posterTimeout_.reset();
+    if (success) {
+        // Only a change the backend accepted changes the lock's state.
+        pinDefaults().setBool(ProtectionEnabledKey, enabled);
+        pinDefaults().setInteger(RetryCountKey, 0);
+        pinDefaults().setBool(ForcedKey, false);
+    }
+    if (completion) completion(success);
+}
+
+// --- Challenge and response ---
+
+void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion completion) {
+    auto request = BackendCommands::authenticateChallenge();
+    challengeObservation_.cancel();
+    if (challengeRetrieverCompletion_) {
+        auto replaced = std::move(challengeRetrieverCompletion_);
+        base::DispatchQueue::main()->async([replaced] { replaced(false, std::nullopt); });
+    }
+    challengeRetriever_ = request;
+    challengeRetrieverCompletion_ = std::move(completion);
+    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    const void* key = request.get();
+    std::weak_ptr<StringVelloRetriever> weakRequest = request;
+    request->setErrorHandler([weak, key](long status, const base::Data& body) {
+        if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
+        base::DispatchQueue::main()->async([weak, key, status] {
+            if (auto self = weak.lock()) self->finishChallenge(key, status == 404, std::nullopt);
+        });
+        return true;
+    });
+    challengeObservation_ = request->observe("response", [weak, weakRequest, key] {
+        auto r = weakRequest.lock();
+        std::optional<std::string> text = r ? r->response() : std::nullopt;
+        base::DispatchQueue::main()->async([weak, key, text] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!text) {
+                base::Log::info("[PinCodeInformationManager]:sendChallengeWithCompletion: response is wrong class: %s",
+                                "(null)");
+                self->finishChallenge(key, false, std::nullopt);
+                return;
+            }
+            auto challenge = decodeChallenge(*text);
+            if (!challenge) {
+                // Not a 32-byte challenge: nothing to answer, and nothing to conclude about the lock.
+                base::Log::warning("[PinCodeInformationManager]: the challenge is not 32 bytes of base64");
+                self->finishChallenge(key, false, std::nullopt);
+                return;
+            }
+            self->finishChallenge(key, true, std::move(challenge));
+        });
+    });
+    request->fetch();
+}
+
+void PinCodeInformationManager::finishChallenge(const void* request, bool success, std::optional<base::Data> challenge) {
+    if (challengeRetriever_.get() != request || !challengeRetrieverCompletion_) return;
+    auto completion = std::move(challengeRetrieverCompletion_);
+    challengeRetrieverCompletion_ = nullptr;
+    challengeObservation_.cancel();
+    challengeRetriever_.reset();
+    completion(success, challenge);
+}
+
+void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseCompletion completion) {
+    responseObservation_.cancel();
+    if (responseRetrieverCompletion_) {
+        auto replaced = std::move(responseRetrieverCompletion_);
+        base::DispatchQueue::main()->async([replaced] { replaced(false, false); });
+    }
+    responseRetrieverCompletion_ = std::move(completion);
+    auto request = answer.size() == 32 ? BackendCommands::authenticateResponse(answer.toString()) : nullptr;
+    responseRetriever_ = request;
+    if (!request) {
+        std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+        base::DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->finishResponse(nullptr, false, false, false);
+        });
+        return;
+    }
+    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    const void* key = request.get();
+    std::weak_ptr<StringVelloRetriever> weakRequest = request;
+    request->setErrorHandler([weak, key](long status, const base::Data& body) {
+        if (DataRetriever::isInvalidSession(status, body.toString())) return false;
+        base::DispatchQueue::main()->async([weak, key, status] {
+            if (auto self = weak.lock()) self->finishResponse(key, status == 404, false, false);
+        });
+        return true;
+    });
+    responseObservation_ = request->observe("response", [weak, weakRequest, key] {
+        auto r = weakRequest.lock();
+        std::optional<std::string> text = r ? r->response() : std::nullopt;
+        base::DispatchQueue::main()->async([weak, key, text] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!text) {
+                base::Log::info("[PinCodeInformationManager]:sendResponse:withCompletion: response is wrong class: %s",
+                                "(null)");
+                self->finishResponse(key, false, false, false);
+                return;
+            }
+            self->finishResponse(key, true, *text == "true", true);
+        });
+    });
+    request->fetch();
+}
+
+void PinCodeInformationManager::finishResponse(const void* request, bool success, bool correct, bool countAnswer) {
+    if (responseRetriever_.get() != request || !responseRetrieverCompletion_) return;
+    auto completion = std::move(responseRetrieverCompletion_);
+    responseRetrieverCompletion_ = nullptr;
+    responseObservation_.cancel();
+    responseRetriever_.reset();
+    completion(success, correct);
+    if (!countAnswer) return;
+    if (correct) {
+        pinDefaults().setInteger(RetryCountKey, 0);
+        pinDefaults().setBool(ForcedKey, false);
+    } else {
+        pinDefaults().setInteger(RetryCountKey, pinDefaults().integerForKey(RetryCountKey) + 1);
+    }
+}
+
+// --- The lock's state ---
+
+bool PinCodeInformationManager::isPinCodeProtectionEnabled() {
+    bool enabled = pinDefaults().boolForKey(ProtectionEnabledKey);
+    updatePinCodeProtectionEnabled();
+    return enabled;
+}
+
+void PinCodeInformationManager::updatePinCodeProtectionEnabled() {
+    auto manager = create();
+    manager->selfReference_ = manager;
+    manager->sendChallengeWithCompletion([manager](bool success, const std::optional<base::Data>& challenge) {
+        if (success) pinDefaults().setBool(ProtectionEnabledKey, challenge.has_value());
+        manager->selfReference_.reset();
+    });
+}
+
+bool PinCodeInformationManager::pinCodeTimerExpired() {
+    if (pinDefaults().boolForKey(ForcedKey)) return true;
+    double activated = wholeSeconds(CheckActiveKey);
+    if (activated == 0) return false;
+    double now = wallNow();
+    if (now - activated > DecisionWindowSeconds) return false;
+    double background = wholeSeconds(TimestampKey);
+    return now - background >= LockAfterSeconds;
+}
+
+void PinCodeInformationManager::resetPinCodeTimer(bool forced) {
+    if (forced) pinDefaults().setBool(ForcedKey, true);
+    pinDefaults().setDouble(TimestampKey, wallNow());
+}
+
+void PinCodeInformationManager::activatePinCodeCheck() {
+    double now = wallNow();
+    pinDefaults().setDouble(CheckActiveKey, now);
+    bool launch = !processActivated.exchange(true);
+    if (!pinDefaults().boolForKey(ProtectionEnabledKey)) return;
+    // Decided now, so that a slow sign-in cannot let the decision window pass unlocked.
+    if (launch || now - wholeSeconds(TimestampKey) >= LockAfterSeconds) pinDefaults().setBool(ForcedKey, true);
+}
+
+std::int64_t PinCodeInformationManager::getPinCodeRetryCount() { return pinDefaults().integerForKey(RetryCountKey); }
+
+void PinCodeInformationManager::setPinCodeRetryCount(std::int64_t count) { pinDefaults().setInteger(RetryCountKey, count); }
+
+void PinCodeInformationManager::forgetAccountLock() {
+    pinDefaults().setBool(ProtectionEnabledKey, false);
+    pinDefaults().setBool(ForcedKey, false);
+    pinDefaults().setInteger(RetryCountKey, 0);
+}
+
+void PinCodeInformationManager::resetProcessState() { processActivated.store(false); }
+
+}  // namespace murvel

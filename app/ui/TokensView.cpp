@@ -1,0 +1,221 @@
+#include "ui/TokensView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Vello/ContentManager.h"
+#include "base/DispatchQueue.h"
+#include "gfx/ImageMask.h"
+#include "views/Label.h"
+#include "views/Screen.h"
+
+namespace murvel {
+
+namespace {
+
+constexpr double kTokenIconSide = 16;
+constexpr double kTokenImageSide = 24;
+
+std::atomic<double>& classScale() {
+    static std::atomic<double> scale{2.0};
+    return scale;
+}
+
+std::shared_ptr<gfx::Image> tokenIcon(const std::optional<std::string>& name) {
+    if (!name) return nullptr;
+    return gfx::Image::imageNamed(*name, {kTokenIconSide, kTokenIconSide}, views::Screen::main().scale());
+}
+
+// The two icons of the person who is not named yet, loaded once per process.
+const std::shared_ptr<gfx::Image>& whoIsThisLightIcon() {
+    static const auto icon = tokenIcon("whoisthis_tag_icon");
+    return icon;
+}
+const std::shared_ptr<gfx::Image>& whoIsThisDarkIcon() {
+    static const auto icon = tokenIcon("persontagg_icon");
+    return icon;
+}
+
+// The mask of token pictures, made once from its asset (nothing when the asset is missing).
+const std::shared_ptr<gfx::ImageMask>& tokenMask() {
+    static const auto mask = [] {
+        auto image = gfx::Image::imageNamed("TokenMask");
+        return image ? gfx::ImageMask::fromImage(*image) : nullptr;
+    }();
+    return mask;
+}
+
+}  // namespace
+
+TokensView::TokensView(const gfx::Rect& frame) : views::View(frame) {}
+
+void TokensView::configureTokensViewClass() {
+    // The application's windows all show on the main screen.
+    classScale() = views::Screen::main().scale();
+}
+
+double TokensView::screenScale() { return classScale(); }
+
+void TokensView::setTokens(std::vector<SearchTokenPtr> tokens) {
+    tokens_ = std::move(tokens);
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void TokensView::addTargetsFrom(const views::Button& templateButton, views::Button& button) {
+    for (auto& action : templateButton.actionsForControlEvents(views::ControlEvent::TouchUpInside)) {
+        button.addTarget(std::move(action), views::ControlEvent::TouchUpInside);
+    }
+}
+
+std::shared_ptr<gfx::Image> TokensView::tokenImageFromData(const base::Data& data) {
+    const double scale = screenScale();
+    auto thumbnail = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(data.bytes(), data.size()),
+                                                   static_cast<int>(std::lround(kTokenImageSide * scale)));
+    if (!thumbnail) return nullptr;
+    std::shared_ptr<gfx::Image> masked;
+    if (const auto& mask = tokenMask()) masked = mask->apply(*thumbnail);
+    const auto& result = masked ? masked : thumbnail;
+    return result->withScale(scale);
+}
+
+std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame) {
+    auto button = TokenButton::create();
+    button->setFrame(frame);
+    button->setToken(token);
+
+    std::string title = token ? token->displayValue().value_or("") : "";
+    std::shared_ptr<gfx::Image> lightIcon, darkIcon;
+    if (title == WhoIsThisValue) {
+        title = WhoIsThisTitle;
+        lightIcon = whoIsThisLightIcon();
+        darkIcon = whoIsThisDarkIcon();
+    } else if (token) {
+        lightIcon = tokenIcon(token->classIconName(true));
+        darkIcon = tokenIcon(token->classIconName(false));
+    }
+    button->setTitle(title, views::ControlState::Normal);
+
+    const auto& look = templateButton;
+    const bool predefined = token && token->isPredefinedTag() && templateButtonPredefined;
+    if (const auto& fontSource = predefined ? templateButtonPredefined : look) {
+        button->titleLabel()->setFont(fontSource->titleLabel()->font());
+    }
+    if (look) {
+        button->setTitleColor(look->titleColorForState(views::ControlState::Normal), views::ControlState::Normal);
+        button->setBackgroundColor(look->backgroundColor());
+        button->setContentEdgeInsets(look->contentEdgeInsets);
+        button->titleEdgeInsets = look->titleEdgeInsets;
+        button->imageEdgeInsets = look->imageEdgeInsets;
+    }
+    button->layer()->setCornerRadius(4);
+    if (colorScheme == 0) button->setImage(darkIcon, views::ControlState::Normal);
+    else if (colorScheme == 1) button->setImage(lightIcon, views::ControlState::Normal);
+
+    if (token && token->imageDigest()) requestTokenImage(token, button);
+    if (look) addTargetsFrom(*look, *button);
+    return button;
+}
+
+void TokensView::requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button) {
+    std::weak_ptr<TokenButton> weak = button;
+    ContentManager::manager().requestContentWithDigest(*token->imageDigest(), [weak](const std::optional<base::Data>& data) {
+        if (!data) return;
+        base::DispatchQueue::global()->async([weak, data = *data] {
+            auto image = tokenImageFromData(data);
+            if (!image) return;
+            base::DispatchQueue::main()->async([weak, image] {
+                if (auto button = weak.lock()) button->setImage(image, views::ControlState::Normal);
+            });
+        });
+    });
+}
+
+std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton) {
+    const auto& look = *templateDeleteButton;
+    auto button = TokenButton::create();
+    button->setFrame(look.frame());
+    button->setToken(token);
+    button->setTitle(look.titleForState(views::ControlState::Normal), views::ControlState::Normal);
+    button->titleLabel()->setFont(look.titleLabel()->font());
+    button->setTitleColor(look.titleColorForState(views::ControlState::Normal), views::ControlState::Normal);
+    button->setBackgroundColor(look.backgroundColor());
+    button->setBackgroundImage(look.backgroundImageForState(views::ControlState::Normal), views::ControlState::Normal);
+    button->setContentEdgeInsets(look.contentEdgeInsets);
+    addTargetsFrom(look, *button);
+    button->setCenter({tokenButton.frame().maxX(), tokenButton.frame().minY()});
+    return button;
+}
+
+void TokensView::layoutSubviews() {
+    views::View::layoutSubviews();
+    const double W = bounds().width(), H = bounds().height();
+
+    // The layout area: the bounds inset by 10, widened by 10 so that its right edge is the view's.
+    gfx::Rect area = bounds().insetBy(10, 10);
+    if (area.isNull() || W < 20 || H < 20) area = {0, 0, std::max(0.0, W - 20), std::max(0.0, H - 20)};
+    area.size.width += 10;
+
+    // The part of the area that an obscuring view covers, widened to the left by half a delete button.
+    gfx::Rect obscured;
+    const double deleteWidth = templateDeleteButton ? templateDeleteButton->frame().width() : 0;
+    if (auto cover = obscuringView.lock()) {
+        cover->layoutIfNeeded();
+        obscured = convertRectFrom(cover->bounds(), cover.get()).intersection(area);
+        if (obscured.isNull()) obscured = {};
+        if (!obscured.isEmpty() && templateDeleteButton) {
+            obscured.origin.x -= deleteWidth / 2;
+            obscured.size.width += deleteWidth / 2;
+        }
+    }
+    const bool hasObscured = !obscured.isEmpty();
+
+    auto aux = auxillaryButton.lock();
+    for (auto child : std::vector<std::shared_ptr<views::View>>(subviews())) {
+        if (child != aux) child->removeFromSuperview();
+    }
+
+    auto wraps = [&](const gfx::Rect& c) {
+        return (c.maxX() > area.maxX() && c.minX() > area.minX()) || (hasObscured && c.intersects(obscured));
+    };
+
+    gfx::Rect cursor{10, 10, std::max(0.0, W - 20), 10};
+    for (const auto& token : tokens_) {
+        auto button = makeTokenButton(token, {cursor.x(), cursor.y(), area.width(), 10});
+        const auto& titleInsets = button->titleEdgeInsets;
+        cursor.size = {button->sizeThatFits({0, 0}).width + 10 + titleInsets.left + titleInsets.right, 30};
+        if (wraps(cursor)) {
+            cursor.origin = {area.x(), cursor.maxY() + 10};
+        }
+        if (templateDeleteButton) {
+            if (cursor.maxX() + deleteWidth / 2 > area.maxX()) cursor.size.width = area.maxX() - cursor.x() - deleteWidth / 2;
+            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+        } else {
+            if (cursor.maxX() > area.maxX()) cursor.size.width = area.maxX() - cursor.x();
+            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+        }
+        button->setUserInteractionEnabled(isUserInteractionEnabled());
+        button->setFrame(cursor);
+        addSubview(button);
+        cursor.origin.x = cursor.maxX() + 10;
+        if (templateDeleteButton) addSubview(makeDeleteButton(token, *button));
+    }
+
+    if (aux) {
+        gfx::Rect frame{cursor.origin, aux->frame().size};
+        if (wraps(frame)) frame.origin = {area.x(), cursor.maxY() + 10};
+        aux->setFrame(frame);
+        if (aux->superview().get() != this) addSubview(aux);
+    }
+
+    double bottom = 0;
+    for (const auto& child : subviews()) bottom = std::max(bottom, child->frame().maxY());
+    heightConstant_ = bottom + 10;
+    if (heightConstraint) heightConstraint->setConstant(heightConstant_);
+    if (auto cover = obscuringView.lock(); cover && needMoreConstraint) {
+        needMoreConstraint->setPriority(bottom > cover->frame().maxY() + 10 ? 750 : 250);
+    }
+}
+
+}  // namespace murvel

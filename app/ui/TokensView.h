@@ -1,0 +1,82 @@
+// A row-wrapping list of token buttons. Each token becomes a `TokenButton` that copies the look and the
+// touch-up-inside actions of a template button designed by the owner; optionally a small delete button sits
+// on each token's top-right corner, the buttons keep clear of a view lying over part of this one, and an
+// extra button follows the last token. Every layout pass rebuilds the buttons (and asks for the tokens'
+// pictures again); the view's height constraint follows the rows.
+//
+// The templates must not be subviews of this view: layout removes every subview but the extra button.
+// Main thread only; a token's picture is decoded and masked on a background queue.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/Value.h"
+#include "gfx/Image.h"
+#include "model/SearchToken.h"
+#include "views/Button.h"
+#include "views/LayoutConstraint.h"
+#include "views/View.h"
+
+namespace murvel {
+
+// A button standing for one token; actions copied from a template receive it as the sender.
+class TokenButton : public views::Button {
+public:
+    static std::shared_ptr<TokenButton> create() { return views::Button::createAs<TokenButton>(); }
+    const SearchTokenPtr& token() const { return token_; }
+    void setToken(SearchTokenPtr token) { token_ = std::move(token); }
+
+private:
+    SearchTokenPtr token_;
+};
+
+class TokensView : public views::View {
+public:
+    static constexpr const char* WhoIsThisValue = "murvel:who-is-this?";
+    static constexpr const char* WhoIsThisTitle = "Who is this?";
+
+    explicit TokensView(const gfx::Rect& frame = {});
+    static std::shared_ptr<TokensView> create(const gfx::Rect& frame = {}) { return std::make_shared<TokensView>(frame); }
+
+    // Takes the scale of the screen of the application's last window for the token pictures.
+    static void configureTokensViewClass();
+    static double screenScale();
+
+    const std::vector<SearchTokenPtr>& tokens() const { return tokens_; }
+    // Stores the tokens and lays the view out at once.
+    void setTokens(std::vector<SearchTokenPtr> tokens);
+
+    std::shared_ptr<views::Button> templateButton;
+    std::shared_ptr<views::Button> templateButtonPredefined;
+    std::shared_ptr<views::Button> templateDeleteButton;
+    std::shared_ptr<views::LayoutConstraint> heightConstraint;
+    // 0 dark type icons, 1 light type icons, anything else none.
+    long colorScheme = 0;
+    void setColorScheme(long scheme) { colorScheme = scheme; }
+    std::weak_ptr<views::View> obscuringView;
+    std::shared_ptr<views::LayoutConstraint> needMoreConstraint;
+    std::weak_ptr<views::Button> auxillaryButton;
+
+    // What the last layout set as the height (also without a height constraint).
+    double heightConstant() const { return heightConstant_; }
+
+    void layoutSubviews() override;
+
+    // Every touch-up-inside action of the template, added to the button for the same event.
+    static void addTargetsFrom(const views::Button& templateButton, views::Button& button);
+    // A token's picture: a thumbnail of at most 24 points at the class scale, masked round with "TokenMask"
+    // (unmasked when the mask is missing or fails); nullptr when the data is no image.
+    static std::shared_ptr<gfx::Image> tokenImageFromData(const base::Data& data);
+
+private:
+    std::shared_ptr<TokenButton> makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame);
+    std::shared_ptr<TokenButton> makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton);
+    void requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button);
+
+    std::vector<SearchTokenPtr> tokens_;
+    double heightConstant_ = 0;
+};
+
+}  // namespace murvel

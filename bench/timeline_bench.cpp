@@ -1,0 +1,154 @@
+// The timeline's hot paths: one step of the force model with 2,000 discs in range (at most 100 neighbour
+// checks each), a frame of the rulers during a cross-fade at 390 x 844 at scale 3, the pictures of the 200
+// new discs of one answer, and a whole frame of the timeline view during a pinch-zoom with 2,000 discs in
+// its load window (zoom step, physics, rulers, disc layers, composited render), as the median of 50 frames.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "ManualTime.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "views/Compositor.h"
+#include "views/Screen.h"
+#include "views/Window.h"
+#include "ViewControllers/timeline/TimelineDiscItem.h"
+#include "ViewControllers/timeline/TimelinePhysics.h"
+#include "ViewControllers/timeline/TimelineRulersLayer.h"
+#include "ViewControllers/timeline/TimelineView.h"
+
+namespace {
+
+using namespace murvel;
+
+const char* const kCategories[] = {"document", "media", "contact", "message", "event", "music"};
+
+// 2,000 discs of a month at 6.5e-5 points per second in two columns beside the axis, sorted by position
+// (oldest first), each a little off its anchor so that springs and pushes both work.
+std::vector<TimelineDiscItemPtr> monthOfDiscs(std::size_t count) {
+    std::mt19937 random(3);
+    std::vector<TimelineDiscItemPtr> discs;
+    double top = TimelineRulersLayer::positionFromDate(base::Date(1'425'168'000));  // 2015-03-01
+    for (std::size_t i = 0; i < count; ++i) {
+        double position = top + 2'678'400.0 * double(count - i) / double(count);
+        auto disc = TimelineDiscItem::newDiscItemWithCategory(kCategories[i % 6], 1 + random() % 300, position, 2, 0);
+        disc->setAnchorX(i % 2 ? 95 : 295);
+        disc->setAnchorY(position);
+        disc->setX(disc->anchorX() + double(random() % 11) - 5);
+        disc->setY(position + double(random() % 20001) - 10000);
+        disc->setRadius(disc->wantedRadius());
+        discs.push_back(disc);
+    }
+    return discs;
+}
+
+void TimelinePhysicsStep2000(benchmark::State& state) {
+    auto discs = monthOfDiscs(2000);
+    TimelinePhysics physics({0, 0, 390, 844}, 11);
+    physics.updateScale(6.5e-5);
+    bool moving = false;
+    for (auto _ : state) moving |= physics.applyPhysicsOnData(discs, 0, discs.size());
+    benchmark::DoNotOptimize(moving);
+}
+BENCHMARK(TimelinePhysicsStep2000)->Unit(benchmark::kMillisecond);
+
+void TimelineRulersCrossFadeFrame(benchmark::State& state) {
+    bench::ManualTime time;
+    time.clock->advance(1'700'000'000);
+    auto rulers = TimelineRulersLayer::create();
+    rulers->setBounds({0, 0, 390, 844});
+    rulers->setContentInset({89, 0, 0, 0});
+    // Between days and months (r = 0.00172 / 0.0015 = 1.15): both kinds of section are drawn.
+    double scale = 0.0015;
+    double position = TimelineRulersLayer::positionFromDate(base::Date(1'700'000'000));
+    auto status = std::make_shared<TimelineLoadStatus>();
+    status->startPosition = position - 86400;
+    status->endPosition = position;
+    rulers->updateLoadStatuses({status});
+    gfx::BitmapContext context({390, 844}, 3);
+    double step = 0;
+    for (auto _ : state) {
+        step += 3;  // scrolling 3 points a frame
+        rulers->updateScale(scale, position * scale - 422 + step);
+        context.clearRect({0, 0, 390, 844});
+        rulers->drawInContext(context);
+    }
+}
+BENCHMARK(TimelineRulersCrossFadeFrame)->Unit(benchmark::kMillisecond);
+
+void TimelineDiscPictures200(benchmark::State& state) {
+    views::Screen::main().setScale(3);
+    auto discs = monthOfDiscs(200);
+    gfx::BitmapContext photoContext({60, 60}, 3, true);
+    photoContext.setFillColor(gfx::Color(0.3, 0.5, 0.7));
+    photoContext.fillAll();
+    auto photo = photoContext.makeImage();
+    for (std::size_t i = 0; i < discs.size(); i += 4) discs[i]->photoImage = photo;
+    std::size_t made = 0;
+    for (auto _ : state) {
+        for (const auto& disc : discs) {
+            double side = 2 * disc->wantedRadius();
+            auto image = disc->photoImage ? disc->finalizeDiscImageWithSize({side, side}) : disc->finalizeIconWithSize({side, side});
+            made += TimelineDiscItem::finalizeLayer(image) ? 1 : 0;
+        }
+    }
+    benchmark::DoNotOptimize(made);
+}
+BENCHMARK(TimelineDiscPictures200)->Unit(benchmark::kMillisecond);
+
+// A frame of the timeline while two fingers pinch: the zoom factor breathes between 6e-4 and 2e-3 points
+// per second (the month level) about the middle of the screen over 2,000 discs of one month.
+void TimelinePinchFrame2000Discs(benchmark::State& state) {
+    bench::ManualTime time;
+    views::Screen::main().setScale(3);
+    time.clock->advance(1'426'000'000);  // March 2015
+    auto window = views::Window::create({0, 0, 390, 844});
+    window->makeKeyAndVisible();
+    auto view = TimelineView::create({0, 0, 390, 844});
+    window->addSubview(view);
+    view->seedRandom(4);
+    view->setup();
+    view->layoutIfNeeded();
+    base::Date month = TimelineView::alignTimeToPeriod(base::Date(1'426'000'000), 2);
+    view->setPosition(base::Date(1'426'000'000), 1e-3, 0.5, true);
+    // 2,000 clusters of the month's days and hours (the force model gets all of them in range).
+    std::mt19937 random(8);
+    std::vector<TimelineDiscItemPtr> discs;
+    for (int i = 0; i < 2000; ++i) {
+        double t = month.timeIntervalSince1970() + 86'400.0 * 30 * i / 2000;
+        discs.push_back(TimelineDiscItem::newDiscItemWithCategory(kCategories[i % 6], 1 + random() % 500,
+                                                                  TimelineRulersLayer::positionFromDate(base::Date(t)), 2,
+                                                                  static_cast<std::int64_t>(t)));
+    }
+    view->updateData(discs, 2, month);
+    for (int i = 0; i < 60; ++i) time.clock->advance(1.0 / 60);  // grown in
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, 3, true);
+    compositor.renderFrame(*window->layer(), target);
+    view->pinchBegan();
+    int frame = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.clear();
+        for (int i = 0; i < 50; ++i, ++frame) {
+            auto start = std::chrono::steady_clock::now();
+            view->pinchChanged(std::pow(1.8, std::sin(frame * 0.05)), 422);
+            time.clock->advance(1.0 / 60);
+            compositor.renderFrame(*window->layer(), target);
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::nth_element(times.begin(), times.begin() + 25, times.end());
+        state.SetIterationTime(times[25]);
+    }
+    state.counters["discs"] = static_cast<double>(view->discs().size());
+}
+BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+#include "device/URLOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "base/Log.h"
+
+extern char** environ;
+
+namespace device {
+
+namespace {
+
+struct OpenerState {
+    std::mutex mutex;
+    std::vector<std::string> opened;
+    bool desktop = false;
+};
+
+OpenerState& openerState() {
+    static OpenerState* shared = new OpenerState();
+    return *shared;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "+", "-" and digits, with at least one digit.
+bool isPhoneNumber(std::string_view text) {
+    bool digit = false;
+    for (char c : text) {
+        if (isDigit(c)) digit = true;
+        else if (c != '+' && c != '-') return false;
+    }
+    return digit;
+}
+
+// One address: unreserved characters and %XX escapes around exactly one "@", both sides non-empty.
+bool isEncodedMailAddress(std::string_view text) {
+    std::size_t at = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '@') {
+            if (at != std::string_view::npos) return false;
+            at = i;
+        } else if (c == '%') {
+            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return false;
+            i += 2;
+        } else if (!isAlnum(c) && c != '-' && c != '.' && c != '_' && c != '~') {
+            return false;
+        }
+    }
+    return at != std::string_view::npos && at > 0 && at + 1 < text.size();
+}
+
+}  // namespace
+
+bool URLOpener::canOpenURL(const std::string& url) {
+    std::string_view text(url);
+    auto rest = [&](std::string_view scheme) -> std::optional<std::string_view> {
+        if (text.substr(0, scheme.size()) != scheme) return std::nullopt;
+        return text.substr(scheme.size());
+    };
+    if (auto number = rest("tel:")) return isPhoneNumber(*number);
+    if (auto number = rest("sms:")) return isPhoneNumber(*number);
+    if (auto address = rest("mailto:")) return isEncodedMailAddress(*address);
+    return false;
+}
+
+bool URLOpener::spawnDesktopOpener(const std::string& url) {
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        base::Log::info("[URLOpener]: could not start the desktop's opener");
+        return false;
+    }
+    // Reap the helper without holding up the caller.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+bool URLOpener::openURL(const std::string& url) {
+    bool desktop;
+    {
+        auto& s = openerState();
+        std::lock_guard guard(s.mutex);
+        s.opened.push_back(url);
+        desktop = s.desktop;
+    }
+    if (!canOpenURL(url)) {
+        base::Log::info("[URLOpener]: refused an address outside the allowed forms");
+        return false;
+    }
+    return desktop && spawnDesktopOpener(url);
+}
+
+void URLOpener::setDesktopOpenerEnabled(bool enabled) {
+    auto& s = openerState();
+    std::lock_guard guard(s.mutex);
+    s.desktop = enabled;
+}
+
+std::vector<std::string> URLOpener::openedURLs() {
+    auto& s = openerState();
+    std::lock_guard guard(s.mutex);
+    return s.opened;
+}
+
+void URLOpener::reset() {
+    auto& s = openerState();
+    std::lock_guard guard(s.mutex);
+    s.opened.clear();
+    s.desktop = false;
+}
+
+}  // namespace device

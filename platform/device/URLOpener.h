@@ -1,0 +1,32 @@
+// Hands the few kinds of address that leave the application (a phone call, a text message, a new mail) to the
+// desktop's URL opener. Only "tel:", "sms:" and "mailto:" addresses pass, and only in a strict form: a number
+// of "+", "-" and digits, or one percent-encoded mail address; anything else is refused.
+//
+// Every address asked to open is recorded. Only when the desktop opener has been enabled (the desktop
+// application does so at launch) is it also handed to "xdg-open", started directly with the address as its one
+// argument (no shell).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace device {
+
+class URLOpener {
+public:
+    // Whether the address has an allowed scheme and a well-formed rest.
+    static bool canOpenURL(const std::string& url);
+    // Records the address and, when allowed and enabled, opens it; answers whether it was handed on.
+    static bool openURL(const std::string& url);
+
+    static void setDesktopOpenerEnabled(bool enabled);
+    static std::vector<std::string> openedURLs();
+    // Forgets the record and turns the desktop opener off (tests).
+    static void reset();
+
+    // Starts "xdg-open" with the address as its one argument and reaps it in the background; false when it
+    // could not be started. Callers check the address first.
+    static bool spawnDesktopOpener(const std::string& url);
+};
+
+}  // namespace device

@@ -1,0 +1,136 @@
+// The timeline of the local backend's sample archive, in-process over TLS: the screen positions the axis on
+// the archive's time span and shows its yearly discs, the sub-menu zooms to months, and a scripted pinch
+// moves down to days and loads the new periods. Each stage is written to /tmp/timeline/ for a look.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "ChangeOf.h"
+#include "SignIn.h"
+#include "Filter.h"
+#include "LoginController.h"
+#include "SampleArchive.h"
+#include "Service.h"
+#include "support/TempAppFolder.h"
+#include "base/Calendar.h"
+#include "base/RunLoop.h"
+#include "gfx/Image.h"
+#include "support/SampleArchiveCopy.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "Vello/StringVelloRetriever.h"
+#include "views/Renderer.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
+
+namespace murvel {
+namespace {
+
+class TimelineIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/murvel-timeline-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        support::copySampleArchive(dir_);
+        service_ = std::make_unique<backend::Service>(dir_);
+        service_->start(0);
+        net::HttpSession::setExtraCAFile(service_->caFile());
+        BackendURL::load(service_->baseUrl());
+        LoginController::controller().reset();
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556677"));
+        JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+    }
+    void TearDown() override {
+        JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+        LoginController::controller().reset();
+        BackendURL::load("");
+        net::HttpSession::setExtraCAFile("");
+        service_->stop();
+        service_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    static void save(const views::View& view, const std::string& name) {
+        std::filesystem::create_directories("/tmp/timeline");
+        auto picture = views::Renderer::snapshot(view, 3, true);
+        ASSERT_TRUE(picture);
+        auto png = picture->pngData();
+        ASSERT_TRUE(png);
+        std::ofstream("/tmp/timeline/" + name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                                        static_cast<std::streamsize>(png->size()));
+    }
+    // True once every load of the current level has its answer and the discs have settled in.
+    static bool settled(const TimelineView& view) {
+        if (view.isAutoZooming() || view.isPinching() || !view.swapAnimators().empty()) return false;
+        int level = TimelineView::dataLevelForZoomFactor(view.scale());
+        bool any = false;
+        for (const auto& s : view.loadStatuses()) {
+            if (s->level != level) continue;
+            any = true;
+            if (!s->loaded) return false;
+        }
+        return any;
+    }
+    static std::size_t discsAtLevel(const TimelineView& view, int level) {
+        std::size_t n = 0;
+        for (const auto& d : view.discs()) n += d->level() == level ? 1 : 0;
+        return n;
+    }
+
+    support::TempAppFolderScope folder_;
+    std::string dir_;
+    std::unique_ptr<backend::Service> service_;
+};
+
+TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) {
+    auto screen = TimelineV2ViewController::create();
+    screen->loadViewIfNeeded();
+    screen->view()->setFrame({0, 0, 390, 844});
+    screen->view()->layoutIfNeeded();
+    auto view = screen->timelineView();
+    auto& loop = base::RunLoop::main();
+
+    // Positioned on the archive's span (2019 to 2025): years of discs at the decade level.
+    screen->updateWithFilter(nullptr, true);
+    ASSERT_TRUE(loop.runUntil([&] { return !screen->doPositioning() && settled(*view); }, 60));
+    EXPECT_LT(view->scale(), 8e-6);
+    EXPECT_GT(discsAtLevel(*view, 0), 6u);
+    EXPECT_FALSE(screen->isBusy());
+    loop.runUntil([] { return false; }, 0.5);
+    save(*screen->view(), "timeline-decades.png");
+
+    // Months: the sub-menu's second item.
+    screen->subMenuItemSelected(1);
+    ASSERT_TRUE(loop.runUntil([&] { return settled(*view) && view->scale() == 5e-5; }, 60));
+    EXPECT_GT(discsAtLevel(*view, 1), 3u);
+    loop.runUntil([] { return false; }, 0.5);
+    save(*screen->view(), "timeline-months.png");
+
+    // A pinch about the middle of the screen, centred first on the archive's busiest day, down to hours.
+    std::map<double, int> days;
+    for (const auto& record : service_->commands().archive().select(backend::Filter()))
+        ++days[base::Calendar().startOfDay(base::Date(record->date)).timeIntervalSince1970()];
+    auto busiest = std::max_element(days.begin(), days.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    view->setDirectPosition(TimelineRulersLayer::positionFromDate(base::Date(busiest->first + 43'200)), false);
+    view->pinchBegan();
+    for (int step = 1; step <= 20; ++step) {
+        view->pinchChanged(std::pow(100.0, step / 20.0), 422);
+        loop.runUntil([] { return false; }, 0.02);
+    }
+    EXPECT_TRUE(view->isPinching());
+    EXPECT_NEAR(view->scale(), 5e-3, 1e-9);
+    view->pinchEnded();
+    ASSERT_TRUE(loop.runUntil([&] { return settled(*view); }, 60));
+    bool dayLoaded = false;
+    for (const auto& s : view->loadStatuses())
+        if (s->level == 3 && s->loaded && s->period == base::Calendar().startOfDay(base::Date(busiest->first))) dayLoaded = true;
+    EXPECT_TRUE(dayLoaded);
+    EXPECT_GT(discsAtLevel(*view, 3), 0u);
+    loop.runUntil([] { return false; }, 0.5);
+    save(*screen->view(), "timeline-days.png");
+}
+
+}  // namespace
+}  // namespace murvel

@@ -1,0 +1,389 @@
+// The timeline view and screen without a backend: recentring, zoom, the load window and its statuses,
+// answers and their swaps, hit tests and band taps, pinches through touches, and the screen's arguments,
+// positioning, sub-menu and drill-downs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/TimeZone.h"
+#include "gfx/Image.h"
+#include "model/FilterManager.h"
+#include "model/TimelineTimespan.h"
+#include "support/ManualClockFixture.h"
+#include "views/TestDriver.h"
+#include "views/Window.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "ViewControllers/timeline/TimelineView.h"
+
+namespace murvel {
+namespace {
+
+class RecordingDelegate : public TimelineDataDelegate {
+public:
+    struct Request {
+        int level;
+        base::Date period;
+    };
+    std::vector<Request> requests;
+    std::vector<TimelineDiscItemPtr> shortPressed, longPressed;
+    std::vector<double> factors, steps;
+    void requestDataForLevel(TimelineView&, int level, base::Date period) override { requests.push_back({level, period}); }
+    std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView&, const TimelineDiscItemPtr&) override { return nullptr; }
+    void dataItemShortPressed(TimelineView&, const TimelineDiscItemPtr& item) override { shortPressed.push_back(item); }
+    void dataItemLongPressed(TimelineView&, const TimelineDiscItemPtr& item) override { longPressed.push_back(item); }
+    void screenIsChanging(TimelineView&, bool) override {}
+    void changedZoomFactor(TimelineView&, double factor) override { factors.push_back(factor); }
+    void didScroll(TimelineView&, double step) override { steps.push_back(step); }
+};
+
+base::Date local(int year, int month, int day, int hour = 0) {
+    base::Calendar calendar;
+    return *TimelineRulersLayer::dateFrom(year, month, day, hour, &calendar);
+}
+
+class TimelineViewTest : public support::ManualClockFixture {
+protected:
+    void SetUp() override {
+        clock().setNow(local(2015, 6, 15, 12).timeIntervalSince1970());
+        window->makeKeyAndVisible();
+        window->addSubview(view);
+        view->dataDelegate = delegate;
+        view->seedRandom(9);
+        view->setup();
+        view->layoutIfNeeded();
+    }
+    // A disc of a cluster at `time` as the screen makes it.
+    TimelineDiscItemPtr cluster(base::Date time, int level, std::int64_t count = 5, const std::string& category = "event") {
+        auto disc = TimelineDiscItem::newDiscItemWithCategory(category, count, TimelineRulersLayer::positionFromDate(time),
+                                                              level, static_cast<std::int64_t>(time.timeIntervalSince1970()));
+        disc->setDentFilter(DentFilter::withCategories({category}));
+        return disc;
+    }
+    void frames(int n) { views::TestDriver::stepFrames(n); }
+
+    std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
+    std::shared_ptr<TimelineView> view = TimelineView::create({0, 0, 390, 844});
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST(TimelineViewLevels, ThresholdsBelongToTheLowerLevel) {
+    struct Case {
+        double factor;
+        int level;
+    };
+    for (const Case& c : {Case{1e-7, 0}, Case{8e-6, 0}, Case{8.0001e-6, 1}, Case{1.5e-4, 1}, Case{1.50001e-4, 2},
+                          Case{0.0025, 2}, Case{0.00251, 3}, Case{0.25, 3}})
+        EXPECT_EQ(TimelineView::dataLevelForZoomFactor(c.factor), c.level) << c.factor;
+    base::Date d = local(2017, 8, 23, 15);
+    EXPECT_EQ(TimelineView::alignTimeToPeriod(d, 0), local(2010, 1, 1));
+    EXPECT_EQ(TimelineView::alignTimeToPeriod(d, 1), local(2017, 1, 1));
+    EXPECT_EQ(TimelineView::alignTimeToPeriod(d, 2), local(2017, 8, 1));
+    EXPECT_EQ(TimelineView::alignTimeToPeriod(d, 3), local(2017, 8, 23));
+    EXPECT_EQ(TimelineView::nextPeriod(local(2010, 1, 1), 0), local(2020, 1, 1));
+    EXPECT_EQ(TimelineView::nextPeriod(local(2017, 1, 31), 2), local(2017, 2, 28));
+    EXPECT_EQ(TimelineView::nextPeriod(local(2017, 8, 23), 3), local(2017, 8, 24));
+}
+
+TEST_F(TimelineViewTest, PositionsZoomAboutAPointAndRecentres) {
+    double p = TimelineRulersLayer::positionFromDate(local(2015, 3, 1));
+    view->setDirectPosition(p, false);
+    EXPECT_EQ(view->scroller()->contentOffset().y, 5000);
+    EXPECT_NEAR(view->positionForFramePosition(422), p, 1e-3);
+    // Zooming keeps the position at the centre point.
+    double at300 = view->positionForFramePosition(300);
+    view->changeScale(0.02, 300);
+    EXPECT_EQ(view->scale(), 0.02);
+    EXPECT_NEAR(view->positionForFramePosition(300), at300, 1e-3);
+    EXPECT_EQ(delegate->factors.back(), 0.02);
+    view->changeScale(0, 300);
+    view->changeScale(-1, 300);
+    EXPECT_EQ(view->scale(), 0.02);
+
+    // Below 4,000 and above 6,000 the scroller jumps back to 5,000 and the position stays.
+    for (double y : {3999.0, 6001.0}) {
+        double before = view->currentPosition() - view->scroller()->contentOffset().y + y;
+        view->scroller()->setContentOffset({0, y});
+        EXPECT_EQ(view->scroller()->contentOffset().y, 5000) << y;
+        EXPECT_NEAR(view->currentPosition(), before, 1e-6 * std::fabs(before)) << y;
+    }
+    // Downward the jumps stop once the top lies 34,180 points or more past position 0.
+    view->setDirectPosition(34'000 / view->scale(), false);
+    double adjustment = view->contentOffsetAdjustment();
+    view->scroller()->setContentOffset({0, 6100});
+    EXPECT_EQ(view->scroller()->contentOffset().y, 6100);
+    EXPECT_EQ(view->contentOffsetAdjustment(), adjustment);
+    // Small steps are reported; a jump (placing the axis), or a step of 50 points, is not.
+    delegate->steps.clear();
+    view->setDirectPosition(p, false);
+    for (double y : {5005.0, 5015.0, 5065.0, 5075.0}) view->scroller()->setContentOffset({0, y});
+    EXPECT_EQ(delegate->steps, (std::vector<double>{5, 10, 10}));
+    EXPECT_EQ(view->getZoomFactor(1), 0.08);
+    EXPECT_EQ(view->getZoomFactor(-1), 0.005);
+    EXPECT_EQ(view->getZoomFactor(0), 0.02);
+}
+
+TEST_F(TimelineViewTest, LoadsThePeriodsOfTheWindowOnceAndSwapsAnswers) {
+    view->setPosition(local(2015, 3, 15), 1e-4, 0.5, true);  // level 1: years
+    ASSERT_EQ(TimelineView::dataLevelForZoomFactor(view->scale()), 1);
+    ASSERT_FALSE(delegate->requests.empty());
+    for (const auto& r : delegate->requests) {
+        EXPECT_EQ(r.level, 1);
+        EXPECT_EQ(TimelineView::alignTimeToPeriod(r.period, 1), r.period);
+    }
+    auto requested = delegate->requests.size();
+    view->loadDataForCurrentPosition();
+    EXPECT_EQ(delegate->requests.size(), requested);  // not asked again
+    EXPECT_EQ(view->loadStatuses().size(), requested);
+
+    // An answer: discs sit half a sub-period later, sorted oldest first, growing in.
+    base::Date year = local(2015, 1, 1);
+    view->updateData({cluster(local(2015, 3, 1), 1), cluster(local(2015, 1, 1), 1, 40, "media")}, 1, year);
+    ASSERT_EQ(view->discs().size(), 2u);
+    EXPECT_EQ(view->discs()[0]->position(), TimelineRulersLayer::positionFromDate(local(2015, 1, 1)) - 1'296'000);
+    EXPECT_EQ(view->discs()[1]->position(), TimelineRulersLayer::positionFromDate(local(2015, 3, 1)) - 1'296'000);
+    EXPECT_EQ(view->discs()[0]->radius(), 0);
+    EXPECT_EQ(view->discs()[0]->friction(), 0.1);
+    EXPECT_TRUE(view->discs()[0]->finalIconLayer);
+    frames(60);
+    EXPECT_EQ(view->discs()[0]->radius(), view->discs()[0]->wantedRadius());
+    EXPECT_EQ(view->discs()[0]->friction(), 0.6);
+    EXPECT_TRUE(view->swapAnimators().empty());
+    EXPECT_EQ(view->discs()[0]->finalIconLayer->opacity(), 1);
+
+    // Dropped: an answer for a period without a status, and one for another level.
+    view->updateData({cluster(local(2011, 3, 1), 1)}, 1, local(2011, 1, 1));
+    view->updateData({cluster(local(2015, 3, 1), 2)}, 2, local(2015, 3, 1));
+    EXPECT_EQ(view->discs().size(), 2u);
+
+    // A second answer for the year replaces its discs: they shrink away.
+    view->updateData({}, 1, year);
+    EXPECT_EQ(view->swapAnimators().size(), 2u);
+    frames(30);
+    EXPECT_TRUE(view->discs().empty());
+    for (const auto& s : view->loadStatuses()) EXPECT_TRUE(s->period != year || s->loaded);
+}
+
+TEST_F(TimelineViewTest, ALoadedAnswerRemovesTheStatusesItOverlaps) {
+    view->setPosition(local(2015, 3, 15), 1e-4, 0.5, true);
+    auto years = view->loadStatuses().size();
+    ASSERT_GE(years, 1u);
+    // Zoom in to months: the months of 2015 get statuses of their own.
+    view->zoomToFactor(0.001, 0);
+    ASSERT_EQ(TimelineView::dataLevelForZoomFactor(view->scale()), 2);
+    ASSERT_GT(view->loadStatuses().size(), years);
+    view->updateData({cluster(local(2015, 3, 10), 2)}, 2, local(2015, 3, 1));
+    for (const auto& s : view->loadStatuses()) EXPECT_FALSE(s->level == 1 && s->period == local(2015, 1, 1));
+    EXPECT_EQ(view->discs().front()->position(), TimelineRulersLayer::positionFromDate(local(2015, 3, 10)) - 43'200);
+    view->clearContent();
+    EXPECT_TRUE(view->loadStatuses().empty());
+    EXPECT_TRUE(view->discs().empty());
+}
+
+TEST_F(TimelineViewTest, TapsZoomInTheBandAndHitTheLaterDiscOutsideIt) {
+    view->setPosition(local(2015, 3, 15), 0.001, 0.5, true);
+    view->updateData({cluster(local(2015, 3, 14, 23), 2), cluster(local(2015, 3, 15), 2)}, 2, local(2015, 3, 1));
+    frames(60);
+    auto older = view->discs()[0], later = view->discs()[1];
+    // Both anchored on one spot for the test: the later one in the list wins.
+    for (const auto& d : {older, later}) {
+        d->setX(100);
+        d->setY(later->y());
+    }
+    gfx::Point onDisc{100, view->framePositionForPosition(later->y())};
+    EXPECT_EQ(view->findDiscItemIndexForPoint(onDisc), 1);
+    view->handleShortPress(onDisc);
+    ASSERT_EQ(delegate->shortPressed.size(), 1u);
+    EXPECT_EQ(delegate->shortPressed[0], later);
+    view->handleLongPress(onDisc);
+    EXPECT_EQ(delegate->longPressed.size(), 1u);
+    EXPECT_EQ(view->findDiscItemIndexForPoint({100, onDisc.y + 200}), -1);
+
+    // The band's left edge zooms 8 times about the tap; its right edge is outside the band.
+    later->setX(215);
+    older->setX(-500);
+    view->handleShortPress({215, onDisc.y});
+    EXPECT_EQ(delegate->shortPressed.size(), 2u);
+    EXPECT_TRUE(view->zoomAnimators().empty());
+    view->handleShortPress({175, onDisc.y});
+    ASSERT_EQ(view->zoomAnimators().size(), 1u);
+    EXPECT_EQ(view->zoomAnimators()[0]->endScale(), 0.008);
+    EXPECT_EQ(view->zoomAnimators()[0]->center(), onDisc.y);
+    auto requests = delegate->requests.size();
+    frames(40);
+    EXPECT_EQ(view->scale(), 0.008);
+    EXPECT_FALSE(view->isAutoZooming());
+    EXPECT_GT(delegate->requests.size(), requests);  // the end of the zoom loads the day level
+    EXPECT_EQ(delegate->requests.back().level, 3);
+}
+
+TEST_F(TimelineViewTest, APinchOfTwoFingersZoomsBetweenLevelsAndLoadsAtTheEnd) {
+    view->setPosition(local(2015, 3, 15), 1e-4, 0.5, true);
+    view->updateData({}, 1, local(2015, 1, 1));
+    delegate->requests.clear();
+    views::TestDriver driver(window);
+    auto a = std::make_shared<views::Touch>(), b = std::make_shared<views::Touch>();
+    a->locationInWindow = {195, 400};
+    b->locationInWindow = {195, 440};
+    driver.touchesDown({a, b});
+    for (int i = 1; i <= 10; ++i) driver.touchesMove({a, b}, {{195, 400.0 - 20 * i}, {195, 440.0 + 20 * i}});
+    EXPECT_TRUE(view->isPinching());
+    EXPECT_GT(view->scale(), 1e-4 * 5);
+    EXPECT_TRUE(delegate->requests.empty());  // a pinch loads only when it ends
+    driver.touchesUp({a, b});
+    EXPECT_FALSE(view->isPinching());
+    ASSERT_FALSE(delegate->requests.empty());
+    EXPECT_EQ(delegate->requests.front().level, TimelineView::dataLevelForZoomFactor(view->scale()));
+    EXPECT_EQ(delegate->requests.front().level, 2);
+}
+
+TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
+    view->setContentInset({64, 0, 0, 0}, false);
+    EXPECT_EQ(view->rulers()->contentInset().top, 64);
+    view->setContentInset({0, 0, 0, 0}, true);
+    frames(9);  // 0.15 s
+    EXPECT_NEAR(view->rulers()->contentInset().top, 32, 4);
+    frames(12);
+    EXPECT_EQ(view->rulers()->contentInset().top, 0);
+}
+
+// ---- the screen ----
+
+TEST(TimelineScreen, PositioningFromTheTimeSpan) {
+    auto span = [](double start, double end, double median) {
+        return base::Value(base::Dictionary{{"start", start}, {"end", end}, {"median", median}});
+    };
+    auto zero = TimelineV2ViewController::positioningForTimespan(span(0, 0, 0), 844);
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->factor, 0.01);
+    EXPECT_EQ(zero->centre, 0);
+    auto day = TimelineV2ViewController::positioningForTimespan(span(1e9, 1e9 + 86400, 1e9 + 10), 844);
+    EXPECT_NEAR(day->factor, 844.0 / 86400 / 3, 1e-12);
+    EXPECT_EQ(day->centre, 1e9 + 43200);
+    auto capped = TimelineV2ViewController::positioningForTimespan(span(1e9, 1e9 + 60, 1e9), 844);
+    EXPECT_EQ(capped->factor, 0.01);
+    auto century = TimelineV2ViewController::positioningForTimespan(span(0, 1e9, 7e8), 844);
+    EXPECT_EQ(century->factor, 5e-7);
+    EXPECT_EQ(century->centre, 7e8);  // the median, not the middle
+    EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value(base::Dictionary{{"start", 0.0}, {"end", 1.0}}), 844));
+    EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value("start"), 844));
+    EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value(base::Dictionary{{"start", "x"}, {"end", 1.0}, {"median", 1.0}}), 844));
+}
+
+TEST(TimelineScreen, PeriodsSubMenuAndClusterArguments) {
+    EXPECT_EQ(TimelineV2ViewController::periodStringForPeriod(2), "decade");
+    EXPECT_EQ(TimelineV2ViewController::periodStringForPeriod(16), "day");
+    EXPECT_THROW(TimelineV2ViewController::periodStringForPeriod(32), std::invalid_argument);
+    EXPECT_EQ(TimelineV2ViewController::previousPeriod(8), 4u);
+    EXPECT_EQ(TimelineV2ViewController::nextPeriod(4), 8u);
+    EXPECT_THROW(TimelineV2ViewController::nextPeriod(16), std::invalid_argument);
+    EXPECT_EQ(TimelineV2ViewController::fixTime(local(2017, 8, 23, 15), 2), local(2010, 1, 1));
+    EXPECT_EQ(TimelineV2ViewController::fixTime(local(2017, 8, 23, 15), 64), local(2017, 8, 23, 15));
+    EXPECT_EQ(TimelineV2ViewController::endOfPeriod(2, local(2010, 1, 1)), local(2020, 1, 1));
+    for (auto [z, item] : std::vector<std::pair<double, long>>{{9.5e-6, 0}, {9.51e-6, 1}, {6e-5, 1}, {0.0016, 2}, {0.00161, 3}})
+        EXPECT_EQ(TimelineV2ViewController::subMenuItemForZoomFactor(z), item) << z;
+
+    base::TimeZone::setCurrent(base::TimeZone::named("America/Argentina/Buenos_Aires"));
+    auto screen = TimelineV2ViewController::create();
+    auto plain = screen->clusterArguments(base::Date(1'420'070'400.4), 1);
+    EXPECT_EQ(plain, (std::vector<std::string>{"1420070400", "year", "America%2FArgentina%2FBuenos_Aires"}));
+    screen->myFilter = DentFilter::withCategories({"event"});
+    auto filtered = screen->clusterArguments(base::Date(1'420'070'400), 3);
+    ASSERT_EQ(filtered.size(), 4u);
+    EXPECT_EQ(filtered[1], "day");
+    EXPECT_EQ(filtered[2], *screen->myFilter->urlRepresentation());
+    EXPECT_EQ(filtered[3], "America%2FArgentina%2FBuenos_Aires");
+    base::TimeZone::setCurrent(std::nullopt);
+}
+
+TEST(TimelineScreen, DiscsFromAnAnswer) {
+    base::Dictionary filter{{"operation", "inPeriod"}, {"from", 1.0}, {"to", 2.0}};
+    base::Array clusters{
+        base::Value(base::Dictionary{{"time", std::int64_t(1'420'070'400)}, {"count", std::int64_t(3)}, {"category", "media"},
+                                     {"imageURL", "https://127.0.0.1/x"}, {"imageDigest", "abc"}, {"filter", filter}}),
+        base::Value(base::Dictionary{{"time", std::int64_t(1'420'070'400)}, {"count", std::int64_t(0)}, {"category", "weather"},
+                                     {"imageURL", "https://127.0.0.1/y"}}),
+        base::Value("not a cluster"),
+        base::Value(base::Dictionary{{"count", std::int64_t(2)}, {"category", "event"}}),
+    };
+    auto discs = TimelineV2ViewController::discsFromAnswer(base::Value(base::Dictionary{{"dentClusters", clusters}}), 2);
+    ASSERT_EQ(discs.size(), 2u);
+    EXPECT_EQ(discs[0]->category(), "media");
+    EXPECT_EQ(discs[0]->itemCount(), 3);
+    EXPECT_EQ(discs[0]->level(), 2);
+    EXPECT_EQ(discs[0]->periodStart(), 1'420'070'400);
+    EXPECT_EQ(discs[0]->position(), TimelineRulersLayer::positionFromDate(base::Date(1'420'070'400)));
+    EXPECT_EQ(discs[0]->imageDigest, "abc");
+    ASSERT_TRUE(discs[0]->dentFilter());
+    EXPECT_EQ(discs[0]->dentFilter()->operation(), "inPeriod");
+    EXPECT_EQ(discs[1]->category(), "unknown");
+    EXPECT_EQ(discs[1]->itemCount(), 1);
+    EXPECT_FALSE(discs[1]->imageURL);  // only with both strings
+    EXPECT_FALSE(discs[1]->dentFilter());
+    EXPECT_TRUE(TimelineV2ViewController::discsFromAnswer(base::Value(base::Dictionary{}), 1).empty());
+    EXPECT_TRUE(TimelineV2ViewController::discsFromAnswer(std::nullopt, 1).empty());
+}
+
+class TimelineScreenTest : public support::ManualClockFixture {};
+
+TEST_F(TimelineScreenTest, SubMenuZoomsAndDrillDownsMergeTheCurrentFilter) {
+    auto screen = TimelineV2ViewController::create();
+    screen->loadViewIfNeeded();
+    auto view = screen->timelineView();
+    EXPECT_EQ(view->scale(), 0.00017);
+    EXPECT_EQ(screen->querySelectedSubMenuItem(), 2);
+    EXPECT_EQ(screen->period(), 8u);
+    struct Case {
+        long index;
+        double factor;
+    };
+    for (const Case& c : {Case{0, 2e-6}, Case{1, 5e-5}, Case{2, 0.001}, Case{3, 0.01}, Case{4, 0.01}}) {
+        screen->subMenuItemSelected(c.index);
+        views::TestDriver::advance(0.5);
+        EXPECT_EQ(view->scale(), c.factor) << c.index;
+    }
+    screen->navigateUp();
+    views::TestDriver::advance(0.5);
+    EXPECT_EQ(view->scale(), 0.0025);
+    screen->navigateDown();
+    views::TestDriver::advance(0.5);
+    EXPECT_EQ(view->scale(), 0.01);
+
+    EXPECT_FALSE(screen->queryRangeFilterButtonImage());
+    screen->didScroll(*view, 3);
+    EXPECT_TRUE(screen->rangeButtonVisible());
+    EXPECT_TRUE(screen->queryRangeFilterButtonImage());
+
+    auto span = screen->visibleTimespan();
+    auto period = span->dentFilter()->periodFilter();
+    ASSERT_TRUE(period);
+    double from = (*period->filter())["from"].doubleValue(), to = (*period->filter())["to"].doubleValue();
+    EXPECT_NEAR(to - from, 844 / view->scale(), 2);
+}
+
+TEST_F(TimelineScreenTest, CachedPhotosAreUsedWithoutADownload) {
+    auto screen = TimelineV2ViewController::create();
+    screen->loadViewIfNeeded();
+    TimelineV2ViewController::clearPhotoCache();
+    auto first = TimelineDiscItem::newDiscItemWithCategory("media", 2, 0, 1, 0);
+    first->imageURL = "not a url";
+    first->imageDigest = "d1";
+    EXPECT_FALSE(screen->requestPhotoForItem(*screen->timelineView(), first));
+    EXPECT_NE(first->imageLoadRequestTime, 0u);
+    auto again = first->imageLoadRequestTime;
+    EXPECT_FALSE(screen->requestPhotoForItem(*screen->timelineView(), first));
+    EXPECT_EQ(first->imageLoadRequestTime, again);  // asked once
+
+    auto photo = gfx::Image::create(6, 6);
+    TimelineV2ViewController::cachePhoto("d2", photo);
+    for (int i = 0; i < 2; ++i) {
+        auto disc = TimelineDiscItem::newDiscItemWithCategory("media", 2, 0, 1, 0);
+        disc->imageURL = "https://127.0.0.1/never";
+        disc->imageDigest = "d2";
+        EXPECT_EQ(screen->requestPhotoForItem(*screen->timelineView(), disc), photo);
+        EXPECT_EQ(disc->imageLoadRequestTime, 0u);
+    }
+    TimelineV2ViewController::clearPhotoCache();
+}
+
+}  // namespace
+}  // namespace murvel

@@ -1,0 +1,243 @@
+// The timeline. Its axis at three zoom factors, decades, months and days, with the discs of the sample
+// archive's records clustered per sub-period and category as the backend makes them, settled by the force
+// model: rulers, headers, the past-and-future band and disc pictures. And the timeline screen in the shell,
+// as it opens on the sample archive and zoomed to months and days, answered by the stand-in backend's
+// command table in-process (every request of the application goes to it instead of the network).
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "Archive.h"
+#include "Commands.h"
+#include "LookBook.h"
+#include "LoginController.h"
+#include "Record.h"
+#include "SampleArchive.h"
+#include "Service.h"
+#include "base/AppPaths.h"
+#include "base/Calendar.h"
+#include "base/DispatchQueue.h"
+#include "net/Transport.h"
+#include "shell/MainStoryboard.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/Storyboard.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "base/Json.h"
+#include "views/Layer.h"
+#include "views/Transaction.h"
+#include "views/View.h"
+#include "ViewControllers/timeline/TimelineDiscItem.h"
+#include "ViewControllers/timeline/TimelinePhysics.h"
+#include "ViewControllers/timeline/TimelineRulersLayer.h"
+
+namespace {
+
+using murvel::TimelineDiscItem;
+using murvel::TimelineRulersLayer;
+
+// The start of a record's sub-period at a data level (years of a decade, months of a year, days of a month,
+// hours of a day), and half a sub-period, by which a disc sits later than its cluster's time.
+base::Date subPeriodStart(base::Date date, int level) {
+    static const base::CalendarUnit units[] = {base::CalendarUnit::Year, base::CalendarUnit::Month,
+                                               base::CalendarUnit::Day, base::CalendarUnit::Hour};
+    return TimelineRulersLayer::calendar().startOf(units[level], date);
+}
+constexpr double kLevelOffset[] = {15'768'000, 1'296'000, 43'200, 1'800};
+
+// The busiest sub-period of the archive at a level: where the page centres.
+base::Date busiest(const lookbook::Stage& stage, int level) {
+    std::map<double, int> counts;
+    for (const auto& record : stage.records)
+        if (auto t = record->timestamp()) ++counts[subPeriodStart(base::Date(*t), level).timeIntervalSince1970()];
+    auto best = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return base::Date(best == counts.end() ? 1'700'000'000 : best->first);
+}
+
+void axisPage(lookbook::Stage& stage, double scale, int level, base::Date centre) {
+    auto screen = stage.root->view();
+    const double width = 390, height = 844;
+    double currentPosition = TimelineRulersLayer::positionFromDate(centre) * scale - height / 2;
+    double top = currentPosition / scale - 0.5 * height / scale, bottom = (currentPosition + 1.5 * height) / scale;
+
+    // Clusters of the records in the window: (sub-period, category) -> count.
+    std::map<std::pair<double, std::string>, int> clusters;
+    for (const auto& record : stage.records) {
+        auto t = record->timestamp();
+        if (!t) continue;
+        double p = TimelineRulersLayer::positionFromDate(base::Date(*t));
+        if (p < top || p > bottom) continue;
+        ++clusters[{subPeriodStart(base::Date(*t), level).timeIntervalSince1970(), backend::filterCategoryOf(record->category())}];
+    }
+    std::vector<murvel::TimelineDiscItemPtr> discs;
+    bool left = true;
+    unsigned jitter = 7;
+    const double half = width / 2 - 20;
+    for (const auto& [key, count] : clusters) {
+        double position = TimelineRulersLayer::positionFromDate(base::Date(key.first)) - kLevelOffset[level];
+        auto disc = TimelineDiscItem::newDiscItemWithCategory(key.second, count, position, level, std::int64_t(key.first));
+        jitter = jitter * 1103515245u + 12345u;
+        disc->setAnchorX(std::round((left ? half / 2 : half + 40 + half / 2) + double(int(jitter >> 16) % 21 - 10)));
+        disc->setAnchorY(std::round(position));
+        disc->setRadius(disc->wantedRadius());
+        disc->setX(disc->anchorX());
+        disc->setY(disc->anchorY());
+        left = !left;
+        discs.push_back(disc);
+    }
+    std::sort(discs.begin(), discs.end(), [](auto& a, auto& b) { return a->position() > b->position(); });
+    murvel::TimelinePhysics physics({0, 0, width, height}, 5);
+    physics.updateScale(scale);
+    for (int step = 0; step < 300 && physics.applyPhysicsOnData(discs, 0, discs.size()); ++step) {
+    }
+
+    views::Transaction::begin();
+    views::Transaction::setDisableActions(true);
+    auto data = views::Layer::create();
+    data->setFrame({0, 0, width, height});
+    data->setBackgroundColor(gfx::Color::white());
+    for (const auto& disc : discs) {
+        double side = 2 * disc->wantedRadius();
+        auto layer = TimelineDiscItem::finalizeLayer(disc->finalizeIconWithSize({side, side}));
+        layer->setPosition({disc->x(), disc->y() * scale - currentPosition});
+        layer->setBounds({0, 0, 2 * disc->radius(), 2 * disc->radius()});
+        data->addSublayer(layer);
+    }
+    auto rulers = TimelineRulersLayer::create();
+    rulers->setFrame({0, 0, width, height});
+    rulers->updateScale(scale, currentPosition);
+    screen->layer()->addSublayer(data);
+    screen->layer()->addSublayer(rulers);
+    views::Transaction::commit();
+}
+
+lookbook::Page decades("timeline-axis-decades", "The timeline's axis at decade scale with yearly discs",
+                       [](lookbook::Stage& stage) { axisPage(stage, 3e-6, 0, busiest(stage, 0)); });
+lookbook::Page months("timeline-axis-months", "The timeline's axis at month scale with monthly discs",
+                      [](lookbook::Stage& stage) { axisPage(stage, 1e-4, 1, busiest(stage, 1) + 1'296'000); });
+lookbook::Page days("timeline-axis-days", "The timeline's axis at day scale with hourly discs",
+                    [](lookbook::Stage& stage) { axisPage(stage, 0.005, 3, busiest(stage, 2) + 43'200); });
+
+// The stand-in backend's command table behind the application's HTTP: a fresh sample archive in a
+// temporary folder, signed in, answering each request on the main queue as the network would.
+class InProcessBackend : public net::Transport {
+public:
+    static constexpr const char* Origin = "https://127.0.0.1:8443";
+    InProcessBackend()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("murvel-lookbook-timeline-" + std::to_string(::getpid()) + "-" + std::to_string(++instances_))) {
+        std::filesystem::create_directories(folder_);
+        archive_ = std::make_unique<backend::Archive>(folder_.string());
+        commands_ = std::make_unique<backend::Commands>(*archive_);
+        backend::SampleArchive::fill(*commands_);
+        commands_->setAttachSampleAccount(true);
+        const std::string device = "0F8C7A6B-2222-4333-8444-955566667777";
+        call({"handshake", "validate", device});
+        call({"handshake", "acknowledge", device});
+        auto signin = call({"signin", device, "Murvel", "1.0", "1"});
+        auto answer = base::Json::parse(signin.answer);
+        if (answer && answer->getArray() && answer->array().size() >= 2) session_ = answer->array()[1].stringValue();
+    }
+    ~InProcessBackend() override {
+        commands_.reset();
+        archive_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    const std::string& session() const { return session_; }
+
+    TaskId send(net::Request request, net::Completion completion) override {
+        backend::Exchange exchange;
+        exchange.method = request.method;
+        exchange.body = std::string(reinterpret_cast<const char*>(request.body.bytes()), request.body.size());
+        auto headers = request.headers;
+        exchange.header = [headers](const std::string& name) { return headers.value(name).value_or(""); };
+        exchange.origin = Origin;
+        std::vector<std::string> parts;
+        if (!backend::Service::splitPath(request.url.path(), parts)) {
+            exchange.reply(400, "Malformed path");
+        } else if (!parts.empty() && parts[0] == "Vello") {
+            exchange.components.assign(parts.begin() + 1, parts.end());
+            commands_->handle(exchange);
+        } else if (parts.size() == 2 && parts[0] == "content") {
+            commands_->download(parts[1], exchange);
+        } else {
+            exchange.reply(404, "Not found");
+        }
+        net::Response response;
+        response.url = request.url;
+        response.status = exchange.status;
+        response.body = base::Data(exchange.answer);
+        base::DispatchQueue::main()->async([completion, response] { completion(net::Result::success(response)); });
+        return nextTaskId();
+    }
+    void cancel(TaskId) override {}
+
+private:
+    backend::Exchange call(std::vector<std::string> components) {
+        backend::Exchange exchange;
+        exchange.components = std::move(components);
+        exchange.header = [](const std::string& name) { return name == "X-Tarvik-Version" ? std::string("13") : std::string(); };
+        exchange.origin = Origin;
+        commands_->handle(exchange);
+        return exchange;
+    }
+    static inline int instances_ = 0;
+    std::filesystem::path folder_;
+    std::unique_ptr<backend::Archive> archive_;
+    std::unique_ptr<backend::Commands> commands_;
+    std::string session_;
+};
+
+// The shell opened on the timeline of the sample archive; `zoom` (the sub-menu's item) when given.
+void timelineScreenPage(lookbook::Stage& stage, std::optional<long> zoom) {
+    auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-app-" + std::to_string(::getpid()));
+    base::AppPaths::setRoot(folder);
+    auto backend = std::make_shared<InProcessBackend>();
+    net::Transport::setDefault(backend);
+    murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
+    murvel::LoginController::controller().setSessionId(backend->session());
+    murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+    // The screen itself, without the first-use hints that entering it brings up (they have pages of their own).
+    auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
+    auto savedHints = hints;
+    hints = nullptr;
+    views::Storyboard::clearRegistry();
+    murvel::MainStoryboard::registerScenes();
+    murvel::installTimeline();
+    stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
+    stage.runUntilIdle();
+    stage.window->layoutIfNeeded();
+    stage.advance(2.5);  // the launch screen's time
+    auto root = murvel::WheelsMenuViewController::getSingletonInstance();
+    if (root) root->showTimelineView();
+    stage.advance(1.5);
+    if (zoom && root) {
+        if (auto timeline = std::dynamic_pointer_cast<murvel::TimelineV2ViewController>(root->activeViewController())) {
+            timeline->subMenuItemSelected(*zoom);
+            stage.advance(1.5);
+        }
+    }
+    stage.advance(1);
+    hints = savedHints;
+    views::Storyboard::clearRegistry();
+    murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+    net::Transport::setDefault(nullptr);
+    murvel::BackendURL::load("");
+    murvel::LoginController::controller().reset();
+    base::AppPaths::setRoot(std::nullopt);
+    std::filesystem::remove_all(folder);
+}
+
+lookbook::Page screenOpen("timeline", "The timeline screen as it opens on the sample archive's years",
+                          [](lookbook::Stage& stage) { timelineScreenPage(stage, std::nullopt); });
+lookbook::Page screenMonths("timeline-months", "The timeline screen zoomed to months by the sub-menu",
+                            [](lookbook::Stage& stage) { timelineScreenPage(stage, 1); });
+lookbook::Page screenDays("timeline-days", "The timeline screen zoomed to days by the sub-menu",
+                          [](lookbook::Stage& stage) { timelineScreenPage(stage, 2); });
+
+}  // namespace
