@@ -43,7 +43,7 @@ protected:
     // A parameter could not be formed (already reported): fetch() fails at once instead of sending.
     void markArgumentsInvalid() { argumentsInvalid_ = true; }
     // Publishes a failure that was not answered by the backend: the error handler, else a nil response.
-    void failWithoutAnswer();
+    void failWithoutAnswer() override;
 
 private:
     bool filterNulls_ = false;

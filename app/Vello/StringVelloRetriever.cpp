@@ -97,7 +97,9 @@ bool StringVelloRetriever::handleError(const std::optional<base::Error>& error,
     return false;
 }
 
-void StringVelloRetriever::requestDisabled() {
+void StringVelloRetriever::requestDisabled() { failWithoutAnswer(); }
+
+void StringVelloRetriever::failWithoutAnswer() {
     if (errorHandler_ && errorHandler_(0, base::Data())) return;
     setResponse(std::nullopt);
 }

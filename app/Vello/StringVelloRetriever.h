@@ -53,6 +53,8 @@ public:
 protected:
     void setResponse(std::optional<std::string> response);
     void requestDisabled() override;
+    // A failure the backend did not answer: the error handler, else a nil response.
+    void failWithoutAnswer() override;
 
 private:
     mutable std::mutex responseLock_;

@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
+#include "base/Log.h"
 #include "Vello/Session.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/VelloLogger.h"
@@ -111,9 +112,17 @@ void VelloRetriever::fetch() {
     auto path = requestPath();
     if (!path) return;
     auto base = backendURL();
-    if (!base) return;
-    auto url = base->resolving(*path);
-    if (!url) return;
+    auto url = base ? base->resolving(*path) : std::nullopt;
+    if (!url) {
+        // No backend address (or none this path resolves against): nothing is sent, and the caller hears of
+        // the failure on the callback queue like of any other.
+        base::Log::warning("No backend address: request not sent");
+        std::weak_ptr<VelloRetriever> weak = weak_from_this();
+        urlSession_->callbackQueue()->async([weak] {
+            if (auto self = weak.lock()) self->failWithoutAnswer();
+        });
+        return;
+    }
 
     net::Request request;
     request.url = std::move(*url);

@@ -83,6 +83,8 @@ protected:
     }
     // A request with a body that the changed credentials disabled for good: tell the caller it failed.
     virtual void requestDisabled() {}
+    // A request that could not be sent (no backend address): tell the caller it failed, as after an error.
+    virtual void failWithoutAnswer() {}
     // Posts "InvalidSession" with this object as sender.
     void postInvalidSession();
     // command, session id and parameters joined as path components: runs of "/" collapse, a trailing "/"

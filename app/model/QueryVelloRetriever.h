@@ -52,6 +52,10 @@ public:
     const std::optional<std::string>& sortorder() const { return sortorder_; }
     std::int64_t initialOffset() const { return initialOffset_.load(); }
 
+protected:
+    // Not sent (no backend address): no items, as after a failed answer.
+    void failWithoutAnswer() override { setItems(nullptr); }
+
 private:
     void setItems(Items items);
     void failParse(const std::string& reason, const base::Data& data, const std::optional<std::string>& contentType);

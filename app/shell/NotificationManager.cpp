@@ -383,9 +383,11 @@ void NotificationManager::handleRemoteNotification(const base::Dictionary& paylo
         return;
     }
     long waiting = isNumeric(unread) ? static_cast<long>(unread.intValue()) : 0;
-    std::string more = waiting >= 2 ? " There are " + std::to_string(waiting) + " messages waiting." : "";
-    doSystemLocalNotificationWithTitle("Notification available",
-                                       "This notification is for " + textOf(username) + "." + more, -1, payload);
+    std::string more = waiting >= 2 ? "There are " + std::to_string(waiting) + " messages waiting." : "";
+    // Without a name the sentence about whom it is for is left out, rather than naming nobody.
+    std::string name = textOf(username);
+    std::string body = name.empty() ? more : "This notification is for " + name + "." + (more.empty() ? "" : " " + more);
+    doSystemLocalNotificationWithTitle("Notification available", body, -1, payload);
 }
 
 void NotificationManager::doSystemLocalNotificationWithData(const base::Dictionary& payload, long badge) {

@@ -3,6 +3,7 @@
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/NoopRetriever.h"
 #include "model/PeopleVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 #include "Vello/SigninVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/TopicsVelloRetriever.h"
@@ -377,6 +378,31 @@ TEST_F(VelloRetrieverTest, ErrorHandlerTakesTheFailure) {
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(posted, Strings{"InvalidSession"});  // the unhandled 404 follows the common rule
     EXPECT_EQ(endpointFailures(), 0);
+}
+
+TEST_F(VelloRetrieverTest, WithoutBackendAddressEveryRequestFails) {
+    BackendURL::load("");
+    auto json = JSONVelloRetriever::withCommand("query", {"when", "get", "k"});
+    std::vector<long> seen;
+    json->setErrorHandler([&](long status, const std::string&) {
+        seen.push_back(status);
+        return true;
+    });
+    auto text = StringVelloRetriever::withCommand("messages", {});
+    auto query = QueryVelloRetriever::withQuery({"who"}, 40, std::nullopt);
+    int textChanges = 0, queryChanges = 0;
+    auto textWatch = text->observe("response", [&] { ++textChanges; });
+    auto queryWatch = query->observe("items", [&] { ++queryChanges; });
+    json->fetch();
+    text->fetch();
+    query->fetch();
+    runUntilIdle();
+    EXPECT_EQ(sent(), 0u);
+    EXPECT_EQ(seen, std::vector<long>{0});
+    EXPECT_EQ(textChanges, 1);
+    EXPECT_FALSE(text->response());
+    EXPECT_EQ(queryChanges, 1);
+    EXPECT_FALSE(query->items());
 }
 
 TEST_F(VelloRetrieverTest, TextAnswersAndDemoMode) {

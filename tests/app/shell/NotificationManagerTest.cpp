@@ -300,14 +300,22 @@ TEST_F(NotificationManagerTest, RemoteNotificationsBecomeLocalNotificationsAndSe
     EXPECT_EQ(posted()[0].content.userInfo.get("message_id").intValue(), 12);
     EXPECT_EQ(tracked("Data").back().get("Name").stringValue(), "providerfailed");
 
-    // For another account: who it is for and how many wait, no badge.
-    for (int unread : {3, 1}) {
-        manager->handleRemoteNotification(base::Dictionary{{"message_type", "alldata"}, {"username", "N"}, {"unread", unread}});
+    // For another account: who it is for and how many wait, no badge; without a name, only how many wait.
+    struct Case { base::Value username; int unread; const char* body; };
+    const Case cases[] = {
+        {"N", 3, "This notification is for N. There are 3 messages waiting."},
+        {"N", 1, "This notification is for N."},
+        {base::Value(), 3, "There are 3 messages waiting."},
+        {"", 1, ""},
+    };
+    for (const auto& c : cases) {
+        base::Dictionary payload{{"message_type", "alldata"}, {"unread", c.unread}};
+        if (!c.username.isNull()) payload.set("username", c.username);
+        manager->handleRemoteNotification(payload);
         EXPECT_EQ(posted().back().content.title, "Notification available");
         EXPECT_FALSE(posted().back().content.badge);
+        EXPECT_EQ(posted().back().content.body, c.body);
     }
-    EXPECT_EQ(posted()[1].content.body, "This notification is for N. There are 3 messages waiting.");
-    EXPECT_EQ(posted()[2].content.body, "This notification is for N.");
 
     // A dynamic message refreshes the topics and carries its own texts.
     int topicRequests = 0;
@@ -330,13 +338,13 @@ TEST_F(NotificationManagerTest, RemoteNotificationsBecomeLocalNotificationsAndSe
         {"message_type", "newdevice"}, {"username", "ann"},
         {"parameters", base::Dictionary{{"originator_token", ThisDevice}}}});
     runUntilIdle();
-    EXPECT_EQ(posted().size(), 4u);
+    EXPECT_EQ(posted().size(), 6u);
     EXPECT_EQ(marked(), (std::vector<std::string>{"13", "14"}));
 
     // A refused local notification is only logged.
     device::UserNotificationCenter::current().refuseNextRequest({"UNErrorDomain", 1, "refused", {}});
     manager->doSystemLocalNotificationWithTitle("T", "B", -1, {});
-    EXPECT_EQ(posted().size(), 4u);
+    EXPECT_EQ(posted().size(), 6u);
 }
 
 TEST_F(NotificationManagerTest, TheNotificationCenterShowsOnlyTheBadgeInFrontAndReportsOpenedMessages) {
