@@ -90,7 +90,8 @@ void MenuViewController::loadView() {
     // The warnings beside the screens that resolve them: uploads held back by the network, failed accounts.
     auto badgeFrame = [](const std::shared_ptr<SideMenuButton>& button) {
         const double width = button->titleLabel()->sizeThatFits({0, 0}).width;
-        return gfx::Rect{button->frame().x() + 12 + width + 10, button->frame().y() + (ButtonHeight - 20) / 2, 20, 20};
+        // The title is centred in the button: the badge follows its end.
+        return gfx::Rect{button->frame().midX() + width / 2 + 8, button->frame().y() + (ButtonHeight - 20) / 2, 20, 20};
     };
     scrollView_->addSubview(MobileUploadPermissionBadge::create(badgeFrame(settings)));
     scrollView_->addSubview(BackendProviderFailedBadge::create(badgeFrame(apps)));

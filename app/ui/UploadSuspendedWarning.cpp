@@ -27,11 +27,19 @@ void fade(views::View& view, bool shown) {
     views::View::animate(0.5, [&view, shown] { view.setAlpha(shown ? 1 : 0); });
 }
 
+std::function<bool()>& networkSource() {
+    static std::function<bool()> source;
+    return source;
+}
+
 }  // namespace
+
+void UploadSuspendedWarning::setNetworkSource(std::function<bool()> source) { networkSource() = std::move(source); }
 
 bool UploadSuspendedWarning::isDue(std::optional<bool> mobileData) {
     if (base::UserDefaults::standard().boolForKey(SuppressedKey)) return false;
-    if (!ConnectivityManager::manager().networkWillPreventProvider()) return false;
+    const bool prevented = networkSource() ? networkSource()() : ConnectivityManager::manager().networkWillPreventProvider();
+    if (!prevented) return false;
     return !mobileData.value_or(PreferencesManager::manager().booleanForKey(MobileDataKey));
 }
 

@@ -40,6 +40,9 @@ public:
     // Observers of the application's activation, "UpdatedCredentials", "PreferencesChangedNotification" and
     // "UpdatedProvidersNotification"; each hands `update` to the main queue.
     static std::vector<base::ObserverToken> followChanges(std::function<void()> update, bool credentials = true);
+    // Answers `networkWillPreventProvider` in place of the connectivity service (the look-book, whose
+    // in-process backend is always reachable); null goes back to the service.
+    static void setNetworkSource(std::function<bool()> source);
 };
 
 // The strip that shows the warning: the warning sign, the message and a close mark whose tap runs `onClose`.

@@ -95,7 +95,8 @@ void MobileNetworkUploadView::updateViewAppearance() {
         warningStrip->setShown(shown);
         warningConstraint->setPriority(shown ? 750 : 250);
         hideViewConstraint->setPriority(visible ? 150 : 900);
-        // The row and the list around it follow the new height.
+        // The strip, the row and the list around it follow the new height.
+        warningStrip->setFrame({0, SwitchHeight, bounds().width(), shown ? WarningHeight : 0});
         if (auto row = superview()) {
             row->setNeedsLayout();
             if (auto list = row->superview()) {

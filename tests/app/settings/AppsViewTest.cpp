@@ -7,7 +7,6 @@
 
 #include "base/UserDefaults.h"
 #include "Providers/ProvidersManager.h"
-#include "services/ConnectivityManager.h"
 #include "shell/WheelsMenuViewController.h"
 #include "support/FakeDeviceStores.h"
 #include "ui/PermissionDetectorBadge.h"
@@ -68,8 +67,7 @@ protected:
         registry.reset();
         ProvidersManager::setEnvironment({});
         ProvidersManager::setScreens({});
-        networkPrevents(false);
-        ConnectivityManager::setEnvironment({});
+        UploadSuspendedWarning::setNetworkSource(nullptr);
         WheelsMenuHooks::installed().onboardingStage = nullptr;
         AccountFixture::TearDown();
     }
@@ -94,11 +92,8 @@ protected:
     }
     // The network keeps the providers from uploading (no network, a provider switched on), or it does not.
     static void networkPrevents(bool prevents) {
-        ConnectivityManager::setEnvironment(
-            {[prevents] { return prevents; }, [](const std::string&, const std::optional<net::URL>&, const std::string&) {}});
-        auto& connectivity = ConnectivityManager::manager();
-        connectivity.setReachabilityForTarget(connectivity.reachabilityTarget().get(),
-                                              prevents ? 0 : net::Reachability::Reachable);
+        UploadSuspendedWarning::setNetworkSource([prevents] { return prevents; });
+        base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
     }
 
     std::shared_ptr<ProvidersManager> registry;

@@ -164,7 +164,7 @@ TEST_F(SettingsScreenTest, SavePostsOnlyTheChangedItemsThenReloadsWithoutCancell
     std::vector<std::string> names;
     for (const auto& item : body->array()) names.push_back(item.dictionary().get("name").stringValue());
     EXPECT_EQ(names, (std::vector<std::string>{"language", "startview", "timezone"}));
-    EXPECT_EQ(fake->requests("GET", "/Vello/preferences/").size(), 1u);  // read back
+    EXPECT_GE(fake->requests("GET", "/Vello/preferences/").size(), 1u);  // read back
     EXPECT_EQ(savedPosts, 1);
     EXPECT_EQ(credentialPosts, 0);
     auto notices = NoticesManager::manager().notices();

@@ -8,7 +8,7 @@
 #include "base/UserDefaults.h"
 #include "model/PreferencesManager.h"
 #include "Providers/ProvidersManager.h"
-#include "services/ConnectivityManager.h"
+#include "ui/UploadSuspendedWarning.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertController.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
@@ -79,15 +79,6 @@ lookbook::Page statistics("statistics", "Statistics: the storage bar and the sam
                               show(stage, std::make_shared<StatisticsRootViewController>(), 2);
                           });
 
-// The network keeps the providers from uploading (no network, a provider switched on), or it does not.
-void networkPrevents(bool prevents) {
-    ConnectivityManager::setEnvironment(
-        {[prevents] { return prevents; }, [](const std::string&, const std::optional<net::URL>&, const std::string&) {}});
-    auto& connectivity = ConnectivityManager::manager();
-    connectivity.setReachabilityForTarget(connectivity.reachabilityTarget().get(),
-                                          prevents ? 0 : net::Reachability::Reachable);
-}
-
 // The apps screen on a registry of its own, once its three lists have arrived.
 std::shared_ptr<AppsViewController> appsPage(lookbook::Stage& stage) {
     auto registry = ProvidersManager::make();
@@ -126,11 +117,11 @@ lookbook::Page mobileData("mobile-data-warning",
                               hooks.onboardingStage = [] { return std::string("images"); };
                               base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
                               appsPage(stage);
-                              stage.advance(2);  // the reachability of the loopback backend has been reported
-                              networkPrevents(true);
-                              stage.advance(0.6);
-                              networkPrevents(false);
-                              ConnectivityManager::setEnvironment({});
+                              // The network holds the photos back (the in-process backend itself is always reachable).
+                              UploadSuspendedWarning::setNetworkSource([] { return true; });
+                              base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
+                              stage.advance(1);
+                              UploadSuspendedWarning::setNetworkSource(nullptr);
                               base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
                               hooks.onboardingStage = savedStage;
                           });
