@@ -75,8 +75,14 @@ void ProvidersViewController::viewDidAppear(bool animated) {
 }
 
 void ProvidersViewController::fetchProviders() {
+    follow(JSONVelloRetriever::withCommand("getproviders"));
+    providersRetriever->fetch();
+}
+
+void ProvidersViewController::follow(std::shared_ptr<JSONVelloRetriever> retriever) {
     observation_.cancel();
-    providersRetriever = JSONVelloRetriever::withCommand("getproviders");
+    providersRetriever = std::move(retriever);
+    if (!providersRetriever) return;
     std::weak_ptr<ProvidersViewController> weak = std::static_pointer_cast<ProvidersViewController>(shared_from_this());
     std::weak_ptr<JSONVelloRetriever> weakRequest = providersRetriever;
     observation_ = providersRetriever->observe("response", [weak, weakRequest] {
@@ -86,7 +92,6 @@ void ProvidersViewController::fetchProviders() {
             if (auto self = weak.lock()) self->providersArrived(answer);
         });
     });
-    providersRetriever->fetch();
 }
 
 void ProvidersViewController::reloadProviders() {
@@ -137,22 +142,9 @@ void ConnectProvidersViewController::viewDidLoad() {
 void ConnectProvidersViewController::setProviderType(ProviderTypePtr type, std::shared_ptr<JSONVelloRetriever> retriever) {
     providerType = std::move(type);
     if (titleView && providerType) titleView->setText(providerType->displayName().value_or("") + " accounts");
-    observation_.cancel();
-    providersRetriever = std::move(retriever);
+    follow(std::move(retriever));
     std::optional<base::Value> current;
-    if (providersRetriever) {
-        current = providersRetriever->response();
-        std::weak_ptr<ConnectProvidersViewController> weak =
-            std::static_pointer_cast<ConnectProvidersViewController>(shared_from_this());
-        std::weak_ptr<JSONVelloRetriever> weakRequest = providersRetriever;
-        observation_ = providersRetriever->observe("response", [weak, weakRequest] {
-            auto request = weakRequest.lock();
-            auto answer = request ? request->response() : std::nullopt;
-            base::DispatchQueue::main()->async([weak, answer] {
-                if (auto self = weak.lock()) self->providersArrived(answer);
-            });
-        });
-    }
+    if (providersRetriever) current = providersRetriever->response();
     providersArrived(current);
 }
 

@@ -60,6 +60,8 @@ protected:
     ProvidersManager& registry() const;
     // A new answer of the accounts request (main queue).
     virtual void providersArrived(const std::optional<base::Value>& answer);
+    // Keeps the request and takes each of its answers on the main queue.
+    void follow(std::shared_ptr<JSONVelloRetriever> retriever);
     base::Subscription observation_;
 
 private:

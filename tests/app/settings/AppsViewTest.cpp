@@ -15,6 +15,8 @@
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/apps/AppsViewController.h"
 #include "ViewControllers/apps/MobileNetworkUploadView.h"
+#include "ViewControllers/apps/ProvidersViewController.h"
+#include "Vello/JSONVelloRetriever.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Switch.h"
@@ -265,6 +267,25 @@ TEST_F(AppsViewTest, TheFailedAccountBadgeWaitsForTheRegistryThenCountsFailures)
     EXPECT_EQ(badgePosts.back(), (std::pair<std::string, std::int64_t>{"BackendProviderFailedBadge", 1}));
     advance(0.6);
     EXPECT_EQ(badge->alpha(), 1);
+}
+
+TEST_F(AppsViewTest, OneServicesAccountsListThemThenTheAddRowAndFollowTheRequest) {
+    loadLists();
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    request->fetch();
+    runUntilIdle();
+    auto accountsScreen = std::make_shared<ConnectProvidersViewController>(registry);
+    root->present(accountsScreen, false);
+    runUntilIdle();
+    accountsScreen->setProviderType(registry->passiveProviderForId(base::Value(12)), request);
+    EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 3);  // two Dropbox accounts and the add row
+    accounts = "[]";
+    request->fetch();
+    runUntilIdle();
+    EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 1);  // only the add row
+    EXPECT_TRUE(ConnectProvidersViewController::providersOfType(base::Json::parse(Accounts),
+                                                                *registry->passiveProviderForId(base::Value(5)))
+                    .size() == 1);
 }
 
 }  // namespace
