@@ -126,6 +126,7 @@ void TagViewController::loadView() {
     layout_->sectionInset = {15, 24, 15, 24};
     layout_->headerReferenceSize = {0, 40};
     layout_->footerReferenceSize = {0, 8};
+    layout_->packsLines = true;
     collection_ = views::CollectionView::create(root->bounds(), layout_);
     collection_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     collection_->setBackgroundColor(gfx::Color::white());
