@@ -572,9 +572,12 @@ std::vector<Queries::Person> Queries::personsFor(const Filter& filter, const std
 std::vector<Queries::TagEntry> Queries::tagsFor(const Filter& filter, const std::string& order) {
     std::map<std::pair<std::string, std::string>, TagEntry> seen;
     for (const auto& r : archive_.select(filter)) {
+        std::set<std::pair<std::string, std::string>> counted;  // a record counts once for each of its tags
         for (const auto& t : r->tokens) {
             if (t.name != "tag" && t.name != "tagfenro") continue;
-            auto& e = seen[{t.name, lowerCase(t.value)}];
+            std::pair<std::string, std::string> tagKey{t.name, lowerCase(t.value)};
+            if (!counted.insert(tagKey).second) continue;
+            auto& e = seen[tagKey];
             if (e.count == 0) e = TagEntry{t.name, t.value, t.displayValue, t.category, 0, 0, {}, -1};
             ++e.count;
             e.last = std::max(e.last, r->date);
