@@ -702,7 +702,7 @@ std::string tagPartition(const std::string& order, const std::string& name, std:
         return std::string(months[tm.tm_mon]) + " " + std::to_string(1900 + tm.tm_year);
     }
     if (order == "count") {
-        for (std::int64_t band : {100, 50, 20, 10, 5, 3, 2})
+        for (std::int64_t band : {40, 10, 5, 3, 2})
             if (count >= band) return std::to_string(band) + "+";
         return "1";
     }
