@@ -25,6 +25,7 @@
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/older/OlderSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -99,6 +100,7 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        installOlderList();
         installTimeline();
         // A long press on a disc or a band of the timeline opens the wheel on it.
         TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
