@@ -1,6 +1,10 @@
 #include "ViewControllers/feed/FeedV2ViewController.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cfloat>
 #include <chrono>
@@ -530,11 +534,24 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
         auto path = folder / std::to_string(ticks);
         if (auto extension = extensionForType(contentType); !extension.empty()) path += "." + extension;
         {
-            std::ofstream file(path, std::ios::binary | std::ios::trunc);
-            if (!file) return;
-            ::chmod(path.c_str(), 0600);
-            file.write(reinterpret_cast<const char*>(data->bytes()), static_cast<std::streamsize>(data->size()));
-            if (!file) return;
+            // Made private from the start (never readable by others, not even for a moment), and never
+            // through a link that stands in the folder.
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            const auto* bytes = reinterpret_cast<const char*>(data->bytes());
+            std::size_t left = data->size();
+            while (left > 0) {
+                ssize_t written = ::write(fd, bytes, left);
+                if (written < 0 && errno == EINTR) continue;
+                if (written <= 0) break;
+                bytes += written;
+                left -= static_cast<std::size_t>(written);
+            }
+            ::close(fd);
+            if (left > 0) {
+                std::filesystem::remove(path, error);
+                return;
+            }
         }
         auto item = std::make_shared<DentPreviewItem>(path, record ? record->itemTitle() : std::nullopt);
         base::DispatchQueue::main()->async([weak, item] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/DateFormatter.h"
 #include "base/DispatchQueue.h"
@@ -79,6 +80,51 @@ const base::DateFormatter& cardDateFormatter() {
 }
 
 }  // namespace
+
+std::string DentView::summaryText(const Dent& dent) {
+    auto summary = dent.summary().value_or("");
+    auto type = base::toLower(dent.contentType().value_or(""));
+    if (type.rfind("text/html", 0) != 0) return summary;
+    // An HTML body summarises as its words: tags go, block ends become line breaks, blank runs one blank.
+    std::string out;
+    bool inTag = false, space = false;
+    std::string tag;
+    for (char c : summary) {
+        if (inTag) {
+            if (c == '>') {
+                inTag = false;
+                auto name = base::toLower(tag);
+                if (name.rfind("br", 0) == 0 || name.rfind("/p", 0) == 0 || name.rfind("/div", 0) == 0 || name.rfind("/h", 0) == 0 ||
+                    name.rfind("/li", 0) == 0 || name.rfind("/tr", 0) == 0) {
+                    while (!out.empty() && out.back() == ' ') out.pop_back();
+                    if (!out.empty() && out.back() != '\n') out += '\n';
+                    space = false;
+                }
+            } else {
+                tag += c;
+            }
+            continue;
+        }
+        if (c == '<') {
+            inTag = true;
+            tag.clear();
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            space = !out.empty() && out.back() != '\n';
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    for (auto [entity, text] : {std::pair<const char*, const char*>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                {"&#39;", "'"}, {"&nbsp;", " "}}) {
+        for (auto at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1)) out.replace(at, std::strlen(entity), text);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
 
 DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     setClipsToBounds(true);
@@ -255,7 +301,7 @@ void DentView::setDent(DentPtr dent) {
     });
     typeView_->setImage(dent_->dentIcon());
     kindView_->setText(dent_->kindString());
-    textView_->setText(dent_->summary().value_or(""));
+    textView_->setText(summaryText(*dent_));
     textView_->setAlpha(1);
     imageView_->setAlpha(1);
     bool photo = dent_->category() == "image";
@@ -369,6 +415,8 @@ bool DentView::isExpandedAsImage() const { return rawImageView_->alpha() > 0; }
 
 void DentView::resize() {
     setNeedsLayout();
+    // The row is measured again only when the card's height changes.
+    if (bounds().width() > 0 && layoutAt(bounds().width(), false) == bounds().height()) return;
     if (auto* list = findDentListResponder(this)) list->resizeDent(dent_);
 }
 
@@ -475,6 +523,10 @@ void DentView::presentTextBody() {
 
 void DentView::showHtml(const std::string& body, const std::string& contentType) {
     auto [page, header] = extractHeaderBlock(body);
+    // The pages are laid out at the card's width as they load, so that their heights are known at the end.
+    double width = std::max(1.0, bounds().width() - 2 * kPadding);
+    htmlHeaderView_->setFrame({kPadding, htmlHeaderView_->frame().minY(), width, std::max(1.0, htmlHeaderView_->frame().height())});
+    htmlView_->setFrame({kPadding, htmlView_->frame().minY(), width, std::max(1.0, htmlView_->frame().height())});
     if (header) {
         htmlHeaderView_->loadHTMLString("<span style=\"font-family: Proxima Nova; font-size: 14px;\">" + *header + "</span>",
                                         "", "body { margin: 0; background-color: #" + backgroundColor_ + "; }");
@@ -785,8 +837,11 @@ double DentView::layoutAt(double width, bool apply) const {
     place(kindView_, {textX, y + 18, textW, 14}, true);
     y += kIconSide + 6;
     if (apply) {
-        dateView_->setFrame({kPadding, y, inner * 0.6, kMetaHeight});
-        ageView_->setFrame({kPadding, y, inner * 0.6, kMetaHeight});
+        auto fit = [](const std::shared_ptr<views::Button>& button, double limit) {
+            return std::min(limit, button->sizeThatFits({limit, kMetaHeight}).width);
+        };
+        dateView_->setFrame({kPadding, y, fit(dateView_, inner * 0.6), kMetaHeight});
+        ageView_->setFrame({kPadding, y, fit(ageView_, inner * 0.6), kMetaHeight});
         bool icon = providerTypeIconView_->image() != nullptr;
         providerTypeIconView_->setHidden(!icon);
         providerTypeIconView_->setFrame({width - kPadding - 14, y + 2, 14, 14});
@@ -808,23 +863,29 @@ double DentView::layoutAt(double width, bool apply) const {
     if (thumb > 0) y += thumb + kGap;
     place(rawImageView_, {kPadding, y, inner, rawImageHeight_}, rawImageHeight_ > 0);
     if (rawImageHeight_ > 0) y += rawImageHeight_ + kGap;
-    if (htmlHeight_ > 0) {
-        double header = htmlHeaderView_->pageHeight();
-        place(htmlHeaderView_, {kPadding, y, inner, header}, header > 0);
-        if (header > 0) y += header + kGap;
-        place(htmlView_, {kPadding, y, inner, htmlHeight_}, true);
-        y += htmlHeight_ + kGap;
-    } else {
-        place(htmlHeaderView_, {kPadding, y, inner, 0}, false);
-        place(htmlView_, {kPadding, y, inner, 0}, false);
+    double header = htmlHeight_ > 0 ? htmlHeaderView_->pageHeight() : 0;
+    if (apply) {
+        // Hidden or not, the pages keep the card's width so that a load lays them out.
+        htmlHeaderView_->setFrame({kPadding, y, inner, std::max(header, 1.0)});
+        htmlHeaderView_->setHidden(header <= 0);
     }
+    if (header > 0) y += header + kGap;
+    if (apply) {
+        htmlView_->setFrame({kPadding, y, inner, std::max(htmlHeight_, 1.0)});
+        htmlView_->setHidden(htmlHeight_ <= 0);
+    }
+    if (htmlHeight_ > 0) y += htmlHeight_ + kGap;
     place(plainTextView_, {kPadding, y, inner, plainTextHeight_}, plainTextHeight_ > 0);
     if (plainTextHeight_ > 0) y += plainTextHeight_ + kGap;
     bool more = showMore_ == On, less = showLess_ == On;
-    place(showMoreButton_, {kPadding, y, inner / 2, kControlsHeight}, more);
-    place(showLessButton_, {kPadding + inner / 2, y, inner / 2, kControlsHeight}, less);
+    auto fitted = [](const std::shared_ptr<views::Button>& button, double height) {
+        return button->sizeThatFits({1000, height}).width;
+    };
+    place(showMoreButton_, {kPadding, y, fitted(showMoreButton_, kControlsHeight), kControlsHeight}, more);
+    double lessWidth = fitted(showLessButton_, kControlsHeight);
+    place(showLessButton_, {width - kPadding - lessWidth, y, lessWidth, kControlsHeight}, less);
     if (more || less) y += kControlsHeight;
-    place(locationButton_, {kPadding, y, inner, kLocationHeight}, location_ == On);
+    place(locationButton_, {kPadding, y, fitted(locationButton_, kLocationHeight), kLocationHeight}, location_ == On);
     if (location_ == On) y += kLocationHeight;
     double full = tagsFullHeight(inner);
     double row = FeedTagPlate::ChipHeight;
@@ -839,8 +900,8 @@ double DentView::layoutAt(double width, bool apply) const {
         tokensView_->setHidden(full == 0);
         moreTagsButton_->setHidden(!overflow || tags_ == On);
         lessTagsButton_->setHidden(!overflow || tags_ != On);
-        moreTagsButton_->setFrame({0, plate + 4, 90, kTagToggleHeight});
-        lessTagsButton_->setFrame({0, plate + 4, 90, kTagToggleHeight});
+        moreTagsButton_->setFrame({0, plate + 4, fitted(moreTagsButton_, kTagToggleHeight), kTagToggleHeight});
+        lessTagsButton_->setFrame({0, plate + 4, fitted(lessTagsButton_, kTagToggleHeight), kTagToggleHeight});
         editTagsButton_->setFrame({0, 4, inner, plate});
     }
     y += areaHeight;

@@ -72,6 +72,8 @@ public:
     // is unchanged and the header empty unless both markers are there.
     static std::pair<std::string, std::optional<std::string>> extractHeaderBlock(const std::string& body);
     static bool isTextLikeCategory(const std::string& category);
+    // The summary as the card shows it: an HTML body's text without its markup.
+    static std::string summaryText(const Dent& dent);
     // The subcategory icons' frames for `count` icons in a row `height` high, and the row's width.
     static std::vector<gfx::Rect> subtypeFrames(std::size_t count, double height);
     static double subtypesWidth(std::size_t count);

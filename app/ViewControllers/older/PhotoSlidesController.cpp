@@ -46,7 +46,9 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
     controller->slidesView_->dataSource = weak;
     controller->slidesView_->delegate = weak;
     auto close = views::Button::create();
-    close->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
+    close->setTitle("\u2715", views::ControlState::Normal);
+    close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+    close->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 22));
     close->addTarget(
         [weak](views::Control&) {
             if (auto self = weak.lock()) self->hide();

@@ -85,7 +85,7 @@ double SimpleViewController::pinchedItemSide(double width, double scale, double 
 
 void SimpleViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
-    root->setBackgroundColor(gfx::Color(0.96, 0.96, 0.97, 1));
+    root->setBackgroundColor(gfx::Color::white());
     dentsView_ = views::TableView::create(root->bounds());
     dentsView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     dentsView_->separatorStyle = views::TableView::SeparatorStyle::None;

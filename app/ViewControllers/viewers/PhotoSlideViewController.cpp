@@ -101,7 +101,16 @@ void PhotoSlideViewController::loadView() {
         },
         views::ControlEvent::TouchUpInside);
     header_->addSubview(share);
-    auto close = makeCloseButton();
+    // A light close mark: the header lies over a dark photo page.
+    auto close = views::Button::create();
+    close->setTitle("\u2715", views::ControlState::Normal);
+    close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+    close->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 22));
+    close->addTarget(
+        [weak](views::Control&) {
+            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock())) self->closeButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     close->setFrame(gfx::Rect{root->bounds().width() - 50, 20, 44, 44});
     close->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin);
     header_->addSubview(close);
