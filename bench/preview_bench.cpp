@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -69,8 +70,10 @@ void PagerShows12MegapixelJpeg(benchmark::State& state) {
         std::ifstream in(path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         auto photos = std::make_shared<OnePhoto>();
-        // Decoded no larger than the screen's larger side in pixels.
-        photos->photo = gfx::Image::thumbnailFromData(bytes, 844 * 3);
+        // Decoded at the size the screen shows it (aspect fit: 1170 x 877 pixels), with half as much again for
+        // zooming in: the decoder's halving gives that without decoding the whole picture first.
+        double fit = std::min(390.0 * 3 / 4000, 844.0 * 3 / 3000);
+        photos->photo = gfx::Image::thumbnailFromData(bytes, static_cast<int>(4000 * fit * 1.5));
         auto pager = std::make_shared<murvel::PhotoSlideViewController>();
         pager->dataDelegate = photos;
         pager->view()->setFrame({0, 0, 390, 844});
