@@ -30,6 +30,7 @@
 #include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/tags/TagsSetup.h"
 #include "ViewControllers/tags/TagViewController.h"
+#include "ViewControllers/older/OlderSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -104,6 +105,7 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        installOlderList();
         installTimeline();
         installTags();
         // A long press on a disc or a band of the timeline opens the wheel on it.

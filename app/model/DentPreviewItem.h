@@ -6,15 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "device/PreviewController.h"
+
 namespace murvel {
 
-class DentPreviewItem : public std::enable_shared_from_this<DentPreviewItem> {
+class DentPreviewItem : public device::PreviewItem, public std::enable_shared_from_this<DentPreviewItem> {
 public:
     DentPreviewItem(std::filesystem::path url, std::optional<std::string> title)
         : previewItemURL_(std::move(url)), previewItemTitle_(std::move(title)) {}
 
-    const std::filesystem::path& previewItemURL() const { return previewItemURL_; }
-    const std::optional<std::string>& previewItemTitle() const { return previewItemTitle_; }
+    std::filesystem::path previewItemURL() const override { return previewItemURL_; }
+    std::optional<std::string> previewItemTitle() const override { return previewItemTitle_; }
 
     int numberOfPreviewItems() const { return 1; }
     // The one item, whatever the index.

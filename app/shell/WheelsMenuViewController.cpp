@@ -135,7 +135,8 @@ void WheelsMenuViewController::viewDidLoad() {
         };
     }
     primaryStoryboardIds_ = {{"topics", "TopicsView"},     {"feed", "FeedV2View"}, {"places", "PlacesView"},
-                             {"timeline", "TimelineView"}, {"people", "PeopleView"}, {"tags", "TagsView"}};
+                             {"timeline", "TimelineView"}, {"people", "PeopleView"}, {"tags", "TagsView"},
+                             {"older", "SimpleView"}};
 
     auto& center = base::NotificationCenter::defaultCenter();
     std::weak_ptr<WheelsMenuViewController> weak = self();

@@ -105,6 +105,19 @@ bool URLOpener::openURL(const std::string& url) {
     return desktop && spawnDesktopOpener(url);
 }
 
+bool URLOpener::openFile(const std::string& absolutePath) {
+    bool desktop;
+    {
+        auto& s = openerState();
+        std::lock_guard guard(s.mutex);
+        s.opened.push_back(absolutePath);
+        desktop = s.desktop;
+    }
+    // An absolute path starts with "/", so the opener never reads it as an option.
+    if (absolutePath.empty() || absolutePath.front() != '/') return false;
+    return desktop && spawnDesktopOpener(absolutePath);
+}
+
 void URLOpener::setDesktopOpenerEnabled(bool enabled) {
     auto& s = openerState();
     std::lock_guard guard(s.mutex);

@@ -19,6 +19,10 @@ public:
     // Records the address and, when allowed and enabled, opens it; answers whether it was handed on.
     static bool openURL(const std::string& url);
 
+    // Records a local file and, when the desktop opener is enabled, hands its absolute path to "xdg-open" (the
+    // desktop's own application for its type). A path that is not absolute is refused.
+    static bool openFile(const std::string& absolutePath);
+
     static void setDesktopOpenerEnabled(bool enabled);
     static std::vector<std::string> openedURLs();
     // Forgets the record and turns the desktop opener off (tests).

@@ -285,6 +285,22 @@ void TableView::layoutVisibleContent() {
             auto found = visible_.find(p);
             if (found != visible_.end()) {
                 found->second->setFrame(rect);
+                // After a batch of updates the rows on screen are measured again (an empty batch is how a
+                // cell asks for it).
+                if (rowHeight < 0 && (remeasureVisible_ || !measuredHeights_.count(p))) {
+                    bool automatic = true;
+                    if (auto d = delegate.lock()) {
+                        if (auto h = d->heightForRowAtIndexPath(*this, p)) automatic = *h < 0;
+                    }
+                    if (automatic) {
+                        double h = std::max(0.0, found->second->sizeThatFits({rect.width(), 0}).height);
+                        measuredHeights_[p] = h;
+                        if (h != rect.height()) {
+                            geometryValid_ = false;
+                            moved = true;
+                        }
+                    }
+                }
                 continue;
             }
             if (!ds) break;
@@ -316,6 +332,7 @@ void TableView::layoutVisibleContent() {
         }
         if (!moved) break;
     }
+    remeasureVisible_ = false;
 
     // Headers and footers of the sections on screen (pinned ones follow the offset).
     gfx::Rect visibleRect = bounds();
@@ -434,6 +451,7 @@ void TableView::followUpdate(const BatchUpdate& update) {
         if (np && !update.isReloaded(p)) heights[*np] = h;
     }
     measuredHeights_ = std::move(heights);
+    remeasureVisible_ = true;
     for (auto* views : {&headers_, &footers_}) {
         std::map<int, std::shared_ptr<View>> kept;
         for (auto& [s, v] : *views) {

@@ -178,6 +178,7 @@ private:
     bool geometryValid_ = false;
     std::vector<Section> sections_;
     std::map<IndexPath, double> measuredHeights_;
+    bool remeasureVisible_ = false;  // after a batch of updates: the rows on screen are measured again
 
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headers_, footers_;

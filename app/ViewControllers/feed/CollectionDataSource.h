@@ -23,6 +23,7 @@
 #include "ViewControllers/feed/DigestSet.h"
 #include "ViewControllers/feed/FeedDelegates.h"
 #include "ViewControllers/feed/FeedItemData.h"
+#include "ViewControllers/viewers/PhotoSlideViewController.h"
 
 namespace murvel {
 
@@ -32,6 +33,7 @@ class QueryVelloRetriever;
 
 class CollectionDataSource : public views::CollectionViewDataSource,
                              public FeedRegularCellDelegate,
+                             public PhotoSlideViewControllerDataDelegate,
                              public std::enable_shared_from_this<CollectionDataSource> {
 public:
     static constexpr std::uint64_t PageSize = 40;
@@ -86,11 +88,11 @@ public:
     // Photo pager.
     std::vector<FeedItemData::Ptr> uniquePhotoData() const;
     std::int64_t indexOfPhotoData(const FeedItemData::Ptr& card) const;
-    std::int64_t loadedNumberOfPhotos() const { return static_cast<std::int64_t>(uniquePhotoData().size()); }
-    std::int64_t actualNumberOfPhotos() const { return actualResultSetSize_; }
+    std::int64_t loadedNumberOfPhotos() const override { return static_cast<std::int64_t>(uniquePhotoData().size()); }
+    std::int64_t actualNumberOfPhotos() const override { return actualResultSetSize_; }
     std::shared_ptr<gfx::Image> photoForIndex(std::int64_t index,
-                                              std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage);
-    std::optional<std::string> titleForIndex(std::int64_t index) const;
+                                              std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) override;
+    std::optional<std::string> titleForIndex(std::int64_t index) const override;
 
     // Cell delegate.
     void cellSizeChanged(FeedRegularCell& cell) override;

@@ -1,6 +1,10 @@
 #include "ViewControllers/feed/FeedV2ViewController.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cfloat>
 #include <chrono>
@@ -33,6 +37,8 @@
 #include "ViewControllers/tags/TagPopupViewController.h"
 #include "ViewControllers/tags/TagViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/viewers/MurvelQLPreviewController.h"
+#include "ViewControllers/viewers/PhotoSharing.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 
@@ -464,6 +470,10 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;
     auto route = routeForCard(*card);
+    if (route == Route::PhotoPager && !openViewer) {
+        openPhotoPager(card);
+        return;
+    }
     if (const char* scene = feedViewerScene(route)) {
         presentViewerScene(scene, card->dent);
         return;
@@ -539,22 +549,83 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
         auto path = folder / std::to_string(ticks);
         if (auto extension = extensionForType(contentType); !extension.empty()) path += "." + extension;
         {
-            std::ofstream file(path, std::ios::binary | std::ios::trunc);
-            if (!file) return;
-            ::chmod(path.c_str(), 0600);
-            file.write(reinterpret_cast<const char*>(data->bytes()), static_cast<std::streamsize>(data->size()));
-            if (!file) return;
+            // Made private from the start (never readable by others, not even for a moment), and never
+            // through a link that stands in the folder.
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            const auto* bytes = reinterpret_cast<const char*>(data->bytes());
+            std::size_t left = data->size();
+            while (left > 0) {
+                ssize_t written = ::write(fd, bytes, left);
+                if (written < 0 && errno == EINTR) continue;
+                if (written <= 0) break;
+                bytes += written;
+                left -= static_cast<std::size_t>(written);
+            }
+            ::close(fd);
+            if (left > 0) {
+                std::filesystem::remove(path, error);
+                return;
+            }
         }
         auto item = std::make_shared<DentPreviewItem>(path, record ? record->itemTitle() : std::nullopt);
         base::DispatchQueue::main()->async([weak, item] {
             auto s = weak.lock();
-            if (!s) return;
-            // The document preview comes with its own Part; until then the file is named and removed again.
-            base::Log::info("Feed: preview of %s", item->previewItemURL().filename().c_str());
-            std::error_code ignored;
-            std::filesystem::remove(item->previewItemURL(), ignored);
+            auto removeFile = [path = item->previewItemURL()] {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+            };
+            if (!s) {
+                removeFile();
+                return;
+            }
+            s->presentPreview(item, removeFile);
         });
     });
+}
+
+void FeedV2ViewController::presentPreview(const std::shared_ptr<DentPreviewItem>& item, std::function<void()> onClosed) {
+    auto preview = std::make_shared<MurvelQLPreviewController>();
+    preview->setItem(item);
+    preview->onDismissed = std::move(onClosed);
+    preview->reloadData();
+    present(preview, true);
+}
+
+void FeedV2ViewController::openPhotoPager(const FeedItemData::Ptr& card) {
+    if (!card) return;
+    auto pager = std::make_shared<PhotoSlideViewController>();
+    pager->delegate = self();
+    pager->dataDelegate = dataSource_;
+    pager->startIndex = std::max<std::int64_t>(0, dataSource_->indexOfPhotoData(card));
+    pager->dent = card->dent;
+    DentViewerBaseViewController::setStatusBarVisible(false);
+    present(pager, true);
+}
+
+void FeedV2ViewController::shareButtonPressed(PhotoSlideViewController& pager, std::int64_t index) {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto title = dataSource_->titleForIndex(index);
+    auto shared = std::make_shared<bool>(false);
+    dataSource_->photoForIndex(index, [weak, title, shared](std::shared_ptr<gfx::Image> photo, std::int64_t) {
+        if (!photo || *shared || !weak.lock()) return;
+        *shared = true;
+        MurvelMixpanel::trackActOnContent("feed", "image");
+        sharePhoto(photo, title);
+    });
+    (void)pager;
+}
+
+void FeedV2ViewController::closeButtonPressed(PhotoSlideViewController& pager) {
+    DentViewerBaseViewController::allowDeviceRotation(false);
+    pager.dismiss(true);
+    DentViewerBaseViewController::setStatusBarVisible(true);
+}
+
+void FeedV2ViewController::swipedToClose(PhotoSlideViewController& pager) {
+    DentViewerBaseViewController::allowDeviceRotation(false);
+    pager.dismiss(false);
+    DentViewerBaseViewController::setStatusBarVisible(true);
 }
 
 void FeedV2ViewController::multiSelectActivation(bool on) {

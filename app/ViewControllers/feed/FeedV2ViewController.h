@@ -26,6 +26,7 @@ class Image;
 namespace murvel {
 
 class AnimatedFeedLoadingView;
+class DentPreviewItem;
 class FeedCollectionView;
 class MurvelRefreshControl;
 class StringVelloRetriever;
@@ -34,7 +35,8 @@ class FeedV2ViewController : public MainViewBaseViewController,
                              public CollectionDataSourceDelegate,
                              public views::CollectionViewDelegateFlowLayout,
                              public HideDentConfirmationDelegate,
-                             public TagResultViewDelegate {
+                             public TagResultViewDelegate,
+                             public PhotoSlideViewControllerDelegate {
 public:
     static constexpr const char* ViewId = "feed";
     static constexpr std::size_t MaximumShareCount = 99;
@@ -103,6 +105,15 @@ public:
     // closes (and at sign-out).
     void quickLookDent(const DentPtr& dent);
     static void removePreviewFiles();
+    // Presents the document preview of the item; `onClosed` runs once it has gone.
+    void presentPreview(const std::shared_ptr<DentPreviewItem>& item, std::function<void()> onClosed);
+    // Opens the photo pager on the photo card.
+    void openPhotoPager(const FeedItemData::Ptr& card);
+
+    // Photo pager delegate.
+    void shareButtonPressed(PhotoSlideViewController& pager, std::int64_t index) override;
+    void closeButtonPressed(PhotoSlideViewController& pager) override;
+    void swipedToClose(PhotoSlideViewController& pager) override;
 
     // Hooks for the Parts built later: opening a viewer scene by its id (nullptr: the scene from the
     // storyboards when registered), sharing the selection, and showing a notice.

@@ -1,0 +1,34 @@
+#include "ViewControllers/viewers/MurvelQLPreviewController.h"
+
+#include "gfx/Font.h"
+#include "views/Button.h"
+#include "views/Label.h"
+
+namespace murvel {
+
+void MurvelQLPreviewController::viewDidLoad() {
+    device::PreviewController::viewDidLoad();
+    auto done = views::Button::create();
+    done->setTitle("Done", views::ControlState::Normal);
+    done->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+    done->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    done->addTarget(
+        [weak](views::Control&) {
+            if (auto self = std::dynamic_pointer_cast<MurvelQLPreviewController>(weak.lock())) self->doneButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
+    doneButton_ = done;
+    navigationItem().setLeftBarButtonItems({std::make_shared<views::BarButtonItem>(done)});
+    view()->setNeedsLayout();
+}
+
+void MurvelQLPreviewController::doneButtonPressed() {
+    auto finished = onDismissed;
+    onDismissed = nullptr;
+    dismiss(true, [finished] {
+        if (finished) finished();
+    });
+}
+
+}  // namespace murvel

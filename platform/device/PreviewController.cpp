@@ -1,0 +1,366 @@
+#include "device/PreviewController.h"
+
+#include <poppler.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "base/Text.h"
+#include "device/URLOpener.h"
+#include "gfx/Font.h"
+#include "gfx/Image.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/NavigationItem.h"
+#include "views/Screen.h"
+
+namespace device {
+
+namespace {
+
+constexpr double kPageMargin = 8;
+constexpr double kTextMargin = 16;
+const gfx::Color kBarColor{0x36 / 255.0, 0x31 / 255.0, 0x4c / 255.0, 1};
+const gfx::Color kPaperBackground{0xe5 / 255.0, 0xe5 / 255.0, 0xea / 255.0, 1};
+
+std::string readPrefix(const std::filesystem::path& path, std::size_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    std::string bytes(limit, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+// Opens a PDF file; nullptr when it is none or cannot be read (a password, a broken file).
+struct PopplerDocument {
+    PopplerDocument() = default;
+    explicit PopplerDocument(const std::filesystem::path& path) {
+        GError* error = nullptr;
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+        if (!uri) {
+            if (error) g_error_free(error);
+            return;
+        }
+        document = poppler_document_new_from_file(uri, nullptr, &error);
+        g_free(uri);
+        if (error) g_error_free(error);
+    }
+    ~PopplerDocument() {
+        if (document) g_object_unref(document);
+    }
+    PopplerDocument(const PopplerDocument&) = delete;
+    PopplerDocument& operator=(const PopplerDocument&) = delete;
+    PopplerDocument* operator->() = delete;
+    ::PopplerDocument* document = nullptr;
+};
+
+bool looksLikeText(const std::string& bytes) {
+    if (bytes.find('\0') != std::string::npos) return false;
+    // A cut in the middle of a character at the end of the prefix is no reason to refuse the text.
+    std::size_t end = bytes.size();
+    for (std::size_t back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80; ++back) --end;
+    if (end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0xC0) --end;
+    return base::isValidUTF8(std::string_view(bytes).substr(0, end));
+}
+
+}  // namespace
+
+PreviewController::Kind PreviewController::kindOfFile(const std::filesystem::path& path) {
+    auto head = readPrefix(path, 64 * 1024);
+    if (head.empty()) return Kind::Other;
+    if (head.rfind("%PDF-", 0) == 0) return Kind::Pdf;
+    auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    if (gfx::Image::pixelCount(span)) return Kind::Image;
+    return looksLikeText(head) ? Kind::Text : Kind::Other;
+}
+
+int PreviewController::pdfPageCount(const std::filesystem::path& path) {
+    PopplerDocument pdf(path);
+    return pdf.document ? poppler_document_get_n_pages(pdf.document) : 0;
+}
+
+std::shared_ptr<gfx::Image> PreviewController::renderPdfPage(const std::filesystem::path& path, int index, double width,
+                                                             double scale) {
+    PopplerDocument pdf(path);
+    if (!pdf.document || index < 0 || index >= poppler_document_get_n_pages(pdf.document) || width <= 0 || scale <= 0)
+        return nullptr;
+    PopplerPage* page = poppler_document_get_page(pdf.document, index);
+    if (!page) return nullptr;
+    double pageWidth = 0, pageHeight = 0;
+    poppler_page_get_size(page, &pageWidth, &pageHeight);
+    std::shared_ptr<gfx::Image> image;
+    if (pageWidth > 0 && pageHeight > 0) {
+        int pixelWidth = static_cast<int>(std::lround(width * scale));
+        int pixelHeight = static_cast<int>(std::lround(width * scale * pageHeight / pageWidth));
+        image = gfx::Image::create(pixelWidth, pixelHeight, scale);
+        if (image) {
+            cairo_surface_flush(image->surface());
+            cairo_t* cr = cairo_create(image->surface());
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            cairo_scale(cr, pixelWidth / pageWidth, pixelHeight / pageHeight);
+            poppler_page_render(page, cr);
+            cairo_destroy(cr);
+            cairo_surface_mark_dirty(image->surface());
+        }
+    }
+    g_object_unref(page);
+    return image;
+}
+
+std::string PreviewController::formattedSize(std::uintmax_t bytes) {
+    char text[32];
+    if (bytes < 1000) {
+        std::snprintf(text, sizeof text, "%ju bytes", bytes);
+    } else if (bytes < 1000 * 1000) {
+        std::snprintf(text, sizeof text, "%.0f KB", std::ceil(bytes / 1000.0));
+    } else if (bytes < 1000ull * 1000 * 1000) {
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+    }
+    return text;
+}
+
+std::string PreviewController::typeDescription(const std::filesystem::path& path) {
+    static const std::map<std::string, std::string> names{
+        {".pdf", "PDF document"},         {".txt", "Plain text"},         {".html", "HTML document"},
+        {".xhtml", "XHTML document"},     {".jpeg", "JPEG image"},        {".jpg", "JPEG image"},
+        {".png", "PNG image"},            {".gif", "GIF image"},          {".ics", "Calendar"},
+        {".vcf", "Contact card"},         {".zip", "ZIP archive"},        {".doc", "Word document"},
+        {".docx", "Word document"},       {".xls", "Spreadsheet"},        {".xlsx", "Spreadsheet"},
+        {".odt", "Text document"},        {".ods", "Spreadsheet"},        {".ppt", "Presentation"},
+    };
+    auto extension = base::toLower(path.extension().string());
+    auto found = names.find(extension);
+    return found == names.end() ? std::string("Document") : found->second;
+}
+
+void PreviewController::setItem(std::shared_ptr<PreviewItem> item) { item_ = std::move(item); }
+
+void PreviewController::loadView() {
+    auto root = views::View::create(gfx::Rect{0, 0, 390, 844});
+    root->setBackgroundColor(kPaperBackground);
+    content_ = views::ScrollView::create(root->bounds());
+    content_->setContentInsetAdjustmentBehavior(views::ContentInsetAdjustmentBehavior::Never);
+    content_->alwaysBounceVertical = true;
+    root->addSubview(content_);
+    bar_ = views::View::create(gfx::Rect{0, 0, root->bounds().width(), kBarHeight});
+    bar_->setBackgroundColor(kBarColor);
+    titleLabel_ = std::make_shared<views::Label>(gfx::Rect{});
+    titleLabel_->setFont(gfx::Font("ProximaNova-Semibold", 17));
+    titleLabel_->setTextColor(gfx::Color::white());
+    titleLabel_->setTextAlignment(gfx::TextAlignment::center);
+    titleLabel_->setLineBreakMode(gfx::LineBreakMode::truncateMiddle);
+    bar_->addSubview(titleLabel_);
+    root->addSubview(bar_);
+    setView(root);
+}
+
+void PreviewController::viewDidLoad() {
+    views::ViewController::viewDidLoad();
+    content_->delegate = std::static_pointer_cast<PreviewController>(shared_from_this());
+    reloadData();
+}
+
+void PreviewController::reloadData() {
+    if (!isViewLoaded()) return;
+    titleLabel_->setText(item_ ? item_->previewItemTitle().value_or(item_->previewItemURL().filename().string()) : "");
+    rebuildContent();
+    laidOutWidth_ = -1;
+    view()->setNeedsLayout();
+}
+
+void PreviewController::rebuildContent() {
+    for (auto& page : pages_) page->removeFromSuperview();
+    pages_.clear();
+    pageAspect_.clear();
+    drawnWidth_.clear();
+    if (body_) body_->removeFromSuperview();
+    body_.reset();
+    openButton_.reset();
+    picture_.reset();
+    if (!item_) return;
+    auto path = item_->previewItemURL();
+    kind_ = kindOfFile(path);
+    if (kind_ == Kind::Pdf) {
+        PopplerDocument pdf(path);
+        int count = pdf.document ? poppler_document_get_n_pages(pdf.document) : 0;
+        for (int i = 0; i < count; ++i) {
+            PopplerPage* page = poppler_document_get_page(pdf.document, i);
+            double w = 0, h = 0;
+            if (page) {
+                poppler_page_get_size(page, &w, &h);
+                g_object_unref(page);
+            }
+            auto pageView = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+            pageView->setBackgroundColor(gfx::Color::white());
+            pageView->setContentMode(views::ContentMode::ScaleToFill);
+            content_->addSubview(pageView);
+            pages_.push_back(pageView);
+            pageAspect_.push_back(w > 0 && h > 0 ? h / w : 1.4142);
+            drawnWidth_.push_back(0);
+        }
+        // A PDF that cannot be read (a password, a broken file) is offered like any other file.
+        if (count == 0) kind_ = Kind::Other;
+    }
+    if (kind_ == Kind::Image) {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Decoded no larger than the screen can show (the larger side of the screen in pixels, twice).
+        picture_ = gfx::Image::thumbnailFromData(bytes, 2 * 2532);
+        if (picture_) {
+            auto image = std::make_shared<views::ImageView>(picture_);
+            image->setContentMode(views::ContentMode::ScaleAspectFit);
+            body_ = image;
+        } else {
+            kind_ = Kind::Other;
+        }
+    }
+    if (kind_ == Kind::Text) {
+        auto text = readPrefix(path, kMaxTextBytes);
+        if (!looksLikeText(text)) text = base::repairUTF8(text);
+        auto label = std::make_shared<views::Label>(gfx::Rect{});
+        label->setFont(gfx::Font("Menlo-Regular", 13));
+        label->setNumberOfLines(0);
+        label->setText(text);
+        label->setTag(3);
+        // White paper with the text inside its margins.
+        body_ = views::View::create();
+        body_->setBackgroundColor(gfx::Color::white());
+        body_->addSubview(label);
+    }
+    if (kind_ == Kind::Other) {
+        std::error_code error;
+        auto size = std::filesystem::file_size(path, error);
+        auto card = views::View::create();
+        auto name = std::make_shared<views::Label>(gfx::Rect{});
+        name->setFont(gfx::Font("ProximaNova-Bold", 20));
+        name->setTextAlignment(gfx::TextAlignment::center);
+        name->setNumberOfLines(2);
+        name->setText(item_->previewItemTitle().value_or(path.filename().string()));
+        name->setTag(1);
+        card->addSubview(name);
+        auto details = std::make_shared<views::Label>(gfx::Rect{});
+        details->setFont(gfx::Font("ProximaNova-Regular", 15));
+        details->setTextColor(gfx::Color(0.4, 0.4, 0.45, 1));
+        details->setTextAlignment(gfx::TextAlignment::center);
+        details->setText(typeDescription(path) + " \u2013 " + (error ? std::string("unknown size") : formattedSize(size)));
+        details->setTag(2);
+        card->addSubview(details);
+        openButton_ = views::Button::create();
+        openButton_->setTitle("Open in Another Application", views::ControlState::Normal);
+        openButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+        openButton_->setBackgroundColor(kBarColor);
+        openButton_->layer()->setCornerRadius(8);
+        openButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        openButton_->addTarget(
+            [weak](views::Control&) {
+                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock())) self->openExternally();
+            },
+            views::ControlEvent::TouchUpInside);
+        card->addSubview(openButton_);
+        body_ = card;
+    }
+    if (body_) content_->addSubview(body_);
+}
+
+void PreviewController::openExternally() {
+    if (!item_) return;
+    std::error_code error;
+    auto path = std::filesystem::absolute(item_->previewItemURL(), error);
+    if (error) return;
+    URLOpener::openFile(path.string());
+}
+
+void PreviewController::viewDidLayoutSubviews() {
+    views::ViewController::viewDidLayoutSubviews();
+    gfx::Size size = view()->bounds().size;
+    double top = view()->safeAreaInsets().top;
+    bar_->setFrame(gfx::Rect{0, 0, size.width, top + kBarHeight});
+    // The left buttons sit at the bar's left; the title is centred in what remains on both sides.
+    double left = 8;
+    for (const auto& button : navigationItem().leftBarButtonItems()) {
+        auto custom = button->customView();
+        if (!custom) continue;
+        if (custom->superview() != bar_) bar_->addSubview(custom);
+        gfx::Size fit = custom->sizeThatFits({size.width, kBarHeight});
+        double w = std::max(44.0, fit.width + 16);
+        custom->setFrame(gfx::Rect{left, top, w, kBarHeight});
+        left += w;
+    }
+    double side = std::max(left, 60.0);
+    titleLabel_->setFrame(gfx::Rect{side, top, std::max(0.0, size.width - 2 * side), kBarHeight});
+    content_->setFrame(gfx::Rect{0, 0, size.width, size.height});
+    content_->setContentInset(gfx::EdgeInsets{top + kBarHeight, 0, view()->safeAreaInsets().bottom, 0});
+    if (laidOutWidth_ != size.width) {
+        laidOutWidth_ = size.width;
+        layoutContent();
+    }
+    drawVisiblePages();
+}
+
+void PreviewController::layoutContent() {
+    double width = view()->bounds().width();
+    double visibleHeight = view()->bounds().height() - content_->contentInset().top - content_->contentInset().bottom;
+    double y = 0;
+    if (!pages_.empty()) {
+        double pageWidth = width - 2 * kPageMargin;
+        y = kPageMargin;
+        for (std::size_t i = 0; i < pages_.size(); ++i) {
+            double h = std::round(pageWidth * pageAspect_[i]);
+            pages_[i]->setFrame(gfx::Rect{kPageMargin, y, pageWidth, h});
+            y += h + kPageMargin;
+        }
+    } else if (kind_ == Kind::Text && body_) {
+        double w = width - 2 * kTextMargin;
+        auto text = body_->viewWithTag(3);
+        double h = text ? text->sizeThatFits({w, 0}).height : 0;
+        body_->setFrame(gfx::Rect{0, 0, width, h + 2 * kTextMargin});
+        if (auto text = body_->viewWithTag(3)) text->setFrame(gfx::Rect{kTextMargin, kTextMargin, w, h});
+        y = h + 2 * kTextMargin;
+    } else if (kind_ == Kind::Image && body_) {
+        body_->setFrame(gfx::Rect{0, 0, width, std::max(0.0, visibleHeight)});
+        y = visibleHeight;
+    } else if (body_) {
+        body_->setFrame(gfx::Rect{0, 0, width, std::max(0.0, visibleHeight)});
+        double middle = visibleHeight / 2;
+        if (auto name = body_->viewWithTag(1)) name->setFrame(gfx::Rect{24, middle - 90, width - 48, 56});
+        if (auto details = body_->viewWithTag(2)) details->setFrame(gfx::Rect{24, middle - 30, width - 48, 22});
+        if (openButton_) openButton_->setFrame(gfx::Rect{(width - 280) / 2, middle + 20, 280, 48});
+        y = visibleHeight;
+    }
+    content_->setContentSize({width, y});
+}
+
+void PreviewController::scrollViewDidScroll(views::ScrollView&) { drawVisiblePages(); }
+
+void PreviewController::drawVisiblePages() {
+    if (pages_.empty() || !item_) return;
+    gfx::Rect visible = content_->bounds();
+    double margin = visible.height();  // the page above and below the screen as well
+    double scale = views::Screen::main().scale();
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        gfx::Rect frame = pages_[i]->frame();
+        bool near = frame.maxY() >= visible.minY() - margin && frame.minY() <= visible.maxY() + margin;
+        if (!near) {
+            // Far pages give their pixels back.
+            if (drawnWidth_[i] != 0) {
+                pages_[i]->setImage(nullptr);
+                drawnWidth_[i] = 0;
+            }
+            continue;
+        }
+        if (drawnWidth_[i] == frame.width()) continue;
+        pages_[i]->setImage(renderPdfPage(item_->previewItemURL(), static_cast<int>(i), frame.width(), scale));
+        drawnWidth_[i] = frame.width();
+    }
+}
+
+}  // namespace device

@@ -1,0 +1,239 @@
+// The older record list: its start offset, photo mode, row diffs and paging; the record card's expansion,
+// contact text and header block; the list cells; the slideshow's opening frame and hint counter.
+#include <gtest/gtest.h>
+
+#include "base/Json.h"
+#include "base/UserDefaults.h"
+#include "gfx/Image.h"
+#include "model/Dent.h"
+#include "model/DentFilter.h"
+#include "support/ManualClockFixture.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "ViewControllers/older/DentCells.h"
+#include "ViewControllers/older/DentView.h"
+#include "ViewControllers/older/PhotoSlidesController.h"
+#include "ViewControllers/older/SimpleViewController.h"
+
+namespace murvel {
+namespace {
+
+DentPtr record(std::int64_t id, const std::string& category, const std::string& title = "A title") {
+    return Dent::withDictionary(base::Dictionary{{"dentId", id}, {"date", 1'700'000'000.0 - static_cast<double>(id) * 3600},
+                                                 {"category", category}, {"title", title}, {"summary", "A short summary"}});
+}
+
+// A stand-in for the list: the card finds it along the responder chain.
+class FakeList : public views::View, public DentListResponder {
+public:
+    FakeList() : views::View(gfx::Rect{0, 0, 390, 500}) {}
+    int resized = 0;
+    DentPtr dentAtIndexPath(views::IndexPath) const override { return nullptr; }
+    void resizeDent(const DentPtr&) override { ++resized; }
+    void toggleMultitagging(const DentPtr&) override {}
+    void toggleMultitaggingDate(double) override {}
+    void editSearchTokensWithDent(const DentPtr&) override {}
+    void showLocationWithDent(const DentPtr&) override {}
+    double listViewHeight() const override { return 500; }
+    std::shared_ptr<views::ViewController> listController() override { return nullptr; }
+};
+
+class OlderListTest : public support::ManualClockFixture {};
+
+TEST_F(OlderListTest, QueryNowAnswerAndPeriodFilters) {
+    struct Case {
+        std::optional<std::string> answer;
+        std::int64_t offset;
+    };
+    for (const auto& c : {Case{"12", 12}, Case{"  +7", 7}, Case{"34abc", 34}, Case{"abc", 0}, Case{"", 0},
+                          Case{std::nullopt, 0}, Case{"-5", 0}, Case{"99999999999999999999", 0}}) {
+        EXPECT_EQ(SimpleViewController::parseQueryNowAnswer(c.answer), c.offset) << c.answer.value_or("<none>");
+    }
+    auto period = DentFilter::withPeriodFrom(1'600'000'000, 1'700'000'000);
+    auto other = DentFilter::withPeriodFrom(1'500'000'000, 1'550'000'000);
+    auto mail = DentFilter::withCategories({"message"});
+    EXPECT_TRUE(SimpleViewController::startsAtPeriod(period));
+    EXPECT_TRUE(SimpleViewController::startsAtPeriod(DentFilter::withConjunctFilters({mail, period})));
+    EXPECT_FALSE(SimpleViewController::startsAtPeriod(DentFilter::withConjunctFilters({period, other})));
+    EXPECT_FALSE(SimpleViewController::startsAtPeriod(mail));
+    EXPECT_FALSE(SimpleViewController::startsAtPeriod(nullptr));
+    // Photo mode only for exactly the photo category.
+    EXPECT_TRUE(SimpleViewController::isPhotoCategoryFilter(DentFilter::withCategories({"media"})));
+    EXPECT_FALSE(SimpleViewController::isPhotoCategoryFilter(DentFilter::withCategories({"media", "message"})));
+    EXPECT_FALSE(SimpleViewController::isPhotoCategoryFilter(DentFilter::emptyFilter()));
+    // A pinch of 3 doubles the side, capped at the grid's width; a pinch to 0.1 keeps 40 points.
+    EXPECT_EQ(SimpleViewController::pinchedItemSide(96, 3, 390), 192);
+    EXPECT_EQ(SimpleViewController::pinchedItemSide(300, 3, 390), 390);
+    EXPECT_EQ(SimpleViewController::pinchedItemSide(60, 0.1, 390), 40);  // 33 points asked
+}
+
+TEST_F(OlderListTest, ResultsInsertDeleteAndReloadOnlyWhatChanged) {
+    std::vector<DentPtr> old{record(1, "mail"), record(2, "note"), record(3, "image")};
+    std::vector<DentPtr> fresh{record(1, "mail"), record(2, "note", "Renamed"), record(3, "image")};
+    EXPECT_EQ(SimpleViewController::changedRows(old, fresh), std::vector<int>{1});
+    EXPECT_TRUE(SimpleViewController::changedRows(old, {old[0]}).empty());
+
+    auto list = SimpleViewController::create();
+    list->view()->setFrame({0, 0, 390, 844});
+    runUntilIdle();
+    list->updateDents(old);
+    list->dentsView()->layoutIfNeeded();
+    EXPECT_EQ(list->dentsView()->numberOfRowsInSection(0), 3);
+    list->updateDents(fresh);
+    EXPECT_EQ(list->listedDents()[1]->title(), std::optional<std::string>("Renamed"));
+    list->updateDents({fresh[0]});
+    EXPECT_EQ(list->dentsView()->numberOfRowsInSection(0), 1);
+    list->updateDents({});
+    EXPECT_EQ(list->dentsView()->numberOfRowsInSection(0), 0);
+    // The slideshow's photos are the listed records of category "image", in list order.
+    list->updateDents(old);
+    EXPECT_EQ(list->numberOfPhotos(), 1);
+    EXPECT_EQ(list->photoDentAtIndex(0), old[2]);
+    EXPECT_EQ(list->photoDentAtIndex(1), nullptr);
+    EXPECT_EQ(list->indexForPhotoDent(old[2]), 0);
+    EXPECT_EQ(list->indexForPhotoDent(old[0]), -1);
+    EXPECT_EQ(list->dentAtIndexPath({0, 2}), old[2]);
+    EXPECT_EQ(list->dentAtIndexPath({0, 3}), nullptr);
+    EXPECT_EQ(list->indexPathForDent(old[1]), (views::IndexPath{0, 1}));
+    // Outside photo mode the grid has no sections and loadPhotos sends nothing.
+    list->loadPhotos();
+    EXPECT_EQ(list->photosRetriever(), nullptr);
+    EXPECT_EQ(list->numberOfSectionsInCollectionView(*list->photosSelectionView()), 0);
+}
+
+TEST_F(OlderListTest, CardExpandsAndShrinksAPageAtATime) {
+    auto list = std::make_shared<FakeList>();
+    auto card = DentView::create({0, 0, 374, 300});
+    list->addSubview(card);
+    EXPECT_EQ(card->pageHeight(), 300);
+    card->setDent(record(1, "mail"));
+    EXPECT_EQ(card->showMoreConstraint(), DentView::On);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "A line of the message body.\n";
+    card->showPlainText(text, true);
+    advance(0.5);
+    runUntilIdle();
+    ASSERT_TRUE(card->isExpandedAsText());
+    EXPECT_EQ(card->plainTextConstraint(), 300);
+    EXPECT_EQ(card->showMoreConstraint(), DentView::On);
+    EXPECT_EQ(card->showLessConstraint(), DentView::On);
+    // A body of 700: 600, then 700 with show more off; back 400, then collapse or 100 by the summary's height.
+    card->showMoreWithContentHeight(700);
+    EXPECT_EQ(card->plainTextConstraint(), 600);
+    card->showMoreWithContentHeight(700);
+    EXPECT_EQ(card->plainTextConstraint(), 700);
+    EXPECT_EQ(card->showMoreConstraint(), DentView::Off);
+    card->showLessWithSummaryHeight(50);
+    EXPECT_EQ(card->plainTextConstraint(), 400);
+    EXPECT_EQ(card->showMoreConstraint(), DentView::On);
+    card->showLessWithSummaryHeight(50);
+    EXPECT_EQ(card->plainTextConstraint(), 100);
+    card->showLessWithSummaryHeight(100);
+    advance(0.5);
+    runUntilIdle();
+    EXPECT_EQ(card->plainTextConstraint(), 0);
+    EXPECT_FALSE(card->isExpandedAsText());
+    EXPECT_EQ(card->showLessConstraint(), DentView::Off);
+    EXPECT_GT(list->resized, 0);
+
+    // Show more on a record that has no text body does nothing.
+    for (const char* category : {"call", "image"}) {
+        card->setDent(record(2, category));
+        card->showMoreText();
+        runUntilIdle();
+        EXPECT_FALSE(card->isExpandedAsText());
+        EXPECT_FALSE(card->isExpandedAsHtml());
+        EXPECT_EQ(card->showMoreConstraint(), DentView::Off);
+    }
+    // The background follows the row's parity; other values keep it.
+    card->setAlternateState(1);
+    card->setAlternateState(2);
+    EXPECT_EQ(card->backgroundColorHex(), "E8E8E8");
+    card->setAlternateState(0);
+    EXPECT_EQ(card->backgroundColorHex(), "F5F5F5");
+    // The wheel's band: below the icon and above the tags.
+    card->setFrame({0, 0, 374, card->sizeThatFits({374, 0}).height});
+    card->layoutIfNeeded();
+    EXPECT_FALSE(card->shouldDoActionAtPoint({100, card->typeView()->frame().midY()}));
+    EXPECT_TRUE(card->shouldDoActionAtPoint({100, card->typeView()->frame().maxY() + 1}));
+    EXPECT_FALSE(card->shouldDoActionAtPoint({100, card->tagsArea()->frame().minY()}));
+}
+
+TEST_F(OlderListTest, ContactTextHeaderBlockAndSubtypeIcons) {
+    auto jCard = base::Json::parse(R"(["vcard", [["version", {}, "text", "4.0"], ["fn", {}, "text", "Ada Byron"],
+        ["org", {}, "text", "Analytical Engines"], ["tel", {"type": "cell"}, "uri", "tel:+44-20-7946-0000"],
+        ["email", {"label": "ada at work"}, "text", "ada@example.com"], ["adr", {}, "text", ["", "", "1 Street", "London"]],
+        ["note", {}, "text", "not shown"], ["tel", {}, "text"]]])");
+    ASSERT_TRUE(jCard);
+    auto text = DentView::formatJCard(*jCard);
+    EXPECT_EQ(text.string(), "Ada Byron\nAnalytical Engines\ncell: +44-20-7946-0000\nada at work\n\n\n1 Street\nLondon\n");
+    EXPECT_EQ(text.attributesAt(0).font->name(), "ProximaNova-Bold");
+    auto typeAt = text.string().find("cell");
+    EXPECT_EQ(text.attributesAt(typeAt).font->name(), "ProximaNova-SemiBold");
+    EXPECT_EQ(text.attributesAt(typeAt + 7).font->name(), "ProximaNova-Regular");
+    EXPECT_TRUE(DentView::formatJCard(base::Value("not a card")).empty());
+
+    auto [page, header] = DentView::extractHeaderBlock("<x-murvel-headers><b>From:</b> Ada</x-murvel-headers><p>Body</p>");
+    EXPECT_EQ(page, "<p>Body</p>");
+    EXPECT_EQ(header, std::optional<std::string>("<b>From:</b> Ada"));
+    auto unclosed = DentView::extractHeaderBlock("<x-murvel-headers><b>From:</b> Ada<p>Body</p>");
+    EXPECT_EQ(unclosed.first, "<x-murvel-headers><b>From:</b> Ada<p>Body</p>");
+    EXPECT_FALSE(unclosed.second);
+
+    auto frames = DentView::subtypeFrames(3, 18);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1], (gfx::Rect{24, 0, 36, 18}));
+    EXPECT_EQ(frames[2].origin.x, 48);
+    EXPECT_EQ(DentView::subtypesWidth(3), 84);
+    EXPECT_EQ(DentView::subtypesWidth(0), 0);
+}
+
+TEST_F(OlderListTest, CellsHeightCacheAndPhotoZoom) {
+    FixedHtmlDentCell::clearHeightCache();
+    auto service = record(41, "note");
+    auto cell = std::make_shared<FixedHtmlDentCell>();
+    cell->setDent(service, [] {});
+    EXPECT_EQ(cell->htmlConstraint(), 280);
+    int loaded = 0;
+    cell->setDent(service, [&] { ++loaded; });
+    cell->pageLoaded(512);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(FixedHtmlDentCell::cachedHeight("41"), std::optional<double>(512));
+    auto again = std::make_shared<FixedHtmlDentCell>();
+    again->setDent(service, [] {});
+    EXPECT_EQ(again->htmlConstraint(), 512);
+
+    EXPECT_DOUBLE_EQ(CollectionDentCell::fittingZoom({400, 600}, {4000, 3000}), 0.1);
+    EXPECT_EQ(CollectionDentCell::centredOrigin({400, 600}, {400, 300}), (gfx::Point{0, 150}));
+    // The slideshow's cell zooms the full-size image to fit and centres it.
+    auto slide = std::make_shared<SlideDentCell>();
+    slide->setFrame({0, 0, 400, 600});
+    slide->layoutIfNeeded();
+    slide->showFullsizeImage(gfx::Image::create(4000, 3000));
+    EXPECT_DOUBLE_EQ(slide->fullsizeZoomView()->minimumZoomScale, 0.1);
+    EXPECT_DOUBLE_EQ(slide->fullsizeZoomView()->zoomScale(), 0.1);
+    EXPECT_EQ(slide->fullsizePhotoView()->frame(), (gfx::Rect{0, 150, 400, 300}));
+    // The grid's cell never asks for the full-size image.
+    auto grid = std::make_shared<CollectionDentCell>(false);
+    grid->setDent(record(5, "image"), {});
+    EXPECT_EQ(grid->fullsizeRequests(), 0);
+    EXPECT_EQ(grid->fullsizePhotoView(), nullptr);
+    slide->setDent(record(5, "image"), {});
+    EXPECT_EQ(slide->fullsizeRequests(), 1);
+}
+
+TEST_F(OlderListTest, SlideshowOpeningFrameAndHintCounter) {
+    EXPECT_EQ(PhotoSlidesController::openingFrame({100, 50}, {375, 667}), (gfx::Rect{0, 239.75, 375, 187.5}));
+    auto slides = PhotoSlidesController::create();
+    EXPECT_EQ(slides->visibleDent(), nullptr);  // closed
+    base::UserDefaults::standard().removeObjectForKey(PhotoSlidesController::HintShownKey);
+    auto cell = std::make_shared<SlideDentCell>();
+    for (int i = 0; i < 2; ++i) slides->willDisplayCell(*slides->slidesView(), *cell, {0, i});
+    EXPECT_FALSE(base::UserDefaults::standard().boolForKey(PhotoSlidesController::HintShownKey));
+    slides->willDisplayCell(*slides->slidesView(), *cell, {0, 2});
+    EXPECT_TRUE(base::UserDefaults::standard().boolForKey(PhotoSlidesController::HintShownKey));
+    base::UserDefaults::standard().removeObjectForKey(PhotoSlidesController::HintShownKey);
+}
+
+}  // namespace
+}  // namespace murvel

@@ -1,0 +1,161 @@
+// The document preview: what kind of preview a file gets, a two-page PDF drawn, and the card of a file it
+// cannot show with the button that hands it to the desktop.
+#include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "device/PreviewController.h"
+#include "device/URLOpener.h"
+#include "gfx/Image.h"
+#include "support/ManualClockFixture.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+
+namespace device {
+namespace {
+
+class FileItem : public PreviewItem {
+public:
+    FileItem(std::filesystem::path path, std::optional<std::string> title) : path_(std::move(path)), title_(std::move(title)) {}
+    std::filesystem::path previewItemURL() const override { return path_; }
+    std::optional<std::string> previewItemTitle() const override { return title_; }
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> title_;
+};
+
+// A two-page A4 PDF: a dark band and a heading on page 1, a red disc on page 2.
+void writeTwoPagePdf(const std::filesystem::path& path) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.21, 0.19, 0.3);
+    cairo_rectangle(cr, 40, 40, 515, 120);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 36);
+    cairo_move_to(cr, 40, 240);
+    cairo_show_text(cr, "Quarterly plan");
+    cairo_set_font_size(cr, 16);
+    for (int line = 0; line < 20; ++line) {
+        cairo_move_to(cr, 40, 300 + line * 24);
+        cairo_show_text(cr, "A line of the plan, with its numbers and its notes.");
+    }
+    cairo_show_page(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.2, 0.35);
+    cairo_arc(cr, 297, 421, 150, 0, 6.2832);
+    cairo_fill(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+class PreviewTest : public support::ManualClockFixture {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("murvel-preview-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        auto path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::shared_ptr<PreviewController> show(const std::filesystem::path& path, std::optional<std::string> title = {}) {
+        auto preview = std::make_shared<PreviewController>();
+        preview->setItem(std::make_shared<FileItem>(path, std::move(title)));
+        preview->view()->setFrame({0, 0, 390, 844});
+        preview->view()->layoutIfNeeded();
+        return preview;
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(PreviewTest, KindsComeFromTheBytes) {
+    auto pdf = folder / "plan.bin";
+    writeTwoPagePdf(pdf);
+    auto png = gfx::Image::create(20, 10)->pngData();
+    ASSERT_TRUE(png);
+    struct Case {
+        std::filesystem::path path;
+        PreviewController::Kind kind;
+    };
+    for (const auto& c : {Case{pdf, PreviewController::Kind::Pdf},
+                          Case{write("picture.txt", std::string(png->begin(), png->end())), PreviewController::Kind::Image},
+                          Case{write("notes", "Dear diary,\nnothing happened. \xc3\xa9t\xc3\xa9\n"), PreviewController::Kind::Text},
+                          Case{write("archive.zip", std::string("PK\x03\x04\x00\x00binary", 12)), PreviewController::Kind::Other},
+                          Case{write("empty.txt", ""), PreviewController::Kind::Other},
+                          Case{write("broken.pdf", "%PDF-1.4 and nothing else"), PreviewController::Kind::Pdf},
+                          Case{folder / "missing.pdf", PreviewController::Kind::Other}}) {
+        EXPECT_EQ(PreviewController::kindOfFile(c.path), c.kind) << c.path;
+    }
+    // A PDF that cannot be read is offered like any other file.
+    EXPECT_EQ(show(folder / "broken.pdf")->kind(), PreviewController::Kind::Other);
+}
+
+TEST_F(PreviewTest, TwoPagePdfIsDrawnPageByPage) {
+    auto path = folder / "plan.pdf";
+    writeTwoPagePdf(path);
+    EXPECT_EQ(PreviewController::pdfPageCount(path), 2);
+    auto preview = show(path, std::string("Quarterly plan"));
+    ASSERT_EQ(preview->kind(), PreviewController::Kind::Pdf);
+    ASSERT_EQ(preview->pageViews().size(), 2u);
+    EXPECT_EQ(preview->titleLabel()->text(), "Quarterly plan");
+    // Pages keep the paper's shape at the width of the screen less the margins.
+    auto page = preview->pageViews()[0]->frame();
+    EXPECT_DOUBLE_EQ(page.width(), 390 - 16);
+    EXPECT_NEAR(page.height() / page.width(), 842.0 / 595, 0.01);
+    // Both pages are near the screen, so both are drawn, at the screen's scale.
+    auto first = preview->pageViews()[0]->image();
+    auto second = preview->pageViews()[1]->image();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->pixelWidth(), 374 * 3);
+    // Page 1 is dark at the top band and white at the edge; page 2 red in the middle.
+    auto pixel = [](const gfx::Image& image, double fx, double fy) {
+        cairo_surface_flush(image.surface());
+        int x = static_cast<int>(fx * image.pixelWidth()), y = static_cast<int>(fy * image.pixelHeight());
+        auto* row = cairo_image_surface_get_data(image.surface()) + y * cairo_image_surface_get_stride(image.surface());
+        return reinterpret_cast<const std::uint32_t*>(row)[x];
+    };
+    EXPECT_LT((pixel(*first, 0.5, 0.1) >> 16) & 0xff, 0x60u);
+    EXPECT_EQ(pixel(*first, 0.01, 0.5) & 0xffffff, 0xffffffu);
+    EXPECT_GT((pixel(*second, 0.5, 0.5) >> 16) & 0xff, 0xc0u);
+    EXPECT_LT((pixel(*second, 0.5, 0.5) >> 8) & 0xff, 0x60u);
+    if (const char* out = std::getenv("MURVEL_PREVIEW_PNG")) {
+        auto png = first->pngData();
+        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+    // Out of range or unreadable pages draw nothing.
+    EXPECT_EQ(PreviewController::renderPdfPage(path, 2, 374, 3), nullptr);
+    EXPECT_EQ(PreviewController::renderPdfPage(folder / "missing.pdf", 0, 374, 3), nullptr);
+}
+
+TEST_F(PreviewTest, OtherFilesShowTheirCardAndOpenOnTheDesktop) {
+    URLOpener::reset();
+    auto path = write("report.docx", std::string(3500, 'x') + std::string(1, '\0'));
+    auto preview = show(path, std::string("Report"));
+    ASSERT_EQ(preview->kind(), PreviewController::Kind::Other);
+    ASSERT_TRUE(preview->openButton());
+    preview->openExternally();
+    // Recorded with its absolute path (the desktop opener is off in tests).
+    EXPECT_EQ(URLOpener::openedURLs(), std::vector<std::string>{path.string()});
+    EXPECT_FALSE(URLOpener::openFile("relative/path.pdf"));
+    EXPECT_EQ(PreviewController::formattedSize(512), "512 bytes");
+    EXPECT_EQ(PreviewController::formattedSize(3501), "4 KB");
+    EXPECT_EQ(PreviewController::formattedSize(2'500'000), "2.5 MB");
+    EXPECT_EQ(PreviewController::typeDescription("a/b/Report.DOCX"), "Word document");
+    EXPECT_EQ(PreviewController::typeDescription("x.weird"), "Document");
+    URLOpener::reset();
+}
+
+}  // namespace
+}  // namespace device
