@@ -24,6 +24,7 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
+#include "ViewControllers/onboarding/OnboardingSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
@@ -111,6 +112,7 @@ void installApplicationHooks() {
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
         installRootContainerHooks();
         installAccountScreens();
+        installOnboardingScreens();
     });
 }
 
