@@ -146,6 +146,9 @@ void OnboardingAppsListView::rebuild() {
         }, views::ControlEvent::TouchUpInside);
         row->addSubview(connect);
     }
+    if (y == 0)
+        addSubview(appsLabel({0, 0, W, 60}, "No service of this kind can be connected from here yet.", 16, false,
+                             HTMLColor::constant("36314c").withAlpha(0.5)));
 }
 
 // --- The page ---

@@ -63,7 +63,7 @@ void OnboardingV3LandingViewController::loadView() {
     logoImageView->setContentMode(views::ContentMode::ScaleAspectFit);
     logoImageView->setFrame({W * 0.5 - 60, H * 0.5 - 250, 120, 120});
     root->addSubview(logoImageView);
-    vaultImageView = std::make_shared<views::ImageView>(gfx::Image::imageNamed("Group 375"));
+    vaultImageView = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     vaultImageView->setContentMode(views::ContentMode::ScaleAspectFit);
     vaultImageView->setFrame({W * 0.5 - 40, H * 0.5 - 110, 80, 80});
     root->addSubview(vaultImageView);

@@ -542,7 +542,7 @@ void Slides::showTooltip(int page) {
     hint->backgroundBlurRadius(0, 1.0, std::nullopt);
     if (auto colour = slide->viewWithTag(201)) if (auto c = colour->backgroundColor()) hint->setBoxColor(*c);
     const double s = slide->bounds().width() / 375;
-    hint->centerAt(tip.center, tip.top, tip.bottom);
+    hint->centerAt(tip.center * slide->bounds().height(), tip.top, tip.bottom);
     hint->setSpacingLeft(0.16 / s, 0.16 / s);
     hint->setFontScale(0.85 * s);
     hint->allowTouchAnywhereToCancel(false);
