@@ -26,6 +26,7 @@
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/settings/SettingsSetup.h"
+#include "ViewControllers/onboarding/OnboardingSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/tags/TagsSetup.h"
@@ -129,6 +130,7 @@ void installApplicationHooks() {
         installRootContainerHooks();
         installAccountScreens();
         installSettingsScreens();
+        installOnboardingScreens();
     });
 }
 

@@ -93,7 +93,7 @@ public:
     void setOnboarded(bool onboarded) override;
     bool hasOnboarded() const { return onboarded_.load(); }
     void reportEvent(const std::string& event);
-    void reportEventOnboarded() { reportEvent("onboarded"); }
+    void reportEventOnboarded() override { reportEvent("onboarded"); }
     void reportEventVisited() { reportEvent("visited"); }
     void disableAllLocalProviders() override;
     bool isSettingUp() const { return settingUp_.load(); }

@@ -37,6 +37,7 @@
 #include "device/URLEntry.h"
 #include "device/UserNotificationCenter.h"
 #include "device/URLOpener.h"
+#include "device/VideoPlayer.h"
 #include "device/WebSignInPage.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
@@ -149,6 +150,8 @@ int runApplication(const Options& options) {
     }
     // Sign-in pages open in the desktop's browser; their redirects come back through `murvel --open-url`.
     device::WebSignInPage::setSystemBrowserEnabled(true);
+    // The introduction video comes from the media host.
+    device::VideoPlayer::setNetworkLoadingEnabled(true);
     // Calls, messages and mails from the action wheel go to the desktop's opener.
     device::URLOpener::setDesktopOpenerEnabled(true);
     auto urlEntry = device::URLEntry::listen(device::URLEntry::defaultSocketPath(), [](const std::string& url) {

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace backend {
@@ -21,6 +24,20 @@ struct Service::Server {
     Connections connections;  // outlives the server's workers
     httplib::SSLServer https;
 };
+
+// The sample videos of the resources ("/video/NAME.mp4"): a plain file name, nothing else.
+static void serveVideo(const std::string& name, Exchange& ex) {
+    const bool plain = name.size() > 4 && name.size() <= 100 && name.ends_with(".mp4") && name.front() != '.' &&
+                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                           return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+                       });
+    std::ifstream file;
+    if (plain) file.open(std::filesystem::path(MURVEL_RESOURCES_DIR) / "video" / name, std::ios::binary);
+    if (!file) return ex.reply(404, "Not found");
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    ex.reply(200, bytes.str(), "video/mp4");
+}
 
 Service::Service(const std::string& dataDir, ServiceLimits limits)
     : archive_(dataDir), commands_(archive_), certificates_(Certificates::ensure(dataDir)), limits_(limits) {}
@@ -83,6 +100,8 @@ void Service::start(int port) {
             commands_.handle(ex);
         } else if (parts.size() == 2 && parts[0] == "content") {
             commands_.download(parts[1], ex);
+        } else if (parts.size() == 2 && parts[0] == "video") {
+            serveVideo(parts[1], ex);
         } else {
             ex.reply(404, "Not found");
         }

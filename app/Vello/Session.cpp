@@ -117,6 +117,10 @@ void Session::setOnboarded(bool onboarded) {
     if (auto* o = owner()) o->setOnboarded(onboarded);
 }
 
+void Session::reportEventOnboarded() {
+    if (auto* o = owner()) o->reportEventOnboarded();
+}
+
 void Session::disableAllLocalProviders() {
     if (auto* o = owner()) o->disableAllLocalProviders();
 }

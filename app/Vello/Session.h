@@ -37,6 +37,8 @@ public:
         virtual void loginAsUnregistered() = 0;
         virtual void setOnboarded(bool onboarded) = 0;
         virtual void disableAllLocalProviders() = 0;
+        // Tells the backend that this installation finished onboarding ("reportevent" "onboarded").
+        virtual void reportEventOnboarded() {}
     };
 
     // Posted by the login controller after a usable sign-in answer: "UpdatedSession" for a sign-in on
@@ -75,6 +77,7 @@ public:
     void loginAsUnregistered();
     // Onboarding done (the user default "HasOnboarded"), then "UpdatedCredentials".
     void setOnboarded(bool onboarded);
+    void reportEventOnboarded();
     void disableAllLocalProviders();
 
     // Forgets the session id, the analytics id and the login state (the owner stays).

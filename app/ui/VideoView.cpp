@@ -40,6 +40,7 @@ void VideoView::addObservers() {
         return;
     statusObservation_ = player_->observe("status", [this] { statusChanged(); });
     timeControlObservation_ = player_->observe("timeControlStatus", [this] { timeControlStatusChanged(); });
+    frameObservation_ = player_->observe("currentFrame", [this] { setNeedsDisplay(); });
     endObservation_ = player_->observe("playedToEnd", [this] {
         if (player_ && player_->playedToEnd())
             playerItemDidReachEnd();
@@ -51,6 +52,7 @@ void VideoView::removeObservers() {
     statusObservation_.cancel();
     timeControlObservation_.cancel();
     endObservation_.cancel();
+    frameObservation_.cancel();
     following_ = false;
 }
 
@@ -92,9 +94,12 @@ void VideoView::resumePlayer() {
 
 void VideoView::drawRect(gfx::Context& context, const gfx::Rect& rect) {
     View::drawRect(context, rect);
-    if (!player_ || !player_->posterFrame())
+    if (!player_)
         return;
-    const auto& poster = *player_->posterFrame();
+    const auto& picture = player_->currentFrame() ? player_->currentFrame() : player_->posterFrame();
+    if (!picture)
+        return;
+    const auto& poster = *picture;
     gfx::Size size = poster.size();
     gfx::Rect b = bounds();
     if (size.width <= 0 || size.height <= 0 || b.size.width <= 0 || b.size.height <= 0)

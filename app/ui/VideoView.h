@@ -1,6 +1,6 @@
 // Plays one video from a URL and tells its owner when playback has really started (the first frames play,
 // not when data begins to arrive) and when the video ended or was stopped. While nothing plays the view shows
-// its grey background, and the player's poster frame, letterboxed, once there is one.
+// its grey background; the player's pictures (its poster frame until the first decoded one), letterboxed.
 //
 // The player comes from the player factory (by default a device::VideoPlayer loaded the desktop's way); the
 // view follows its "status", "timeControlStatus" and end of item. Main thread only.
@@ -52,7 +52,7 @@ private:
     std::shared_ptr<device::VideoPlayer> player_;
     PlayerFactory playerFactory_;
     bool following_ = false;
-    base::Subscription statusObservation_, timeControlObservation_, endObservation_;
+    base::Subscription statusObservation_, timeControlObservation_, endObservation_, frameObservation_;
 };
 
 }  // namespace murvel

@@ -108,6 +108,10 @@ FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps its font patterns for the life of the process behind pointers that the leak checker
-// cannot follow; these are not leaks of ours. (Defined here so that every program that lays out text gets it.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// cannot follow, and GStreamer keeps its registry, types, plugins and their GLib blocks (whose stacks end in
+// g_malloc) for the life of the process; these are not leaks of ours. (Defined here so that every program
+// that lays out text gets it.)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libgst\nleak:/gstreamer-1.0/\nleak:libglib-2.0.so\n";
+}
 #endif

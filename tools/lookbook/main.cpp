@@ -21,9 +21,11 @@
 #include "base/ManualClock.h"
 #include "shell/WheelsMenuViewController.h"
 #include "views/AnimationEngine.h"
+#include "base/UserDefaults.h"
 #include "views/Application.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
+#include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 
 namespace lookbook {
 
@@ -133,6 +135,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out, ec);
 
     murvel::installApplicationHooks();
+    // The pages keep their settings in memory (nothing reaches the person's own), and the shell pages show
+    // the application after onboarding.
+    base::UserDefaults::install(base::UserDefaults::inMemory());
+    murvel::OnboardingV3SupervisorViewController::setOnboardStage("onboardingDone");
     // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
     murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
     // Time stands still unless a page moves it; queued work runs on this thread.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -107,12 +108,19 @@ TEST(VideoPlayerTest, DesktopLoadingAndPosterFrame) {
     std::ofstream(dir / "intro.mp4") << "not decoded";
     auto poster = gfx::Image::create(32, 18);
     ASSERT_TRUE(poster->writePng(dir / "intro.png"));
+    device::VideoPlayer::setAudioOutputEnabled(false);
 
     device::VideoPlayer local("file://" + (dir / "intro.mp4").string());
     local.load();
-    EXPECT_EQ(local.status(), PlayerStatus::readyToPlay);
     ASSERT_TRUE(local.posterFrame());
     EXPECT_EQ(local.posterFrame()->pixelWidth(), 32);
+    if (device::VideoPlayer::decodesVideo()) {
+        // A file that is no video fails once the pipeline has looked at it.
+        for (int i = 0; i < 50 && local.status() == PlayerStatus::unknown; ++i) local.pumpBus(5);
+        EXPECT_EQ(local.status(), PlayerStatus::failed);
+    } else {
+        EXPECT_EQ(local.status(), PlayerStatus::readyToPlay);
+    }
 
     for (std::string url : {std::string("https://videos.example/a.mp4"), (dir / "absent.mp4").string(), std::string()}) {
         device::VideoPlayer player(url);
@@ -122,13 +130,42 @@ TEST(VideoPlayerTest, DesktopLoadingAndPosterFrame) {
         EXPECT_EQ(player.timeControlStatus(), TimeControlStatus::waitingToPlayAtSpecifiedRate);
         EXPECT_FALSE(player.posterFrame());
     }
+    std::filesystem::remove_all(dir);
+}
 
-    // The view with the default player starts a local video at once.
-    VideoView view(gfx::Rect{{0, 0}, {160, 160}});
-    int loaded = 0;
-    view.playVideoWithUrl((dir / "intro.mp4").string(), [&] { ++loaded; }, [] {});
+// A 2-second clip made by GStreamer's own test source plays through the view to its end, with every state.
+TEST(VideoPlayerTest, AGeneratedClipPlaysToItsEnd) {
+    if (!device::VideoPlayer::decodesVideo()) GTEST_SKIP() << "this build decodes no video";
+    auto dir = std::filesystem::temp_directory_path() / ("murvel-clip-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto clip = dir / "clip.mp4";
+    const std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=50 ! video/x-raw,width=160,height=90,framerate=25/1"
+                                " ! videoconvert ! avenc_mpeg4 ! mp4mux ! filesink location=" + clip.string() + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(clip)) GTEST_SKIP() << "no GStreamer encoder here";
+    device::VideoPlayer::setAudioOutputEnabled(false);
+    device::VideoPlayer::setPlaysInRealTime(false);
+
+    VideoView view(gfx::Rect{{0, 0}, {160, 90}});
+    std::vector<std::string> seen;
+    int loaded = 0, complete = 0;
+    view.playVideoWithUrl(clip.string(), [&] { ++loaded; }, [&] { ++complete; });
+    auto player = view.player();
+    ASSERT_TRUE(player);
+    auto statusWatch = player->observe("status", [&] { seen.push_back(player->status() == PlayerStatus::readyToPlay ? "ready" : "failed"); });
+    auto timeWatch = player->observe("timeControlStatus", [&] {
+        if (player->timeControlStatus() == TimeControlStatus::playing) seen.push_back("playing");
+        if (player->timeControlStatus() == TimeControlStatus::paused) seen.push_back("paused");
+    });
+    auto endWatch = player->observe("playedToEnd", [&] { seen.push_back("end"); });
+    for (int i = 0; i < 400 && !player->playedToEnd() && player->status() != PlayerStatus::failed; ++i) player->pumpBus(5);
+    // The view starts playing from its own status observer, which runs before this test's.
+    EXPECT_EQ(seen, (std::vector<std::string>{"playing", "ready", "paused", "end"}));
     EXPECT_EQ(loaded, 1);
-    EXPECT_EQ(view.player()->timeControlStatus(), TimeControlStatus::playing);
+    EXPECT_EQ(complete, 1);
+    ASSERT_TRUE(player->currentFrame());
+    EXPECT_EQ(player->currentFrame()->pixelWidth(), 160);
+    EXPECT_EQ(player->currentFrame()->pixelHeight(), 90);
+    device::VideoPlayer::setPlaysInRealTime(true);
     std::filesystem::remove_all(dir);
 }
 

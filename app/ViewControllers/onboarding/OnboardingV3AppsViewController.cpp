@@ -1,0 +1,315 @@
+#include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
+
+#include <algorithm>
+#include <map>
+
+#include "gfx/Font.h"
+#include "model/HTMLColor.h"
+#include "Providers/ProvidersManager.h"
+#include "services/MurvelMixpanel.h"
+#include "ui/HintBoxView.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/PageControl.h"
+#include "views/Screen.h"
+#include "views/Switch.h"
+
+namespace murvel {
+
+namespace {
+
+constexpr double StripHeightShare = 0.42;
+constexpr double RowHeight = 60;
+
+std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold,
+                                        gfx::Color color) {
+    auto label = std::make_shared<views::Label>();
+    label->setFrame(frame);
+    label->setNumberOfLines(0);
+    label->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
+    label->setTextColor(color);
+    label->setText(text);
+    return label;
+}
+
+std::shared_ptr<views::Button> appsButton(const gfx::Rect& frame, const std::string& title, bool filled) {
+    auto button = views::Button::create(views::ButtonType::Custom);
+    button->setFrame(frame);
+    button->setTitle(title, views::ControlState::Normal);
+    button->titleLabel()->setFont(gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
+    button->setTitleColor(filled ? gfx::Color::white() : HTMLColor::constant("36314c"), views::ControlState::Normal);
+    if (filled) {
+        button->setBackgroundColor(HTMLColor::constant("D33868"));
+        button->layer()->setCornerRadius(frame.height() / 2);
+    }
+    return button;
+}
+
+}  // namespace
+
+// --- The list ---
+
+OnboardingAppsListView::OnboardingAppsListView(const gfx::Rect& frame) : views::View(frame) {}
+
+void OnboardingAppsListView::setupActiveProviders(std::vector<std::string> active, std::vector<int> passive) {
+    active_ = std::move(active);
+    passive_ = std::move(passive);
+    std::weak_ptr<OnboardingAppsListView> weak = std::static_pointer_cast<OnboardingAppsListView>(shared_from_this());
+    observer_ = base::NotificationCenter::defaultCenter().addObserver(
+        ProvidersManager::UpdatedProvidersNotification, nullptr, [weak](const base::Notification&) {
+            auto me = weak.lock();
+            if (!me) return;
+            me->rebuild();
+            if (me->providersUpdated) me->providersUpdated();
+        });
+    rebuild();
+}
+
+// The switch of an on-device provider by its name.
+static bool activeProviderOn(const std::string& id) {
+    const auto& table = ProvidersManager::activeProviderTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].id == id) return ProvidersManager::isActiveProviderWithTypeEnabled(static_cast<int>(i));
+    return false;
+}
+
+int OnboardingAppsListView::enabledAppsCount() const {
+    auto& registry = ProvidersManager::getSingletonInstance();
+    int count = 0;
+    for (const auto& id : active_)
+        if (activeProviderOn(id)) ++count;
+    for (const auto& account : registry.userProviders())
+        if (std::find(passive_.begin(), passive_.end(), account->providerType().intValue()) != passive_.end()) ++count;
+    return count;
+}
+
+void OnboardingAppsListView::reloadProviders() { ProvidersManager::getSingletonInstance().reloadProviders(); }
+
+void OnboardingAppsListView::rebuild() {
+    for (auto& row : subviews()) row->removeFromSuperview();
+    switches_.clear();
+    auto& registry = ProvidersManager::getSingletonInstance();
+    const double W = bounds().width();
+    double y = 0;
+    auto addRow = [&](const std::shared_ptr<gfx::Image>& icon, const std::string& title) {
+        auto row = views::View::create({0, y, W, RowHeight});
+        auto image = std::make_shared<views::ImageView>(icon);
+        image->setContentMode(views::ContentMode::ScaleAspectFit);
+        image->setFrame({0, 14, 32, 32});
+        row->addSubview(image);
+        row->addSubview(appsLabel({46, 0, W - 140, RowHeight}, title, 18, false, HTMLColor::constant("36314c")));
+        auto line = views::View::create({46, RowHeight - 1, W - 46, 1});
+        line->setBackgroundColor(HTMLColor::constant("36314c").withAlpha(0.12));
+        row->addSubview(line);
+        addSubview(row);
+        y += RowHeight;
+        return row;
+    };
+    const auto& table = ProvidersManager::activeProviderTable();
+    for (const auto& id : active_) {
+        auto it = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.id == id; });
+        if (it == table.end()) continue;
+        auto row = addRow(gfx::Image::imageNamed(it->icon), it->title);
+        auto toggle = views::Switch::create({W - 51, (RowHeight - 31) / 2, 51, 31});
+        toggle->onTintColor = HTMLColor::constant("58BAB4");
+        toggle->setOn(activeProviderOn(id));
+        std::weak_ptr<OnboardingAppsListView> weak = std::static_pointer_cast<OnboardingAppsListView>(shared_from_this());
+        std::weak_ptr<views::Switch> weakToggle = toggle;
+        toggle->addTarget([weak, weakToggle, id](views::Control&) {
+            auto t = weakToggle.lock();
+            if (!t) return;
+            ProvidersManager::getSingletonInstance().changeActiveProvider(id, t->isOn(), true, [weak, weakToggle](bool allowed) {
+                if (auto t = weakToggle.lock(); t && !allowed) t->setOn(false, true);
+                if (auto me = weak.lock(); me && me->providersUpdated) me->providersUpdated();
+            });
+        }, views::ControlEvent::ValueChanged);
+        row->addSubview(toggle);
+        switches_.push_back(toggle);
+    }
+    for (int typeId : passive_) {
+        auto type = registry.passiveProviderForId(base::Value(typeId));
+        if (!type) continue;
+        const bool connected = std::any_of(registry.userProviders().begin(), registry.userProviders().end(),
+                                           [&](const auto& account) { return account->providerType().intValue() == typeId; });
+        auto row = addRow(type->image(), type->values().get("name").stringValue());
+        auto connect = appsButton({W - 96, 14, 96, 32}, connected ? "Connected" : "Connect", false);
+        connect->layer()->setCornerRadius(16);
+        connect->layer()->setBorderWidth(1);
+        connect->layer()->setBorderColor(HTMLColor::constant("36314c"));
+        connect->setEnabled(!connected);
+        std::weak_ptr<OnboardingAppsListView> weak = std::static_pointer_cast<OnboardingAppsListView>(shared_from_this());
+        connect->addTarget([weak, typeId](views::Control&) {
+            auto& registry = ProvidersManager::getSingletonInstance();
+            auto type = registry.passiveProviderForId(base::Value(typeId));
+            if (type) registry.addCredentialsForProviderType(*type);
+        }, views::ControlEvent::TouchUpInside);
+        row->addSubview(connect);
+    }
+    if (y == 0)
+        addSubview(appsLabel({0, 0, W, 60}, "No service of this kind can be connected from here yet.", 16, false,
+                             HTMLColor::constant("36314c").withAlpha(0.5)));
+}
+
+// --- The page ---
+
+const OnboardingV3AppsViewController::AppsSet* OnboardingV3AppsViewController::appsSetNamed(const std::string& name) {
+    static const std::map<std::string, AppsSet> sets = {
+        {"images",
+         {{"images_onboardin_background"}, false, true, {"photos"}, {50, 4, 37, 45, 48, 49}, "images", "images",
+          "Your photos", "Switch on where your pictures are, and they find their place on your timeline.", 2, 4}},
+        {"music",
+         {{"music_onboardin_background"}, true, true, {}, {46}, "music", "music", "Your music",
+          "Connect your music service and see what you listened to, and when.", 3, 5}},
+        {"location",
+         {{"places_onboardin_background"}, true, true, {"locations"}, {}, "locations", "location", "Your places",
+          "Let Murvel remember where you were, and find things by the places they happened.", 4, 6}},
+    };
+    auto it = sets.find(name);
+    return it == sets.end() ? nullptr : &it->second;
+}
+
+OnboardingV3AppsViewController::OnboardingV3AppsViewController(std::string set) : appsSet(std::move(set)) {
+    if (const auto* data = appsSetNamed(appsSet)) setData = *data;
+}
+
+void OnboardingV3AppsViewController::loadView() {
+    auto root = views::View::create(views::Screen::main().bounds());
+    root->setBackgroundColor(gfx::Color::white());
+    const double W = root->bounds().width(), H = root->bounds().height();
+    const double stripHeight = std::round(H * StripHeightShare);
+    imageScrollView = views::ScrollView::create({0, 0, W, stripHeight});
+    imageScrollView->setPagingEnabled(true);
+    imageScrollView->showsHorizontalScrollIndicator = false;
+    imageScrollView->bounces = false;
+    root->addSubview(imageScrollView);
+    pageControl = std::make_shared<views::PageControl>(gfx::Rect{0, stripHeight - 30, W, 20});
+    root->addSubview(pageControl);
+
+    root->addSubview(appsLabel({24, stripHeight + 18, W - 48, 34}, setData.title, 28, true, HTMLColor::constant("36314c")));
+    root->addSubview(appsLabel({24, stripHeight + 54, W - 48, 44}, setData.text, 16, false,
+                               HTMLColor::constant("36314c").withAlpha(0.7)));
+    providersView = std::make_shared<OnboardingAppsListView>(gfx::Rect{24, stripHeight + 110, W - 48, H - stripHeight - 200});
+    root->addSubview(providersView);
+
+    backButton = appsButton({12, H - 76, 90, 52}, "\u2039 Back", false);
+    backButton->setTag(setData.backPage);
+    backButton->addTarget([this](views::Control& b) { backButtonPressed(b.tag()); }, views::ControlEvent::TouchUpInside);
+    root->addSubview(backButton);
+    continueButton = appsButton({W - 172, H - 76, 150, 52}, "Continue", true);
+    continueButton->setTag(setData.continuePage);
+    continueButton->addTarget([this](views::Control& b) {
+        if (appsSet == "music") checkAndContinueButtonPressed(b.tag());
+        else continueButtonPressed(b.tag());
+    }, views::ControlEvent::TouchUpInside);
+    root->addSubview(continueButton);
+    if (appsSet == "location") {
+        startButton = appsButton({W - 172, H - 140, 150, 52}, "Start", true);
+        startButton->setBackgroundColor(HTMLColor::constant("58BAB4"));
+        startButton->addTarget([this](views::Control&) { startButtonPressed(); }, views::ControlEvent::TouchUpInside);
+        root->addSubview(startButton);
+    }
+    setView(root);
+}
+
+void OnboardingV3AppsViewController::viewDidLoad() {
+    OnboardingPageBaseViewController::viewDidLoad();
+    showBottomContinueButtonPriority = setData.floatingContinue ? 750 : 250;
+    hintHiddenPriority = setData.hideSelectionHint ? 750 : 250;
+    for (size_t i = 0; i < setData.mainImages.size(); ++i) {
+        auto image = std::make_shared<views::ImageView>(gfx::Image::imageNamed(setData.mainImages[i]));
+        image->setContentMode(views::ContentMode::ScaleAspectFill);
+        image->setClipsToBounds(true);
+        image->setAlpha(1);
+        image->setTag(100 + static_cast<int>(i));
+        imageScrollView->addSubview(image);
+    }
+    pageControl->setNumberOfPages(static_cast<int>(setData.mainImages.size()));
+    pageControl->setAlpha(setData.mainImages.size() > 1 ? 1 : 0);
+    imageScrollView->delegate = std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
+    std::weak_ptr<OnboardingV3AppsViewController> weak = std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
+    providersView->providersUpdated = [weak] {
+        if (auto me = weak.lock()) me->providersUpdated();
+    };
+    providersView->presenter = [weak]() -> std::shared_ptr<views::ViewController> {
+        auto me = weak.lock();
+        auto h = me ? me->host() : nullptr;
+        return h ? h->getMasterPresenter() : nullptr;
+    };
+    providersView->setupActiveProviders(setData.activeProviders, setData.passiveProviders);
+    updateViewState();
+}
+
+void OnboardingV3AppsViewController::viewDidLayoutSubviews() {
+    OnboardingPageBaseViewController::viewDidLayoutSubviews();
+    const auto strip = imageScrollView->bounds();
+    double x = 0;
+    for (int tag = 100; tag < 200; ++tag) {
+        auto image = imageScrollView->viewWithTag(tag);
+        if (!image) break;
+        image->setFrame({x, 0, strip.width(), strip.height()});
+        x += strip.width();
+    }
+    imageScrollView->setContentSize({x, strip.height()});
+}
+
+void OnboardingV3AppsViewController::scrollViewDidScroll(views::ScrollView& scroll) {
+    const double w = scroll.bounds().width();
+    if (w <= 0) return;
+    int picture = static_cast<int>((scroll.contentOffset().x + w / 2) / w);
+    picture = std::clamp(picture, 0, std::max(0, static_cast<int>(setData.mainImages.size()) - 1));
+    pageControl->setCurrentPage(picture);
+}
+
+void OnboardingV3AppsViewController::viewBecameVisible() {
+    MurvelMixpanel::trackOnboarding(setData.onboardingView);
+    if (auto h = host()) h->atOnboardStage(stageName());
+}
+
+void OnboardingV3AppsViewController::restoreSavedView() {
+    auto h = host();
+    if (!h) return;
+    h->allowMoveFromPage(2, h->enabledAppsCount() > 0 || appsSet == "location" ? 6 : 4);
+}
+
+int OnboardingV3AppsViewController::enabledAppsCount() const { return providersView ? providersView->enabledAppsCount() : 0; }
+
+void OnboardingV3AppsViewController::updateServices() {
+    if (providersView) providersView->reloadProviders();
+}
+
+void OnboardingV3AppsViewController::updateViewState() {
+    if (!startButton) return;
+    auto h = host();
+    startButton->setAlpha(h && h->skipIntroScreens() ? 1 : 0);
+}
+
+void OnboardingV3AppsViewController::providersUpdated() {
+    auto h = host();
+    if (!h) return;
+    const int page = h->currentPage();
+    if (page < 2 || page > 5) return;
+    h->allowMoveFromPage(2, h->enabledAppsCount() <= 0 ? 4 : 6);
+}
+
+void OnboardingV3AppsViewController::backButtonPressed(int page) {
+    if (auto h = host()) h->moveToPage(page, true, [] {});
+}
+
+void OnboardingV3AppsViewController::continueButtonPressed(int page) {
+    if (auto h = host()) h->moveToPage(page, true, [] {});
+}
+
+void OnboardingV3AppsViewController::checkAndContinueButtonPressed(int page) {
+    auto h = host();
+    if (h && h->enabledAppsCount() != 0) return continueButtonPressed(page);
+    hint_ = HintBoxView::hintBoxView("You must enable at least one photo app or music app.", {"OK"});
+    hint_->backgroundBlurRadius(0, 1.0, gfx::Color::fromWhite(1, 0.4));
+    hint_->showInView(view(), nullptr);
+}
+
+void OnboardingV3AppsViewController::startButtonPressed() {
+    if (auto h = host()) h->dismissOnboarding();
+}
+
+}  // namespace murvel

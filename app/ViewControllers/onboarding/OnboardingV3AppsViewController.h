@@ -1,0 +1,97 @@
+// The apps pages of onboarding (pages 3 to 5: photo sources, music sources, the device's places): a strip of
+// background pictures with its page control, and below it the list of the set's on-device providers and
+// connected-service types with their switches and sign-in buttons. The pages tell the pager how many sources
+// are enabled; the pager lets the person past the music page only with at least one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/NotificationCenter.h"
+#include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
+#include "views/ScrollView.h"
+
+namespace views {
+class Button;
+class PageControl;
+class Switch;
+}  // namespace views
+
+namespace murvel {
+
+class HintBoxView;
+
+// The list of one apps set: a switch for each on-device provider (by name) and a row for each service type
+// (by the backend's type id) with its sign-in. It follows "UpdatedProvidersNotification".
+class OnboardingAppsListView : public views::View {
+public:
+    explicit OnboardingAppsListView(const gfx::Rect& frame);
+    void setupActiveProviders(std::vector<std::string> active, std::vector<int> passive);
+    // Enabled on-device providers of the list plus connected accounts of its types.
+    int enabledAppsCount() const;
+    void reloadProviders();
+    std::function<void()> providersUpdated;
+    std::function<std::shared_ptr<views::ViewController>()> presenter;
+    const std::vector<std::shared_ptr<views::Switch>>& switches() const { return switches_; }
+
+private:
+    void rebuild();
+    std::vector<std::string> active_;
+    std::vector<int> passive_;
+    std::vector<std::shared_ptr<views::Switch>> switches_;
+    base::ObserverToken observer_;
+};
+
+class OnboardingV3AppsViewController : public OnboardingPageBaseViewController, public views::ScrollViewDelegate {
+public:
+    static constexpr const char* SceneName = "OnboardingV3AppsViewController";
+
+    struct AppsSet {
+        std::vector<std::string> mainImages;
+        bool floatingContinue = false, hideSelectionHint = true;
+        std::vector<std::string> activeProviders;
+        std::vector<int> passiveProviders;
+        std::string stage, onboardingView;
+        std::string title, text;
+        int backPage = 0, continuePage = 0;
+    };
+    // "images", "music" and "location".
+    static const AppsSet* appsSetNamed(const std::string& name);
+
+    explicit OnboardingV3AppsViewController(std::string appsSet);
+
+    std::string stageName() const override { return setData.stage; }
+    void viewBecameVisible() override;
+    void restoreSavedView() override;
+    int enabledAppsCount() const;
+    void updateServices();
+    void updateViewState();
+    void providersUpdated();
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void scrollViewDidScroll(views::ScrollView& scrollView) override;
+
+    // Actions; the target page is the button's tag.
+    void backButtonPressed(int page);
+    void continueButtonPressed(int page);
+    void checkAndContinueButtonPressed(int page);
+    void startButtonPressed();
+
+    std::string appsSet;
+    AppsSet setData;
+    std::shared_ptr<views::ScrollView> imageScrollView;
+    std::shared_ptr<views::PageControl> pageControl;
+    std::shared_ptr<OnboardingAppsListView> providersView;
+    std::shared_ptr<views::Button> backButton, continueButton, startButton;
+    double showBottomContinueButtonPriority = 250, hintHiddenPriority = 250;
+    const std::shared_ptr<HintBoxView>& hint() const { return hint_; }
+
+private:
+    std::shared_ptr<HintBoxView> hint_;
+};
+
+}  // namespace murvel

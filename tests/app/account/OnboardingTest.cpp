@@ -1,0 +1,299 @@
+// Onboarding: the stage store and the onboarding type, the pager's page map, ranges, resume walk and finish,
+// the privacy page's guarded way back, the apps pages' ranges and the music hint, and the intro slides'
+// progress, tooltips and done screen.
+#include "AccountFixture.h"
+
+#include "base/Log.h"
+#include "model/CheckPointSupervisor.h"
+#include "Providers/ProvidersManager.h"
+#include "ui/HintBoxView.h"
+#include "ui/MurvelWaitView.h"
+#include "ViewControllers/account/OnboardingV3AccountViewController.h"
+#include "ViewControllers/onboarding/OnboardingSetup.h"
+#include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
+#include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
+#include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
+#include "ViewControllers/onboarding/OnboardingV3SlidesViewController.h"
+#include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "views/Control.h"
+#include "views/PageControl.h"
+#include "views/ProgressView.h"
+
+namespace murvel::test {
+namespace {
+
+using Pager = OnboardingV3SupervisorViewController;
+
+class OnboardingTest : public AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        registerOnboardingScenes();
+        auto& defaults = base::UserDefaults::standard();
+        for (const char* key : {"OnboardStage", "ApplicationHintsDone", "OnboardStage-account", "OnboardStage-slides"})
+            defaults.removeObjectForKey(key);
+        OnboardingV3SlidesViewController::resetProcessStateForTesting();
+        CheckPointSupervisor::getSingletonInstance().reset();
+    }
+    std::shared_ptr<Pager> presentPager() {
+        auto pager = std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
+        root->present(pager, false);
+        advance(1);
+        return pager;
+    }
+    static std::optional<std::string> stored(const char* key) { return base::UserDefaults::standard().stringForKey(key); }
+    template <class Page>
+    static std::shared_ptr<Page> page(Pager& pager, const char* stage) {
+        return std::dynamic_pointer_cast<Page>(pager.pageViewControllerForStageName(stage));
+    }
+    static void closeHint(views::View& view, int index) {
+        for (const auto& sub : view.subviews())
+            if (auto box = std::dynamic_pointer_cast<HintBoxView>(sub))
+                if (auto button = std::dynamic_pointer_cast<views::Control>(box->viewWithTag(HintBoxView::FirstButtonTag + index)))
+                    box->buttonPressed(*button);
+    }
+};
+
+TEST_F(OnboardingTest, TheStageStoreKeepsTheOrder) {
+    EXPECT_EQ(Pager::getOnboardStage(), "notStarted");
+    EXPECT_FALSE(stored("OnboardStage")) << "a fresh installation stores nothing on asking";
+    base::UserDefaults::standard().setBool("ApplicationHintsDone", true);
+    EXPECT_EQ(Pager::getOnboardStage(), "onboardingDone");
+    EXPECT_EQ(stored("OnboardStage"), "onboardingDone");
+
+    struct Case {
+        const char* current;
+        bool afterAccount;
+    };
+    for (const Case& c : {Case{"undefined", false}, Case{"notStarted", false}, Case{"splash", false}, Case{"account", true},
+                          Case{"privacy", true}, Case{"slides", true}, Case{"onboardingDone", true}, Case{"damaged", true}}) {
+        Pager::setOnboardStage(c.current);
+        EXPECT_EQ(Pager::isOnboardStageAfter("account"), c.afterAccount) << c.current;
+    }
+    base::Log::Capture log;
+    EXPECT_FALSE(Pager::isOnboardStageAfter("nowhere"));
+    EXPECT_NE(log.text().find("Unknown stage 'nowhere'"), std::string::npos);
+
+    Pager::setOnboardStage("account");
+    Pager::setOnboardStage("slides", "3");
+    EXPECT_EQ(stored("OnboardStage"), "account") << "a sub-stage leaves the stage alone";
+    EXPECT_EQ(stored("OnboardStage-slides"), "3");
+    EXPECT_TRUE(Pager::isOnboardStage("account"));
+}
+
+TEST_F(OnboardingTest, TheOnboardingTypeFallsBackToLegacy) {
+    struct Case {
+        const char* name;
+        long status;
+        const char* body;
+        const char* profile;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"answer", 200, R"({"defaultProfile":"standard"})", "standard", nullptr},
+        {"missing key", 200, R"({"other":1})", "legacy", "Missing defaultProfile key"},
+        {"not an object", 200, "[1,2]", "legacy", "Error retrieving defaultProfile"},
+        {"not JSON", 200, "<html>", "legacy", "Error retrieving defaultProfile"},
+        {"failure", 500, "down", "legacy", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->respond("GET", "/Vello/info", c.status, c.body);
+        base::Log::Capture log;
+        std::vector<std::string> answers;
+        Pager::getOnboardingType([&](const std::string& profile) { answers.push_back(profile); });
+        fake->deliverAll();
+        runUntilIdle();
+        advance(1);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0], c.profile);
+        if (c.warning) {
+            EXPECT_NE(log.text().find(c.warning), std::string::npos);
+        }
+    }
+}
+
+TEST_F(OnboardingTest, AFreshPagerStartsOnTheWelcomePage) {
+    auto pager = presentPager();
+    EXPECT_EQ(pager->pageMap.size(), 7u);
+    const char* stages[] = {"splash", "account", "privacy", "images", "music", "locations", "slides"};
+    for (int n = 0; n < 7; ++n) {
+        EXPECT_EQ(pager->pageMap.at(std::to_string(n)).stageName, stages[n]);
+        EXPECT_EQ(pager->pageMap.at(std::to_string(n)).pageNumber, n);
+    }
+    EXPECT_EQ(stored("OnboardStage"), "splash");
+    EXPECT_EQ(pager->currentPage(), 0);
+    EXPECT_EQ(pager->allowFirstPage, 0);
+    EXPECT_EQ(pager->allowLastPage, 1);
+    EXPECT_TRUE(pager->prefersStatusBarHidden());
+
+    // The welcome page's continue moves to the account page, which stores its sub-stage.
+    page<OnboardingV3LandingViewController>(*pager, "splash")->continueButtonPressed();
+    advance(1);
+    EXPECT_EQ(pager->currentPage(), 1);
+    EXPECT_EQ(stored("OnboardStage"), "account");
+    EXPECT_EQ(stored("OnboardStage-account"), "create");
+}
+
+TEST_F(OnboardingTest, ResumingWalksThePagesUpToTheStoredOne) {
+    Pager::setOnboardStage("music");
+    auto pager = presentPager();
+    EXPECT_EQ(pager->currentPage(), 4);
+    EXPECT_EQ(stored("OnboardStage"), "music");
+    EXPECT_EQ(pager->allowFirstPage, 2);
+    EXPECT_EQ(pager->allowLastPage, 4) << "no enabled app: swiping ends at the music page";
+
+    // Changing the range keeps the page in view.
+    pager->allowMoveFromPage(2, 6);
+    EXPECT_EQ(pager->currentPage(), 4);
+    EXPECT_DOUBLE_EQ(pager->scrollView->contentOffset().x, 2 * pager->scrollView->bounds().width());
+
+    pager->dismiss(false);
+    advance(1);
+    Pager::setOnboardStage("slides");
+    Pager::setOnboardStage("slides", "1");
+    auto again = presentPager();
+    EXPECT_EQ(again->currentPage(), 6);
+    EXPECT_EQ(again->allowLastPage, 6);
+    auto slides = page<OnboardingV3SlidesViewController>(*again, "slides");
+    EXPECT_EQ(slides->currentPage(), 1) << "slide page 1 resumes with only the first two reachable";
+    EXPECT_DOUBLE_EQ(slides->scrollLimitEnd, 2 * slides->scrollView->bounds().width());
+}
+
+TEST_F(OnboardingTest, FinishingRunsTheSequenceInOrder) {
+    auto pager = presentPager();
+    std::vector<std::string> order;
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        "CreateAccountOrLoginDoneNotification", nullptr, [&](const base::Notification&) {
+            order.push_back("notification:" + Pager::getOnboardStage());
+            EXPECT_TRUE(CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"onboardingDone"}));
+        });
+    fake->clearJournal();
+    pager->dismissOnboarding();
+    runUntilIdle();
+    EXPECT_EQ(order, std::vector<std::string>{"notification:onboardingDone"});
+    EXPECT_TRUE(base::UserDefaults::standard().boolForKey("HasOnboarded"));
+    bool reported = false;
+    for (const auto& path : pathsSent()) reported = reported || (path.rfind("reportevent", 0) == 0 && path.find("onboarded") != std::string::npos);
+    EXPECT_TRUE(reported);
+    ASSERT_TRUE(pager->waitView);
+    EXPECT_TRUE(pager->waitView->superview());
+    EXPECT_EQ(root->presentedViewController(), pager) << "it waits for the primary view";
+
+    pager->notifyPageOfActivation({0, 0});
+    CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
+    advance(1);
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_EQ(stored("OnboardStage"), "onboardingDone");
+}
+
+TEST_F(OnboardingTest, BackFromPrivacyLogsOutOnlyAfterConfirming) {
+    Pager::setOnboardStage("privacy");
+    auto pager = presentPager();
+    auto privacy = page<OnboardingV3PrivacyViewController>(*pager, "privacy");
+    EXPECT_EQ(pager->allowFirstPage, 2);
+    EXPECT_EQ(pager->allowLastPage, 4);
+    fake->clearJournal();
+
+    privacy->backButtonPressed();
+    closeHint(*privacy->view(), 0);  // "Cancel"
+    advance(1);
+    EXPECT_EQ(pager->currentPage(), 2);
+    EXPECT_TRUE(pathsSent().empty());
+
+    privacy->backButtonPressed();
+    closeHint(*privacy->view(), 1);  // "Logout"
+    fake->deliverAll();
+    advance(1);
+    EXPECT_EQ(pager->currentPage(), 1);
+    EXPECT_EQ(pager->allowFirstPage, 0);
+    EXPECT_EQ(pager->allowLastPage, 1);
+    EXPECT_EQ(stored("OnboardStage"), "account");
+    bool detached = false;
+    for (const auto& path : pathsSent()) detached = detached || path.find("detachaccount") != std::string::npos;
+    EXPECT_TRUE(detached);
+}
+
+TEST_F(OnboardingTest, TheMusicPageNeedsAnEnabledApp) {
+    Pager::setOnboardStage("music");
+    auto pager = presentPager();
+    auto music = page<OnboardingV3AppsViewController>(*pager, "music");
+    music->checkAndContinueButtonPressed(5);
+    advance(1);
+    EXPECT_EQ(pager->currentPage(), 4);
+    ASSERT_TRUE(music->hint());
+    EXPECT_EQ(music->hint()->message(), "You must enable at least one photo app or music app.");
+
+    // A source switched on widens the range at once; the locations page does not count.
+    auto& defaults = base::UserDefaults::standard();
+    defaults.setBool("ActivateLocationProvider", true);
+    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification, nullptr);
+    EXPECT_EQ(pager->allowLastPage, 4);
+    defaults.setBool("ActivatePhotosProvider", true);
+    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification, nullptr);
+    EXPECT_EQ(pager->enabledAppsCount(), 1);
+    EXPECT_EQ(pager->allowLastPage, 6);
+    music->checkAndContinueButtonPressed(5);
+    advance(1);
+    EXPECT_EQ(pager->currentPage(), 5);
+    EXPECT_EQ(stored("OnboardStage"), "locations");
+    defaults.setBool("ActivatePhotosProvider", false);
+    defaults.setBool("ActivateLocationProvider", false);
+}
+
+TEST_F(OnboardingTest, SlidesRunTheProgressAndShowEachTooltipOnce) {
+    Pager::setOnboardStage("slides");
+    auto pager = presentPager();
+    fake->respond("GET", "/Vello/query", 200, "[]", {}, true);
+    auto slides = page<OnboardingV3SlidesViewController>(*pager, "slides");
+    EXPECT_EQ(slides->pageControl->numberOfPages(), 5);
+    const double started = slides->time;
+    advance(60);
+    EXPECT_NEAR(slides->time - started, 60, 0.15);
+    EXPECT_NEAR(slides->progressView->progress(), slides->time / 120, 0.01);
+    advance(62);
+    EXPECT_DOUBLE_EQ(slides->time, 120);
+    EXPECT_EQ(slides->progressView->alpha(), 0);
+
+    slides->noButtonPressed();
+    advance(0.4);
+    EXPECT_EQ(slides->currentPage(), 2);
+    EXPECT_FALSE(slides->tooltipShown(2)) << "not while moving";
+    advance(1);
+    EXPECT_TRUE(slides->tooltipShown(2));
+    EXPECT_TRUE(slides->sortedPages[2]->viewWithTag(301));
+    EXPECT_EQ(stored("OnboardStage-slides"), "2");
+    slides->pageChanged(1);
+    advance(1);
+    EXPECT_EQ(slides->currentPage(), 3);
+    EXPECT_TRUE(slides->tooltipShown(3));
+}
+
+TEST_F(OnboardingTest, TheDoneScreenWaitsForFiveRecords) {
+    Pager::setOnboardStage("slides");
+    auto pager = presentPager();
+    auto slides = page<OnboardingV3SlidesViewController>(*pager, "slides");
+    std::shared_ptr<OnboardingSlidesDoneViewController> done;
+    for (const auto& child : slides->children())
+        if (auto d = std::dynamic_pointer_cast<OnboardingSlidesDoneViewController>(child)) done = d;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->contentType, 1);
+    auto items = [](int count) {
+        std::string body = "[";
+        for (int i = 0; i < count; ++i) body += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i + 1) + "}";
+        return body + "]";
+    };
+    fake->respond("GET", "/Vello/query", 200, items(4));
+    advance(5.5);
+    fake->deliverAll();
+    advance(1);
+    EXPECT_EQ(done->contentType, 1) << "four records are not enough";
+    fake->respond("GET", "/Vello/query", 200, items(5));
+    advance(5);
+    fake->deliverAll();
+    advance(1);
+    EXPECT_EQ(done->contentType, 2);
+}
+
+}  // namespace
+}  // namespace murvel::test
