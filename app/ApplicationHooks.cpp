@@ -25,6 +25,8 @@
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/pinmarks/PinmarksSetup.h"
+#include "ViewControllers/tags/TagsSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -99,6 +101,8 @@ void installApplicationHooks() {
         installViewers();
         installWheelScenes();
         installFeed();
+        installTagEditors();
+        installPinmarkScreens();
         installTimeline();
         // A long press on a disc or a band of the timeline opens the wheel on it.
         TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {

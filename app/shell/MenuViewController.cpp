@@ -42,6 +42,7 @@ MenuViewController::MenuViewController() {
     setAction("helpButtonPressed:", [this](views::Responder* sender) { performSegue(HelpViewController::MenuSegue, sender); });
     // The account screen lives above the shell: its scene and this segue are registered at start.
     setAction("accountButtonPressed:", [this](views::Responder* sender) { performSegue(AccountSegue, sender); });
+    setAction("pinmarksButtonPressed:", [this](views::Responder* sender) { performSegue(PinmarksSegue, sender); });
 }
 
 MenuViewController::~MenuViewController() = default;
@@ -78,6 +79,7 @@ void MenuViewController::loadView() {
         return button;
     };
     addButton("Account", "accountButtonPressed:");
+    addButton("Pinmarks", "pinmarksButtonPressed:");
     addButton("Help", "helpButtonPressed:");
     addButton("Invite a friend", "inviteAFriendButtonPressed:");
     addButton("Close menu", "closeMenu:");

@@ -13,6 +13,7 @@ namespace murvel {
 class MenuViewController : public views::ViewController {
 public:
     static constexpr const char* AccountSegue = "AccountSegue";
+    static constexpr const char* PinmarksSegue = "PinmarksSegue";
 
     MenuViewController();
     ~MenuViewController() override;
