@@ -72,6 +72,7 @@ void PinmarkCell::requestThumbnail(const PinmarkPtr& pinmark, bool large, std::f
 }
 
 void PinmarkCell::showPinmark(const PinmarkPtr& pinmark) {
+    if (pinmark && pinmark == pinmark_) return;  // shown already (a row laid out again), its answers on the way
     pinmark_ = pinmark;
     nameView_->setText(pinmark ? pinmark->name().value_or("") : "");
     thumbnailView_->setImage(nullptr, views::ControlState::Normal);
@@ -102,10 +103,7 @@ void PinmarkCell::showPinmark(const PinmarkPtr& pinmark) {
     });
 }
 
-void PinmarkCell::prepareForReuse() {
-    views::TableViewCell::prepareForReuse();
-    pinmark_.reset();
-}
+void PinmarkCell::prepareForReuse() { views::TableViewCell::prepareForReuse(); }
 
 void PinmarkCell::layoutSubviews() {
     views::TableViewCell::layoutSubviews();

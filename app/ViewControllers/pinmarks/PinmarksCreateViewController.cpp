@@ -119,6 +119,7 @@ void PinmarksCreateViewController::loadView() {
     phrasesTitle_ = TagEntry::sectionLabel("PHRASES");
     phrasesView_ = TokensView::create();
     TagEntry::styleTokensView(*phrasesView_, true);
+    phrasesView_->setColorScheme(2);  // phrases are plain texts: no type icon
     addPhraseButton_ = views::Button::create();
     addPhraseButton_->setTitle("+  Add phrase", views::ControlState::Normal);
     addPhraseButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);

@@ -132,10 +132,12 @@ void PinmarksDetailViewController::loadView() {
     providerTypeCountView_->setTextColor(gfx::Color::fromWhite(0.4));
     phrasesView_ = TokensView::create();
     TagEntry::styleTokensView(*phrasesView_, false);
+    phrasesView_->setColorScheme(2);  // phrases are plain texts: no type icon
     auto flow = std::make_shared<views::CollectionViewFlowLayout>();
     flow->itemSize = {72, 60};
     flow->minimumInteritemSpacing = 6;
     flow->minimumLineSpacing = 8;
+    flow->packsLines = true;
     providerTypesView_ = views::CollectionView::create({}, flow);
     providerTypesView_->setBackgroundColor(gfx::Color::white());
     providerTypesView_->registerClass<ProviderTypeCollectionViewCell>(ProviderTypeCollectionViewCell::ReuseIdentifier);

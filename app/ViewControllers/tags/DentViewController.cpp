@@ -113,8 +113,10 @@ void DentViewController::viewDidLoad() {
                         views::ControlState::Normal);
     ageView_->setTitle(dent_->dateDescription(), views::ControlState::Normal);
     std::weak_ptr<views::ImageView> icon = providerTypeIconView_;
-    dent_->requestProviderTypeIconWithCompletion([icon](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
+    std::weak_ptr<DentViewController> weak = std::static_pointer_cast<DentViewController>(shared_from_this());
+    dent_->requestProviderTypeIconWithCompletion([icon, weak](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
         if (auto v = icon.lock()) v->setImage(std::move(image));
+        if (auto s = weak.lock(); s && s->isViewLoaded()) s->view()->setNeedsLayout();
     });
     providerTypeNameView_->setText(base::toUpper(dent_->providerTypeName().value_or("")));
 }
@@ -209,8 +211,9 @@ double DentViewController::layoutHeader(double y, double width) {
         b->setFrame({kSide, y, w, 22});
     }
     y += 26;
+    double icon = providerTypeIconView_->image() ? 24 : 0;
     providerTypeIconView_->setFrame({kSide, y + 1, 16, 16});
-    providerTypeNameView_->setFrame({kSide + 24, y, inner - 24, 18});
+    providerTypeNameView_->setFrame({kSide + icon, y, inner - icon, 18});
     return y + 30;
 }
 

@@ -81,6 +81,7 @@ void EditMultiTagsViewController::loadView() {
 void EditMultiTagsViewController::viewDidLoad() {
     buildTagEntry(self());
     view()->addSubview(commonTokensView_);
+    view()->addSubview(fieldBackground_);
     view()->addSubview(tokenField_);
     navigationBarView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
     std::size_t n = selection_.size();
@@ -107,6 +108,7 @@ void EditMultiTagsViewController::viewDidLayoutSubviews() {
     y += 24;
     gfx::Rect field = tokenField_->frame();
     tokenField_->setFrame({kMultiSide, y, inner, field.height() > 0 ? field.height() : tokenField_->preferredHeight()});
+    fieldBackground_->setFrame({kMultiSide, y, inner, AutocompleteView::RowHeight});
     y += AutocompleteView::RowHeight + 22;
     commonTitle_->setFrame({kMultiSide, y, inner, 16});
     y += 24;

@@ -64,6 +64,10 @@ TEST_F(PinmarkScreensTest, TheListAsksForAllPinmarksAndShowsThem) {
     auto cell = std::dynamic_pointer_cast<PinmarkCell>(list->cellForRowAtIndexPath(*list->pinmarksView(), {0, 1}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->nameView()->text(), "Home");
+    settle();
+    EXPECT_EQ(cell->dentsView()->text(), "1 tagged item");
+    EXPECT_EQ(cell->providersView()->text(), "2 Sources");
+    EXPECT_TRUE(cell->thumbnailView()->imageForState(views::ControlState::Normal));
 
     // A failed list shows the invitation.
     fake->clearJournal();
