@@ -32,6 +32,7 @@
 #include "ViewControllers/tags/TagsSetup.h"
 #include "ViewControllers/tags/TagViewController.h"
 #include "ViewControllers/older/OlderSetup.h"
+#include "ViewControllers/pinmarks/PinmarksSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -107,6 +108,8 @@ void installApplicationHooks() {
         installWheelScenes();
         installFeed();
         installOlderList();
+        installTagEditors();
+        installPinmarkScreens();
         installTimeline();
         installTags();
         // A long press on a disc or a band of the timeline opens the wheel on it.

@@ -59,6 +59,8 @@ CREATE TABLE IF NOT EXISTS persons(
 CREATE TABLE IF NOT EXISTS pinmarks(
   id INTEGER PRIMARY KEY, name TEXT NOT NULL, stream_type TEXT NOT NULL, arguments TEXT NOT NULL,
   provider_types TEXT NOT NULL DEFAULT '[]');
+CREATE TABLE IF NOT EXISTS pinmark_images(
+  id INTEGER PRIMARY KEY, image_type TEXT NOT NULL, image TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS topics(
   uuid TEXT PRIMARY KEY, category TEXT NOT NULL, topic_type TEXT NOT NULL, display_name TEXT NOT NULL,
   filter TEXT NOT NULL, image_digest TEXT, state TEXT NOT NULL DEFAULT 'new', position INTEGER NOT NULL);

@@ -305,7 +305,18 @@ std::string Edits::pinmarkJson(std::int64_t id, const std::string& name, const s
     d.AddMember("arguments", args ? JsonValue(*args, a) : JsonValue(rapidjson::kObjectType), a);
     auto types = Json::parse(providerTypes);
     d.AddMember("providerTypes", types && types->IsArray() ? JsonValue(*types, a) : JsonValue(rapidjson::kArrayType), a);
+    if (auto picture = pinmarkImage(id)) {
+        d.AddMember("imageType", Json::string(picture->first, a), a);
+        d.AddMember("image", Json::string(picture->second, a), a);
+    }
     return Json::write(d);
+}
+
+std::optional<std::pair<std::string, std::string>> Edits::pinmarkImage(std::int64_t id) {
+    auto st = archive_.db().prepare("SELECT image_type, image FROM pinmark_images WHERE id = ?1");
+    st.bind(1, id);
+    if (!st.step()) return std::nullopt;
+    return std::make_pair(st.text(0), st.text(1));
 }
 
 void Edits::pinmarks(Call& c) {
@@ -379,11 +390,32 @@ void Edits::updatePinmark(Call& c) {
             arguments = Json::write(*parsed);
         }
     }
+    // The client sends the category's fields at the top level of the change; they replace those kept.
+    if (auto kept = Json::parse(arguments); kept && kept->IsObject()) {
+        bool changed = false;
+        for (const char* key : {"phrases", "countryCode", "registrationNumber", "thoroughfare", "locality", "postalCode"}) {
+            const JsonValue* v = Json::member(*change, key);
+            if (!v) continue;
+            JsonValue copy(*v, kept->GetAllocator());
+            if (kept->HasMember(key)) (*kept)[key] = copy;
+            else kept->AddMember(JsonValue(key, kept->GetAllocator()), copy, kept->GetAllocator());
+            changed = true;
+        }
+        if (changed) arguments = Json::write(*kept);
+    }
+    std::string imageType = std::string(Json::text(*change, "imageType"));
+    std::string image = std::string(Json::text(*change, "image"));
+    if (!imageType.empty() && (imageType.rfind("image/", 0) != 0 || image.empty() || image.size() > 4 * 1024 * 1024))
+        return c.fail(400, "Bad pinmark picture");
     if (const JsonValue* p = Json::member(*change, "providerTypes"); p && p->IsArray()) types = Json::write(*p);
     archive_.batch([&] {
         auto up = archive_.db().prepare(
             "UPDATE pinmarks SET name = ?1, stream_type = ?2, arguments = ?3, provider_types = ?4 WHERE id = ?5");
         up.bind(1, name).bind(2, type).bind(3, arguments).bind(4, types).bind(5, *id).run();
+        if (!imageType.empty()) {
+            archive_.db().prepare("INSERT OR REPLACE INTO pinmark_images(id, image_type, image) VALUES(?1, ?2, ?3)")
+                .bind(1, *id).bind(2, imageType).bind(3, image).run();
+        }
         if (auto args = Json::parse(arguments)) applyPinmark(name, *args);
     });
     c.ok();
@@ -400,6 +432,7 @@ void Edits::deletePinmark(Call& c) {
     bool deleted = false;
     archive_.batch([&] {
         deleted = archive_.db().prepare("DELETE FROM pinmarks WHERE id = ?1").bind(1, *id).run() > 0;
+        archive_.db().prepare("DELETE FROM pinmark_images WHERE id = ?1").bind(1, *id).run();
         if (deleted && c.arg(1) == "true") {
             for (const auto& r : archive_.select(Filter())) {
                 if (r->hasToken("tag", name)) changeTag(r->dentId, "tag", name, false);

@@ -37,6 +37,8 @@ private:
                    const std::string& displayValue = {});
     std::string pinmarkJson(std::int64_t id, const std::string& name, const std::string& type,
                             const std::string& arguments, const std::string& providerTypes);
+    // The pinmark's picture as its JSON carries it ("imageType", "image" in base64); none when it has none.
+    std::optional<std::pair<std::string, std::string>> pinmarkImage(std::int64_t id);
 
     Archive& archive_;
     std::function<std::int64_t()> now_;

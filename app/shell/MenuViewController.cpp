@@ -47,6 +47,7 @@ MenuViewController::MenuViewController() {
     setAction("settingsButtonPressed:", [this](views::Responder* sender) { performSegue(SettingsSegue, sender); });
     setAction("appsButtonPressed:", [this](views::Responder* sender) { performSegue(AppsSegue, sender); });
     setAction("statisticsButtonPressed:", [this](views::Responder* sender) { performSegue(StatisticsSegue, sender); });
+    setAction("pinmarksButtonPressed:", [this](views::Responder* sender) { performSegue(PinmarksSegue, sender); });
 }
 
 MenuViewController::~MenuViewController() = default;
@@ -86,6 +87,7 @@ void MenuViewController::loadView() {
     auto settings = addButton("Settings", "settingsButtonPressed:");
     auto apps = addButton("Apps", "appsButtonPressed:");
     addButton("Statistics", "statisticsButtonPressed:");
+    addButton("Pinmarks", "pinmarksButtonPressed:");
     addButton("Help", "helpButtonPressed:");
     // The warnings beside the screens that resolve them: uploads held back by the network, failed accounts.
     auto badgeFrame = [](const std::shared_ptr<SideMenuButton>& button) {

@@ -17,6 +17,7 @@ public:
     static constexpr const char* SettingsSegue = "SettingsSegue";
     static constexpr const char* AppsSegue = "AppsSegue";
     static constexpr const char* StatisticsSegue = "StatisticsSegue";
+    static constexpr const char* PinmarksSegue = "PinmarksSegue";
 
     MenuViewController();
     ~MenuViewController() override;

@@ -56,11 +56,4 @@ void MurvelNavigationController::setContentInset(const gfx::EdgeInsets& insets) 
     feed->setContentInset(moved);
 }
 
-UnderConstructionView::UnderConstructionView() {
-    auto image = gfx::Image::imageNamed("UnderConstruction");
-    setImage(image);
-    gfx::Size size = image ? image->size() : gfx::Size{0, 0};
-    setFrame({10, 10, size.width, size.height});
-}
-
 }  // namespace murvel

@@ -1,6 +1,6 @@
 // Small bar and placeholder classes of the storyboards: the tab-bar item in the application's font and colours,
 // a tab bar controller that selects a tab by a button's title, a navigation controller that stands in as a
-// primary view for the feed it wraps, and the picture that marks a screen still being built.
+// primary view for the feed it wraps (the picture that marks a screen still being built is ui/UnderConstructionView).
 #pragma once
 
 #include <memory>
@@ -10,7 +10,6 @@
 
 #include "shell/MainViewBaseViewController.h"
 #include "views/Button.h"
-#include "views/ImageView.h"
 #include "views/NavigationController.h"
 #include "views/TabBarController.h"
 
@@ -54,12 +53,6 @@ public:
 
 private:
     std::weak_ptr<MainViewBaseViewController> feed_;
-};
-
-// The picture "UnderConstruction" at (10, 10) in its own size.
-class UnderConstructionView : public views::ImageView {
-public:
-    UnderConstructionView();
 };
 
 }  // namespace murvel

@@ -14,6 +14,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ui/KeyboardChange.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/UIImageEffects.h"
@@ -52,13 +53,7 @@ public:
     }
 };
 
-double keyboardEndHeight(const base::Notification& notification) {
-    auto frame = views::Application::rectFromValue(notification.userInfo[views::AppNotification::KeyboardFrameEndKey]);
-    auto orientation = views::Application::shared().statusBarOrientation();
-    bool landscape = orientation == views::InterfaceOrientation::LandscapeLeft ||
-                     orientation == views::InterfaceOrientation::LandscapeRight;
-    return landscape ? frame.width() : frame.height();
-}
+double keyboardEndHeight(const base::Notification& notification) { return KeyboardChange::from(notification).height; }
 
 }  // namespace
 

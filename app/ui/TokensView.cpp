@@ -71,13 +71,16 @@ void TokensView::addTargetsFrom(const views::Button& templateButton, views::Butt
 
 std::shared_ptr<gfx::Image> TokensView::tokenImageFromData(const base::Data& data) {
     const double scale = screenScale();
-    auto thumbnail = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(data.bytes(), data.size()),
-                                                   static_cast<int>(std::lround(kTokenImageSide * scale)));
+    auto result = maskedThumbnailFromData(data, static_cast<int>(std::lround(kTokenImageSide * scale)));
+    return result ? result->withScale(scale) : nullptr;
+}
+
+std::shared_ptr<gfx::Image> TokensView::maskedThumbnailFromData(const base::Data& data, int maxPixels) {
+    auto thumbnail = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(data.bytes(), data.size()), maxPixels);
     if (!thumbnail) return nullptr;
     std::shared_ptr<gfx::Image> masked;
     if (const auto& mask = tokenMask()) masked = mask->apply(*thumbnail);
-    const auto& result = masked ? masked : thumbnail;
-    return result->withScale(scale);
+    return masked ? masked : thumbnail;
 }
 
 std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame) {

@@ -69,6 +69,9 @@ public:
     // A token's picture: a thumbnail of at most 24 points at the class scale, masked round with "TokenMask"
     // (unmasked when the mask is missing or fails); nullptr when the data is no image.
     static std::shared_ptr<gfx::Image> tokenImageFromData(const base::Data& data);
+    // A thumbnail of at most `maxPixels` on its longer side, made from the full picture and masked with
+    // "TokenMask" (unmasked when the mask is missing or fails), at scale 1; nullptr when the data is no image.
+    static std::shared_ptr<gfx::Image> maskedThumbnailFromData(const base::Data& data, int maxPixels);
 
 private:
     std::shared_ptr<TokenButton> makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame);

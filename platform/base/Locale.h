@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -18,6 +20,12 @@ public:
     static Locale posix() { return Locale("en_US_POSIX"); }
 
     const std::string& identifier() const { return identifier_; }
+
+    // Every ISO 3166 two-letter country code the platform knows, in ICU's order.
+    static std::vector<std::string> isoCountryCodes();
+    // The country's name in this locale; nothing when the code is no two-letter code or the locale has no
+    // name for it (ICU then answers the code itself).
+    std::optional<std::string> displayNameForCountryCode(std::string_view countryCode) const;
     bool operator==(const Locale&) const = default;
 
 private:

@@ -385,6 +385,10 @@ void CollectionDataSource::tagButtonPressed(FeedRegularCell& cell, const std::sh
     if (auto d = delegate.lock()) d->tagButtonPressed(cell, token);
 }
 
+void CollectionDataSource::tagEditButtonPressed(FeedRegularCell& cell) {
+    if (auto d = delegate.lock()) d->tagEditButtonPressed(cell);
+}
+
 double CollectionDataSource::queryFullWidth() const {
     auto d = delegate.lock();
     return d ? d->queryFullWidth() : 0;

@@ -97,6 +97,7 @@ public:
     // Cell delegate.
     void cellSizeChanged(FeedRegularCell& cell) override;
     void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) override;
+    void tagEditButtonPressed(FeedRegularCell& cell) override;
     bool queryMultiSelectModeOn() const override { return multiSelectActivated_; }
     double queryFullWidth() const override;
     void multiSelectStateChanged(FeedRegularCell& cell, bool selected) override;

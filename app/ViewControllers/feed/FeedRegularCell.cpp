@@ -149,6 +149,15 @@ void FeedRegularCell::build() {
     tagAreaView_ = std::make_shared<FeedTagPlate>();
     tagAreaView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     tagButton_ = views::Button::createAs<DentButton>();
+    tagButton_->setImage(gfx::Image::imageNamed("item_tag"), views::ControlState::Normal);
+    tagButton_->addTarget(
+        [button = std::weak_ptr<DentButton>(tagButton_)](views::Control&) {
+            auto b = button.lock();
+            auto cell = b ? b->cell.lock() : nullptr;
+            auto delegate = cell ? cell->delegate_.lock() : nullptr;
+            if (delegate) delegate->tagEditButtonPressed(*cell);
+        },
+        views::ControlEvent::TouchUpInside);
     locationButton_ = views::Button::createAs<DentButton>();
     multiSelectView_ = views::View::create();
     multiSelectView_->setUserInteractionEnabled(false);
@@ -442,6 +451,8 @@ void FeedRegularCell::layoutSubviews() {
             mainView_->setFrame({0, D, w, std::max(0.0, h - D - F * p)});
             footerView_->setFrame({0, h - F * p, w, F * p});
             tagAreaView_->setFrame({8, 8, std::max(0.0, w - 16), std::max(0.0, F * p - 16)});
+            // The tag button sits in the corner the tag plate leaves free.
+            tagButton_->setFrame({w - 44, std::max(0.0, F * p - 34), 36, 30});
             footerView_->setAlpha(1);
             setOpaqueLabels(true);
             E = 10;

@@ -36,6 +36,8 @@
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/tags/TagPopupViewController.h"
 #include "ViewControllers/tags/TagViewController.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/MurvelQLPreviewController.h"
 #include "ViewControllers/viewers/PhotoSharing.h"
@@ -377,11 +379,61 @@ void FeedV2ViewController::prepareForNewData(bool) {
 
 void FeedV2ViewController::dataLoaded(bool) { collectionView_->reloadData(); }
 
-void FeedV2ViewController::tagButtonPressed(FeedRegularCell&, const std::shared_ptr<SearchToken>& token) {
-    if (!token || token->isSpecialToken()) return;  // the tag editor comes with the tags Part
+void FeedV2ViewController::tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) {
+    if (!token) return;
+    if (token->isSpecialToken()) return showTagEditor(cell);
     DentFilterPtr filter = myFilter ? myFilter->dentFilterByAddingSearchTokens({token}, false)
                                     : DentFilter::withSearchTokens({token}, false);
     if (auto* host = primaryHost()) host->pushNewPrimaryView(ViewId, filter);
+}
+
+void FeedV2ViewController::tagEditButtonPressed(FeedRegularCell& cell) { showTagEditor(cell); }
+
+void FeedV2ViewController::showTagEditor(FeedRegularCell& cell) {
+    const auto& card = cell.dataForCell();
+    if (!card || !card->dent || !views::Storyboard::hasScene(EditSearchTokensViewController::kStoryboard,
+                                                              EditSearchTokensViewController::kSceneIdentifier))
+        return;
+    auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(
+        views::Storyboard(EditSearchTokensViewController::kStoryboard).instantiate(EditSearchTokensViewController::kSceneIdentifier));
+    if (!editor) return;
+    editor->setDent(card->dent);
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    gfx::Point centre = cell.center();
+    editor->setOnDone([weak, centre] {
+        auto s = weak.lock();
+        if (!s) return;
+        auto path = s->collectionView_->indexPathForItemAtPoint(centre);
+        if (!path) return;
+        auto* shown = dynamic_cast<FeedRegularCell*>(s->collectionView_->cellForItemAtIndexPath(*path).get());
+        auto again = shown ? shown->dataForCell() : nullptr;
+        if (!again) return;
+        again->reloadDent([weak, path = *path](const FeedItemData::Ptr&, const DentPtr&) {
+            base::DispatchQueue::main()->async([weak, path] {
+                if (auto feed = weak.lock()) feed->collectionView_->reloadItemsAtIndexPaths({path});
+            });
+        });
+    });
+    present(editor, true);
+}
+
+void FeedV2ViewController::multiSelectTagEditPressed() {
+    std::weak_ptr<FeedV2ViewController> weak = self();
+    dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
+        base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
+            auto s = weak.lock();
+            if (!s || !views::Storyboard::hasScene(EditMultiTagsViewController::kStoryboard, EditMultiTagsViewController::kSceneIdentifier))
+                return;
+            auto editor = std::dynamic_pointer_cast<EditMultiTagsViewController>(
+                views::Storyboard(EditMultiTagsViewController::kStoryboard).instantiate(EditMultiTagsViewController::kSceneIdentifier));
+            if (!editor) return;
+            editor->setSelection(dents);
+            editor->setOnDone([weak] {
+                if (auto feed = weak.lock()) feed->finishMultiSelect();
+            });
+            s->present(editor, true);
+        });
+    });
 }
 
 void FeedV2ViewController::sizeChanged(FeedRegularCell& cell) {

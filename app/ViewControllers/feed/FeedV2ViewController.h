@@ -76,6 +76,10 @@ public:
     void prepareForNewData(bool animated) override;
     void dataLoaded(bool animated) override;
     void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) override;
+    void tagEditButtonPressed(FeedRegularCell& cell) override;
+    void multiSelectTagEditPressed() override;
+    // The tag editor of the card in `cell`; when it is done the card's record is fetched again.
+    void showTagEditor(FeedRegularCell& cell);
     void sizeChanged(FeedRegularCell& cell) override;
     double queryFullWidth() const override;
     void multiSelectCountChanged() override;

@@ -8,6 +8,7 @@
 #include "shell/FingerWindow.h"
 #include "model/HTMLColor.h"
 #include "shell/MurvelBars.h"
+#include "ui/UnderConstructionView.h"
 #include "shell/RightRevealButton.h"
 #include "shell/SafeAreaConstraints.h"
 #include "shell/SideMenuButton.h"

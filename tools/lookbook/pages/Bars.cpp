@@ -7,6 +7,7 @@
 #include "model/HTMLColor.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/MurvelBars.h"
+#include "ui/UnderConstructionView.h"
 #include "shell/WindowController.h"
 #include "views/Label.h"
 #include "views/NavigationBar.h"

@@ -131,9 +131,9 @@ using lookbook::InProcessBackend;
 void timelineScreenPage(lookbook::Stage& stage, std::optional<long> zoom) {
     auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-app-" + std::to_string(::getpid()));
     base::AppPaths::setRoot(folder);
-    auto backend = std::make_shared<InProcessBackend>();
+    auto backend = std::make_shared<lookbook::InProcessBackend>();
     net::Transport::setDefault(backend);
-    murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
+    murvel::BackendURL::load(std::string(lookbook::InProcessBackend::Origin) + "/Vello/");
     murvel::LoginController::controller().setSessionId(backend->session());
     murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
     // The screen itself, without the first-use hints that entering it brings up (they have pages of their own).

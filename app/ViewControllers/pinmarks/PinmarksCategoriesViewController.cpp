@@ -1,0 +1,92 @@
+#include "ViewControllers/pinmarks/PinmarksCategoriesViewController.h"
+
+#include "model/HTMLColor.h"
+#include "ui/UnderConstructionView.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+
+namespace murvel {
+
+void PinmarksCategoriesViewController::loadView() {
+    auto root = views::View::create({0, 0, 390, 844});
+    root->setBackgroundColor(gfx::Color::white());
+    bar_ = views::View::create();
+    bar_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    auto title = std::make_shared<views::Label>();
+    title->setText("New pinmark");
+    title->setFont(gfx::Font("ProximaNova-Bold", 18));
+    title->setTextColor(gfx::Color::white());
+    title->setTextAlignment(gfx::TextAlignment::center);
+    title->setTag(1);
+    bar_->addSubview(title);
+    cancelButton_ = views::Button::create();
+    cancelButton_->setTitle("Cancel", views::ControlState::Normal);
+    cancelButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+    cancelButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    cancelButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
+    bar_->addSubview(cancelButton_);
+    infoView_ = views::View::create();
+    infoView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
+    auto info = std::make_shared<views::Label>();
+    info->setText("What would you like to pin? Choose the kind of pinmark.");
+    info->setFont(gfx::Font("ProximaNova-Regular", 15));
+    info->setTextColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    info->setNumberOfLines(2);
+    info->setTag(1);
+    infoView_->addSubview(info);
+    root->addSubview(infoView_);
+    struct Choice {
+        const char *title, *image, *segue;
+    };
+    for (const Choice& c : {Choice{"A vehicle", "pinmark_vehicle_ill", VehicleSegue},
+                            Choice{"A residence", "pinmark_recidence_ill", ResidenceSegue},
+                            Choice{"Something else", "pinmark_other_ill", OtherSegue}}) {
+        auto b = views::Button::create();
+        b->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
+        b->layer()->setCornerRadius(8);
+        auto picture = std::make_shared<views::ImageView>(gfx::Image::imageNamed(c.image));
+        picture->setContentMode(views::ContentMode::ScaleAspectFit);
+        picture->setUserInteractionEnabled(false);
+        picture->setTag(1);
+        auto label = std::make_shared<views::Label>();
+        label->setText(c.title);
+        label->setFont(gfx::Font("ProximaNova-Bold", 18));
+        label->setTextColor(*HTMLColor::colorWithHTMLColor("36314c"));
+        label->setUserInteractionEnabled(false);
+        label->setTag(2);
+        b->addSubview(picture);
+        b->addSubview(label);
+        std::string segue = c.segue;
+        b->addTarget([this, segue](views::Control& sender) { performSegue(segue, &sender); }, views::ControlEvent::TouchUpInside);
+        root->addSubview(b);
+        choices_.push_back(b);
+    }
+    root->addSubview(bar_);
+    setView(root);
+}
+
+void PinmarksCategoriesViewController::viewDidLoad() {
+    infoView_->layer()->setCornerRadius(4);
+    view()->addSubview(UnderConstructionView::create());
+}
+
+void PinmarksCategoriesViewController::viewDidLayoutSubviews() {
+    auto b = view()->bounds();
+    double top = std::max(20.0, view()->safeAreaInsets().top);
+    bar_->setFrame({0, 0, b.width(), top + 44});
+    bar_->viewWithTag(1)->setFrame({90, top, b.width() - 180, 44});
+    cancelButton_->setFrame({b.width() - 86, top, 80, 44});
+    double y = bar_->frame().maxY() + 20;
+    infoView_->setFrame({16, y, b.width() - 32, 64});
+    infoView_->viewWithTag(1)->setFrame({14, 8, b.width() - 60, 48});
+    y += 84;
+    for (const auto& choice : choices_) {
+        choice->setFrame({16, y, b.width() - 32, 96});
+        choice->viewWithTag(1)->setFrame({16, 12, 72, 72});
+        choice->viewWithTag(2)->setFrame({104, 36, b.width() - 160, 24});
+        y += 112;
+    }
+}
+
+}  // namespace murvel

@@ -1,0 +1,215 @@
+#include "ViewControllers/pinmarks/PinmarksListViewController.h"
+
+#include "base/DispatchQueue.h"
+#include "model/BackendCommands.h"
+#include "model/HTMLColor.h"
+#include "shell/KpRevealViewController.h"
+#include "ui/UnderConstructionView.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/pinmarks/PinmarkCell.h"
+#include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
+#include "views/Button.h"
+#include "views/Label.h"
+#include "views/StoryboardSegue.h"
+
+namespace murvel {
+
+namespace {
+
+constexpr double kListBar = 44;
+
+std::shared_ptr<views::Label> listLabel(const std::string& text, const gfx::Font& font, gfx::Color colour, int lines = 1) {
+    auto l = std::make_shared<views::Label>();
+    l->setText(text);
+    l->setFont(font);
+    l->setTextColor(colour);
+    l->setNumberOfLines(lines);
+    return l;
+}
+
+std::shared_ptr<views::Button> addButton(const std::string& title) {
+    auto b = views::Button::create();
+    b->setTitle(title, views::ControlState::Normal);
+    b->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+    b->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 16));
+    b->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
+    b->layer()->setCornerRadius(22);
+    return b;
+}
+
+}  // namespace
+
+PinmarksListViewController::PinmarksListViewController() = default;
+
+PinmarksListViewController::~PinmarksListViewController() = default;
+
+std::shared_ptr<PinmarksListViewController> PinmarksListViewController::self() {
+    return std::static_pointer_cast<PinmarksListViewController>(shared_from_this());
+}
+
+gfx::Color PinmarksListViewController::rowColor(int row) {
+    return row % 2 == 1 ? *HTMLColor::colorWithHTMLColor("F0F0F0") : gfx::Color::white();
+}
+
+void PinmarksListViewController::loadView() {
+    auto root = views::View::create({0, 0, 390, 844});
+    root->setBackgroundColor(gfx::Color::white());
+    bar_ = views::View::create();
+    bar_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    barTitle_ = listLabel("Pinmarks", gfx::Font("ProximaNova-Bold", 18), gfx::Color::white());
+    barTitle_->setTextAlignment(gfx::TextAlignment::center);
+    bar_->addSubview(barTitle_);
+    closeButton_ = views::Button::create();
+    closeButton_->setTitle("Close", views::ControlState::Normal);
+    closeButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+    closeButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    closeButton_->addTarget([this](views::Control&) { close(); }, views::ControlEvent::TouchUpInside);
+    bar_->addSubview(closeButton_);
+
+    pinmarksView_ = views::TableView::create();
+    pinmarksView_->rowHeight = PinmarkCell::Height;
+    pinmarksView_->sectionHeaderHeight = 120;
+    pinmarksView_->separatorStyle = views::TableView::SeparatorStyle::None;
+    pinmarksView_->registerClass<PinmarkCell>(PinmarkCell::ReuseIdentifier);
+
+    // The header of the list: what pinmarks are.
+    pinmarksHeader_ = views::View::create({0, 0, 390, 120});
+    pinmarksHeader_->setBackgroundColor(gfx::Color::white());
+    infoBox_ = views::View::create();
+    infoBox_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
+    auto info = listLabel("Pinmarks tag your items by themselves: name a vehicle, your home or another place, and every "
+                          "item that mentions it carries the pinmark.",
+                          gfx::Font("ProximaNova-Regular", 14), *HTMLColor::colorWithHTMLColor("36314c"), 4);
+    info->setTag(1);
+    infoBox_->addSubview(info);
+    pinmarksHeader_->addSubview(infoBox_);
+
+    addPinmarkView_ = views::View::create();
+    addPinmarkView_->setAlpha(0);
+    auto add = addButton("+  Add a pinmark");
+    add->setTag(1);
+    add->addTarget([this](views::Control& sender) { performSegue(AddSegue, &sender); }, views::ControlEvent::TouchUpInside);
+    addPinmarkView_->addSubview(add);
+
+    firstTimeAddPinmarkView_ = views::View::create();
+    firstTimeAddPinmarkView_->setAlpha(0);
+    auto picture = std::make_shared<views::ImageView>(gfx::Image::imageNamed("pinmark_other_ill_2"));
+    picture->setContentMode(views::ContentMode::ScaleAspectFit);
+    picture->setTag(1);
+    auto invite = listLabel("You have no pinmarks yet. Add your first one: your car, your home, your gym.",
+                            gfx::Font("ProximaNova-Regular", 16), gfx::Color::fromWhite(0.4), 3);
+    invite->setTextAlignment(gfx::TextAlignment::center);
+    invite->setTag(2);
+    firstTimeAddPinmarkView_->addSubview(picture);
+    firstTimeAddPinmarkView_->addSubview(invite);
+    firstTimeAddPinmarkView_->setUserInteractionEnabled(false);
+
+    for (const auto& v : {std::static_pointer_cast<views::View>(pinmarksView_), firstTimeAddPinmarkView_, addPinmarkView_, bar_})
+        root->addSubview(v);
+    setView(root);
+}
+
+void PinmarksListViewController::viewDidLoad() {
+    auto me = self();
+    pinmarksView_->dataSource = std::static_pointer_cast<views::TableViewDataSource>(me);
+    pinmarksView_->delegate = std::static_pointer_cast<views::TableViewDelegate>(me);
+    infoBox_->layer()->setCornerRadius(4);
+    view()->addSubview(UnderConstructionView::create());
+}
+
+void PinmarksListViewController::viewWillAppear(bool animated) {
+    views::ViewController::viewWillAppear(animated);
+    fetch();
+}
+
+void PinmarksListViewController::viewDidLayoutSubviews() {
+    auto b = view()->bounds();
+    double top = std::max(20.0, view()->safeAreaInsets().top);
+    bar_->setFrame({0, 0, b.width(), top + kListBar});
+    barTitle_->setFrame({90, top, b.width() - 180, kListBar});
+    closeButton_->setFrame({b.width() - 86, top, 80, kListBar});
+    double y = bar_->frame().maxY();
+    double bottom = std::max(0.0, view()->safeAreaInsets().bottom);
+    pinmarksView_->setFrame({0, y, b.width(), b.height() - y});
+    pinmarksView_->setContentInset({0, 0, 90 + bottom, 0});
+    pinmarksHeader_->setFrame({0, 0, b.width(), 120});
+    infoBox_->setFrame({16, 16, b.width() - 32, 88});
+    infoBox_->viewWithTag(1)->setFrame({14, 10, b.width() - 60, 68});
+    addPinmarkView_->setFrame({0, b.height() - 80 - bottom, b.width(), 80});
+    addPinmarkView_->viewWithTag(1)->setFrame({(b.width() - 240) / 2, 18, 240, 44});
+    firstTimeAddPinmarkView_->setFrame({30, y + 150, b.width() - 60, 300});
+    firstTimeAddPinmarkView_->viewWithTag(1)->setFrame({(b.width() - 60 - 160) / 2, 0, 160, 160});
+    firstTimeAddPinmarkView_->viewWithTag(2)->setFrame({0, 176, b.width() - 60, 70});
+}
+
+void PinmarksListViewController::fetch() {
+    auto request = BackendCommands::getPinmarks();
+    if (!request) return;
+    pinmarksObservation_.cancel();
+    std::weak_ptr<PinmarksListViewController> weak = self();
+    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
+    pinmarksObservation_ = request->observe("response", [weak, weakRequest] {
+        auto r = weakRequest.lock();
+        if (!r) return;
+        auto answer = r->response();
+        base::DispatchQueue::global()->async([weak, weakRequest, answer] {
+            const base::Array* array = answer ? answer->getArray() : nullptr;
+            auto list = array ? Pinmark::pinmarksFromArray(*array) : std::vector<PinmarkPtr>{};
+            base::DispatchQueue::main()->async([weak, weakRequest, list = std::move(list)]() mutable {
+                auto s = weak.lock();
+                if (!s || !weakRequest.lock() || s->pinmarksRetriever_ != weakRequest.lock()) return;
+                s->showList(std::move(list));
+            });
+        });
+    });
+    pinmarksRetriever_ = request;
+    request->fetch();
+}
+
+void PinmarksListViewController::showList(std::vector<PinmarkPtr> list) {
+    bool empty = list.empty();
+    pinmarks_ = std::move(list);
+    pinmarksView_->reloadData();
+    addPinmarkView_->setAlpha(1);
+    firstTimeAddPinmarkView_->setAlpha(empty ? 1 : 0);
+}
+
+void PinmarksListViewController::close() {
+    if (auto* container = revealViewController(this)) return container->setFrontViewPosition(KpFrontHome, true);
+    if (presentingViewController()) dismiss(true);
+}
+
+int PinmarksListViewController::numberOfRowsInSection(views::TableView&, int) {
+    return pinmarks_ ? static_cast<int>(pinmarks_->size()) : 0;
+}
+
+std::shared_ptr<views::TableViewCell> PinmarksListViewController::cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<PinmarkCell>(table.dequeueReusableCell(PinmarkCell::ReuseIdentifier, path));
+    if (pinmarks_ && path.row < static_cast<int>(pinmarks_->size())) cell->showPinmark((*pinmarks_)[path.row]);
+    cell->setBackgroundColor(rowColor(path.row));
+    cell->contentView()->setBackgroundColor(rowColor(path.row));
+    return cell;
+}
+
+std::optional<double> PinmarksListViewController::heightForHeaderInSection(views::TableView& table, int section) {
+    return section == 0 && pinmarks_ ? table.sectionHeaderHeight : 0;
+}
+
+std::shared_ptr<views::View> PinmarksListViewController::viewForHeaderInSection(views::TableView&, int section) {
+    return section == 0 && pinmarks_ ? pinmarksHeader_ : nullptr;
+}
+
+void PinmarksListViewController::didSelectRowAtIndexPath(views::TableView& table, views::IndexPath path) {
+    auto cell = table.cellForRowAtIndexPath(path);
+    table.selectRowAtIndexPath(std::nullopt, false, views::TableViewScrollPosition::None);
+    if (cell) performSegue(DetailSegue, cell.get());
+}
+
+void PinmarksListViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) {
+    if (segue.identifier() != DetailSegue) return;
+    auto* cell = dynamic_cast<PinmarkCell*>(sender);
+    auto detail = std::dynamic_pointer_cast<PinmarksDetailViewController>(segue.destination());
+    if (cell && detail) detail->showPinmark(cell->pinmark());
+}
+
+}  // namespace murvel
