@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kEditorSide = 20;
 
-std::string localized(std::string_view key) { return base::Bundle::main().localizedString(key); }
+std::string tagEditorText(std::string_view key) { return base::Bundle::main().localizedString(key); }
 
 }  // namespace
 
@@ -207,11 +207,11 @@ void EditSearchTokensViewController::sendTag(const DeetSearchTokenPtr& token) {
 
 void EditSearchTokensViewController::deleteToken(const SearchTokenPtr& token) {
     auto deet = deetToken(token);
-    auto alert = AlertController::alertControllerWithTitle(localized("Delete tag?"),
-                                                           localized("Are you sure you want to delete this tag?"), 1);
-    alert->addAction(AlertAction::actionWithTitle(localized("Cancel"), AlertAction::Cancel));
+    auto alert = AlertController::alertControllerWithTitle(tagEditorText("Delete tag?"),
+                                                           tagEditorText("Are you sure you want to delete this tag?"), 1);
+    alert->addAction(AlertAction::actionWithTitle(tagEditorText("Cancel"), AlertAction::Cancel));
     std::weak_ptr<EditSearchTokensViewController> weak = self();
-    alert->addAction(AlertAction::actionWithTitle(localized("Delete"), AlertAction::Destructive, [weak, deet](AlertAction&) {
+    alert->addAction(AlertAction::actionWithTitle(tagEditorText("Delete"), AlertAction::Destructive, [weak, deet](AlertAction&) {
         if (auto s = weak.lock()) s->sendRemoval(deet);
     }));
     alert->present();
