@@ -11,6 +11,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ inline std::string heifWithExif() {
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
         heif_image_create(kFixtureWidth, kFixtureHeight, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code == heif_error_Ok &&
         heif_image_add_plane(image, heif_channel_interleaved, kFixtureWidth, kFixtureHeight, 8).code == heif_error_Ok) {
+        heif_encoder_set_logging_level(encoder, 0);
         int stride = 0;
         std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
         auto rgb = fixtureRgb();
