@@ -1,5 +1,5 @@
 // Image bytes from outside (record pictures, downloaded images): any bytes through the decoder, which picks
-// JPEG, PNG or GIF by their signature. A decoded image must have a size.
+// JPEG, PNG, GIF, WebP or HEIF by their signature. A decoded image must have a size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -10,6 +10,7 @@
 #include "base/Files.h"
 #include "device/StoreHelpers.h"
 #include "gfx/Image.h"
+#include "gfx/ImageCodec.h"
 
 namespace device {
 
@@ -72,14 +73,22 @@ std::optional<std::string> FolderPhotoLibrary::mimeTypeOfBytes(const base::Data&
     }
     if (starts("BM") && n > 14) return "image/bmp";
     if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
-    if (starts("ftyp", 4) && (starts("heic", 8) || starts("heix", 8) || starts("mif1", 8) || starts("msf1", 8)))
-        return "image/heic";
+    if (gfx::ImageCodec::sniff(std::span(b, n)) == gfx::ImageCodec::Format::heif) return "image/heic";
     return std::nullopt;
 }
 
 FolderPhotoLibrary::Exif FolderPhotoLibrary::readExif(const base::Data& data) {
     Exif out;
-    ExifData* exif = exif_data_new_from_data(data.bytes(), static_cast<unsigned int>(data.size()));
+    std::span<const std::uint8_t> bytes(data.bytes(), data.size());
+    // WebP and HEIF keep the block in a chunk or item of their own; libexif reads it behind its "Exif" prefix.
+    std::vector<std::uint8_t> block;
+    if (auto tiff = gfx::ImageCodec::exifBlock(bytes)) {
+        block.assign({'E', 'x', 'i', 'f', 0, 0});
+        block.insert(block.end(), tiff->begin(), tiff->end());
+        bytes = block;
+    }
+    if (bytes.size() > 0xFFFFFFFFu) return out;
+    ExifData* exif = exif_data_new_from_data(bytes.data(), static_cast<unsigned int>(bytes.size()));
     if (!exif) return out;
     std::string when = entryText(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL);
     std::tm tm{};
@@ -132,9 +141,14 @@ std::optional<ImageData> FolderPhotoLibrary::requestImageData(const PhotoAsset& 
     auto bytes = store::readFileInFolder(folder_, asset.localIdentifier, store::MaxPictureBytes, error);
     if (!bytes) return std::nullopt;
     auto type = mimeTypeOfBytes(*bytes);
+    std::span<const std::uint8_t> view(bytes->bytes(), bytes->size());
+    auto format = gfx::ImageCodec::sniff(view);
+    if (type && format != gfx::ImageCodec::Format::unknown && !gfx::ImageCodec::canDecode(format)) {
+        if (error) *error = "No decoder for " + *type + " on this build";
+        return std::nullopt;
+    }
     // A picture is one that decodes whole: a signature alone (a text that starts like a JPEG, a cut file) is not.
-    bool decodable = type && (*type == "image/jpeg" || *type == "image/png" || *type == "image/gif");
-    if (!type || (decodable && !gfx::Image::decodesWhole(std::span(bytes->bytes(), bytes->size())))) {
+    if (!type || (format != gfx::ImageCodec::Format::unknown && !gfx::Image::decodesWhole(view))) {
         if (error) *error = "Not a picture";
         return std::nullopt;
     }
@@ -145,6 +159,9 @@ std::optional<base::Data> FolderPhotoLibrary::jpegRepresentation(const base::Dat
     auto image = gfx::Image::decode(data);  // no decoder on this build for other formats
     auto jpeg = image ? image->jpegData(0.85) : std::nullopt;
     if (!jpeg) return std::nullopt;
+    // The date taken and the place travel on in the EXIF block of WebP and HEIF pictures.
+    if (auto exif = gfx::ImageCodec::exifBlock(std::span(data.bytes(), data.size())))
+        return base::Data(gfx::ImageCodec::withExif(std::move(*jpeg), *exif));
     return base::Data(std::move(*jpeg));
 }
 

@@ -57,7 +57,7 @@ public:
 
     // The MIME type of image bytes by their signature; nothing for bytes that are no known image.
     static std::optional<std::string> mimeTypeOfBytes(const base::Data& data);
-    // Creation time and place from the EXIF block of JPEG (or TIFF) bytes.
+    // Creation time and place from the EXIF block of JPEG, TIFF, WebP or HEIF bytes.
     struct Exif {
         std::optional<double> dateTimeOriginal;
         std::optional<Location> location;

@@ -89,6 +89,11 @@ std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, double
         break;
     case ImageCodec::Format::png: s = ImageCodec::decodePng(bytes); break;
     case ImageCodec::Format::gif: s = ImageCodec::decodeGif(bytes); break;
+    case ImageCodec::Format::webp:
+        s = ImageCodec::decodeWebp(bytes);
+        if (auto exif = s ? ImageCodec::exifBlock(bytes) : std::nullopt) orientation = ImageCodec::exifOrientation(*exif);
+        break;
+    case ImageCodec::Format::heif: s = ImageCodec::decodeHeif(bytes); break;  // turned upright by the decoder
     case ImageCodec::Format::unknown: break;
     }
     if (!s) return nullptr;

@@ -3,6 +3,13 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <turbojpeg.h>
+#if MURVEL_WEBP
+#include <webp/decode.h>
+#include <webp/demux.h>
+#endif
+#if MURVEL_HEIF
+#include <libheif/heif.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -59,26 +66,61 @@ std::uint32_t read32(const std::uint8_t* p, bool little) {
                   : (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]));
 }
 
-// The orientation tag of the first IFD in a TIFF block.
-ImageOrientation tiffOrientation(std::span<const std::uint8_t> tiff) {
-    if (tiff.size() < 8) return ImageOrientation::up;
-    bool little;
+// Where the value of the orientation tag of the first IFD in a TIFF block lies; nothing when it has none.
+std::optional<size_t> orientationAt(std::span<const std::uint8_t> tiff, bool& little) {
+    if (tiff.size() < 8) return std::nullopt;
     if (tiff[0] == 'I' && tiff[1] == 'I') little = true;
     else if (tiff[0] == 'M' && tiff[1] == 'M') little = false;
-    else return ImageOrientation::up;
+    else return std::nullopt;
     std::uint32_t ifd = read32(tiff.data() + 4, little);
-    if (ifd > tiff.size() - 2) return ImageOrientation::up;
+    if (ifd > tiff.size() - 2) return std::nullopt;
     std::uint16_t entries = read16(tiff.data() + ifd, little);
     for (std::uint32_t i = 0; i < entries; ++i) {
         size_t at = ifd + 2 + static_cast<size_t>(i) * 12;
         if (at + 12 > tiff.size()) break;
-        if (read16(tiff.data() + at, little) != 0x0112) continue;
-        std::uint16_t value = read16(tiff.data() + at + 8, little);
-        if (value >= 1 && value <= 8) return static_cast<ImageOrientation>(value);
-        break;
+        if (read16(tiff.data() + at, little) == 0x0112) return at + 8;
     }
-    return ImageOrientation::up;
+    return std::nullopt;
 }
+
+ImageOrientation tiffOrientation(std::span<const std::uint8_t> tiff) {
+    bool little = true;
+    auto at = orientationAt(tiff, little);
+    if (!at) return ImageOrientation::up;
+    std::uint16_t value = read16(tiff.data() + *at, little);
+    return value >= 1 && value <= 8 ? static_cast<ImageOrientation>(value) : ImageOrientation::up;
+}
+
+bool isTiff(std::span<const std::uint8_t> b) {
+    return b.size() >= 8 && ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
+                             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42));
+}
+
+#if MURVEL_HEIF
+// A HEIF file opened on its primary image, whose declared size is within the bounds.
+struct HeifFile {
+    heif_context* context = nullptr;
+    heif_image_handle* handle = nullptr;
+    HeifFile() = default;
+    HeifFile(const HeifFile&) = delete;
+    HeifFile& operator=(const HeifFile&) = delete;
+    ~HeifFile() {
+        if (handle) heif_image_handle_release(handle);
+        if (context) heif_context_free(context);
+    }
+    bool open(std::span<const std::uint8_t> bytes) {
+        static const bool initialised = [] { return heif_init(nullptr).code == heif_error_Ok; }();
+        if (!initialised || bytes.empty()) return false;
+        context = heif_context_alloc();
+        if (!context) return false;
+        heif_context_set_maximum_image_size_limit(context, Image::kMaxSide);
+        if (heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code != heif_error_Ok ||
+            heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok || !handle)
+            return false;
+        return sizeAllowed(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    }
+};
+#endif
 
 }  // namespace
 
@@ -98,7 +140,24 @@ ImageCodec::Format ImageCodec::sniff(std::span<const std::uint8_t> b) {
     if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return Format::png;
     if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
         return Format::gif;
+    if (b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WEBP", 4) == 0)
+        return Format::webp;
+    if (b.size() >= 12 && std::memcmp(b.data() + 4, "ftyp", 4) == 0)
+        for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+            if (std::memcmp(b.data() + 8, brand, 4) == 0) return Format::heif;
     return Format::unknown;
+}
+
+bool ImageCodec::canDecode(Format format) {
+    switch (format) {
+    case Format::jpeg:
+    case Format::png:
+    case Format::gif: return true;
+    case Format::webp: return MURVEL_WEBP != 0;
+    case Format::heif: return MURVEL_HEIF != 0;
+    case Format::unknown: return false;
+    }
+    return false;
 }
 
 std::optional<std::pair<int, int>> ImageCodec::pixelSize(std::span<const std::uint8_t> bytes) {
@@ -132,6 +191,24 @@ std::optional<std::pair<int, int>> ImageCodec::pixelSize(std::span<const std::ui
         width = bytes[6] | bytes[7] << 8;
         height = bytes[8] | bytes[9] << 8;
         break;
+    case Format::webp:
+#if MURVEL_WEBP
+        if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) return std::nullopt;
+        break;
+#else
+        return std::nullopt;
+#endif
+    case Format::heif: {
+#if MURVEL_HEIF
+        HeifFile file;
+        if (!file.open(bytes)) return std::nullopt;
+        width = heif_image_handle_get_width(file.handle);
+        height = heif_image_handle_get_height(file.handle);
+        break;
+#else
+        return std::nullopt;
+#endif
+    }
     case Format::unknown: return std::nullopt;
     }
     if (!sizeAllowed(width, height)) return std::nullopt;
@@ -154,6 +231,8 @@ bool ImageCodec::decodesWhole(std::span<const std::uint8_t> bytes) {
     }
     case Format::png: surface = decodePng(bytes); break;
     case Format::gif: surface = decodeGif(bytes); break;
+    case Format::webp: surface = decodeWebp(bytes); break;
+    case Format::heif: surface = decodeHeif(bytes); break;
     case Format::unknown: return false;
     }
     if (!surface) return false;
@@ -204,6 +283,69 @@ cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> byte
     }
     cairo_surface_mark_dirty(surface);
     return surface;
+}
+
+ImageOrientation ImageCodec::exifOrientation(std::span<const std::uint8_t> tiff) { return tiffOrientation(tiff); }
+
+std::vector<std::uint8_t> ImageCodec::withExif(std::vector<std::uint8_t> jpeg, std::span<const std::uint8_t> tiff) {
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || !isTiff(tiff) || tiff.size() + 8 > 0xFFFF) return jpeg;
+    std::vector<std::uint8_t> block(tiff.begin(), tiff.end());
+    bool little = true;
+    if (auto at = orientationAt(block, little)) {
+        block[*at] = little ? 1 : 0;
+        block[*at + 1] = little ? 0 : 1;
+    }
+    // After the JFIF segment, which comes first.
+    size_t at = 2;
+    if (jpeg[2] == 0xFF && jpeg[3] == 0xE0 && jpeg.size() >= 6) {
+        size_t length = read16(&jpeg[4], false);
+        if (at + 2 + length <= jpeg.size()) at += 2 + length;
+    }
+    size_t length = 2 + 6 + block.size();
+    std::vector<std::uint8_t> segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
+                                         'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), block.begin(), block.end());
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+    return jpeg;
+}
+
+std::optional<std::vector<std::uint8_t>> ImageCodec::exifBlock(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> block;
+    switch (sniff(bytes)) {
+    case Format::webp: {
+#if MURVEL_WEBP
+        WebPData data{bytes.data(), bytes.size()};
+        std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demux(WebPDemux(&data), WebPDemuxDelete);
+        if (!demux) return std::nullopt;
+        WebPChunkIterator chunk;
+        if (WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk))
+            block.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+#endif
+        break;
+    }
+    case Format::heif: {
+#if MURVEL_HEIF
+        HeifFile file;
+        if (!file.open(bytes)) return std::nullopt;
+        heif_item_id id = 0;
+        if (heif_image_handle_get_list_of_metadata_block_IDs(file.handle, "Exif", &id, 1) < 1) return std::nullopt;
+        size_t size = heif_image_handle_get_metadata_size(file.handle, id);
+        if (size < 4 || size > bytes.size()) return std::nullopt;
+        std::vector<std::uint8_t> item(size);
+        if (heif_image_handle_get_metadata(file.handle, id, item.data()).code != heif_error_Ok) return std::nullopt;
+        // The item starts with the offset of the TIFF header after these four bytes.
+        std::uint32_t offset = read32(item.data(), false);
+        if (offset > size - 4) return std::nullopt;
+        block.assign(item.begin() + 4 + offset, item.end());
+#endif
+        break;
+    }
+    default: return std::nullopt;
+    }
+    if (block.size() >= 6 && std::memcmp(block.data(), "Exif\0\0", 6) == 0) block.erase(block.begin(), block.begin() + 6);
+    if (!isTiff(block)) return std::nullopt;
+    return block;
 }
 
 ImageOrientation ImageCodec::jpegOrientation(std::span<const std::uint8_t> b) {
@@ -294,6 +436,67 @@ std::optional<std::vector<std::uint8_t>> ImageCodec::encodePng(cairo_surface_t* 
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return std::nullopt;
     out.resize(size);
     return out;
+}
+
+// ---- WebP ----
+
+cairo_surface_t* ImageCodec::decodeWebp([[maybe_unused]] std::span<const std::uint8_t> bytes) {
+#if MURVEL_WEBP
+    WebPBitstreamFeatures features;
+    if (bytes.empty() || WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK || features.has_animation ||
+        !sizeAllowed(features.width, features.height))
+        return nullptr;
+    cairo_surface_t* surface = createSurface(features.width, features.height);
+    if (!surface) return nullptr;
+    int stride = cairo_image_surface_get_stride(surface);
+    std::uint8_t* data = cairo_image_surface_get_data(surface);
+    if (!WebPDecodeBGRAInto(bytes.data(), bytes.size(), data, static_cast<size_t>(stride) * features.height, stride)) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    for (int y = 0; y < features.height; ++y) premultiplyBGRA(data + static_cast<size_t>(y) * stride, features.width);
+    cairo_surface_mark_dirty(surface);
+    return surface;
+#else
+    return nullptr;
+#endif
+}
+
+// ---- HEIF ----
+
+cairo_surface_t* ImageCodec::decodeHeif([[maybe_unused]] std::span<const std::uint8_t> bytes) {
+#if MURVEL_HEIF
+    HeifFile file;
+    if (!file.open(bytes)) return nullptr;
+    heif_image* decoded = nullptr;
+    heif_error error = heif_decode_image(file.handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(decoded, heif_image_release);
+    if (error.code != heif_error_Ok || !image) return nullptr;
+    int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int rowBytes = 0;
+    const std::uint8_t* rgba = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &rowBytes);
+    if (!rgba || !sizeAllowed(width, height) || rowBytes < width * 4) return nullptr;
+    cairo_surface_t* surface = createSurface(width, height);
+    if (!surface) return nullptr;
+    int stride = cairo_image_surface_get_stride(surface);
+    std::uint8_t* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = rgba + static_cast<size_t>(y) * rowBytes;
+        std::uint8_t* to = data + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x, from += 4, to += 4) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = from[3];
+        }
+        premultiplyBGRA(data + static_cast<size_t>(y) * stride, static_cast<size_t>(width));
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+#else
+    return nullptr;
+#endif
 }
 
 // ---- GIF ----

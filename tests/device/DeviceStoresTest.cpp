@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/Files.h"
 #include "device/CalendarStore.h"
@@ -12,7 +13,11 @@
 #include "device/LocationManager.h"
 #include "device/PhotoLibrary.h"
 #include "device/StoreHelpers.h"
+#include "gfx/Image.h"
 #include "support/TempAppFolder.h"
+#if MURVEL_TEST_PICTURE_ENCODERS
+#include "support/PictureFixtures.h"
+#endif
 
 namespace {
 
@@ -160,6 +165,58 @@ TEST_F(DeviceStoresTest, PicturesAreKnownByTheirBytesAndCarryExifTimeAndPlace) {
     outside.localIdentifier = "../outside.jpg";
     EXPECT_FALSE(library.requestImageData(outside, &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DeviceStoresTest, WebpAndHeifPhotosAreCollectedAndTheirJpegKeepsTimeAndPlace) {
+#if MURVEL_TEST_PICTURE_ENCODERS
+    auto webp = support::webpWithExif(), heif = support::heifWithExif();
+    ASSERT_FALSE(webp.empty());
+    ASSERT_FALSE(heif.empty());
+    auto folder = root() / "photos";
+    // Named for another format: the bytes decide. A file cut short is listed but gives no image data.
+    write(folder / "phone" / "a.jpg", webp);
+    write(folder / "phone" / "b.HEIC", heif);
+    write(folder / "cut.webp", webp.substr(0, webp.size() / 2));
+    write(folder / "cut.heic", heif.substr(0, heif.size() / 2));
+    FolderPhotoLibrary library(folder);
+    std::map<std::string, std::string> types;
+    for (const auto& asset : library.assets(true)) {
+        std::string error;
+        auto data = library.requestImageData(asset, &error);
+        if (!data) {
+            EXPECT_EQ(error, "Not a picture") << asset.localIdentifier;
+            types[asset.localIdentifier] = "refused";
+            continue;
+        }
+        types[asset.localIdentifier] = data->mimeType;
+        SCOPED_TRACE(asset.localIdentifier);
+        EXPECT_EQ(asset.creationDate, support::kFixtureDateTaken);
+        ASSERT_TRUE(asset.location);
+        EXPECT_NEAR(asset.location->latitude, support::kFixtureLatitude, 1e-4);
+        EXPECT_NEAR(asset.location->longitude, support::kFixtureLongitude, 1e-4);
+        auto image = gfx::Image::decode(data->data);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size().width, support::kFixtureWidth);
+        EXPECT_EQ(image->size().height, support::kFixtureHeight);
+        // The upload is re-encoded as JPEG and keeps the date taken and the place.
+        auto jpeg = library.jpegRepresentation(data->data);
+        ASSERT_TRUE(jpeg);
+        EXPECT_EQ(FolderPhotoLibrary::mimeTypeOfBytes(*jpeg), "image/jpeg");
+        auto exif = FolderPhotoLibrary::readExif(*jpeg);
+        EXPECT_EQ(exif.dateTimeOriginal, support::kFixtureDateTaken);
+        ASSERT_TRUE(exif.location);
+        EXPECT_NEAR(exif.location->latitude, support::kFixtureLatitude, 1e-4);
+        auto decoded = gfx::Image::decode(*jpeg);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->size().width, support::kFixtureWidth);
+    }
+    EXPECT_EQ(types, (std::map<std::string, std::string>{{"cut.heic", "refused"},
+                                                         {"cut.webp", "refused"},
+                                                         {"phone/a.jpg", "image/webp"},
+                                                         {"phone/b.HEIC", "image/heic"}}));
+#else
+    GTEST_SKIP() << "no WebP and HEIF encoders on this build";
+#endif
 }
 
 TEST_F(DeviceStoresTest, HostileFilesInTheStoreFoldersAreNeitherFollowedNorTaken) {

@@ -166,7 +166,15 @@ TEST(ImageTest, BadInputGivesNullNeverACrash) {
     std::vector<std::uint8_t> hugeGif = gif;
     hugeGif[6] = hugeGif[8] = 0x60;
     hugeGif[7] = hugeGif[9] = 0xEA;
+    // A lossless WebP header of 16384 x 16384 pixels, and containers with no picture in them.
+    std::vector<std::uint8_t> hugeWebp = {'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 18, 0, 0, 0,
+                                          0x2F, 0xFF, 0xFF, 0xFF, 0x0F};
+    hugeWebp.resize(38, 0);
+    EXPECT_FALSE(Image::pixelCount(hugeWebp));
     std::vector<std::vector<std::uint8_t>> inputs = {
+        hugeWebp,
+        {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'},
+        {0, 0, 0, 16, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0},
         {},
         {0xFF, 0xD8, 0xFF},
         {'G', 'I', 'F', '8', '9', 'a'},
@@ -177,7 +185,10 @@ TEST(ImageTest, BadInputGivesNullNeverACrash) {
         hugeGif,
         std::vector<std::uint8_t>(100, 0x42),
     };
-    for (size_t i = 0; i < inputs.size(); ++i) EXPECT_FALSE(Image::decode(inputs[i])) << "input " << i;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_FALSE(Image::decode(inputs[i])) << "input " << i;
+        EXPECT_FALSE(Image::decodesWhole(inputs[i])) << "input " << i;
+    }
     // A damaged byte in the middle of every format: some decode, none crash.
     for (auto* bytes : {&png, &jpeg, &gif})
         for (size_t at = 8; at < bytes->size(); at += 7) {

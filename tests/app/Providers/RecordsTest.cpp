@@ -3,7 +3,11 @@
 #include "app/Providers/ProvidersFixture.h"
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <unistd.h>
 
 #include "base/Crypto.h"
 #include "base/UserDefaults.h"
@@ -12,6 +16,10 @@
 #include "Providers/PhotosProvider.h"
 #include "support/FakeDeviceStores.h"
 #include "Vello/RequestHelpers.h"
+#if MURVEL_TEST_PICTURE_ENCODERS
+#include "base/Files.h"
+#include "support/PictureFixtures.h"
+#endif
 
 namespace murvel {
 namespace {
@@ -303,6 +311,43 @@ TEST_F(RecordsTest, PhotosPassThroughOrAreReencodedWithTheirDeets) {
               R"({"successCount":2,"errorCount":0,"candidateCount":2})");
     auto question = fake->requests("POST", "/Vello/dentsavailable/").at(0).body.toString();
     EXPECT_NE(question.find(R"("contentType":"image%2Fjpeg","ids":["png","heic"])"), std::string::npos);
+}
+
+TEST_F(RecordsTest, WebpAndHeifPhotosAreUploadedAsJpegWithTheirDateAndPlace) {
+#if MURVEL_TEST_PICTURE_ENCODERS
+    auto folder = std::filesystem::temp_directory_path() / ("murvel-photos-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "a.webp", std::ios::binary) << support::webpWithExif();
+    std::ofstream(folder / "b.heic", std::ios::binary) << support::heifWithExif();
+    base::Files::setModificationTime(folder / "a.webp", 1'600'000'000);
+    base::Files::setModificationTime(folder / "b.heic", 1'600'000'100);
+    auto p = PhotosProvider::make(std::make_shared<device::FolderPhotoLibrary>(folder));
+    runWithAnswer(p, R"({"type":0,"ids":[]})");
+    auto sent = uploads();
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(sent.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& record = sent[i].dictionary();
+        SCOPED_TRACE(deetsOf(sent[i]));
+        EXPECT_EQ(*record.getString("contentType"), "image/jpeg");
+        std::map<std::string, base::Value> deets;
+        auto list = record.getArray("deets").value_or(base::Array());
+        for (const auto& deet : list)
+            deets[std::string(*deet.dictionary().getString("key"))] = deet.dictionary().get("value");
+        EXPECT_EQ(json(deets["id"]), i == 0 ? R"("b.heic")" : R"("a.webp")");
+        EXPECT_EQ(deets["date"].intValue(), static_cast<std::int64_t>(support::kFixtureDateTaken));
+        EXPECT_NEAR(deets["location"].dictionary().get("latitude").doubleValue(), support::kFixtureLatitude, 1e-4);
+        EXPECT_NEAR(deets["location"].dictionary().get("longitude").doubleValue(), support::kFixtureLongitude, 1e-4);
+        EXPECT_EQ(json(deets["providerProcessed"]), R"("true")");
+        // The JPEG itself carries the date taken and the place on.
+        auto exif = device::FolderPhotoLibrary::readExif(base::Data::fromString(decodedContent(sent[i])));
+        EXPECT_EQ(exif.dateTimeOriginal, support::kFixtureDateTaken);
+        EXPECT_TRUE(exif.location);
+    }
+#else
+    GTEST_SKIP() << "no WebP and HEIF encoders on this build";
+#endif
 }
 
 TEST_F(RecordsTest, ThePhotoSelectionTakesTheHundredNewest) {
