@@ -796,7 +796,9 @@ void Queries::topics(Call& c) {
         if (!st.text(4).empty()) covers.push_back(st.text(4));
         for (const auto& r : records) {
             if (covers.size() >= 3) break;
-            if (!r->imageDigest.empty() && std::find(covers.begin(), covers.end(), r->imageDigest) == covers.end()) {
+            // Covers are the topic's photos (other records' pictures may be icons or previews).
+            if (r->category == "image" && !r->imageDigest.empty() &&
+                std::find(covers.begin(), covers.end(), r->imageDigest) == covers.end()) {
                 covers.push_back(r->imageDigest);
             }
         }

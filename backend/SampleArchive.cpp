@@ -453,9 +453,8 @@ private:
     void topics() {
         auto& db = archive_.db();
         std::vector<std::string> covers;
-        if (auto pictures = Filter::parse(R"({"operation":"inCategories","categories":["image"]})"))
-            for (const auto& r : archive_.select(*pictures))
-                if (!r->imageDigest.empty()) covers.push_back(r->imageDigest);
+        for (auto st = db.prepare("SELECT digest FROM content WHERE content_type = 'image/jpeg' ORDER BY rowid"); st.step();)
+            covers.push_back(st.text(0));
         int position = 0;
         auto add = [&](const char* category, const std::string& type, const std::string& title, const std::string& filter,
                        const char* state) {

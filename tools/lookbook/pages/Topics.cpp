@@ -1,9 +1,11 @@
 // The topics view in the shell against the sample archive: "Discover" and "Saved" as they settle, and a
 // topic of a map area turning its card over to show the place name it found, centred and magnified.
+#include <algorithm>
 #include <cmath>
 
 #include "InProcessBackend.h"
 #include "LookBook.h"
+#include "shell/SubMenuView.h"
 #include "ViewControllers/topics/TopicsSetup.h"
 #include "ViewControllers/topics/TopicsViewController.h"
 #include "ViewControllers/wheel/WheelSetup.h"
@@ -30,8 +32,12 @@ lookbook::Page discover("topics", "The topics view on \"Discover\" as its discs 
 
 lookbook::Page saved("topics-saved", "The topics view on \"Saved\"", [](lookbook::Stage& stage) {
     lookbook::BackendShell shell(stage, install);
-    auto topics = openTopics(shell, stage);
-    if (topics) topics->subMenuItemSelected(1);
+    openTopics(shell, stage);
+    // A tap on "Saved" in the sub-menu.
+    if (auto root = shell.root()) {
+        root->subMenuView()->onButtonDown(1);
+        root->subMenuView()->onButtonUp(1);
+    }
     stage.advance(6);
 });
 
@@ -40,18 +46,24 @@ lookbook::Page flip("topics-card-flip", "A topic of a map area turning its card 
     lookbook::BackendShell shell(stage, install);
     auto topics = openTopics(shell, stage);
     if (!topics) return;
-    murvel::TopicsDiscItemPtr place;
-    for (const auto& item : topics->topicsScrollView()->topics())
-        if (item->areaFilter && item->locationName) place = item;
-    if (!place) return;
-    // Bring the disc to the middle of the screen, where it is shown at twice its size.
+    // The named area nearest the middle of the screen, brought to the middle (within the content), where
+    // it is shown at twice its size.
     auto canvas = topics->topicsScrollView();
     gfx::Size size = canvas->bounds().size;
-    canvas->setContentOffset({place->x - size.width / 2, place->y - size.height / 2});
+    gfx::Point middle{canvas->contentOffset().x + size.width / 2, canvas->contentOffset().y + size.height / 2};
+    murvel::TopicsDiscItemPtr place;
+    for (const auto& item : canvas->topics())
+        if (item->areaFilter && item->locationName &&
+            (!place || std::hypot(item->x - middle.x, item->y - middle.y) < std::hypot(place->x - middle.x, place->y - middle.y)))
+            place = item;
+    if (!place) return;
+    gfx::Point low = canvas->minimumContentOffset(), high = canvas->maximumContentOffset();
+    canvas->setContentOffset({std::clamp(place->x - size.width / 2, low.x, high.x),
+                              std::clamp(place->y - size.height / 2, low.y, high.y)});
     stage.advance(3);
     // The place name arrives again: the card turns edge-on and back, caught on its way back.
     place->updateTitleAnimated();
-    stage.advance(1.6);
+    stage.advance(1.4);
 });
 
 }  // namespace
