@@ -402,11 +402,17 @@ void TopicsScrollView::topUpTopicsFrom(std::size_t begin, bool reset) {
     std::uniform_real_distribution<double> delay(0, 0.5);
     for (std::size_t h = begin; h < topics_.size(); ++h) {
         if (maxTopicCount_ != -1 && static_cast<std::int64_t>(h) > maxTopicCount_) continue;
+        // The disc fades in through its layers' own alphas: a fading disc view would be composited as one
+        // picture made again every frame while it moves.
         auto view = topics_[h]->topicBubbleView;
-        view->setAlpha(0);
+        view->setAlpha(1);
         view->setTransform(uniformScale(0.3));
-        views::View::animate(0.7, delay(random_), views::AnimationOption::None, [view] {
-            view->setAlpha(1);
+        std::vector<std::pair<std::shared_ptr<views::View>, double>> layers;
+        for (const auto& part : view->subviews())
+            if (part->alpha() > 0) layers.emplace_back(part, part->alpha());
+        for (auto& [part, alpha] : layers) part->setAlpha(0);
+        views::View::animate(0.7, delay(random_), views::AnimationOption::None, [view, layers] {
+            for (const auto& [part, alpha] : layers) part->setAlpha(alpha);
             view->setTransform(gfx::AffineTransform::identity());
         });
     }
