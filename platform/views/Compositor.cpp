@@ -652,10 +652,6 @@ private:
                  double alpha, List& out) {
         bool aligned = std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && nearly(m.xx, m.yy);
         double scale = aligned ? m.xx : std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
-        if (layer.keepsContentsAcrossScales() && scale > 0) {
-            aligned = false;
-            scale = std::exp2(std::ceil(std::log2(scale) * 2 - 1e-9) / 2);
-        }
         double fx = aligned ? m.x0 - std::floor(m.x0) : 0, fy = aligned ? m.y0 - std::floor(m.y0) : 0;
         auto store = std::static_pointer_cast<Store>(layer.backingStore);
         bool keep = store && layer.cachesContent() && store->contentVersion == layer.contentVersion() &&

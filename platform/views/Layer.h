@@ -83,11 +83,6 @@ public:
     // Drawn as one bitmap with its sublayers, kept until something in it changes.
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool r) { shouldRasterize_ = r; setNeedsRedraw(); }
-    // Its kept bitmap serves across scales: made at the next step of a ladder of factors of the square root of
-    // 2 at or above the scale it is shown at, and drawn smoothly scaled, so that a layer whose size on screen
-    // changes every frame (a magnified disc) is not drawn again every frame.
-    bool keepsContentsAcrossScales() const { return keepsContentsAcrossScales_; }
-    void setKeepsContentsAcrossScales(bool keep) { keepsContentsAcrossScales_ = keep; setNeedsRedraw(); }
     const std::shared_ptr<Layer>& mask() const { return mask_; }
     void setMask(std::shared_ptr<Layer> mask);
     const std::shared_ptr<gfx::Image>& contents() const { return contents_; }
@@ -219,7 +214,6 @@ private:
     bool masksToBounds_ = false;
     bool needsDisplay_ = true;
     bool shouldRasterize_ = false;
-    bool keepsContentsAcrossScales_ = false;
     uint64_t contentVersion_ = 0;
     std::shared_ptr<Layer> mask_;
     std::shared_ptr<gfx::Image> contents_;

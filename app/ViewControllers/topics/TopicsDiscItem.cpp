@@ -109,8 +109,6 @@ std::shared_ptr<views::ImageView> discImageView(std::shared_ptr<gfx::Image> imag
     auto view = std::make_shared<views::ImageView>(std::move(image));
     view->setFrame({0, 0, side, side});
     view->setUserInteractionEnabled(false);
-    // The canvas magnifies discs a little more or less every frame.
-    view->layer()->setKeepsContentsAcrossScales(true);
     return view;
 }
 
