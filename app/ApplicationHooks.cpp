@@ -35,6 +35,7 @@
 #include "ViewControllers/pinmarks/PinmarksSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "ViewControllers/topics/TopicsSetup.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
@@ -112,6 +113,7 @@ void installApplicationHooks() {
         installPinmarkScreens();
         installTimeline();
         installTags();
+        installTopics();
         // A long press on a disc or a band of the timeline opens the wheel on it.
         TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
             WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());

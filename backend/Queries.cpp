@@ -141,6 +141,24 @@ void sortRecords(std::vector<RecordPtr>& records, const std::string& order) {
     }
 }
 
+// The map area of a topic's filter: the filter itself when it is an "inArea" node, or the one "inArea" node
+// of its "and" (as JSON text); nothing otherwise.
+std::optional<std::string> topicArea(const std::string& filterText) {
+    auto doc = Json::parse(filterText);
+    if (!doc || !doc->IsObject()) return std::nullopt;
+    if (Json::text(*doc, "operation") == "inArea") return Json::write(*doc);
+    if (Json::text(*doc, "operation") != "and") return std::nullopt;
+    const JsonValue* conjuncts = Json::member(*doc, "conjuncts");
+    if (!conjuncts || !conjuncts->IsArray()) return std::nullopt;
+    const JsonValue* found = nullptr;
+    for (const auto& c : conjuncts->GetArray()) {
+        if (!c.IsObject() || Json::text(c, "operation") != "inArea") continue;
+        if (found) return std::nullopt;
+        found = &c;
+    }
+    return found ? std::optional<std::string>(Json::write(*found)) : std::nullopt;
+}
+
 }  // namespace
 
 struct Queries::Person {
@@ -799,7 +817,7 @@ void Queries::topics(Call& c) {
         return c.fail(400, "Bad topics query");
     }
     auto st = archive_.db().prepare(
-        "SELECT uuid, topic_type, display_name, filter, COALESCE(image_digest, ''), state FROM topics "
+        "SELECT uuid, topic_type, display_name, filter, COALESCE(image_digest, ''), state, category FROM topics "
         "WHERE category = ?1 ORDER BY position LIMIT ?2 OFFSET ?3");
     st.bind(1, c.arg(0)).bind(2, *count).bind(3, *offset);
     rapidjson::StringBuffer b;
@@ -810,13 +828,13 @@ void Queries::topics(Call& c) {
         if (!filter) continue;
         auto records = archive_.select(*filter);
         std::sort(records.begin(), records.end(), [](const RecordPtr& x, const RecordPtr& y) { return x->date > y->date; });
-        std::set<std::string> categories;
-        for (const auto& r : records) categories.insert(filterCategoryOf(r->category));
         std::vector<std::string> covers;
         if (!st.text(4).empty()) covers.push_back(st.text(4));
         for (const auto& r : records) {
             if (covers.size() >= 3) break;
-            if (!r->imageDigest.empty() && std::find(covers.begin(), covers.end(), r->imageDigest) == covers.end()) {
+            // Covers are the topic's photos (other records' pictures may be icons or previews).
+            if (r->category == "image" && !r->imageDigest.empty() &&
+                std::find(covers.begin(), covers.end(), r->imageDigest) == covers.end()) {
                 covers.push_back(r->imageDigest);
             }
         }
@@ -826,10 +844,14 @@ void Queries::topics(Call& c) {
         key(w, "displayName"), str(w, st.text(2));
         key(w, "dentCount"), w.Int64(static_cast<std::int64_t>(records.size()));
         key(w, "queryFilter"), raw(w, filter->jsonText());
-        key(w, "areaFilter"), w.Null();
+        // A topic of one map area carries that area, so that the client can name the place.
+        key(w, "areaFilter");
+        if (auto areaNode = topicArea(st.text(3))) raw(w, *areaNode);
+        else w.Null();
         key(w, "state"), str(w, st.text(5));
+        // The topic's own category ("Discover" or "Saved").
         key(w, "categoryNames"), w.StartArray();
-        for (const auto& cat : categories) str(w, cat);
+        str(w, st.text(6));
         w.EndArray();
         key(w, "images"), w.StartArray();
         for (const auto& d : covers) {

@@ -470,28 +470,7 @@ private:
                 .bind(1, p.name).bind(2, p.type).bind(3, p.args).run();
             if (auto args = Json::parse(p.args)) commands_.edits().applyPinmark(p.name, *args);
         }
-        // Topics: suggestions in "Discover" and two the person saved.
-        struct Topic {
-            const char *category, *title, *filter;
-        };
-        const Topic topics[] = {
-            {"Discover", "Trips to Barcelona", R"({"operation":"inSearchTokens","tokens":[{"name":"location","value":"Barcelona","displayValue":"Barcelona"}],"fromSearchField":false})"},
-            {"Discover", "Winter in Åre", R"({"operation":"inSearchTokens","tokens":[{"name":"location","value":"Åre","displayValue":"Åre"}],"fromSearchField":false})"},
-            {"Discover", "Receipts", R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"receipts","displayValue":"receipts"}],"fromSearchField":false})"},
-            {"Discover", "Music evenings", R"({"operation":"inCategories","categories":["music"]})"},
-            {"Discover", "Family", R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"family","displayValue":"family"}],"fromSearchField":false})"},
-            {"Discover", "Photos of 2023", R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":["media"]},{"operation":"inPeriod","from":1672531200,"to":1704067200}]})"},
-            {"Saved", "Tokyo", R"({"operation":"inSearchTokens","tokens":[{"name":"location","value":"Tokyo","displayValue":"Tokyo"}],"fromSearchField":false})"},
-            {"Saved", "The Volvo", R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"Volvo","displayValue":"Volvo"}],"fromSearchField":false})"},
-        };
-        int position = 0;
-        for (const auto& t : topics) {
-            ++position;
-            db.prepare("INSERT INTO topics(uuid, category, topic_type, display_name, filter, state, position) "
-                       "VALUES(?1, ?2, 'generated', ?3, ?4, ?5, ?6)")
-                .bind(1, "topic-" + std::to_string(position)).bind(2, t.category).bind(3, t.title).bind(4, t.filter)
-                .bind(5, position % 3 == 1 ? "new" : "explored").bind(6, position).run();
-        }
+        topics();
         // Two connected accounts.
         db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 4, 'sam@mail.example')")
             .bind(1, ServiceDefaults::providerKinds()[4].uuid).run();
@@ -503,6 +482,90 @@ private:
                 "('providerfailed', 1735000000, NULL, '{\"provider_type\":\"imap\",\"displayName\":\"Mail\"}'),"
                 "('newtopics', 1735100000, NULL, '{\"count\":3}'),"
                 "('welcome', 1546300800, 1546400000, '{}')");
+    }
+
+    // Topics: hand-named suggestions in "Discover" and a few saved ones, then generated suggestions of every
+    // topic type (each with a cover from the photos) so that "Discover" holds more than the 200 one page shows.
+    void topics() {
+        auto& db = archive_.db();
+        std::vector<std::string> covers;
+        for (auto st = db.prepare("SELECT digest FROM content WHERE content_type = 'image/jpeg' ORDER BY rowid"); st.step();)
+            covers.push_back(st.text(0));
+        int position = 0;
+        auto add = [&](const char* category, const std::string& type, const std::string& title, const std::string& filter,
+                       const char* state) {
+            ++position;
+            std::string cover = covers.empty() ? "" : covers[static_cast<std::size_t>(position * 7) % covers.size()];
+            db.prepare("INSERT INTO topics(uuid, category, topic_type, display_name, filter, image_digest, state, position) "
+                       "VALUES(?1, ?2, ?3, ?4, ?5, NULLIF(?6, ''), ?7, ?8)")
+                .bind(1, "topic-" + std::to_string(position)).bind(2, category).bind(3, type).bind(4, title).bind(5, filter)
+                .bind(6, cover).bind(7, state).bind(8, position).run();
+        };
+        auto tokens = [](const char* name, const std::string& value) {
+            return R"({"operation":"inSearchTokens","tokens":[{"name":")" + std::string(name) + R"(","value":")" + value +
+                   R"(","displayValue":")" + value + R"("}],"fromSearchField":false})";
+        };
+        auto area = [](double lat, double lon, double latSpan, double lonSpan) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          R"({"operation":"inArea","minLatitude":%g,"minLongitude":%g,"latitudeSpan":%g,"longitudeSpan":%g})",
+                          lat, lon, latSpan, lonSpan);
+            return std::string(text);
+        };
+        auto period = [](const std::string& categories, std::int64_t from, std::int64_t to) {
+            return R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":[)" + categories +
+                   R"(]},{"operation":"inPeriod","from":)" + std::to_string(from) + R"(,"to":)" + std::to_string(to) + "}]}";
+        };
+        add("Discover", "location", "Trips to Barcelona", tokens("location", "Barcelona"), "new");
+        add("Discover", "holiday", "Winter in Åre", tokens("location", "Åre"), "explored");
+        add("Discover", "tag", "Receipts", tokens("tag", "receipts"), "explored");
+        add("Discover", "music", "Music evenings", R"({"operation":"inCategories","categories":["music"]})", "new");
+        add("Discover", "commonContact", "Family", tokens("tag", "family"), "displayed");
+        add("Discover", "media", "Photos of 2023", period(R"("media")", 1672531200, 1704067200), "explored");
+        add("Saved", "location", "Tokyo", tokens("location", "Tokyo"), "explored");
+        add("Saved", "pinmark", "The Volvo", tokens("tag", "Volvo"), "explored");
+        // Areas large enough to be named without a geocoding server.
+        add("Discover", "location", "Places up north", area(55, 5, 16, 23), "new");
+        add("Discover", "location", "Around the Baltic", area(48, 6, 20, 22), "explored");
+        add("Saved", "location", "Travels in Europe", area(40, -4, 30, 32), "explored");
+
+        struct Kind {
+            const char* type;
+            const char* categories;
+            const char* title;  // "%s" takes the period's name
+        };
+        const Kind kinds[] = {
+            {"autotag", R"("media")", "Sunny days, %s"},          {"commonContact", R"("contact","message")", "Friends in %s"},
+            {"contact", R"("message","contact")", "Calls of %s"}, {"document", R"("document")", "Paperwork of %s"},
+            {"event", R"("event")", "Calendar of %s"},            {"holiday", R"("media","event")", "Holiday, %s"},
+            {"location", R"("document")", "Places of %s"},        {"media", R"("media")", "Photos of %s"},
+            {"message", R"("message")", "Conversations, %s"}, {"music", R"("music")", "Music of %s"},
+            {"providertype", R"("message")", "Mail of %s"},       {"tag", R"("document")", "Notes of %s"},
+            {"tbt", R"("media")", "Throwback to %s"},             {"unknown", R"("document")", "Odds and ends, %s"},
+            {"user", R"("media","document")", "Your picks of %s"}, {"pinmark", R"("event","document")", "Home life, %s"},
+            {"artist", R"("music")", "Favourite artists, %s"},    {"genre", R"("music")", "Moods of %s"},
+            {"intenseday", R"("media","message")", "A busy day in %s"}, {"intenseweek", R"("event","message")", "A busy week in %s"},
+            {"intenseweekend", R"("media","event")", "Weekend away, %s"}, {"intenseperiods", R"("message","event")", "Busy times, %s"},
+            {"oldphotos", R"("media")", "Old photos from %s"},    {"playlist", R"("music")", "Playlist of %s"},
+            {"taggroup", R"("document","media")", "Collections of %s"},
+        };
+        const char* const months[] = {"January", "February", "March", "April", "May", "June",
+                                      "July", "August", "September", "October", "November", "December"};
+        const int kinds_ = static_cast<int>(std::size(kinds));
+        for (int i = 0; i < 205; ++i) {
+            const Kind& kind = kinds[i % kinds_];
+            // Two-month periods walked backwards from the end of the archive, one per topic of a kind.
+            int step = i / kinds_ * 3 + i % 3;
+            int monthIndex = (2024 - 2019) * 12 + 11 - (step * 2) % 72;
+            int year = 2019 + monthIndex / 12, month = monthIndex % 12;
+            std::int64_t from = kStart + static_cast<std::int64_t>(monthIndex) * 2629746 - 2629746;
+            std::int64_t to = from + 2 * 2629746;
+            std::string when = std::string(months[month]) + " " + std::to_string(year);
+            char title[120];
+            std::snprintf(title, sizeof title, kind.title, when.c_str());
+            const char* state = i % 10 == 0 ? "new" : i % 10 < 3 ? "displayed" : "explored";
+            add(i % 23 == 5 ? "Saved" : "Discover", kind.type, title, period(kind.categories, from, to), state);
+        }
     }
 
     void account() {

@@ -597,9 +597,9 @@ private:
                 if (!s.sublayerTransform.isIdentity()) {
                     auto t = s.sublayerTransform.toAffine();
                     Matrix tm{t.a, t.b, t.c, t.d, t.tx, t.ty};
-                    cairo_matrix_translate(&sm, w / 2, h / 2);
+                    cairo_matrix_translate(&sm, s.bounds.origin.x + w / 2, s.bounds.origin.y + h / 2);
                     cairo_matrix_multiply(&sm, &tm, &sm);
-                    cairo_matrix_translate(&sm, -w / 2, -h / 2);
+                    cairo_matrix_translate(&sm, -s.bounds.origin.x - w / 2, -s.bounds.origin.y - h / 2);
                 }
                 if (sublayers.size() == 1) {
                     walk(*sublayers.front(), sm, subClip, subCull, false, moving, out);

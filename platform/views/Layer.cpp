@@ -186,11 +186,23 @@ gfx::Point Layer::pointToSuperlayer(gfx::Point p) const {
     gfx::Point local{p.x - s.bounds.origin.x - s.anchorPoint.x * s.bounds.size.width,
                      p.y - s.bounds.origin.y - s.anchorPoint.y * s.bounds.size.height};
     gfx::Point moved = s.transform.isIdentity() ? local : s.transform.apply(local);
-    return moved + s.position;
+    moved = moved + s.position;
+    // The superlayer's sublayer transform works about the centre of its bounds.
+    if (auto super = superlayer_.lock(); super && !super->model_.sublayerTransform.isIdentity()) {
+        const auto& b = super->model_.bounds;
+        gfx::Point pivot{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+        moved = super->model_.sublayerTransform.apply(moved - pivot) + pivot;
+    }
+    return moved;
 }
 
 gfx::Point Layer::pointFromSuperlayer(gfx::Point p) const {
     const auto& s = model_;
+    if (auto super = superlayer_.lock(); super && !super->model_.sublayerTransform.isIdentity()) {
+        const auto& b = super->model_.bounds;
+        gfx::Point pivot{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+        p = super->model_.sublayerTransform.inverted().apply(p - pivot) + pivot;
+    }
     gfx::Point local = p - s.position;
     if (!s.transform.isIdentity()) local = s.transform.inverted().apply(local);
     return {local.x + s.bounds.origin.x + s.anchorPoint.x * s.bounds.size.width,

@@ -109,9 +109,10 @@ void Renderer::drawLayer(const Layer& layer, cairo_t* cr, gfx::Context& context,
     if (!s.sublayerTransform.isIdentity()) {
         auto t = s.sublayerTransform.toAffine();
         cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
-        cairo_translate(cr, w / 2, h / 2);
+        // About the centre of the bounds (the visible centre of a scrolled layer), as the anchor point lies.
+        cairo_translate(cr, s.bounds.origin.x + w / 2, s.bounds.origin.y + h / 2);
         cairo_transform(cr, &m);
-        cairo_translate(cr, -w / 2, -h / 2);
+        cairo_translate(cr, -s.bounds.origin.x - w / 2, -s.bounds.origin.y - h / 2);
     }
     for (auto& sub : layer.sublayersInDrawingOrder()) drawLayer(*sub, cr, context, now, false);
     cairo_restore(cr);

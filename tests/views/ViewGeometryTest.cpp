@@ -65,6 +65,22 @@ TEST_F(ViewGeometryTest, ConvertsPointsThroughTransformsAndBoundsOrigins) {
     expectPoint(other->convertPointTo({1, 2}, b.get()), b->convertPointFrom({1, 2}, nullptr));
 }
 
+TEST_F(ViewGeometryTest, ASublayerTransformScalesAboutTheVisibleCentreForPointsAndHits) {
+    auto root = View::create({0, 0, 400, 400});
+    auto canvas = View::create({0, 0, 200, 200});
+    auto disc = View::create({0, 0, 40, 40});
+    root->addSubview(canvas);
+    canvas->addSubview(disc);
+    canvas->setBounds({100, 100, 200, 200});  // scrolled: the visible centre is (200, 200) in content terms
+    disc->setCenter({240, 200});
+    canvas->layer()->setSublayerTransform(gfx::Transform3D::makeScale(0.5, 0.5, 1));
+    // Drawn at half its distance from the visible centre, at half its size.
+    expectPoint(disc->convertPointTo({20, 20}, root.get()), {120, 100});
+    expectPoint(root->convertPointTo({120, 100}, disc.get()), {20, 20});
+    EXPECT_EQ(root->hitTest({125, 100}, nullptr), disc);
+    EXPECT_EQ(root->hitTest({135, 100}, nullptr), canvas);
+}
+
 TEST_F(ViewGeometryTest, SubviewOrderFollowsInsertionAndMatchesSublayers) {
     auto root = View::create();
     auto a = View::create(), b = View::create(), c = View::create(), d = View::create();

@@ -22,6 +22,10 @@
 #include "net/Transport.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
+#include "views/Storyboard.h"
+#include "shell/WheelsMenuViewController.h"
+#include "shell/MainStoryboard.h"
+#include "LookBook.h"
 
 namespace lookbook {
 
@@ -119,6 +123,53 @@ struct LiveBackend {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+};
+
+// The application's shell on the stage, signed in to a fresh in-process backend, for the life of the object:
+// `install` registers the screens the page needs besides the main storyboard. The first-use hints that
+// entering a view brings up are off (they have pages of their own). The destructor puts everything back.
+class BackendShell {
+public:
+    BackendShell(Stage& stage, const std::function<void()>& install)
+        : stage_(stage), folder_(std::filesystem::temp_directory_path() / ("murvel-lookbook-app-" + std::to_string(::getpid()))) {
+        base::AppPaths::setRoot(folder_);
+        backend_ = std::make_shared<InProcessBackend>();
+        net::Transport::setDefault(backend_);
+        murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
+        murvel::LoginController::controller().setSessionId(backend_->session());
+        murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+        auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
+        savedHints_ = hints;
+        hints = nullptr;
+        views::Storyboard::clearRegistry();
+        murvel::MainStoryboard::registerScenes();
+        if (install) install();
+        stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
+        stage.runUntilIdle();
+        stage.window->layoutIfNeeded();
+        stage.advance(2.5);  // the launch screen's time
+    }
+    ~BackendShell() {
+        murvel::WheelsMenuHooks::installed().hintViewEntered = savedHints_;
+        views::Storyboard::clearRegistry();
+        murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+        net::Transport::setDefault(nullptr);
+        murvel::BackendURL::load("");
+        murvel::LoginController::controller().reset();
+        base::AppPaths::setRoot(std::nullopt);
+        std::filesystem::remove_all(folder_);
+    }
+    BackendShell(const BackendShell&) = delete;
+    BackendShell& operator=(const BackendShell&) = delete;
+
+    std::shared_ptr<murvel::WheelsMenuViewController> root() const { return murvel::WheelsMenuViewController::getSingletonInstance(); }
+    InProcessBackend& backend() { return *backend_; }
+
+private:
+    Stage& stage_;
+    std::filesystem::path folder_;
+    std::shared_ptr<InProcessBackend> backend_;
+    std::function<void(const std::string&)> savedHints_;
 };
 
 }  // namespace lookbook

@@ -1,0 +1,778 @@
+#include "ViewControllers/topics/TopicsDiscItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "base/Clock.h"
+#include "base/DispatchQueue.h"
+#include "base/Json.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "model/HTMLColor.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "net/URL.h"
+#include "ui/CoreTextStyle.h"
+#include "ui/ImageAspectFill.h"
+#include "ui/UIImageEffects.h"
+#include "Vello/ContentManager.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/StringVelloRetriever.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Layer.h"
+#include "views/LongPressGestureRecognizer.h"
+#include "views/Screen.h"
+
+namespace murvel {
+
+namespace {
+
+// Seconds between 1970 and the reference date 2001-01-01.
+constexpr double kReferenceDateOffset = 978307200;
+// The notch for the badge: a 20-point circle centred on the rim at the upper left.
+constexpr double kNotchSize = 20;
+constexpr double kDiagonal = 0.70710678;
+
+std::optional<double> gTopicImageScale;
+
+double topicDiscScale() { return gTopicImageScale.value_or(views::Screen::main().scale()); }
+
+gfx::Size topicWholePoints(gfx::Size size) {
+    return {std::floor(std::max(0.0, size.width)), std::floor(std::max(0.0, size.height))};
+}
+
+TopicsDiscItem::ContentLoader& topicContentLoader() {
+    static TopicsDiscItem::ContentLoader loader;
+    return loader;
+}
+
+void loadTopicContent(const std::optional<std::string>& url, const std::string& digest,
+                      std::function<void(std::optional<base::Data>)> done) {
+    if (auto& loader = topicContentLoader()) return loader(url, digest, std::move(done));
+    std::optional<net::URL> parsed;
+    if (url) parsed = net::URL::parse(*url);
+    ContentManager::manager().requestContentWithEitherURL(parsed, digest, [done = std::move(done)](const std::optional<base::Data>& data) {
+        done(data);
+    });
+}
+
+// Covers by digest, shared by every item (main thread only).
+std::map<std::string, std::shared_ptr<gfx::Image>>& topicCoverCache() {
+    static std::map<std::string, std::shared_ptr<gfx::Image>> cache;
+    return cache;
+}
+
+// The place lookups start at least 0.25 s apart, one after another (main thread only).
+double& nextLookupSlot() {
+    static double slot = 0;
+    return slot;
+}
+
+// The one interaction report in flight.
+std::shared_ptr<StringVelloRetriever>& interactionReport() {
+    static std::shared_ptr<StringVelloRetriever> report;
+    return report;
+}
+
+CoreTextStyle& largeTopicStyle() {
+    static CoreTextStyle style("ProximaNova-Semibold", 19, gfx::TextAlignment::center);
+    return style;
+}
+
+CoreTextStyle& smallTopicStyle() {
+    static CoreTextStyle style("ProximaNova-Semibold", 15, gfx::TextAlignment::center);
+    return style;
+}
+
+std::string trimmedTitle(const std::string& text) {
+    auto first = text.find_first_not_of(" \t\n");
+    if (first == std::string::npos) return "";
+    auto last = text.find_last_not_of(" \t\n");
+    return text.substr(first, last - first + 1);
+}
+
+void punchNotch(gfx::Context& context, double w, double h) {
+    context.save();
+    context.setBlendMode(gfx::BlendMode::clear);
+    gfx::Point centre{w / 2 - kDiagonal * w / 2, h / 2 - kDiagonal * w / 2};
+    context.fillEllipse({centre.x - kNotchSize / 2, centre.y - kNotchSize / 2, kNotchSize, kNotchSize});
+    context.restore();
+}
+
+std::shared_ptr<views::ImageView> discImageView(std::shared_ptr<gfx::Image> image, double side) {
+    auto view = std::make_shared<views::ImageView>(std::move(image));
+    view->setFrame({0, 0, side, side});
+    view->setUserInteractionEnabled(false);
+    return view;
+}
+
+}  // namespace
+
+TopicsDiscItem::TopicsDiscItem(double zoom) { setAppearance(zoom); }
+
+TopicsDiscItem::~TopicsDiscItem() = default;
+
+void TopicsDiscItem::setImageScale(std::optional<double> scale) { gTopicImageScale = scale; }
+
+void TopicsDiscItem::setContentLoader(ContentLoader loader) { topicContentLoader() = std::move(loader); }
+
+void TopicsDiscItem::clearImageCache() { topicCoverCache().clear(); }
+
+std::string TopicsDiscItem::valueClassName(const base::Value& value) {
+    if (value.isNull()) return "NSNull";
+    if (value.isNumber()) return "NSNumber";
+    if (value.isString()) return "NSString";
+    if (value.isArray()) return "NSArray";
+    if (value.isDictionary()) return "NSDictionary";
+    return "NSData";
+}
+
+// ---- type table ----
+
+TopicsDiscItem::TypeData TopicsDiscItem::topicDataFromTypeString(const std::string& type) {
+    // "providertype" is written twice in the table; the later row holds, as a dictionary literal keeps it.
+    static const std::map<std::string, TypeData> table = {
+        {"autotag", {"topic_autotag_icon", "347591"}},   {"commonContact", {"topic_contact_icon", "7cb93c"}},
+        {"contact", {"topic_contact_icon", "7cb93c"}},   {"document", {"topic_docs_icon2", "54bbb6"}},
+        {"event", {"topic_event_icon", "ea5b1d"}},       {"holiday", {"topic_event_icon", "ea5b1d"}},
+        {"location", {"topic_places_icon", "f4ba38"}},   {"media", {"topic_photos_icon", "993b9b"}},
+        {"message", {"topic_commu_icon", "d53668"}},     {"music", {"topics_music_icon", "9a3160"}},
+        {"tag", {"topic_tags_icon", "347591"}},          {"tbt", {"topic_tbt_icon", "ea5b1d"}},
+        {"unknown", {"", "4A455D"}},                     {"user", {"", "d53668"}},
+        {"pinmark", {"topic_pinmark_icon", "36314c"}},   {"artist", {"", "993b9b"}},
+        {"genre", {"", "993b9b"}},                       {"intenseday", {"", "993b9b"}},
+        {"intenseweek", {"", "993b9b"}},                 {"intenseweekend", {"", "993b9b"}},
+        {"intenseperiods", {"", "993b9b"}},              {"oldphotos", {"", "993b9b"}},
+        {"playlist", {"", "993b9b"}},                    {"providertype", {"", "993b9b"}},
+        {"taggroup", {"", "993b9b"}},
+    };
+    auto it = table.find(type);
+    if (it != table.end()) return it->second;
+    base::Log::warning("UNKNOWN TOPIC TYPE '%s'!", type.c_str());
+    return table.at("unknown");
+}
+
+// ---- decoding ----
+
+bool TopicsDiscItem::decodeData(const base::Dictionary& d) {
+    const base::Value& filter = d["queryFilter"];
+    if (!filter.isDictionary()) {
+        base::Log::warning("Topics received bad data item, class = %s, expected dictionary.", valueClassName(filter).c_str());
+        return false;
+    }
+    const base::Value* area = d.find("areaFilter");
+    if (!area || !(area->isDictionary() || area->isNull())) {
+        base::Log::warning("Topics received bad data item, class = %s, expected dictionary or NULL.",
+                           area ? valueClassName(*area).c_str() : "nil");
+        return false;
+    }
+    images = decodeTopicsItemPhotos(d["images"]);
+    const base::Value& count = d["dentCount"];
+    dentCount = count.isNumber() ? static_cast<std::int64_t>(count.doubleValue())
+                                 : (count.isString() ? std::atoll(std::string(std::string_view(count.string())).c_str()) : 0);
+    auto text = [&d](const char* key) {
+        const auto* s = d.getString(key);
+        return s ? std::string(std::string_view(*s)) : std::string();
+    };
+    displayName = text("displayName");
+    queryFilter = DentFilter::withDictionary(*filter.getDictionary());
+    topicType = text("topicType");
+    uuid = text("uuid");
+    areaFilter = area->isDictionary() ? DentFilter::withDictionary(*area->getDictionary()) : nullptr;
+    renderViewRequested = true;
+    topicCategoryNames.clear();
+    if (auto names = d.getArray("categoryNames"))
+        for (const auto& name : *names)
+            if (name.isString()) topicCategoryNames.emplace_back(std::string_view(name.string()));
+    const base::Value& stateValue = d["state"];
+    state = Explored;
+    if (stateValue.isString()) {
+        std::string name(std::string_view(stateValue.string()));
+        if (name == "new") state = New;
+        else if (name == "displayed") state = Displayed;
+        else if (name != "explored") base::Log::error("ERROR:Topics state is unknown '%s'", name.c_str());
+    }
+    relevanceScore = 0;
+    providerImages.clear();
+    fetchProviderImagesForFilter(queryFilter);
+    return true;
+}
+
+std::vector<TopicsDiscItemImage> TopicsDiscItem::decodeTopicsItemPhotos(const base::Value& value) {
+    std::vector<TopicsDiscItemImage> result;
+    const auto* list = value.getArray();
+    if (!list) return result;
+    for (const auto& element : *list) {
+        const auto* entry = element.getDictionary();
+        if (!entry) continue;
+        TopicsDiscItemImage image;
+        if (const auto* url = entry->getString("url")) image.imageURL = std::string(std::string_view(*url));
+        if (const auto* digest = entry->getString("digest")) image.imageDigest = std::string(std::string_view(*digest));
+        result.push_back(std::move(image));
+    }
+    return result;
+}
+
+void TopicsDiscItem::updateWithTitle(const std::string& title, const std::optional<std::string>& image) {
+    displayName = title;
+    images = {TopicsDiscItemImage{nullptr, std::nullopt, image}};
+    renderViewRequested = true;
+}
+
+// ---- source icons ----
+
+void TopicsDiscItem::fetchProviderImagesForFilter(const DentFilterPtr& filter) {
+    providerObservation_ = {};
+    providerImagesRetriever_.reset();
+    if (!filter) return;
+    auto request = JSONVelloRetriever::withCommand(
+        "queryproviders", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
+    providerObservation_ = request->observe("response", [weak, weakRequest] {
+        auto answered = weakRequest.lock();
+        if (!answered) return;
+        auto response = answered->response();
+        if (!response || !response->isArray()) return;
+        base::DispatchQueue::main()->async([weak, weakRequest, list = *response->getArray()] {
+            auto item = weak.lock();
+            if (!item || item->providerImagesRetriever_ != weakRequest.lock()) return;
+            item->receiveData(list);
+            item->providerObservation_ = {};
+            item->providerImagesRetriever_.reset();
+        });
+    });
+    providerImagesRetriever_ = request;
+    request->fetch();
+}
+
+void TopicsDiscItem::receiveData(const base::Array& answer) {
+    std::vector<TopicsDiscItemImage> fresh;
+    for (const auto& element : answer) {
+        const auto* entry = element.getDictionary();
+        const base::String* url = entry ? entry->getString("imageURL") : nullptr;
+        const base::String* digest = entry ? entry->getString("imageDigest") : nullptr;
+        if (!url || !digest) {
+            base::Log::warning("[TopicsDiscItem]:Bad image URL or digest for provider image");
+            continue;
+        }
+        fresh.push_back({nullptr, std::string(std::string_view(*url)), std::string(std::string_view(*digest))});
+    }
+    if (fresh.size() == providerImages.size()) {
+        std::set<std::string> digests;
+        for (const auto& f : fresh) digests.insert(f.imageDigest.value_or(""));
+        bool same = std::all_of(providerImages.begin(), providerImages.end(),
+                                [&](const TopicsDiscItemImage& p) { return digests.count(p.imageDigest.value_or("")) > 0; });
+        if (same) return;
+    }
+    providerImages = std::move(fresh);
+    loadProviderImages();
+}
+
+void TopicsDiscItem::loadProviderImages() {
+    decodedProviderImageCount = 0;
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    for (std::size_t i = 0; i < providerImages.size(); ++i) {
+        const auto& entry = providerImages[i];
+        std::string digest = entry.imageDigest.value_or("");
+        loadTopicContent(entry.imageURL, digest, [weak, i, digest](std::optional<base::Data> data) {
+            // Decoded where the bytes arrive; counted on the main queue, so the count needs no lock.
+            std::shared_ptr<gfx::Image> icon;
+            if (data) icon = gfx::Image::decode(*data);
+            if (icon) icon = UIImageEffects::proportionallyResizeImage(icon, {14, 14}, false);
+            if (!icon) return;
+            base::DispatchQueue::main()->async([weak, i, digest, icon] {
+                auto item = weak.lock();
+                if (!item || i >= item->providerImages.size() || item->providerImages[i].imageDigest.value_or("") != digest) return;
+                if (!item->providerImages[i].image) ++item->decodedProviderImageCount;
+                item->providerImages[i].image = icon;
+                if (item->decodedProviderImageCount == static_cast<std::int64_t>(item->providerImages.size()))
+                    item->updateProvidersAnimated();
+            });
+        });
+    }
+}
+
+// ---- covers ----
+
+bool TopicsDiscItem::allImagesLoaded() const {
+    return std::all_of(images.begin(), images.end(), [](const TopicsDiscItemImage& i) { return i.image != nullptr; });
+}
+
+void TopicsDiscItem::loadImages() {
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        std::string digest = images[i].imageDigest.value_or("");
+        auto cached = topicCoverCache().find(digest);
+        if (!digest.empty() && cached != topicCoverCache().end()) {
+            images[i].image = cached->second;
+            if (allImagesLoaded() && !photoDisc) updatePhotoDiscAnimated();
+            continue;
+        }
+        loadTopicContent(images[i].imageURL, digest, [weak, i, digest](std::optional<base::Data> data) {
+            // A cover is shown at most 270 points wide at the screen's scale: decode no more than that.
+            std::shared_ptr<gfx::Image> picture;
+            if (data) picture = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(data->bytes(), data->size()), 810 * 810);
+            if (!picture) {
+                base::Log::warning("Failed to retrieve topic image");
+                return;
+            }
+            base::DispatchQueue::main()->async([weak, i, digest, picture] {
+                topicCoverCache()[digest] = picture;
+                auto item = weak.lock();
+                if (!item || i >= item->images.size() || item->images[i].imageDigest.value_or("") != digest) return;
+                item->images[i].image = picture;
+                if (item->allImagesLoaded()) item->updatePhotoDiscAnimated();
+            });
+        });
+    }
+}
+
+// ---- place name ----
+
+void TopicsDiscItem::loadLocation() {
+    if (!areaFilter) return;
+    auto region = areaFilter->regionFilter();
+    if (!region) return;
+    double now = base::Clock::current().monotonic();
+    double start = std::max(now, nextLookupSlot());
+    nextLookupSlot() = start + 0.25;
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto bottomLeft = region->regionBottomLeftPoint(), topRight = region->regionTopRightPoint();
+    base::DispatchQueue::main()->asyncAfter(start - now, [weak, bottomLeft, topRight] {
+        auto lookup = ReverseGeolocationLookup::withRegion(bottomLeft, topRight);
+        lookup->detailedLookupWithCompletionHandler([weak, lookup](std::optional<base::Dictionary>) {
+            base::DispatchQueue::main()->async([weak, lookup] {
+                auto item = weak.lock();
+                if (!item) return;
+                item->locationName = lookup->selectedLocationName();
+                item->updateTitleAnimated();
+            });
+        });
+    });
+}
+
+// ---- states ----
+
+std::string TopicsDiscItem::stateName(State state) {
+    switch (state) {
+    case New: return "new";
+    case Displayed: return "displayed";
+    default: return "explored";
+    }
+}
+
+void TopicsDiscItem::updateTopics(const std::vector<TopicsDiscItemPtr>& items, State state) {
+    base::Array uuids;
+    for (const auto& item : items) {
+        item->state = state;
+        uuids.push_back(base::Value(item->uuid));
+    }
+    base::Value report(base::Dictionary{{"uuids", base::Value(uuids)}, {"state", base::Value(stateName(state))}});
+    auto text = base::Json::write(report).value_or("{}");
+    auto request = StringVelloRetriever::withCommand(
+        "reportevent", {"topicinteraction", stringByAddingPercentEscapesForNonASCIICharacters(text)});
+    interactionReport() = request;
+    request->fetch();
+}
+
+bool TopicsDiscItem::findAndUpdateNewTopics(const std::vector<TopicsDiscItemPtr>& items, bool recordNewTopics) {
+    double now = base::Clock::current().now() - kReferenceDateOffset;
+    auto& defaults = base::UserDefaults::standard();
+    bool unseen = false;
+    std::vector<TopicsDiscItemPtr> due;
+    for (const auto& item : items) {
+        if (item->state != New) continue;
+        std::string key = SeenKeyPrefix + item->uuid;
+        double seen = defaults.doubleForKey(key);
+        if (seen == 0) {
+            if (recordNewTopics) defaults.setDouble(key, now);
+            unseen = true;
+        } else if (now - seen >= 600) {
+            due.push_back(item);
+            defaults.removeObjectForKey(key);
+        }
+    }
+    if (!due.empty()) updateTopics(due, Displayed);
+    return unseen;
+}
+
+void TopicsDiscItem::markTopicsAsExplored(const std::vector<TopicsDiscItemPtr>& items) {
+    std::vector<TopicsDiscItemPtr> changed;
+    for (const auto& item : items) {
+        if (item->state == Explored) continue;
+        base::UserDefaults::standard().removeObjectForKey(SeenKeyPrefix + item->uuid);
+        changed.push_back(item);
+    }
+    updateTopics(changed, Explored);
+}
+
+// ---- simulation state ----
+
+void TopicsDiscItem::clearPhysicsProperties() {
+    gfx::Point centre = topicBubbleView ? topicBubbleView->center() : gfx::Point{};
+    x = anchorX = centre.x;
+    y = anchorY = centre.y;
+    velocityX = velocityY = 0;
+    currentMagnification = goalMagnification = 1;
+    radius = topicBubbleView ? topicBubbleView->bounds().width() / 2 : bubbleRadius / 2;
+    delayCounter = state == New ? 80 : 5;
+}
+
+void TopicsDiscItem::copyInternalDataFrom(const TopicsDiscItemPtr& older) {
+    if (!older || older.get() == this) return;
+    x = older->x, y = older->y, anchorX = older->anchorX, anchorY = older->anchorY;
+    velocityX = older->velocityX, velocityY = older->velocityY;
+    currentMagnification = older->currentMagnification, goalMagnification = older->goalMagnification;
+    radius = older->radius;
+    delayCounter = older->delayCounter;
+    topicBubbleView = older->topicBubbleView;
+    providerImages = older->providerImages;
+    badgeImageView = older->badgeImageView;
+    infoDisc = older->infoDisc;
+    coloredDisc = older->coloredDisc;
+    photoDisc = older->photoDisc;
+    button = older->button;
+    // The button now reports to this item.
+    buttonOwner_ = older->buttonOwner_;
+    if (!buttonOwner_) buttonOwner_ = std::make_shared<std::weak_ptr<TopicsDiscItem>>();
+    *buttonOwner_ = self();
+    if (button) {
+        for (const auto& recognizer : std::vector(button->gestureRecognizers())) button->removeGestureRecognizer(recognizer.get());
+        std::weak_ptr<TopicsDiscItem> weak = self();
+        button->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));
+        }));
+    }
+    state = older->state;
+    isHidden = older->isHidden;
+    selectMode = older->selectMode;
+    selected = older->selected;
+    selectIcon = older->selectIcon;
+    unselectIcon = older->unselectIcon;
+}
+
+// ---- accessors and the wheel ----
+
+std::optional<std::string> TopicsDiscItem::selectedImageDigest() const {
+    if (images.empty()) return std::nullopt;
+    return images.front().imageDigest;
+}
+
+std::optional<std::string> TopicsDiscItem::queryFilterLink() const {
+    return queryFilter ? queryFilter->urlRepresentation() : std::nullopt;
+}
+
+std::optional<std::string> TopicsDiscItem::abbreviatedName() const { return std::to_string(dentCount); }
+
+std::string TopicsDiscItem::actionTitle() const { return title(); }
+
+std::shared_ptr<gfx::Image> TopicsDiscItem::titleIcon() const {
+    auto icon = topicDataFromTypeString(topicType).icon;
+    return icon.empty() ? nullptr : gfx::Image::imageNamed(icon);
+}
+
+gfx::Color TopicsDiscItem::defaultColor() const {
+    return HTMLColor::colorWithHTMLColor(topicDataFromTypeString(topicType).color).value_or(gfx::Color::black());
+}
+
+void TopicsDiscItem::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
+    auto me = shared_from_this();
+    if (!images.empty()) {
+        if (completion) completion(images.front().image, me);
+    } else if (failure) {
+        failure(me);
+    }
+}
+
+std::optional<std::vector<std::string>> TopicsDiscItem::categories() const {
+    return queryFilter ? queryFilter->includedCategories() : std::nullopt;
+}
+
+// ---- drawing ----
+
+std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& color, gfx::Size size) {
+    return createColoredDisc(color, size, false);
+}
+
+std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& color, gfx::Size size, bool punchOut) {
+    size = topicWholePoints(size);
+    gfx::BitmapContext context(size, topicDiscScale());
+    if (!context.isValid()) return nullptr;
+    context.setFillColor(color);
+    context.fillEllipse({{0, 0}, size});
+    if (punchOut) punchNotch(context, size.width, size.height);
+    return context.makeImage();
+}
+
+std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color&, const std::shared_ptr<gfx::Image>& photo,
+                                                            gfx::Size size, bool punchOut) const {
+    size = topicWholePoints(size);
+    gfx::BitmapContext context(size, topicDiscScale());
+    if (!context.isValid() || !photo) return nullptr;
+    gfx::Rect whole{{0, 0}, size};
+    context.save();
+    context.addRoundedRect(whole, size.width / 2);
+    context.clip();
+    context.setBlendMode(gfx::BlendMode::copy);
+    drawImageAspectFillInContext(context, *photo, 0, 0, size.width, size.height, -0.7);
+    context.setBlendMode(gfx::BlendMode::normal);
+    context.setFillColor(gfx::Color(52 / 255.0, 47 / 255.0, 73 / 255.0, 0.3));
+    context.fillRect(whole);
+    context.restore();
+    if (punchOut) punchNotch(context, size.width, size.height);
+    return context.makeImage();
+}
+
+bool TopicsDiscItem::titleFitsOnOneLine(const std::string& title, double width) {
+    return largeTopicStyle().fitOnOneLine(trimmedTitle(title), width);
+}
+
+gfx::Rect TopicsDiscItem::titleRect(gfx::Size size, bool oneLine) {
+    double w = std::floor(size.width), h = std::floor(size.height);
+    // One line: 34 points high, its bottom 10 points below the middle. Wrapped: 44 high, ending at the same
+    // place, so that the lines stay inside the disc above the separator.
+    return oneLine ? gfx::Rect{12, h / 2 - 24, w - 24, 34} : gfx::Rect{12, h / 2 - 34, w - 24, 44};
+}
+
+std::shared_ptr<gfx::Image> TopicsDiscItem::createInfoDiscWithTitle(const std::string& text, std::int64_t,
+                                                                    gfx::Size size) const {
+    size = topicWholePoints(size);
+    double w = size.width, h = size.height;
+    gfx::BitmapContext context(size, topicDiscScale());
+    if (!context.isValid()) return nullptr;
+    context.setShadow({0, 0}, 5, gfx::Color::fromWhite(0, 1.0 / 3));
+    std::string title = trimmedTitle(text);
+    auto& large = largeTopicStyle();
+    bool oneLine = large.fitOnOneLine(title, w - 24);
+    gfx::Rect rect = titleRect(size, oneLine);
+    if (oneLine) large.changeFontSizeToFitTextOnOneLine(title, rect);
+    else large.changeFontSizeToFitText(title, rect);
+    if (oneLine) large.drawText(title, gfx::Color::white(), rect, context);
+    else large.drawMultiLineText(title, gfx::Color::white(), rect, 18, context);
+    large.resetFontSize();
+    // Separator, in screen coordinates (origin top left).
+    double e = std::round(w / 10);
+    context.setFillColor(gfx::Color::white());
+    context.fillRect({e, h / 2 + (oneLine ? 12 : 14), w - 2 * e, 1});
+    // Source icons.
+    double iconTop = h / 2 + (oneLine ? 20 : 22);
+    std::size_t c = std::min<std::size_t>(providerImages.size(), 4);
+    context.save();
+    context.setBlendMode(gfx::BlendMode::copy);
+    context.setFillColor(gfx::Color::fromWhite(1, 0.5));
+    for (std::size_t k = 0; k < c; ++k) {
+        gfx::Rect at{w / 2 - 21.0 * static_cast<double>(c) / 2 + 3.5 + 21.0 * static_cast<double>(k), iconTop, 14, 14};
+        if (providerImages[k].image) context.drawImage(*providerImages[k].image, at);
+        else context.fillEllipse(at);
+    }
+    context.restore();
+    if (providerImages.size() > 4) {
+        std::string more = "+" + std::to_string(providerImages.size() - 4);
+        smallTopicStyle().drawText(more, gfx::Color::white(), {12, iconTop + 14, w - 24, 24}, context);
+    }
+    return context.makeImage();
+}
+
+std::shared_ptr<gfx::Image> TopicsDiscItem::renderPhotoCollage(gfx::Size) const {
+    if (images.empty()) return nullptr;
+    return images.front().image;
+}
+
+std::shared_ptr<views::ImageView> TopicsDiscItem::makeInfoDisc() {
+    auto view = discImageView(createInfoDiscWithTitle(title(), dentCount, {bubbleRadius, bubbleRadius}), bubbleRadius);
+    view->setTag(InfoDiscTag);
+    return view;
+}
+
+void TopicsDiscItem::attachButtonActions() {
+    buttonOwner_ = std::make_shared<std::weak_ptr<TopicsDiscItem>>(self());
+    std::weak_ptr<std::weak_ptr<TopicsDiscItem>> owner = buttonOwner_;
+    button->addTarget([owner](views::Control&) {
+        if (auto holder = owner.lock())
+            if (auto item = holder->lock()) item->buttonPressed();
+    }, views::ControlEvent::TouchUpInside);
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    button->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+        if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));
+    }));
+}
+
+void TopicsDiscItem::renderTopicBubbleView() {
+    double s = bubbleRadius;
+    gfx::Color color = defaultColor();
+    bool notch = state < Explored;
+    auto disc = views::View::create({0, 0, s, s});
+    coloredDisc = discImageView(createColoredDisc(color, {s, s}, notch), s);
+    coloredDisc->setTag(ColoredDiscTag);
+    disc->addSubview(coloredDisc);
+    if (auto picture = renderPhotoCollage({s, s})) {
+        photoDisc = discImageView(createPhotoDisc(color, picture, {s, s}, notch), s);
+        photoDisc->setTag(PhotoDiscTag);
+        photoDisc->setAlpha(photoDiscAlpha);
+        disc->addSubview(photoDisc);
+    } else {
+        photoDisc.reset();
+    }
+    infoDisc = makeInfoDisc();
+    infoDisc->setAlpha(infoDiscAlpha);
+    disc->addSubview(infoDisc);
+    badgeImageView.reset();
+    if (notch) {
+        badgeImageView = discImageView(createColoredDisc(HTMLColor::constant("F65334"), {16, 16}), 14);
+        badgeImageView->setFrame({13, 13, 14, 14});
+        disc->addSubview(badgeImageView);
+    }
+    gfx::Rect checkFrame{(s - 26) / 2, 10, 26, 26};
+    selectIcon = std::make_shared<views::ImageView>(gfx::Image::imageNamed("checkmark_topics_select"));
+    selectIcon->setFrame(checkFrame);
+    selectIcon->setTag(CheckmarkTag);
+    selectIcon->setAlpha(0);
+    unselectIcon = std::make_shared<views::ImageView>(gfx::Image::imageNamed("checkbox_topics_select"));
+    unselectIcon->setFrame(checkFrame);
+    unselectIcon->setTag(CheckboxTag);
+    unselectIcon->setAlpha(0);
+    disc->addSubview(selectIcon);
+    disc->addSubview(unselectIcon);
+    button = views::Button::create();
+    button->setFrame({0, 0, s, s});
+    button->setTag(ButtonTag);
+    attachButtonActions();
+    disc->addSubview(button);
+    topicBubbleView = disc;
+    renderViewRequested = false;
+}
+
+// ---- animated updates ----
+
+void TopicsDiscItem::updateProvidersAnimated() {
+    if (!topicBubbleView) return;
+    auto fresh = makeInfoDisc();
+    fresh->setAlpha(0);
+    topicBubbleView->insertSubviewAbove(fresh, infoDisc ? infoDisc.get() : coloredDisc.get());
+    auto old = infoDisc;
+    infoDisc = fresh;
+    bool complete = std::all_of(providerImages.begin(), providerImages.end(), [](const auto& p) { return p.image != nullptr; });
+    if (!complete) return;
+    double alpha = infoDiscAlpha;
+    std::weak_ptr<views::ImageView> weakOld = old;
+    views::View::animate(0.5, [fresh, alpha] { fresh->setAlpha(alpha); }, [weakOld](bool) {
+        if (auto old = weakOld.lock()) old->removeFromSuperview();
+    });
+}
+
+void TopicsDiscItem::updateTitleAnimated() {
+    if (!topicBubbleView || !infoDisc) return;
+    auto old = infoDisc;
+    auto edgeOn = gfx::Transform3D::makeRotation(M_PI / 2, 0, 1, 0);
+    old->layer()->setZPosition(200);
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    std::weak_ptr<views::ImageView> weakOld = old;
+    views::View::animate(1.0, [old, edgeOn] { old->layer()->setTransform(edgeOn); }, [weak, weakOld, edgeOn](bool) {
+        auto item = weak.lock();
+        if (auto old = weakOld.lock()) old->removeFromSuperview();
+        if (!item || !item->topicBubbleView) return;
+        auto fresh = item->makeInfoDisc();
+        fresh->setAlpha(item->infoDiscAlpha);
+        fresh->layer()->setZPosition(200);
+        fresh->layer()->setTransform(edgeOn);
+        while (auto stale = item->topicBubbleView->viewWithTag(InfoDiscTag)) stale->removeFromSuperview();
+        if (auto below = item->badgeImageView ? item->badgeImageView : item->selectIcon) item->topicBubbleView->insertSubviewBelow(fresh, below.get()); else item->topicBubbleView->addSubview(fresh);
+        item->infoDisc = fresh;
+        std::weak_ptr<views::ImageView> weakFresh = fresh;
+        views::View::animate(1.0, [fresh] { fresh->layer()->setTransform(gfx::Transform3D::identity()); },
+                             [weakFresh](bool) {
+                                 if (auto fresh = weakFresh.lock()) fresh->layer()->setZPosition(0);
+                             });
+    });
+}
+
+void TopicsDiscItem::updatePhotoDiscAnimated() {
+    if (photoDisc) fadeOutOldPhotoDisc();
+    else fadeInNewPhotoDisc();
+}
+
+void TopicsDiscItem::fadeOutOldPhotoDisc() {
+    auto old = photoDisc;
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    std::weak_ptr<views::ImageView> weakOld = old;
+    views::View::animate(1.0, [old] { old->setAlpha(0); }, [weak, weakOld](bool) {
+        auto old = weakOld.lock();
+        if (old) old->removeFromSuperview();
+        if (auto item = weak.lock()) {
+            if (item->photoDisc == old) item->photoDisc.reset();
+            item->fadeInNewPhotoDisc();
+        }
+    });
+}
+
+void TopicsDiscItem::fadeInNewPhotoDisc() {
+    double s = bubbleRadius;
+    auto picture = renderPhotoCollage({s, s});
+    if (!picture || !topicBubbleView) {
+        photoDisc.reset();
+        return;
+    }
+    auto fresh = discImageView(createPhotoDisc(defaultColor(), picture, {s, s}, state < Explored && badgeImageView), s);
+    fresh->setTag(PhotoDiscTag);
+    fresh->setAlpha(0);
+    if (coloredDisc && coloredDisc->superview() == topicBubbleView) topicBubbleView->insertSubviewAbove(fresh, coloredDisc.get());
+    else topicBubbleView->insertSubview(fresh, 0);
+    photoDisc = fresh;
+    double alpha = photoDiscAlpha;
+    views::View::animate(1.0, [fresh, alpha] { fresh->setAlpha(alpha); });
+}
+
+void TopicsDiscItem::setAppearance(double) {
+    if (topicBubbleView) topicBubbleView->setHidden(isHidden);
+    photoDiscAlpha = infoDiscAlpha = 1;
+    if (photoDisc) photoDisc->setAlpha(1);
+    if (infoDisc) infoDisc->setAlpha(1);
+}
+
+void TopicsDiscItem::hideItem(bool hidden) {
+    isHidden = hidden;
+    if (topicBubbleView) topicBubbleView->setHidden(hidden);
+}
+
+// ---- selection ----
+
+void TopicsDiscItem::setSelectMode(bool on) {
+    auto check = selectIcon, box = unselectIcon;
+    views::View::animate(0.25, [check, box, on] {
+        if (box) box->setAlpha(on ? 1 : 0);
+        if (check) check->setAlpha(0);
+    });
+    selectMode = on;
+    if (on) selected = false;
+}
+
+void TopicsDiscItem::buttonPressed() {
+    auto me = self();
+    auto target = delegate.lock();
+    if (!selectMode) {
+        if (target) target->shortPressedTopicsDiscItem(me);
+        return;
+    }
+    selected = !selected;
+    auto check = selectIcon, box = unselectIcon;
+    bool on = selected;
+    views::View::animate(0.25, [check, box, on] {
+        if (check) check->setAlpha(on ? 1 : 0);
+        if (box) box->setAlpha(on ? 0 : 1);
+    });
+    if (target) target->selectStateChanged(me);
+}
+
+void TopicsDiscItem::buttonLongPressed(int gestureState) {
+    if (gestureState != static_cast<int>(views::GestureState::Began) || selectMode) return;
+    if (auto target = delegate.lock()) target->longPressedTopicsDiscItem(self());
+}
+
+}  // namespace murvel

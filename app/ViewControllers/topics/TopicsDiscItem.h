@@ -1,0 +1,191 @@
+// One topic of the topics view: a grouping of records that the backend made and named, with the filter that
+// selects them, a type, a count, cover images and a state (new, displayed, explored).
+//
+// The item decodes itself from one element of a "gettopics" answer, fetches the icons of its records'
+// sources ("queryproviders"), loads its cover, looks up a place name for a topic that covers a map area, and
+// reports to the backend when the person has seen or explored it ("reportevent"). It also carries its disc
+// view and the drawing of its layers (each drawn once into an image per change, so the force layout only
+// moves and scales finished views) and the state the force layout simulates. It is an action-wheel item.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Subscription.h"
+#include "base/Value.h"
+#include "gfx/Color.h"
+#include "gfx/Geometry.h"
+#include "model/DentFilter.h"
+#include "model/WheelActionItemBase.h"
+
+namespace gfx {
+class Image;
+}
+namespace views {
+class Button;
+class ImageView;
+class View;
+}  // namespace views
+
+namespace murvel {
+
+class JSONVelloRetriever;
+class TopicsDiscItem;
+using TopicsDiscItemPtr = std::shared_ptr<TopicsDiscItem>;
+
+class TopicsDiscItemDelegate {
+public:
+    virtual ~TopicsDiscItemDelegate() = default;
+    virtual void shortPressedTopicsDiscItem(const TopicsDiscItemPtr& item) = 0;
+    virtual void longPressedTopicsDiscItem(const TopicsDiscItemPtr& item) = 0;
+    virtual void selectStateChanged(const TopicsDiscItemPtr& item) = 0;
+};
+
+// One picture of a topic: a cover image or a source icon.
+struct TopicsDiscItemImage {
+    std::shared_ptr<gfx::Image> image;
+    std::optional<std::string> imageURL;
+    std::optional<std::string> imageDigest;
+};
+
+class TopicsDiscItem : public WheelActionItemBase {
+public:
+    enum State : std::int32_t { New = 0, Displayed = 1, Explored = 2 };
+    struct TypeData {
+        std::string icon;   // image resource, empty for none
+        std::string color;  // HTML hex colour
+    };
+    // Disc subview tags.
+    static constexpr int ColoredDiscTag = 4101, PhotoDiscTag = 4102, InfoDiscTag = 4103, CheckmarkTag = 4105,
+                         CheckboxTag = 4106, ButtonTag = 4107;
+    static constexpr const char* SeenKeyPrefix = "topics-seen-";
+
+    explicit TopicsDiscItem(double zoom);
+    static TopicsDiscItemPtr initWithZoom(double zoom) { return std::make_shared<TopicsDiscItem>(zoom); }
+    ~TopicsDiscItem() override;
+
+    // Decoding.
+    bool decodeData(const base::Dictionary& data);
+    static std::vector<TopicsDiscItemImage> decodeTopicsItemPhotos(const base::Value& value);
+    void updateWithTitle(const std::string& title, const std::optional<std::string>& image);
+    // The row of the type table; an unknown type logs and gets the "unknown" row.
+    static TypeData topicDataFromTypeString(const std::string& type);
+    // The class-like name of a JSON value in the log lines ("NSString", "NSNumber", ...).
+    static std::string valueClassName(const base::Value& value);
+
+    // Loading.
+    void fetchProviderImagesForFilter(const DentFilterPtr& filter);
+    void receiveData(const base::Array& answer);
+    void loadProviderImages();
+    void loadImages();
+    bool allImagesLoaded() const;
+    void loadLocation();
+    // The shared cover cache (by digest), main thread only.
+    static void clearImageCache();
+    // Where cover bytes and source icons come from (by default the content store); nullptr restores it.
+    using ContentLoader = std::function<void(const std::optional<std::string>& url, const std::string& digest,
+                                             std::function<void(std::optional<base::Data>)> done)>;
+    static void setContentLoader(ContentLoader loader);
+
+    // States and the interaction report.
+    static void updateTopics(const std::vector<TopicsDiscItemPtr>& items, State state);
+    static bool findAndUpdateNewTopics(const std::vector<TopicsDiscItemPtr>& items, bool recordNewTopics);
+    static void markTopicsAsExplored(const std::vector<TopicsDiscItemPtr>& items);
+    static std::string stateName(State state);
+
+    // Simulation state.
+    void clearPhysicsProperties();
+    void copyInternalDataFrom(const TopicsDiscItemPtr& older);
+
+    // Disc rendering.
+    void renderTopicBubbleView();
+    static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size);
+    static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size, bool punchOut);
+    std::shared_ptr<gfx::Image> createPhotoDisc(const gfx::Color& color, const std::shared_ptr<gfx::Image>& photo,
+                                                gfx::Size size, bool punchOut) const;
+    std::shared_ptr<gfx::Image> createInfoDiscWithTitle(const std::string& title, std::int64_t count, gfx::Size size) const;
+    std::shared_ptr<gfx::Image> renderPhotoCollage(gfx::Size size) const;
+    // Where a one-line and a wrapped title are drawn in an information disc of `size`.
+    static gfx::Rect titleRect(gfx::Size size, bool oneLine);
+    static bool titleFitsOnOneLine(const std::string& title, double width);
+    void updateProvidersAnimated();
+    void updateTitleAnimated();
+    void updatePhotoDiscAnimated();
+    void fadeInNewPhotoDisc();
+    void fadeOutOldPhotoDisc();
+    void setAppearance(double value);
+    void hideItem(bool hidden);
+    void setSelectMode(bool on);
+    bool isSelected() const { return selected; }
+    void buttonPressed();
+    void buttonLongPressed(int gestureState);
+    // The image scale of drawn discs (the screen's by default).
+    static void setImageScale(std::optional<double> scale);
+
+    // WheelActionItem.
+    std::optional<std::string> abbreviatedName() const override;
+    std::string actionTitle() const override;
+    std::shared_ptr<gfx::Image> titleIcon() const override;
+    std::optional<std::string> itemInfo() const override { return std::string(); }
+    gfx::Color defaultColor() const override;
+    DentFilterPtr dentFilter() const override { return queryFilter; }
+    void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
+    std::optional<std::vector<std::string>> categories() const override;
+    std::shared_ptr<views::View> sourceView() const override { return topicBubbleView; }
+
+    // Accessors.
+    const std::vector<std::string>& categoryNames() const { return topicCategoryNames; }
+    std::optional<std::string> selectedImageDigest() const;
+    std::optional<std::string> queryFilterLink() const;
+    std::string title() const { return locationName ? *locationName : displayName; }
+
+    // Topic data.
+    std::string uuid;
+    std::string displayName;
+    std::string topicType;
+    DentFilterPtr queryFilter;
+    DentFilterPtr areaFilter;
+    std::optional<std::string> locationName;
+    std::int64_t dentCount = 0;
+    std::vector<std::string> topicCategoryNames;
+    State state = Explored;
+    std::vector<TopicsDiscItemImage> images;
+    std::vector<TopicsDiscItemImage> providerImages;
+    std::int64_t decodedProviderImageCount = 0;
+    double relevanceScore = 0;
+    std::weak_ptr<TopicsDiscItemDelegate> delegate;
+
+    // Simulation state (the force layout's).
+    double x = 0, y = 0, velocityX = 0, velocityY = 0, anchorX = 0, anchorY = 0, radius = 0;
+    double currentMagnification = 1, goalMagnification = 1;
+    std::int64_t delayCounter = 0;
+
+    // View state.
+    double bubbleRadius = 135;
+    std::shared_ptr<views::View> topicBubbleView;
+    std::shared_ptr<views::ImageView> badgeImageView, coloredDisc, photoDisc, infoDisc, selectIcon, unselectIcon;
+    std::shared_ptr<views::Button> button;
+    double photoDiscAlpha = 1, infoDiscAlpha = 1;
+    bool renderViewRequested = false;
+    bool isHidden = false;
+    bool selectMode = false;
+    bool selected = false;
+
+    const std::shared_ptr<JSONVelloRetriever>& providerImagesRetriever() const { return providerImagesRetriever_; }
+
+private:
+    TopicsDiscItemPtr self() { return std::static_pointer_cast<TopicsDiscItem>(shared_from_this()); }
+    std::shared_ptr<views::ImageView> makeInfoDisc();
+    void attachButtonActions();
+
+    std::shared_ptr<JSONVelloRetriever> providerImagesRetriever_;
+    base::Subscription providerObservation_;
+    // The item the disc's button reports to; shared by the items that took the view over.
+    std::shared_ptr<std::weak_ptr<TopicsDiscItem>> buttonOwner_;
+};
+
+}  // namespace murvel

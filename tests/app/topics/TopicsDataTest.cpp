@@ -1,0 +1,403 @@
+// Topics without a backend: decoding a topic and its type, states and the "topicinteraction" report, the
+// loader's "gettopics" arguments and its sequential save and delete runs, and the topics view's limit, reload
+// rule, failure texts, multi-select buttons and disc selection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/model/FakeArchive.h"
+#include "app/Vello/VelloFixture.h"
+#include "base/Json.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "model/HTMLColor.h"
+#include "ui/HintBoxView.h"
+#include "views/AnimationEngine.h"
+#include "views/Application.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/GestureRecognizer.h"
+#include "views/Label.h"
+#include "views/Slider.h"
+#include "views/TestDriver.h"
+#include "views/Window.h"
+#include "ViewControllers/topics/TopicsDataLoader.h"
+#include "ViewControllers/topics/TopicsSetup.h"
+#include "ViewControllers/topics/TopicsViewController.h"
+
+namespace murvel {
+namespace {
+
+using support::FakeTransport;
+using testing_support::pathComponents;
+
+std::string topicJson(const std::string& uuid, const std::string& state = "explored", const std::string& extra = "") {
+    return R"({"uuid":")" + uuid + R"(","displayName":"Topic )" + uuid +
+           R"(","topicType":"media","dentCount":4,"queryFilter":{"operation":"inCategories","categories":["media"]},)"
+           R"("areaFilter":null,"state":")" + state + R"(","categoryNames":["Discover"],"images":[])" + extra + "}";
+}
+
+base::Dictionary dictionary(const std::string& json) { return *base::Json::parse(json)->getDictionary(); }
+
+class TopicsDataTest : public VelloFixture {
+protected:
+    void SetUp() override {
+        VelloFixture::SetUp();
+        base::UserDefaults::install(base::UserDefaults::inMemory());
+        views::AnimationEngine::shared().reset();
+        views::Application::shared().reset();
+        TopicsDiscItem::setImageScale(1);
+        TopicsDiscItem::setContentLoader([](const std::optional<std::string>&, const std::string&,
+                                            std::function<void(std::optional<base::Data>)> done) { done(std::nullopt); });
+        fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
+            auto parts = pathComponents(request.url.path());
+            if (parts.size() < 3) return std::nullopt;
+            const std::string& command = parts[2];
+            if (command == "gettopics") return FakeTransport::answer(200, topicsAnswer);
+            if (command == "queryproviders") return FakeTransport::answer(200, "[]");
+            if (command == "reportevent") return FakeTransport::answer(200, "ok");
+            if (command == "updatetopic" || command == "removetopic") {
+                bool fails = std::find(failing.begin(), failing.end(), parts[4]) != failing.end();
+                return FakeTransport::answer(fails ? 500 : 200, fails ? "failed" : "ok");
+            }
+            return std::nullopt;
+        });
+    }
+    void TearDown() override {
+        TopicsDiscItem::setContentLoader(nullptr);
+        TopicsDiscItem::setImageScale(std::nullopt);
+        views::AnimationEngine::shared().reset();
+        views::Application::shared().reset();
+        VelloFixture::TearDown();
+    }
+    // The paths sent for a command.
+    std::vector<std::string> paths(const std::string& command) const {
+        std::vector<std::string> result;
+        for (const auto& e : fake->journal()) {
+            auto parts = pathComponents(e.request.url.path());
+            if (parts.size() > 2 && parts[2] == command) {
+                std::string rest;
+                for (std::size_t i = 4; i < parts.size(); ++i) rest += (i > 4 ? "/" : "") + parts[i];
+                result.push_back(rest);
+            }
+        }
+        return result;
+    }
+    TopicsDiscItemPtr topic(const std::string& uuid, const std::string& state = "explored") {
+        auto item = TopicsDiscItem::initWithZoom(0.5);
+        EXPECT_TRUE(item->decodeData(dictionary(topicJson(uuid, state))));
+        return item;
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            runUntilIdle();
+            views::TestDriver::stepFrames(1);
+        }
+        runUntilIdle();
+    }
+
+    std::string topicsAnswer = "[" + topicJson("a", "new") + "," + topicJson("b") + "]";
+    std::vector<std::string> failing;
+};
+
+TEST_F(TopicsDataTest, DecodingRejectsBadFiltersAndDefaultsTheRest) {
+    base::Log::Capture log;
+    auto item = TopicsDiscItem::initWithZoom(0.5);
+    EXPECT_FALSE(item->decodeData(dictionary(R"({"uuid":"x","queryFilter":"text","areaFilter":null})")));
+    EXPECT_TRUE(log.contains("Topics received bad data item, class = NSString, expected dictionary."));
+    EXPECT_FALSE(item->decodeData(dictionary(R"({"uuid":"x","queryFilter":{}})")));
+    EXPECT_TRUE(log.contains("expected dictionary or NULL."));
+
+    EXPECT_TRUE(item->decodeData(dictionary(
+        R"({"uuid":"u1","displayName":"Trips","topicType":"location","dentCount":12,"queryFilter":{"operation":"and","conjuncts":[]},)"
+        R"("areaFilter":{"operation":"inArea","minLatitude":55,"minLongitude":5,"latitudeSpan":16,"longitudeSpan":23},)"
+        R"("categoryNames":"Saved","state":"sleeping","images":[{"url":"https://x/1","digest":"d1"},{"digest":7}]})")));
+    EXPECT_TRUE(log.contains("ERROR:Topics state is unknown 'sleeping'"));
+    EXPECT_EQ(item->state, TopicsDiscItem::Explored);
+    EXPECT_TRUE(item->categoryNames().empty());
+    EXPECT_EQ(item->dentCount, 12);
+    ASSERT_TRUE(item->areaFilter);
+    EXPECT_TRUE(item->areaFilter->regionFilter());
+    ASSERT_EQ(item->images.size(), 2u);
+    EXPECT_EQ(item->selectedImageDigest(), "d1");
+    EXPECT_FALSE(item->images[1].imageDigest);
+    EXPECT_TRUE(item->renderViewRequested);
+    EXPECT_EQ(item->actionTitle(), "Trips");
+    EXPECT_EQ(item->abbreviatedName(), "12");
+    // Without a state the topic counts as explored; the wheel's colour follows the type table.
+    auto plain = topic("p");
+    plain->decodeData(dictionary(R"({"uuid":"p","topicType":"music","queryFilter":{},"areaFilter":null})"));
+    EXPECT_EQ(plain->state, TopicsDiscItem::Explored);
+    EXPECT_EQ(plain->defaultColor(), HTMLColor::constant("9a3160"));
+}
+
+TEST_F(TopicsDataTest, AnUnknownTypeLogsAndTakesTheUnknownRow) {
+    base::Log::Capture log;
+    auto row = TopicsDiscItem::topicDataFromTypeString("constellation");
+    EXPECT_TRUE(log.contains("UNKNOWN TOPIC TYPE 'constellation'!"));
+    EXPECT_EQ(row.color, "4A455D");
+    EXPECT_EQ(row.icon, "");
+    EXPECT_EQ(TopicsDiscItem::topicDataFromTypeString("providertype").color, "993b9b");
+    EXPECT_EQ(TopicsDiscItem::topicDataFromTypeString("tbt").icon, "topic_tbt_icon");
+}
+
+TEST_F(TopicsDataTest, NewTopicsTurnDisplayedAfter600SecondsWithAReport) {
+    auto fresh = topic("n1", "new");
+    auto later = topic("n2", "new");
+    // The first sighting is recorded only when asked to.
+    EXPECT_TRUE(TopicsDiscItem::findAndUpdateNewTopics({fresh}, false));
+    EXPECT_EQ(base::UserDefaults::standard().doubleForKey("topics-seen-n1"), 0);
+    EXPECT_TRUE(TopicsDiscItem::findAndUpdateNewTopics({fresh}, true));
+    EXPECT_GT(base::UserDefaults::standard().doubleForKey("topics-seen-n1"), 0);
+    advance(599);
+    EXPECT_TRUE(TopicsDiscItem::findAndUpdateNewTopics({fresh, later}, true));
+    EXPECT_EQ(fresh->state, TopicsDiscItem::New);
+    advance(1);
+    EXPECT_FALSE(TopicsDiscItem::findAndUpdateNewTopics({fresh}, true));
+    EXPECT_EQ(fresh->state, TopicsDiscItem::Displayed);
+    EXPECT_EQ(base::UserDefaults::standard().objectForKey("topics-seen-n1").isNull(), true);
+    runUntilIdle();
+    auto reports = paths("reportevent");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "topicinteraction/%7B%22uuids%22%3A%5B%22n1%22%5D%2C%22state%22%3A%22displayed%22%7D");
+    // Exploring an explored topic still reports, with no uuids.
+    TopicsDiscItem::markTopicsAsExplored({fresh, topic("e")});
+    EXPECT_EQ(fresh->state, TopicsDiscItem::Explored);
+    TopicsDiscItem::markTopicsAsExplored({fresh});
+    runUntilIdle();
+    reports = paths("reportevent");
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_NE(reports[1].find("%22n1%22"), std::string::npos);
+    EXPECT_EQ(reports[2], "topicinteraction/%7B%22uuids%22%3A%5B%5D%2C%22state%22%3A%22explored%22%7D");
+}
+
+TEST_F(TopicsDataTest, LoadsAskForTwoHundredAndOnlyTheLastBlockAnswers) {
+    auto loader = TopicsDataLoader::create();
+    std::vector<std::string> answered;
+    loader->loadDataForCategory("Discover", [&](bool, const std::string& c, std::optional<base::Array>) { answered.push_back("1" + c); });
+    loader->loadDataForCategory("Saved", [&](bool ok, const std::string& c, std::optional<base::Array> list) {
+        answered.push_back("2" + c + (ok && list && list->size() == 2 ? " ok" : " failed"));
+    });
+    runUntilIdle();
+    EXPECT_EQ(answered, (std::vector<std::string>{"2Saved ok"}));
+    EXPECT_EQ(paths("gettopics").back(), "Saved/0/200");
+    // An answer that is not a list fails.
+    topicsAnswer = R"({"topics":[]})";
+    bool ok = true;
+    loader->loadDataForCategory("Discover", [&](bool success, const std::string&, std::optional<base::Array> list) {
+        ok = success || list.has_value();
+    });
+    runUntilIdle();
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(TopicsDataTest, SaveAndDeleteRunsGoOnePastFailures) {
+    auto loader = TopicsDataLoader::create();
+    auto a = topic("a"), b = topic("b/x"), c = topic("c");
+    b->images = {};
+    failing = {"b%2Fx"};
+    std::optional<std::pair<bool, std::vector<TopicsDiscItemPtr>>> result;
+    loader->changeTopicsCategory({a, b, c}, [&](bool all, std::vector<TopicsDiscItemPtr> done) { result = {all, done}; });
+    runUntilIdle();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->first);
+    EXPECT_EQ(result->second, (std::vector<TopicsDiscItemPtr>{a, c}));
+    auto saves = paths("updatetopic");
+    ASSERT_EQ(saves.size(), 3u);
+    // uuid, type, filter, title, image ("-" without a cover), category (escaped).
+    EXPECT_EQ(saves[1], "b%2Fx/media/" + *b->queryFilterLink() + "/Topic%20b%2Fx/-/Saved");
+    for (const auto& e : fake->journal()) EXPECT_FALSE(e.request.method == "GET" && e.request.url.path().find("topic/") != std::string::npos);
+
+    result.reset();
+    failing = {"c"};
+    loader->removeTopics({a, c}, [&](bool all, std::vector<TopicsDiscItemPtr> done) { result = {all, done}; });
+    runUntilIdle();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->first);
+    EXPECT_EQ(result->second, (std::vector<TopicsDiscItemPtr>{a}));
+    EXPECT_EQ(paths("removetopic"), (std::vector<std::string>{"a", "c"}));
+
+    // An empty list ends at once, with no request.
+    result.reset();
+    auto before = sent();
+    loader->removeTopics({}, [&](bool all, std::vector<TopicsDiscItemPtr> done) { result = {all, done}; });
+    runUntilIdle();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->first);
+    EXPECT_TRUE(result->second.empty());
+    EXPECT_EQ(sent(), before);
+}
+
+TEST_F(TopicsDataTest, AnEditUsesTheFirstCategoryOrDiscoverAndAnswersOnce) {
+    auto loader = TopicsDataLoader::create();
+    auto t = topic("e");
+    t->topicCategoryNames = {};
+    std::vector<bool> answers;
+    loader->updateTopic(t, "New title", "-", [&](bool ok) { answers.push_back(ok); });
+    runUntilIdle();
+    EXPECT_EQ(paths("updatetopic").back(), "e/media/" + *t->queryFilterLink() + "/New%20title/-/Discover");
+    failing = {"e"};
+    loader->updateTopic(t, "Again", "d", [&](bool ok) { answers.push_back(ok); });
+    runUntilIdle();
+    advance(TopicsDataLoader::StepTimeout + 1);
+    runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+TEST(TopicsTexts, LimitsAndMessages) {
+    EXPECT_EQ(TopicsViewController::limitForStoredValue(0), 37);
+    EXPECT_EQ(TopicsViewController::limitForStoredValue(1), -1);
+    EXPECT_EQ(TopicsViewController::limitForStoredValue(12), 10);
+    EXPECT_EQ(TopicsViewController::sliderValueForLimit(-1), 201);
+    EXPECT_EQ(TopicsViewController::limitForSliderValue(201), -1);
+    EXPECT_EQ(TopicsViewController::limitForSliderValue(5.7), 5);
+    EXPECT_EQ(TopicsViewController::saveMessage(1), "Save selected topic?");
+    EXPECT_EQ(TopicsViewController::saveMessage(3), "Save 3 selected topics?");
+    EXPECT_EQ(TopicsViewController::deleteMessage(1), "Are you sure you want to permanently delete this topic?");
+    EXPECT_EQ(TopicsViewController::deleteMessage(2), "Are you sure you want to permanently delete 2 topics?");
+    EXPECT_EQ(TopicsViewController::failureMessage(true, 1), "Failed to delete one topic");
+    EXPECT_EQ(TopicsViewController::failureMessage(false, 2), "Failed to save 2 topics");
+}
+
+class TopicsViewTest : public TopicsDataTest {
+protected:
+    void SetUp() override {
+        TopicsDataTest::SetUp();
+        installTopics();
+        window->makeKeyAndVisible();
+        root = std::make_shared<views::ViewController>();
+        window->setRootViewController(root);
+        controller = TopicsViewController::create();
+        root->addChild(controller);
+        root->view()->addSubview(controller->view());
+        controller->didMoveToParent(root.get());
+    }
+    void appear() {
+        controller->beginAppearanceTransition(true, false);
+        controller->endAppearanceTransition();
+    }
+    void disappear() {
+        controller->beginAppearanceTransition(false, false);
+        controller->endAppearanceTransition();
+    }
+
+    std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
+    std::shared_ptr<views::ViewController> root;
+    std::shared_ptr<TopicsViewController> controller;
+};
+
+TEST_F(TopicsViewTest, TheStoredLimitAndTheSlider) {
+    EXPECT_EQ(controller->topicsScrollView()->maxTopicCount(), 37);
+    EXPECT_EQ(controller->slider()->value(), 37);
+    controller->maxTopicsChanged(201);
+    EXPECT_EQ(base::UserDefaults::standard().integerForKey("TopicsMaxVisibleItems"), 1);
+    EXPECT_EQ(controller->maxTopicsLabel()->text(), "all");
+    controller->maxTopicsChanged(5);
+    EXPECT_EQ(base::UserDefaults::standard().integerForKey("TopicsMaxVisibleItems"), 7);
+    EXPECT_EQ(controller->maxTopicsLabel()->text(), "5");
+
+    base::UserDefaults::standard().setInteger("TopicsMaxVisibleItems", 1);
+    auto second = TopicsViewController::create();
+    second->loadViewIfNeeded();
+    EXPECT_EQ(second->topicsScrollView()->maxTopicCount(), -1);
+    EXPECT_EQ(second->slider()->value(), 201);
+    EXPECT_EQ(second->maxTopicsLabel()->text(), "all");
+}
+
+TEST_F(TopicsViewTest, LoadsOnFirstAppearanceAndReloadsOnlyAfterSixtySeconds) {
+    appear();
+    advance(0.4);
+    settle();
+    ASSERT_EQ(paths("gettopics").size(), 1u);
+    EXPECT_EQ(controller->topicsForCategory("Discover").size(), 2u);
+    EXPECT_EQ(controller->topicsScrollView()->topics().size(), 2u);
+    EXPECT_FALSE(controller->needsRefresh("Discover"));
+    EXPECT_TRUE(controller->needsRefresh("Saved"));
+    // The new topic was seen while visible.
+    EXPECT_GT(base::UserDefaults::standard().doubleForKey("topics-seen-a"), 0);
+    disappear();
+    advance(59);
+    appear();
+    settle();
+    EXPECT_EQ(paths("gettopics").size(), 1u);
+    EXPECT_TRUE(controller->topicsScrollView()->physicsEngineRunning());
+    disappear();
+    advance(1);
+    appear();
+    settle();
+    EXPECT_EQ(paths("gettopics").size(), 2u);
+
+    // "Saved" loads the first time; "Discover" then comes back from the stored list.
+    controller->subMenuItemSelected(1);
+    advance(0.4);
+    settle();
+    EXPECT_EQ(paths("gettopics").back(), "Saved/0/200");
+    controller->subMenuItemSelected(0);
+    advance(0.4);
+    settle();
+    EXPECT_EQ(paths("gettopics").size(), 3u);
+    EXPECT_EQ(controller->topicsScrollView()->topics().size(), 2u);
+}
+
+TEST_F(TopicsViewTest, SelectionButtonsAndAFailedDeletion) {
+    appear();
+    advance(0.4);
+    settle();
+    controller->multiSelectActivation(true);
+    auto topics = controller->topicsForCategory("Discover");
+    ASSERT_EQ(topics.size(), 2u);
+    // A long press in select mode does nothing; a tap toggles the check mark.
+    topics[0]->buttonLongPressed(static_cast<int>(views::GestureState::Began));
+    topics[0]->buttonPressed();
+    EXPECT_TRUE(topics[0]->isSelected());
+    EXPECT_EQ(topics[0]->selectIcon->alpha(), 1);
+    EXPECT_EQ(controller->getMultiSelectCount(), 1);
+    EXPECT_TRUE(controller->multiSelectButtonIsEnabled(0));
+    topics[1]->buttonPressed();
+    EXPECT_FALSE(controller->multiSelectButtonIsEnabled(0));
+    EXPECT_FALSE(controller->multiSelectButtonIsEnabled(1));
+    EXPECT_TRUE(controller->multiSelectButtonIsEnabled(2));
+    EXPECT_TRUE(controller->multiSelectButtonIsEnabled(3));
+
+    // Delete both, the second fails: one goes, and the hint tells of the other.
+    failing = {"b"};
+    controller->unwindDeleteOK();
+    runUntilIdle();
+    advance(0.5);
+    settle();
+    EXPECT_EQ(controller->topicsForCategory("Discover").size(), 1u);
+    EXPECT_EQ(paths("removetopic"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(controller->isMultiselectActive());
+    bool hinted = false;
+    std::function<void(const views::View&)> find = [&](const views::View& v) {
+        if (auto hint = dynamic_cast<const HintBoxView*>(&v); hint && hint->message() == "Failed to delete one topic") hinted = true;
+        for (const auto& sub : v.subviews()) find(*sub);
+    };
+    find(*controller->view());
+    EXPECT_TRUE(hinted);
+}
+
+TEST_F(TopicsViewTest, ATapExploresAndAnExploredDiscHasNoBadge) {
+    appear();
+    advance(0.4);
+    settle();
+    auto topic = controller->topicsForCategory("Discover")[0];
+    EXPECT_EQ(topic->state, TopicsDiscItem::New);
+    ASSERT_TRUE(topic->badgeImageView);
+    topic->buttonPressed();
+    runUntilIdle();
+    EXPECT_EQ(topic->state, TopicsDiscItem::Explored);
+    EXPECT_FALSE(topic->badgeImageView);
+    EXPECT_FALSE(topic->topicBubbleView->viewWithTag(TopicsDiscItem::PhotoDiscTag));
+    EXPECT_TRUE(topic->topicBubbleView->viewWithTag(TopicsDiscItem::InfoDiscTag));
+    EXPECT_NE(paths("reportevent").back().find("%22a%22"), std::string::npos);
+    // A topic without a filter does nothing on a tap.
+    auto bare = TopicsDiscItem::initWithZoom(0.5);
+    auto before = sent();
+    controller->shortPressedTopicsDiscItem(bare);
+    runUntilIdle();
+    EXPECT_EQ(sent(), before);
+}
+
+}  // namespace
+}  // namespace murvel
