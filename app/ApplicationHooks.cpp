@@ -25,6 +25,8 @@
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/places/PlacesSetup.h"
+#include "ViewControllers/places/PlacesViewController.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -100,10 +102,14 @@ void installApplicationHooks() {
         installWheelScenes();
         installFeed();
         installTimeline();
-        // A long press on a disc or a band of the timeline opens the wheel on it.
-        TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
+        // A long press on a disc or a band of the timeline, or on a cluster or the range button of the places
+        // map, opens the wheel on it.
+        auto openWheel = [](WheelActionItemPtr item, views::ViewController& presenter) {
             WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
-        });
+        };
+        TimelineV2ViewController::setWheelPresenter(openWheel);
+        installPlaces();
+        PlacesViewController::setWheelPresenter(openWheel);
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
