@@ -25,6 +25,8 @@
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "shell/WheelsMenuViewController.h"
+#include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
@@ -110,6 +112,10 @@ void installApplicationHooks() {
         TimelineV2ViewController::setWheelPresenter(openWheel);
         installPlaces();
         PlacesViewController::setWheelPresenter(openWheel);
+        // The map panel hides the root container's tab bar while it shows.
+        DentMapController::setTabBarHandlers(
+            [] { if (auto root = WheelsMenuViewController::getSingletonInstance()) root->hideTabBar(true, nullptr); },
+            [] { if (auto root = WheelsMenuViewController::getSingletonInstance()) root->showTabBar(true, nullptr); });
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();
