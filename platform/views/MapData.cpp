@@ -205,7 +205,7 @@ std::optional<MapData> MapData::parse(std::string_view mapFile, std::string_view
 const MapData& MapData::shared() {
     static const MapData data = [] {
         auto& bundle = base::Bundle::main();
-        auto mapPath = bundle.pathForResource("map/world-50m", "bin");
+        auto mapPath = bundle.pathForResource("map/world-10m", "bin");
         auto cityPath = bundle.pathForResource("map/cities", "tsv");
         std::string map = mapPath ? readWholeFile(*mapPath) : std::string();
         std::string cities = cityPath ? readWholeFile(*cityPath) : std::string();

@@ -1,5 +1,5 @@
 // The data behind the drawn map: Web Mercator arithmetic, the world's coastlines, borders and country
-// polygons (resources/map/world-50m.bin, Natural Earth), the gazetteer of cities (resources/map/cities.tsv,
+// polygons (resources/map/world-10m.bin, Natural Earth), the gazetteer of cities (resources/map/cities.tsv,
 // GeoNames), and the drawing of one map tile from them. Both files are made by tools/fetch-mapdata.
 #pragma once
 

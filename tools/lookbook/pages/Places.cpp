@@ -3,6 +3,7 @@
 #include "InProcessBackend.h"
 #include "LookBook.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
 
@@ -28,5 +29,40 @@ lookbook::Page country("places-country", "The places view zoomed to Sweden: stac
                        [](lookbook::Stage& stage) { placesPage(stage, views::MapRegion{{60.5, 15.5}, {11, 11}}); });
 lookbook::Page city("places-city", "The places view zoomed to Stockholm",
                     [](lookbook::Stage& stage) { placesPage(stage, views::MapRegion{{59.33, 18.07}, {0.12, 0.12}}); });
+
+}  // namespace
+
+namespace {
+
+// A photo of the sample archive taken in Stockholm, moved to New York since: the panel opens on it with its
+// edit strip out (remove, reset to origin).
+murvel::DentPtr movedPhoto() {
+    base::Dictionary values{{"dentId", 7}, {"category", "image"}, {"title", "Photo"},
+                            {"location", base::Dictionary{{"latitude", 59.3326}, {"longitude", 18.0649}}},
+                            {"searchTokens", base::Array{base::Value(base::Dictionary{
+                                                 {"name", "locationOrigin"},
+                                                 {"value", R"({"latitude":59.3293,"longitude":18.0686})"}})}}};
+    return murvel::Dent::withDictionary(values);
+}
+
+lookbook::Page panel("places-map-panel", "The map panel of a record over a screen, its edit strip out",
+                     [](lookbook::Stage& stage) {
+                         auto screen = stage.root->view();
+                         screen->setBackgroundColor(gfx::Color::fromWhite(0.35, 1));
+                         static std::shared_ptr<murvel::DentMapController> keep;
+                         keep = murvel::DentMapController::present(movedPhoto(), *screen);
+                         keep->toggleEdit();
+                         stage.advance(1);
+                     });
+
+lookbook::Page editor("places-location-editor", "Location editing: the draggable pin dropped by a long press, place search",
+                      [](lookbook::Stage& stage) {
+                          auto screen = stage.root->view();
+                          screen->setBackgroundColor(gfx::Color::fromWhite(0.35, 1));
+                          static std::shared_ptr<murvel::DraggableDentMapController> keep;
+                          keep = murvel::DraggableDentMapController::present(movedPhoto(), *screen, {});
+                          keep->mapView()->setRegion({{59.33, 18.07}, {0.3, 0.3}}, false);
+                          stage.advance(1);
+                      });
 
 }  // namespace
