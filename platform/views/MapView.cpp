@@ -17,7 +17,7 @@ namespace views {
 namespace {
 
 constexpr double kTileSize = 256;
-constexpr std::size_t kTileLimit = 48;
+constexpr std::size_t kTileLimit = 96;
 constexpr double kFlightDuration = 0.35;
 
 double wrapUnit(double x) {
@@ -579,6 +579,12 @@ void MapView::drawLabels(gfx::Context& context, const gfx::Rect& bounds) {
         dx -= std::round(dx);
         return gfx::Point{bounds.width() / 2 + dx * worldWidth_, bounds.height() / 2 + (unit.y - centre_.y) * worldWidth_};
     };
+    // A white rim around a name: the name in white a point off in eight directions (cheaper than a blur).
+    auto halo = [&](const std::shared_ptr<gfx::TextLayout>& white, gfx::Point at) {
+        for (double dx : {-1.0, 0.0, 1.0})
+            for (double dy : {-1.0, 0.0, 1.0})
+                if (dx != 0 || dy != 0) white->draw(context, {at.x + dx, at.y + dy});
+    };
     double zoom = std::log2(worldWidth_ / kTileSize);
     context.save();
     // Cities: the larger ones first; smaller ones as the map zooms in.
@@ -604,10 +610,8 @@ void MapView::drawLabels(gfx::Context& context, const gfx::Rect& bounds) {
         context.fillEllipse({p.x - 3.5, p.y - 3.5, 7, 7});
         context.setFillColor(mapColor(MapData::palette.cityDot));
         context.fillEllipse({p.x - 2.5, p.y - 2.5, 5, 5});
-        context.setShadow({0, 0}, 3, gfx::Color(1, 1, 1, 1));
+        halo(layoutFor("w" + city.name + city.country, city.name, cityFont, gfx::Color::white()), label.origin);
         layout->draw(context, label.origin);
-        layout->draw(context, label.origin);
-        context.clearShadow();
         ++drawn;
     }
     // Countries, while the map is not too close: names at their label points, larger countries first.
@@ -623,9 +627,9 @@ void MapView::drawLabels(gfx::Context& context, const gfx::Rect& bounds) {
             gfx::Rect label{p.x - size.width / 2, p.y - size.height / 2, size.width, size.height};
             if (!fits(label)) continue;
             taken.push_back(label);
-            context.setShadow({0, 0}, 2, gfx::Color(1, 1, 1, 0.9));
+            halo(layoutFor("w" + country.name + (zoom < 2 ? "s" : "l"), country.name, countryFont, gfx::Color::white()),
+                 label.origin);
             layout->draw(context, label.origin);
-            context.clearShadow();
         }
     }
     context.restore();
