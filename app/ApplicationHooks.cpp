@@ -11,6 +11,7 @@
 #include "Providers/ProvidersManager.h"
 #include "RootContainerHooks.h"
 #include "shell/DemoController.h"
+#include "shell/WheelsMenuViewController.h"
 #include "shell/WindowController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
@@ -24,11 +25,14 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
+#include "ViewControllers/settings/SettingsSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
-#include "shell/WheelsMenuViewController.h"
 #include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "ViewControllers/tags/TagsSetup.h"
+#include "ViewControllers/tags/TagViewController.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -104,12 +108,19 @@ void installApplicationHooks() {
         installWheelScenes();
         installFeed();
         installTimeline();
-        // A long press on a disc or a band of the timeline, or on a cluster or the range button of the places
-        // map, opens the wheel on it.
+        installTags();
+        // A long press on a disc or a band of the timeline, on a tag of the tags view (from the tag popup when
+        // it is in one), or on a cluster or the range button of the places map opens the wheel on it.
         auto openWheel = [](WheelActionItemPtr item, views::ViewController& presenter) {
             WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
         };
         TimelineV2ViewController::setWheelPresenter(openWheel);
+        TagViewController::setWheelPresenter(openWheel);
+        // On a tag of the feed's strip, from the root container.
+        TagResultView::setWheelPresenter([](WheelActionItemPtr item) {
+            if (auto root = WheelsMenuViewController::getSingletonInstance())
+                WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), root);
+        });
         installPlaces();
         PlacesViewController::setWheelPresenter(openWheel);
         // The map panel hides the root container's tab bar while it shows.
@@ -123,6 +134,7 @@ void installApplicationHooks() {
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
         installRootContainerHooks();
         installAccountScreens();
+        installSettingsScreens();
     });
 }
 

@@ -30,6 +30,8 @@
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/tags/TagPopupViewController.h"
+#include "ViewControllers/tags/TagViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
@@ -163,12 +165,14 @@ void FeedV2ViewController::viewDidLoad() {
     animatedLoadingView_ = AnimatedFeedLoadingView::create(view()->bounds());
     view()->addSubview(animatedLoadingView_);
 
-    // The strips stand empty until the tag and contact strips exist.
-    tagResultView_ = views::View::create();
+    // The contact strip stands empty until it exists.
+    tagResultView_ = TagResultView::create({0, -50, collectionView_->bounds().width(), 50});
+    tagResultView_->resultDelegate = std::static_pointer_cast<TagResultViewDelegate>(self);
     contactResultView_ = views::View::create();
     collectionView_->addSubview(tagResultView_);
     collectionView_->addSubview(contactResultView_);
-    tagResultEmpty_ = contactResultEmpty_ = true;
+    tagResultEmpty_ = false;
+    contactResultEmpty_ = true;
 
     dataSource_->delegate = std::static_pointer_cast<CollectionDataSourceDelegate>(self);
 
@@ -270,6 +274,12 @@ void FeedV2ViewController::tagsResultFinishedEmpty() {
     });
 }
 
+void FeedV2ViewController::goModalButtonPressedForTagResultView(TagResultView&) {
+    if (!views::Storyboard::hasScene(TagViewController::Storyboard, TagPopupViewController::SceneIdentifier)) return;
+    auto popup = views::Storyboard(TagViewController::Storyboard).instantiate(TagPopupViewController::SceneIdentifier);
+    if (popup) present(popup, true);
+}
+
 void FeedV2ViewController::contactResultFinishedEmpty() {
     contactResultEmpty_ = true;
     std::weak_ptr<FeedV2ViewController> weak = self();
@@ -302,6 +312,10 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
     }
     updateTitle();
     dataSource_->loadDataWithFilter(filter);
+    // The tag strip shows for every new filter until it finds the filter has no tags.
+    tagResultEmpty_ = false;
+    layoutStripsAndInsets();
+    tagResultView_->updateWithFilter(filter, false);
     tagResultView_->setAlpha(1);
     contactResultView_->setAlpha(1);
     view()->setNeedsLayout();
@@ -499,6 +513,7 @@ void FeedV2ViewController::pulledRefresh() {
     double now = base::Clock::current().now();
     holdNavigationBarTime_ = now + 100;
     dataSource_->loadDataWithFilter(myFilter);
+    if (tagResultView_) tagResultView_->updateWithFilter(myFilter, false);
     if (refreshControl_ && refreshControl_->isRefreshing()) {
         holdNavigationBarTime_ = now + 0.5;
         refreshControl_->endRefreshing();

@@ -16,6 +16,7 @@
 #include "shell/MainViewBaseViewController.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
 namespace gfx {
@@ -32,7 +33,8 @@ class StringVelloRetriever;
 class FeedV2ViewController : public MainViewBaseViewController,
                              public CollectionDataSourceDelegate,
                              public views::CollectionViewDelegateFlowLayout,
-                             public HideDentConfirmationDelegate {
+                             public HideDentConfirmationDelegate,
+                             public TagResultViewDelegate {
 public:
     static constexpr const char* ViewId = "feed";
     static constexpr std::size_t MaximumShareCount = 99;
@@ -77,7 +79,9 @@ public:
     void multiSelectCountChanged() override;
 
     // Result strips.
-    void tagsResultFinishedEmpty();
+    void tagsResultFinishedEmpty() override;
+    // The tag strip's open button: the tag popup.
+    void goModalButtonPressedForTagResultView(TagResultView& view) override;
     void contactResultFinishedEmpty();
     void layoutStripsAndInsets();
 
@@ -110,7 +114,7 @@ public:
     const std::shared_ptr<FeedCollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<CollectionDataSource>& dataSource() const { return dataSource_; }
     const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return animatedLoadingView_; }
-    const std::shared_ptr<views::View>& tagResultView() const { return tagResultView_; }
+    const std::shared_ptr<TagResultView>& tagResultView() const { return tagResultView_; }
     const std::shared_ptr<views::View>& contactResultView() const { return contactResultView_; }
     int currentFlowType() const { return currentFlowType_; }
     double contentInsetExtra() const { return contentInsetExtra_; }
@@ -140,7 +144,7 @@ private:
     int currentFlowType_ = 0;
     std::shared_ptr<FeedCollectionView> collectionView_;
     std::shared_ptr<CollectionDataSource> dataSource_;
-    std::shared_ptr<views::View> tagResultView_;
+    std::shared_ptr<TagResultView> tagResultView_;
     std::shared_ptr<views::View> contactResultView_;
     double contentTopPosition_ = 0;
     double contentInsetExtra_ = 0;

@@ -2,7 +2,9 @@
 // drawn world map with the archive's clusters at world, country and city zoom.
 #include "InProcessBackend.h"
 #include "LookBook.h"
+#include "shell/MainStoryboard.h"
 #include "shell/WheelsMenuViewController.h"
+#include "views/Storyboard.h"
 #include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
@@ -10,17 +12,30 @@
 namespace {
 
 void placesPage(lookbook::Stage& stage, std::optional<views::MapRegion> region) {
-    lookbook::InProcessShell shell(stage, [] { murvel::installPlaces(); });
-    auto root = murvel::WheelsMenuViewController::getSingletonInstance();
-    if (!root) return;
-    root->showPlacesView();
-    stage.advance(1.5);
-    auto places = std::dynamic_pointer_cast<murvel::PlacesViewController>(root->activeViewController());
-    if (places && region) {
-        places->placesView()->setRegion(*region, true);
+    lookbook::LiveBackend live;
+    // The screen itself, without the first-use hints that entering it brings up (they have pages of their own).
+    auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
+    auto savedHints = hints;
+    hints = nullptr;
+    views::Storyboard::clearRegistry();
+    murvel::MainStoryboard::registerScenes();
+    murvel::installPlaces();
+    stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
+    stage.runUntilIdle();
+    stage.window->layoutIfNeeded();
+    stage.advance(2.5);  // the launch screen's time
+    if (auto root = murvel::WheelsMenuViewController::getSingletonInstance()) {
+        root->showPlacesView();
         stage.advance(1.5);
+        auto places = std::dynamic_pointer_cast<murvel::PlacesViewController>(root->activeViewController());
+        if (places && region) {
+            places->placesView()->setRegion(*region, true);
+            stage.advance(1.5);
+        }
+        stage.advance(1);
     }
-    stage.advance(1);
+    hints = savedHints;
+    views::Storyboard::clearRegistry();
 }
 
 lookbook::Page world("places", "The places view on the world map with the sample archive's clusters",

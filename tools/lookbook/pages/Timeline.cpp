@@ -39,6 +39,7 @@
 
 namespace {
 
+using lookbook::InProcessBackend;
 using murvel::TimelineDiscItem;
 using murvel::TimelineRulersLayer;
 
@@ -124,9 +125,28 @@ lookbook::Page months("timeline-axis-months", "The timeline's axis at month scal
 lookbook::Page days("timeline-axis-days", "The timeline's axis at day scale with hourly discs",
                     [](lookbook::Stage& stage) { axisPage(stage, 0.005, 3, busiest(stage, 2) + 43'200); });
 
+using lookbook::InProcessBackend;
+
 // The shell opened on the timeline of the sample archive; `zoom` (the sub-menu's item) when given.
 void timelineScreenPage(lookbook::Stage& stage, std::optional<long> zoom) {
-    lookbook::InProcessShell shell(stage, [] { murvel::installTimeline(); });
+    auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-app-" + std::to_string(::getpid()));
+    base::AppPaths::setRoot(folder);
+    auto backend = std::make_shared<InProcessBackend>();
+    net::Transport::setDefault(backend);
+    murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
+    murvel::LoginController::controller().setSessionId(backend->session());
+    murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+    // The screen itself, without the first-use hints that entering it brings up (they have pages of their own).
+    auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
+    auto savedHints = hints;
+    hints = nullptr;
+    views::Storyboard::clearRegistry();
+    murvel::MainStoryboard::registerScenes();
+    murvel::installTimeline();
+    stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
+    stage.runUntilIdle();
+    stage.window->layoutIfNeeded();
+    stage.advance(2.5);  // the launch screen's time
     auto root = murvel::WheelsMenuViewController::getSingletonInstance();
     if (root) root->showTimelineView();
     stage.advance(1.5);
@@ -137,6 +157,14 @@ void timelineScreenPage(lookbook::Stage& stage, std::optional<long> zoom) {
         }
     }
     stage.advance(1);
+    hints = savedHints;
+    views::Storyboard::clearRegistry();
+    murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+    net::Transport::setDefault(nullptr);
+    murvel::BackendURL::load("");
+    murvel::LoginController::controller().reset();
+    base::AppPaths::setRoot(std::nullopt);
+    std::filesystem::remove_all(folder);
 }
 
 lookbook::Page screenOpen("timeline", "The timeline screen as it opens on the sample archive's years",
