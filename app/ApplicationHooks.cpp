@@ -28,6 +28,9 @@
 #include "ViewControllers/settings/SettingsSetup.h"
 #include "ViewControllers/onboarding/OnboardingSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/places/PlacesSetup.h"
+#include "ViewControllers/places/PlacesViewController.h"
 #include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/tags/TagsSetup.h"
 #include "ViewControllers/tags/TagViewController.h"
@@ -114,19 +117,24 @@ void installApplicationHooks() {
         installTimeline();
         installTags();
         installTopics();
-        // A long press on a disc or a band of the timeline opens the wheel on it.
-        TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
+        // A long press on a disc or a band of the timeline, on a tag of the tags view (from the tag popup when
+        // it is in one), or on a cluster or the range button of the places map opens the wheel on it.
+        auto openWheel = [](WheelActionItemPtr item, views::ViewController& presenter) {
             WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
-        });
-        // A long press on a tag of the tags view opens the wheel on it (from the tag popup when it is in one); on
-        // a tag of the feed's strip, from the root container.
-        TagViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
-            WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
-        });
+        };
+        TimelineV2ViewController::setWheelPresenter(openWheel);
+        TagViewController::setWheelPresenter(openWheel);
+        // On a tag of the feed's strip, from the root container.
         TagResultView::setWheelPresenter([](WheelActionItemPtr item) {
             if (auto root = WheelsMenuViewController::getSingletonInstance())
                 WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), root);
         });
+        installPlaces();
+        PlacesViewController::setWheelPresenter(openWheel);
+        // The map panel hides the root container's tab bar while it shows.
+        DentMapController::setTabBarHandlers(
+            [] { if (auto root = WheelsMenuViewController::getSingletonInstance()) root->hideTabBar(true, nullptr); },
+            [] { if (auto root = WheelsMenuViewController::getSingletonInstance()) root->showTabBar(true, nullptr); });
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();

@@ -27,20 +27,24 @@ std::optional<std::string> PlacesRegion::itemInfo() const {
 }
 
 void PlacesRegion::requestExtendedItemInfo(InfoCompletion completion) {
-    auto self = std::static_pointer_cast<WheelActionItem>(shared_from_this());
-    auto answer = [self, completion = std::move(completion)](std::optional<std::string> name) {
-        base::DispatchQueue::main()->async([self, completion, name = std::move(name)] {
-            if (completion) completion(name, self);
+    lookupRegionName(dentFilter_, std::static_pointer_cast<WheelActionItem>(shared_from_this()), std::move(completion),
+                     geoName_);
+}
+
+void PlacesRegion::lookupRegionName(const DentFilterPtr& filter, WheelActionItemPtr item, InfoCompletion completion,
+                                    std::shared_ptr<ReverseGeolocationLookup>& lookup) {
+    auto answer = [item, completion = std::move(completion)](std::optional<std::string> name) {
+        base::DispatchQueue::main()->async([item, completion, name = std::move(name)] {
+            if (completion) completion(name, item);
         });
     };
-    auto area = dentFilter_ ? dentFilter_->regionFilter() : nullptr;
+    auto area = filter ? filter->regionFilter() : nullptr;
     if (!area) {
         answer(std::nullopt);
         return;
     }
-    const auto southWest = area->regionBottomLeftPoint(), northEast = area->regionTopRightPoint();
-    geoName_ = ReverseGeolocationLookup::withRegion(southWest, northEast);
-    geoName_->lookupWithCompletionHandler(std::move(answer));
+    lookup = ReverseGeolocationLookup::withRegion(area->regionBottomLeftPoint(), area->regionTopRightPoint());
+    lookup->lookupWithCompletionHandler(std::move(answer));
 }
 
 bool PlacesRegion::respondsTo(Optional operation) const {

@@ -35,6 +35,10 @@ public:
     // The lookup of the last place-name request, which keeps its answer.
     const std::shared_ptr<ReverseGeolocationLookup>& geoName() const { return geoName_; }
     bool respondsTo(Optional operation) const override;
+    // The place name of a filter's region for `item`, on the main queue (nothing without a region or when the
+    // lookup fails); `lookup` keeps the pending lookup.
+    static void lookupRegionName(const DentFilterPtr& filter, WheelActionItemPtr item, InfoCompletion completion,
+                                 std::shared_ptr<ReverseGeolocationLookup>& lookup);
 
 private:
     DentFilterPtr dentFilter_;

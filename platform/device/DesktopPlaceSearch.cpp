@@ -1,10 +1,12 @@
 #include "device/DesktopPlaceSearch.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "net/HttpSession.h"
+#include "views/MapData.h"
 
 namespace device {
 
@@ -109,12 +111,39 @@ std::optional<std::vector<MapItem>> DesktopPlaceSearch::itemsFromAnswer(std::str
     return items;
 }
 
-void DesktopPlaceSearch::completions(const std::string& fragment, PlaceSearch::CompletionsHandler handler) {
+std::vector<LocalSearchCompletion> DesktopPlaceSearch::completionsFor(const std::string& fragment,
+                                                                     const views::MapData& gazetteer) {
     std::vector<LocalSearchCompletion> matching;
-    if (!fragment.empty())
-        for (const auto& region : builtInRegions())
-            if (beginsWithIgnoringCase(region.name, fragment)) matching.push_back({region.name, region.country});
-    handler(std::move(matching));
+    if (fragment.empty()) return matching;
+    for (const auto& region : builtInRegions())
+        if (beginsWithIgnoringCase(region.name, fragment)) matching.push_back({region.name, region.country});
+    // Then the gazetteer's cities, the larger first, up to ten completions in all.
+    for (const auto& city : gazetteer.cities()) {
+        if (matching.size() >= maximumCompletions) break;
+        if (!beginsWithIgnoringCase(city.name, fragment)) continue;
+        bool builtIn = std::any_of(matching.begin(), matching.end(),
+                                   [&](const LocalSearchCompletion& c) { return c.title == city.name; });
+        if (!builtIn) matching.push_back({city.name, city.country});
+    }
+    return matching;
+}
+
+std::optional<MapItem> DesktopPlaceSearch::gazetteerItem(const LocalSearchCompletion& completion,
+                                                         const views::MapData& gazetteer) {
+    for (const auto& city : gazetteer.cities()) {
+        if (city.name != completion.title || (!completion.subtitle.empty() && completion.subtitle != city.country)) continue;
+        MapItem item;
+        item.name = city.name;
+        item.placemark.name = city.name;
+        item.placemark.location = Location{city.coordinate.latitude, city.coordinate.longitude};
+        item.placemark.addressDictionary = base::Dictionary{{"City", city.name}, {"Country", city.country}};
+        return item;
+    }
+    return std::nullopt;
+}
+
+void DesktopPlaceSearch::completions(const std::string& fragment, PlaceSearch::CompletionsHandler handler) {
+    handler(completionsFor(fragment, views::MapData::shared()));
 }
 
 void DesktopPlaceSearch::search(const LocalSearchCompletion& completion, PlaceSearch::SearchHandler handler) {
@@ -123,6 +152,10 @@ void DesktopPlaceSearch::search(const LocalSearchCompletion& completion, PlaceSe
             handler({itemForRegion(region)}, std::nullopt);
             return;
         }
+    }
+    if (auto item = gazetteerItem(completion, views::MapData::shared())) {
+        handler({std::move(*item)}, std::nullopt);
+        return;
     }
     std::string query = completion.subtitle.empty() ? completion.title : completion.title + ", " + completion.subtitle;
     auto url = searchURL(query);

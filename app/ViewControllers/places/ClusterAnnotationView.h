@@ -1,0 +1,60 @@
+// The disc of one cluster on the places map: a picture made once per set-up (the category's icon, or the
+// cluster's photo in a ring, with the count), offset when it stands in a stack of clusters on one point, and a
+// transparent `ClusterButton` over it whose tap travels up the responder chain as "shortPressedCluster:".
+#pragma once
+
+#include <memory>
+
+#include "views/Button.h"
+#include "views/MapView.h"
+#include "ViewControllers/places/PlacesCluster.h"
+
+namespace gfx {
+class Context;
+class Image;
+}
+namespace views {
+class ImageView;
+}
+
+namespace murvel {
+
+class ClusterButton : public views::Button {
+public:
+    std::shared_ptr<DentCluster> cluster;
+    DentFilterPtr clusterFilter() const { return cluster ? cluster->clusterFilter() : nullptr; }
+};
+
+class ClusterAnnotationView : public views::MapAnnotationView {
+public:
+    static constexpr const char* ReuseIdentifier = "ClusterAnnotationView";
+    enum Tag { DiscImageTag = 1, ButtonTag = 2 };
+
+    ClusterAnnotationView(std::shared_ptr<views::MapAnnotation> annotation, std::string reuseIdentifier);
+    static std::shared_ptr<ClusterAnnotationView> create(std::shared_ptr<views::MapAnnotation> annotation,
+                                                         std::string reuseIdentifier = ReuseIdentifier);
+
+    void setAnnotation(std::shared_ptr<views::MapAnnotation> annotation) override;
+    // Redraws the disc with the cluster's photo, fading the new picture in over 1 s.
+    void updateSubviewsWithImage();
+
+    PlacesClusterPtr cluster() const { return std::dynamic_pointer_cast<PlacesCluster>(annotation()); }
+
+    // The drawing steps.
+    static double radiusForCluster(const PlacesCluster& cluster);
+    static double discDiameterForCount(std::int64_t count);
+    static gfx::Point offsetForCluster(const PlacesCluster& cluster);
+    static std::shared_ptr<gfx::Image> preRenderImage(const PlacesCluster& cluster);
+    static std::shared_ptr<gfx::Image> finalizeIcon(std::int64_t count, gfx::Size size, const std::string& category);
+    static std::shared_ptr<gfx::Image> finalizeDiscImage(std::int64_t count, const gfx::Image& photo, gfx::Size size,
+                                                         const std::string& category);
+    static void drawDiscOutline(gfx::Context& context, const gfx::Rect& rect, double alpha);
+    static void drawDiscLabel(gfx::Context& context, const gfx::Rect& rect, std::int64_t labelValue);
+    // The count label's box in a disc of `rect`, top-left coordinates.
+    static gfx::Rect labelRect(const gfx::Rect& rect, std::int64_t labelValue);
+
+private:
+    void setupSubviews();
+};
+
+}  // namespace murvel

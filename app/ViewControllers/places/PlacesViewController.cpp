@@ -1,0 +1,409 @@
+#include "ViewControllers/places/PlacesViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "model/BackendCommands.h"
+#include "model/CheckPointSupervisor.h"
+#include "model/FilterManager.h"
+#include "model/PlacesRegion.h"
+#include "services/MurvelMixpanel.h"
+#include "shell/ApplicationHints.h"
+#include "shell/WheelsMenuViewController.h"
+#include "ui/MurvelActivityIndicator.h"
+#include "Vello/VelloLogger.h"
+#include "ViewControllers/places/ClusterAnnotationView.h"
+#include "views/ImageView.h"
+#include "views/LongPressGestureRecognizer.h"
+
+namespace murvel {
+
+namespace {
+
+std::function<void(WheelActionItemPtr, views::ViewController&)>& placesWheelPresenter() {
+    static std::function<void(WheelActionItemPtr, views::ViewController&)> presenter;
+    return presenter;
+}
+
+// Whether the map's region has changed before, in this process.
+bool gRegionChangedBefore = false;
+
+std::optional<double> areaNumber(const base::Dictionary& answer, const char* key) {
+    const base::Value& value = answer[key];
+    if (!value.isNumber() || !std::isfinite(value.doubleValue())) return std::nullopt;
+    return value.doubleValue();
+}
+
+}  // namespace
+
+PlacesViewController::PlacesViewController() = default;
+
+PlacesViewController::~PlacesViewController() = default;
+
+std::shared_ptr<PlacesViewController> PlacesViewController::create() {
+    return std::make_shared<PlacesViewController>();
+}
+
+void PlacesViewController::setWheelPresenter(
+    std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter) {
+    placesWheelPresenter() = std::move(presenter);
+}
+
+void PlacesViewController::resetFirstRegionChange() { gRegionChangedBefore = false; }
+
+// ---- primary-view answers ----
+
+std::shared_ptr<gfx::Image> PlacesViewController::queryRangeFilterButtonImage() {
+    if (!rangeButtonVisible_) return nullptr;
+    static const std::shared_ptr<gfx::Image> image = gfx::Image::imageNamed("all_places_button");
+    return image;
+}
+
+void PlacesViewController::setContentInset(const gfx::EdgeInsets& insets) {
+    currentInset_ = insets;
+    updateActivityIndicatorPosition();
+    if (placesView_) placesView_->setNeedsLayout();
+}
+
+void PlacesViewController::updateWithFilter(DentFilterPtr filter, bool zoomToContent) {
+    if (!isViewLoaded()) view();
+    myFilter = std::move(filter);
+    if (zoomToContent)
+        fetchArea();
+    else
+        fetchClusters();
+}
+
+// ---- life cycle ----
+
+void PlacesViewController::loadView() {
+    auto root = views::View::create({0, 0, 390, 844});
+    placesView_ = views::MapView::create(root->bounds());
+    placesView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    root->addSubview(placesView_);
+    setView(root);
+}
+
+void PlacesViewController::viewDidLoad() {
+    MainViewBaseViewController::viewDidLoad();
+    longPressRecognizer_.reset();
+    placesView_->delegate = std::static_pointer_cast<views::MapViewDelegate>(self());
+    std::weak_ptr<PlacesViewController> weak = self();
+    setAction("shortPressedCluster:", [weak](views::Responder* sender) {
+        auto controller = weak.lock();
+        if (auto* button = dynamic_cast<ClusterButton*>(sender); controller && button) controller->shortPressedCluster(*button);
+    });
+}
+
+void PlacesViewController::viewDidAppear(bool animated) {
+    MainViewBaseViewController::viewDidAppear(animated);
+    MurvelMixpanel::trackView("places", std::nullopt, FilterManager::manager().dentFilter());
+    if (!longPressRecognizer_) {
+        std::weak_ptr<PlacesViewController> weak = self();
+        longPressRecognizer_ = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto controller = weak.lock()) controller->longPressedCluster(g);
+        });
+        longPressRecognizer_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+        placesView_->addGestureRecognizer(longPressRecognizer_);
+    }
+    if (auto* host = primaryHost()) host->primaryViewChanged(*this);
+}
+
+void PlacesViewController::viewDidDisappear(bool animated) {
+    MainViewBaseViewController::viewDidDisappear(animated);
+    stopObserving();
+}
+
+void PlacesViewController::stopObserving() {
+    placesObservation_ = {};
+    placesRetriever_.reset();
+    areaObservation_ = {};
+    areaRetriever_.reset();
+}
+
+void PlacesViewController::viewDidLayoutSubviews() {
+    MainViewBaseViewController::viewDidLayoutSubviews();
+    updateActivityIndicatorPosition();
+}
+
+// ---- waiting ----
+
+bool PlacesViewController::isWaiting() const {
+    return activityIndicator_ && activityIndicator_->isAnimating();
+}
+
+void PlacesViewController::setWaiting(bool waiting) {
+    if (!placesView_) return;
+    if (!activityIndicator_) {
+        whiteGlow_ = std::make_shared<views::ImageView>(gfx::Image::imageNamed("WhiteGlow"));
+        whiteGlow_->setFrame({0, 0, 100, 100});
+        whiteGlow_->setUserInteractionEnabled(false);
+        placesView_->addSubview(whiteGlow_);
+        activityIndicator_ = MurvelActivityIndicator::create({0, 0, 30, 30});
+        activityIndicator_->setUserInteractionEnabled(false);
+        placesView_->addSubview(activityIndicator_);
+        whiteGlow_->layer()->setZPosition(1e9);
+        activityIndicator_->layer()->setZPosition(1e9 + 1);
+    }
+    whiteGlow_->setAlpha(waiting ? 1 : 0);
+    if (waiting)
+        activityIndicator_->startAnimating();
+    else
+        activityIndicator_->stopAnimating();
+    updateActivityIndicatorPosition();
+}
+
+void PlacesViewController::updateActivityIndicatorPosition() {
+    if (!placesView_ || !activityIndicator_) return;
+    gfx::Point centre{placesView_->bounds().width() / 2, currentInset_.top + 25};
+    whiteGlow_->setCenter(centre);
+    activityIndicator_->setCenter(centre);
+}
+
+// ---- requests ----
+
+std::vector<std::string> PlacesViewController::clusterArguments(const views::MapRegion& region, const DentFilterPtr& filter,
+                                                                gfx::Size mapSize) {
+    std::vector<std::string> arguments{
+        BackendCommands::number(region.center.latitude - region.span.latitudeDelta / 2),
+        BackendCommands::number(region.center.longitude - region.span.longitudeDelta / 2),
+        BackendCommands::number(region.span.latitudeDelta), BackendCommands::number(region.span.longitudeDelta)};
+    if (filter) arguments.push_back(filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation()));
+    arguments.push_back(BackendCommands::number(std::trunc(mapSize.width)));
+    arguments.push_back(BackendCommands::number(std::trunc(mapSize.height)));
+    arguments.push_back("22");
+    return arguments;
+}
+
+void PlacesViewController::fetchClusters() {
+    if (!placesView_) return;
+    auto region = placesView_->region();
+    if (!(region.span.latitudeDelta > 0) || !(region.span.longitudeDelta > 0)) return;
+    if (auto* host = primaryHost()) host->setWaiting(true);
+    setWaiting(true);
+    placesObservation_ = {};
+    auto request = JSONVelloRetriever::withCommand(
+        "querygeoclusters", clusterArguments(region, myFilter, placesView_->bounds().size));
+    std::weak_ptr<PlacesViewController> weak = self();
+    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
+    placesObservation_ = request->observe("response", [weak, weakRequest] {
+        base::DispatchQueue::main()->async([weak, weakRequest] {
+            auto controller = weak.lock();
+            auto answered = weakRequest.lock();
+            // An answer to a request that was replaced, or given up when the view went away, is ignored.
+            if (!controller || !answered || answered != controller->placesRetriever_) return;
+            controller->placesObservation_ = {};
+            controller->placesRetriever_.reset();
+            controller->receiveClusters(answered->response());
+            controller->setWaiting(false);
+            if (auto* host = controller->primaryHost()) host->setWaiting(false);
+            CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
+        });
+    });
+    placesRetriever_ = request;
+    request->fetch();
+}
+
+std::optional<views::MapRegion> PlacesViewController::regionForArea(const std::optional<base::Value>& answer) {
+    const base::Dictionary* area = answer ? answer->getDictionary() : nullptr;
+    if (!area || area->size() != 4) return std::nullopt;
+    auto n = areaNumber(*area, "north"), e = areaNumber(*area, "east"), s = areaNumber(*area, "south"),
+         w = areaNumber(*area, "west");
+    if (!n || !e || !s || !w) return std::nullopt;
+    views::MapRegion region;
+    region.span.latitudeDelta = std::max(0.5, (*n - *s) * 1.2);
+    region.span.longitudeDelta = std::max(0.5, (*e - *w) * 1.2);
+    region.center = {(*n + *s) / 2, (*e + *w) / 2};
+    char line[256];
+    std::snprintf(line, sizeof line, "Places area parameters: n:%f, s:%f, e:%f, w:%f, lat:%f, long:%f", *n, *s, *e, *w,
+                  region.span.latitudeDelta, region.span.longitudeDelta);
+    VelloLogger::logMessage(line);
+    return region;
+}
+
+void PlacesViewController::fetchArea() {
+    setWaiting(true);
+    areaObservation_ = {};
+    auto filter = myFilter ? myFilter : DentFilter::emptyFilter();
+    auto request = JSONVelloRetriever::withCommand(
+        "queryarea", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
+    std::weak_ptr<PlacesViewController> weak = self();
+    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
+    areaObservation_ = request->observe("response", [weak, weakRequest] {
+        auto answered = weakRequest.lock();
+        auto answer = answered ? answered->response() : std::nullopt;
+        base::DispatchQueue::main()->async([weak, weakRequest, answer] {
+            auto controller = weak.lock();
+            if (!controller || weakRequest.lock() != controller->areaRetriever_ || !controller->areaRetriever_) return;
+            controller->areaObservation_ = {};
+            controller->areaRetriever_.reset();
+            if (auto region = regionForArea(answer)) controller->placesView_->setRegion(*region, true);
+            base::DispatchQueue::main()->async([weak] {
+                if (auto controller = weak.lock()) controller->fetchClusters();
+            });
+        });
+    });
+    areaRetriever_ = request;
+    request->fetch();
+}
+
+// ---- answers ----
+
+std::vector<PlacesClusterPtr> PlacesViewController::clustersFromAnswer(const std::optional<base::Value>& answer,
+                                                                       PlacesCluster::Completion completion) {
+    std::vector<PlacesClusterPtr> clusters;
+    const base::Dictionary* body = answer ? answer->getDictionary() : nullptr;
+    auto objects = body ? body->getArray("dentClusters") : std::nullopt;
+    if (!objects) return clusters;
+    for (const auto& element : *objects) {
+        const base::Dictionary* object = element.getDictionary();
+        if (!object) continue;
+        auto cluster = PlacesCluster::withDictionary(*object, completion);
+        if (!cluster) continue;
+        if (!clusters.empty()) {
+            auto& last = clusters.back();
+            if (last->coordinate() == cluster->coordinate()) {
+                last->multipleClusters = true;
+                cluster->multipleClusters = true;
+                if (last->count > cluster->count) {
+                    clusters.insert(clusters.end() - 1, cluster);
+                    continue;
+                }
+                last->onTop = false;
+                cluster->onTop = true;
+            }
+        }
+        clusters.push_back(cluster);
+    }
+    return clusters;
+}
+
+void PlacesViewController::sortNewAnnotations(std::vector<PlacesClusterPtr> fresh,
+                                              const std::vector<std::shared_ptr<views::MapAnnotation>>& existing,
+                                              std::vector<PlacesClusterPtr>& inserted,
+                                              std::vector<PlacesClusterPtr>& deleted) {
+    std::vector<PlacesClusterPtr> old;
+    old.reserve(existing.size());
+    for (const auto& annotation : existing)
+        if (auto cluster = std::dynamic_pointer_cast<PlacesCluster>(annotation)) old.push_back(cluster);
+    inserted.reserve(20);
+    deleted.reserve(20);
+    for (auto& cluster : fresh) {
+        auto match = std::find_if(old.begin(), old.end(),
+                                  [&](const PlacesClusterPtr& o) { return o && o->mode != 2 && o->isSameAs(*cluster); });
+        if (match != old.end()) {
+            match->reset();
+            continue;
+        }
+        cluster->mode = 1;
+        inserted.push_back(cluster);
+    }
+    for (auto& o : old) {
+        if (!o) continue;
+        o->mode = 2;
+        deleted.push_back(o);
+    }
+}
+
+void PlacesViewController::receiveClusters(const std::optional<base::Value>& answer) {
+    // A failed query keeps what is shown.
+    if (!answer) return;
+    std::weak_ptr<views::MapView> weakMap = placesView_;
+    auto clusters = clustersFromAnswer(answer, [weakMap](const PlacesClusterPtr& cluster) {
+        auto map = weakMap.lock();
+        if (!map) return;
+        if (auto view = std::dynamic_pointer_cast<ClusterAnnotationView>(map->viewForAnnotation(cluster)))
+            view->updateSubviewsWithImage();
+    });
+    std::vector<PlacesClusterPtr> inserted, deleted;
+    sortNewAnnotations(std::move(clusters), placesView_->annotations(), inserted, deleted);
+    placesView_->addAnnotations({inserted.begin(), inserted.end()});
+    if (deleted.empty()) return;
+    base::DispatchQueue::main()->async([weakMap, deleted] {
+        if (auto map = weakMap.lock()) map->removeAnnotations({deleted.begin(), deleted.end()});
+    });
+}
+
+// ---- the map's delegate ----
+
+std::shared_ptr<views::MapAnnotationView> PlacesViewController::viewForAnnotation(
+    views::MapView& map, const std::shared_ptr<views::MapAnnotation>& annotation) {
+    if (!annotation || annotation->isUserLocation()) return nullptr;
+    auto reused = map.dequeueReusableAnnotationView(ClusterAnnotationView::ReuseIdentifier);
+    if (reused) {
+        reused->setAnnotation(annotation);
+        return reused;
+    }
+    return ClusterAnnotationView::create(annotation);
+}
+
+void PlacesViewController::regionDidChange(views::MapView&, bool) {
+    fetchClusters();
+    if (gRegionChangedBefore && !rangeButtonVisible_) {
+        rangeButtonVisible_ = true;
+        if (auto root = WheelsMenuViewController::getSingletonInstance()) root->updateRangeButtonAppearance();
+    }
+    gRegionChangedBefore = true;
+}
+
+// ---- actions ----
+
+void PlacesViewController::drillDown(const DentFilterPtr& own, const char* method) {
+    auto filter = WheelActionItem::filterMerging(FilterManager::manager().dentFilter(), own);
+    MurvelMixpanel::trackFilter(method, false, "places", filter);
+    if (auto* host = primaryHost()) host->pushNewPrimaryView("feed", filter);
+}
+
+void PlacesViewController::shortPressedCluster(ClusterButton& button) {
+    ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Places");
+    auto own = button.clusterFilter();
+    if (!own) return;
+    drillDown(own, "cluster");
+}
+
+void PlacesViewController::longPressedCluster(views::GestureRecognizer& recognizer) {
+    if (recognizer.state() != views::GestureState::Began) return;
+    ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Places");
+    gfx::Point point = recognizer.locationInView(placesView_.get());
+    PlacesClusterPtr found;
+    for (const auto& annotation : placesView_->annotations()) {
+        auto view = std::dynamic_pointer_cast<ClusterAnnotationView>(placesView_->viewForAnnotation(annotation));
+        if (!view) continue;
+        if (view->pointInside(view->convertPointFrom(point, placesView_.get()), nullptr))
+            found = std::dynamic_pointer_cast<PlacesCluster>(annotation);
+    }
+    if (found) performActionOnCluster(found);
+}
+
+void PlacesViewController::performActionOnCluster(const PlacesClusterPtr& cluster) {
+    MurvelMixpanel::trackFilter("cluster", true, "places", cluster->dentFilter());
+    if (placesWheelPresenter()) placesWheelPresenter()(cluster, *this);
+}
+
+std::shared_ptr<PlacesRegion> PlacesViewController::visibleRegion() {
+    if (!placesView_) return nullptr;
+    auto region = placesView_->region();
+    if (!(region.span.latitudeDelta > 0) || !(region.span.longitudeDelta > 0)) return nullptr;
+    return std::make_shared<PlacesRegion>(
+        PlacesRegion::Region{region.center.latitude, region.center.longitude, region.span.latitudeDelta,
+                             region.span.longitudeDelta},
+        placesView_);
+}
+
+void PlacesViewController::rangeFilterButtonShortPressed() {
+    auto region = visibleRegion();
+    if (!region) return;
+    drillDown(region->dentFilter(), "rangebutton");
+}
+
+void PlacesViewController::rangeFilterButtonLongPressed() {
+    auto region = visibleRegion();
+    if (!region) return;
+    MurvelMixpanel::trackFilter("rangebutton", true, "places", region->dentFilter());
+    if (placesWheelPresenter()) placesWheelPresenter()(region, *this);
+}
+
+}  // namespace murvel

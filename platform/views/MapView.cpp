@@ -1,0 +1,638 @@
+#include "views/MapView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/Context.h"
+#include "gfx/TextLayout.h"
+#include "views/Animation.h"
+#include "views/DisplayLink.h"
+#include "views/PanGestureRecognizer.h"
+#include "views/PinchGestureRecognizer.h"
+#include "views/Screen.h"
+#include "views/TapGestureRecognizer.h"
+
+namespace views {
+
+namespace {
+
+constexpr double kTileSize = 256;
+constexpr std::size_t kTileLimit = 96;
+constexpr double kFlightDuration = 0.35;
+
+double wrapUnit(double x) {
+    x = std::fmod(x, 1.0);
+    return x < 0 ? x + 1 : x;
+}
+
+// Paints a tile's pixels into `rect`, its edge pixels padded outwards so that neighbours meet without a seam.
+void paintTile(cairo_t* cr, const gfx::Image& image, const gfx::Rect& rect) {
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_translate(cr, rect.x(), rect.y());
+    cairo_scale(cr, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_set_source_surface(cr, image.surface(), 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    // One tile pixel to one device pixel: a plain copy.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    bool exact = std::abs(m.xx - 1) < 1e-3 && std::abs(m.yy - 1) < 1e-3 && m.xy == 0 && m.yx == 0;
+    cairo_pattern_set_filter(pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+double easeInOut(double t) {
+    return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
+}
+
+}  // namespace
+
+// ---- annotation views ----
+
+MapAnnotationView::MapAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier)
+    : View(gfx::Rect{0, 0, 30, 30}), annotation_(std::move(annotation)), reuseIdentifier_(std::move(reuseIdentifier)) {
+    setBackgroundColor(std::nullopt);
+}
+
+void MapAnnotationView::setCenterOffset(gfx::Point offset) {
+    centerOffset_ = offset;
+    if (auto* map = mapView()) map->placeView(*this);
+}
+
+MapView* MapAnnotationView::mapView() const {
+    for (auto v = superview(); v; v = v->superview())
+        if (auto* map = dynamic_cast<MapView*>(v.get())) return map;
+    return nullptr;
+}
+
+void MapAnnotationView::setDragState(MapDragState state) {
+    MapDragState old = dragState_;
+    dragState_ = state;
+    if (auto* map = mapView()) map->annotationDragged(*this, state, old);
+}
+
+void MapAnnotationView::touchesBegan(const TouchSet& touches, const Event& event) {
+    auto* map = mapView();
+    if (!draggable_ || !selected_ || !map || touches.empty() || !annotation_) {
+        View::touchesBegan(touches, event);
+        return;
+    }
+    gfx::Point finger = touches.front()->locationInView(map);
+    gfx::Point anchor = map->convertCoordinate(annotation_->coordinate());
+    grabOffset_ = {anchor.x - finger.x, anchor.y - finger.y};
+    setDragState(MapDragState::Starting);
+    setDragState(MapDragState::Dragging);
+}
+
+void MapAnnotationView::touchesMoved(const TouchSet& touches, const Event& event) {
+    auto* map = mapView();
+    if (dragState_ != MapDragState::Dragging || !map || touches.empty()) {
+        View::touchesMoved(touches, event);
+        return;
+    }
+    gfx::Point finger = touches.front()->locationInView(map);
+    annotation_->setCoordinate(map->convertPoint({finger.x + grabOffset_.x, finger.y + grabOffset_.y}));
+    map->placeView(*this);
+}
+
+void MapAnnotationView::touchesEnded(const TouchSet& touches, const Event& event) {
+    if (dragState_ != MapDragState::Dragging) {
+        View::touchesEnded(touches, event);
+        return;
+    }
+    setDragState(MapDragState::Ending);
+    setDragState(MapDragState::None);
+}
+
+void MapAnnotationView::touchesCancelled(const TouchSet& touches, const Event& event) {
+    if (dragState_ != MapDragState::Dragging) {
+        View::touchesCancelled(touches, event);
+        return;
+    }
+    setDragState(MapDragState::Canceling);
+    setDragState(MapDragState::None);
+}
+
+MapPinAnnotationView::MapPinAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier)
+    : MapAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
+    setBounds({0, 0, 28, 40});
+    // The pin's tip stands on the point.
+    setCenterOffset({0, -20});
+}
+
+void MapPinAnnotationView::drawRect(gfx::Context& context, const gfx::Rect&) {
+    context.save();
+    context.setShadow({0, 1.5}, 3, gfx::Color(0, 0, 0, 0.35));
+    gfx::Path pin;
+    pin.moveTo({14, 39});
+    pin.curveTo({9, 30}, {2, 24}, {2, 14});
+    pin.arc({14, 14}, 12, M_PI, 2 * M_PI, true);
+    pin.curveTo({26, 24}, {19, 30}, {14, 39});
+    pin.close();
+    context.setFillColor(pinColor);
+    context.fillPath(pin);
+    context.clearShadow();
+    context.setFillColor(gfx::Color::white());
+    context.fillEllipse({9, 9, 10, 10});
+    context.restore();
+}
+
+void MapPinAnnotationView::touchesBegan(const TouchSet& touches, const Event& event) {
+    setSelected(true);
+    MapAnnotationView::touchesBegan(touches, event);
+}
+
+MapUserLocationView::MapUserLocationView(std::shared_ptr<MapAnnotation> annotation)
+    : MapAnnotationView(std::move(annotation), "UserLocation") {
+    setBounds({0, 0, 24, 24});
+    setUserInteractionEnabled(false);
+}
+
+void MapUserLocationView::drawRect(gfx::Context& context, const gfx::Rect&) {
+    context.setFillColor(gfx::Color(0.0, 0.48, 1.0, 0.18));
+    context.fillEllipse({0, 0, 24, 24});
+    context.setFillColor(gfx::Color::white());
+    context.fillEllipse({5, 5, 14, 14});
+    context.setFillColor(gfx::Color(0.0, 0.48, 1.0, 1));
+    context.fillEllipse({7.5, 7.5, 9, 9});
+}
+
+// ---- the map ----
+
+MapView::MapView(const gfx::Rect& frame) : View(frame), userLocation_(std::make_shared<MapUserLocation>()) {
+    setClipsToBounds(true);
+    setBackgroundColor(mapColor(MapData::palette.water));
+}
+
+MapView::~MapView() {
+    if (flightLink_) flightLink_->invalidate();
+}
+
+std::shared_ptr<MapView> MapView::create(const gfx::Rect& frame) {
+    auto map = std::make_shared<MapView>(frame);
+    map->setup();
+    return map;
+}
+
+void MapView::setup() {
+    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    auto self = std::static_pointer_cast<GestureRecognizerDelegate>(std::static_pointer_cast<MapView>(shared_from_this()));
+    pan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& g) {
+        auto map = weak.lock();
+        if (!map) return;
+        auto& pan = static_cast<PanGestureRecognizer&>(g);
+        switch (pan.state()) {
+        case GestureState::Began:
+            map->panStartCentre_ = map->centre_;
+            map->willMove(false);
+            break;
+        case GestureState::Changed: {
+            gfx::Point t = pan.translationInView(map.get());
+            map->setCamera({map->panStartCentre_.x - t.x / map->worldWidth_, map->panStartCentre_.y - t.y / map->worldWidth_},
+                           map->worldWidth_);
+            break;
+        }
+        case GestureState::Ended:
+        case GestureState::Cancelled: map->regionChanged(false); break;
+        default: break;
+        }
+    });
+    pan_->maximumNumberOfTouches = 1;
+    pan_->delegate = self;
+    addGestureRecognizer(pan_);
+    pinch_ = std::make_shared<PinchGestureRecognizer>([weak](GestureRecognizer& g) {
+        auto map = weak.lock();
+        if (!map) return;
+        auto& pinch = static_cast<PinchGestureRecognizer&>(g);
+        gfx::Point anchor = pinch.locationInView(map.get());
+        switch (pinch.state()) {
+        case GestureState::Began:
+            map->pinchStartWidth_ = map->worldWidth_;
+            map->pinchAnchorUnit_ = map->unitForPoint(anchor);
+            map->willMove(false);
+            [[fallthrough]];
+        case GestureState::Changed: {
+            double width = std::clamp(map->pinchStartWidth_ * pinch.scale(), map->minimumWorldWidth(), maximumWorldWidth);
+            gfx::Point mid{map->bounds().width() / 2, map->bounds().height() / 2};
+            map->setCamera({map->pinchAnchorUnit_.x - (anchor.x - mid.x) / width,
+                            map->pinchAnchorUnit_.y - (anchor.y - mid.y) / width},
+                           width);
+            break;
+        }
+        case GestureState::Ended:
+        case GestureState::Cancelled: map->regionChanged(false); break;
+        default: break;
+        }
+    });
+    pinch_->delegate = self;
+    addGestureRecognizer(pinch_);
+    doubleTap_ = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
+        auto map = weak.lock();
+        if (map && g.state() == GestureState::Recognized) map->zoomBy(2, g.locationInView(map.get()), true);
+    });
+    doubleTap_->numberOfTapsRequired = 2;
+    doubleTap_->setCancelsTouchesInView(false);
+    doubleTap_->delegate = self;
+    addGestureRecognizer(doubleTap_);
+}
+
+bool MapView::shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) {
+    if (&recognizer != pan_.get()) return true;
+    // A finger on a draggable pin moves the pin, not the map.
+    for (auto v = touch.view.lock(); v && v.get() != this; v = v->superview())
+        if (auto* pin = dynamic_cast<MapAnnotationView*>(v.get()); pin && pin->isDraggable()) return false;
+    return true;
+}
+
+double MapView::minimumWorldWidth() const {
+    // The whole world across, and at least most of the height, so that little of the view is beyond the poles.
+    return std::max({kTileSize, bounds().width(), bounds().height() * 0.8});
+}
+
+void MapView::setCamera(gfx::Point centreUnit, double worldWidth) {
+    worldWidth_ = std::clamp(worldWidth, minimumWorldWidth(), maximumWorldWidth);
+    double halfHeight = bounds().height() / 2 / worldWidth_;
+    centreUnit.x = wrapUnit(centreUnit.x);
+    centreUnit.y = halfHeight >= 0.5 ? 0.5 : std::clamp(centreUnit.y, halfHeight, 1 - halfHeight);
+    centre_ = centreUnit;
+    placeAnnotationViews();
+    setNeedsDisplay();
+}
+
+gfx::Point MapView::unitForPoint(gfx::Point point) const {
+    return {centre_.x + (point.x - bounds().width() / 2) / worldWidth_,
+            centre_.y + (point.y - bounds().height() / 2) / worldWidth_};
+}
+
+gfx::Point MapView::convertCoordinate(MapCoordinate coordinate, const View* toView) const {
+    gfx::Point unit = mercator::project(coordinate);
+    // The copy of the world nearest the centre.
+    double dx = unit.x - centre_.x;
+    dx -= std::round(dx);
+    gfx::Point point{bounds().width() / 2 + dx * worldWidth_, bounds().height() / 2 + (unit.y - centre_.y) * worldWidth_};
+    return toView ? convertPointTo(point, toView) : point;
+}
+
+MapCoordinate MapView::convertPoint(gfx::Point point, const View* fromView) const {
+    if (fromView) point = convertPointFrom(point, fromView);
+    gfx::Point unit = unitForPoint(point);
+    unit.x = wrapUnit(unit.x + 0.5) - 0.5;  // keep longitudes in -180...180
+    unit.y = std::clamp(unit.y, 0.0, 1.0);
+    auto c = mercator::unproject({unit.x, unit.y});
+    if (c.longitude < -180) c.longitude += 360;
+    if (c.longitude >= 180) c.longitude -= 360;
+    return c;
+}
+
+MapRegion MapView::region() const {
+    double width = bounds().width(), height = bounds().height();
+    if (width <= 0 || height <= 0 || !placed_) return {mercator::unproject(centre_), {0, 0}};
+    auto top = mercator::unproject({centre_.x, centre_.y - height / 2 / worldWidth_});
+    auto bottom = mercator::unproject({centre_.x, centre_.y + height / 2 / worldWidth_});
+    return {mercator::unproject(centre_), {top.latitude - bottom.latitude, width / worldWidth_ * 360}};
+}
+
+MapCoordinate MapView::centerCoordinate() const {
+    return mercator::unproject(centre_);
+}
+
+std::pair<gfx::Point, double> MapView::cameraForRegion(const MapRegion& r) const {
+    gfx::Point centre = mercator::project(r.center);
+    double width = bounds().width(), height = bounds().height();
+    double byLongitude = r.span.longitudeDelta > 0 ? width * 360 / r.span.longitudeDelta : maximumWorldWidth;
+    double north = mercator::project({r.center.latitude + r.span.latitudeDelta / 2, r.center.longitude}).y;
+    double south = mercator::project({r.center.latitude - r.span.latitudeDelta / 2, r.center.longitude}).y;
+    double byLatitude = south - north > 0 ? height / (south - north) : maximumWorldWidth;
+    return {centre, std::min(byLongitude, byLatitude)};
+}
+
+void MapView::setRegion(const MapRegion& r, bool animated) {
+    if (!r.center.isValid() || !(r.span.latitudeDelta >= 0) || !(r.span.longitudeDelta >= 0)) return;
+    if (bounds().width() <= 0 || bounds().height() <= 0) {
+        pendingRegion_ = r;
+        return;
+    }
+    auto [centre, width] = cameraForRegion(r);
+    if (animated && placed_) {
+        animateCamera(centre, width);
+        return;
+    }
+    willMove(false);
+    setCamera(centre, width);
+    placed_ = true;
+    regionChanged(false);
+}
+
+void MapView::setCenterCoordinate(MapCoordinate centre, bool animated) {
+    auto r = region();
+    setRegion({centre, r.span.latitudeDelta > 0 ? r.span : MapSpan{}}, animated);
+}
+
+void MapView::zoomBy(double factor, gfx::Point anchor, bool animated) {
+    double width = std::clamp(worldWidth_ * factor, minimumWorldWidth(), maximumWorldWidth);
+    gfx::Point unit = unitForPoint(anchor);
+    gfx::Point mid{bounds().width() / 2, bounds().height() / 2};
+    gfx::Point centre{unit.x - (anchor.x - mid.x) / width, unit.y - (anchor.y - mid.y) / width};
+    if (animated) {
+        animateCamera(centre, width);
+    } else {
+        willMove(false);
+        setCamera(centre, width);
+        regionChanged(false);
+    }
+}
+
+void MapView::animateCamera(gfx::Point centreUnit, double worldWidth) {
+    willMove(true);
+    // Fly the short way round.
+    double dx = centreUnit.x - centre_.x;
+    dx -= std::round(dx);
+    flight_ = Flight{centre_, {centre_.x + dx, centreUnit.y}, worldWidth_, worldWidth, currentMediaTime()};
+    if (flightLink_) flightLink_->invalidate();
+    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    flightLink_ = DisplayLink::create([weak](DisplayLink& link) {
+        auto map = weak.lock();
+        if (!map || !map->flight_) {
+            link.invalidate();
+            return;
+        }
+        const Flight& f = *map->flight_;
+        double t = std::clamp((link.timestamp() - f.start) / kFlightDuration, 0.0, 1.0);
+        double e = easeInOut(t);
+        double width = std::exp(std::log(f.fromWidth) + (std::log(f.toWidth) - std::log(f.fromWidth)) * e);
+        map->setCamera({f.fromCentre.x + (f.toCentre.x - f.fromCentre.x) * e, f.fromCentre.y + (f.toCentre.y - f.fromCentre.y) * e},
+                       width);
+        if (t >= 1) {
+            map->flight_.reset();
+            link.invalidate();
+            map->regionChanged(true);
+        }
+    });
+    flightLink_->start();
+}
+
+void MapView::willMove(bool animated) {
+    if (flight_ && !animated) {
+        flight_.reset();
+        if (flightLink_) flightLink_->invalidate();
+    }
+    moving_ = true;
+    if (auto d = delegate.lock()) d->regionWillChange(*this, animated);
+}
+
+void MapView::regionChanged(bool animated) {
+    moving_ = false;
+    if (auto d = delegate.lock()) d->regionDidChange(*this, animated);
+}
+
+void MapView::layoutSubviews() {
+    View::layoutSubviews();
+    if (bounds().width() <= 0 || bounds().height() <= 0) return;
+    if (pendingRegion_) {
+        auto r = *pendingRegion_;
+        pendingRegion_.reset();
+        setRegion(r, false);
+        return;
+    }
+    if (!placed_) {
+        // The initial placement: the whole world.
+        placed_ = true;
+        setCamera({0.5, 0.5}, minimumWorldWidth());
+        regionChanged(false);
+        return;
+    }
+    setCamera(centre_, worldWidth_);
+}
+
+// ---- annotations ----
+
+std::shared_ptr<MapAnnotationView> MapView::makeView(const std::shared_ptr<MapAnnotation>& annotation) {
+    std::shared_ptr<MapAnnotationView> view;
+    if (auto d = delegate.lock()) view = d->viewForAnnotation(*this, annotation);
+    if (!view) {
+        if (annotation->isUserLocation())
+            view = std::make_shared<MapUserLocationView>(annotation);
+        else
+            view = std::make_shared<MapPinAnnotationView>(annotation, "Pin");
+    }
+    if (view->annotation() != annotation) view->setAnnotation(annotation);
+    return view;
+}
+
+void MapView::addAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
+    addAnnotations({annotation});
+}
+
+void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    for (const auto& annotation : annotations) {
+        if (!annotation || views_.count(annotation.get())) continue;
+        annotations_.push_back(annotation);
+        auto view = makeView(annotation);
+        views_[annotation.get()] = view;
+        addSubview(view);
+        placeView(*view);
+        if (auto* pin = dynamic_cast<MapPinAnnotationView*>(view.get()); pin && pin->animatesDrop) {
+            gfx::Point end = pin->center();
+            pin->setCenter({end.x, end.y - bounds().height()});
+            View::animate(0.4, 0, AnimationOptions{}, [pin, end] { pin->setCenter(end); });
+        }
+    }
+}
+
+void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
+    removeAnnotations({annotation});
+}
+
+void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    for (const auto& annotation : annotations) {
+        if (!annotation) continue;
+        auto found = views_.find(annotation.get());
+        if (found == views_.end()) continue;
+        auto view = found->second;
+        views_.erase(found);
+        annotations_.erase(std::remove(annotations_.begin(), annotations_.end(), annotation), annotations_.end());
+        view->removeFromSuperview();
+        view->setTransform(gfx::AffineTransform());
+        auto& queue = reusable_[view->reuseIdentifier()];
+        if (queue.size() < 64 && !view->reuseIdentifier().empty()) queue.push_back(view);
+    }
+}
+
+std::shared_ptr<MapAnnotationView> MapView::viewForAnnotation(const std::shared_ptr<MapAnnotation>& annotation) const {
+    auto found = annotation ? views_.find(annotation.get()) : views_.end();
+    return found == views_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<MapAnnotationView> MapView::dequeueReusableAnnotationView(const std::string& identifier) {
+    auto found = reusable_.find(identifier);
+    if (found == reusable_.end() || found->second.empty()) return nullptr;
+    auto view = found->second.back();
+    found->second.pop_back();
+    view->prepareForReuse();
+    return view;
+}
+
+void MapView::setShowsUserLocation(bool shows) {
+    if (shows == showsUserLocation_) return;
+    showsUserLocation_ = shows;
+    if (shows && userLocation_->location)
+        addAnnotation(userLocation_);
+    else if (!shows)
+        removeAnnotation(userLocation_);
+}
+
+void MapView::setUserLocation(std::optional<MapCoordinate> location) {
+    userLocation_->location = location;
+    if (!location)
+        removeAnnotation(userLocation_);
+    else if (showsUserLocation_ && !views_.count(userLocation_.get()))
+        addAnnotation(userLocation_);
+    else if (auto view = viewForAnnotation(userLocation_))
+        placeView(*view);
+}
+
+void MapView::placeView(MapAnnotationView& view) {
+    if (!view.annotation()) return;
+    gfx::Point p = convertCoordinate(view.annotation()->coordinate());
+    view.setCenter({p.x + view.centerOffset().x, p.y + view.centerOffset().y});
+}
+
+void MapView::placeAnnotationViews() {
+    for (const auto& annotation : annotations_)
+        if (auto found = views_.find(annotation.get()); found != views_.end()) placeView(*found->second);
+}
+
+void MapView::annotationDragged(MapAnnotationView& view, MapDragState newState, MapDragState oldState) {
+    if (auto d = delegate.lock()) d->dragStateChanged(*this, view, newState, oldState);
+}
+
+// ---- drawing ----
+
+std::shared_ptr<gfx::Image> MapView::tile(int zoom, long x, long y, double scale) {
+    TileKey key{zoom, x, y};
+    if (auto found = tiles_.find(key); found != tiles_.end()) {
+        found->second.second = ++tileUse_;
+        return found->second.first;
+    }
+    if (tiles_.size() >= kTileLimit) {
+        auto oldest = std::min_element(tiles_.begin(), tiles_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+        tiles_.erase(oldest);
+    }
+    double count = std::ldexp(1.0, zoom);
+    gfx::BitmapContext bitmap({kTileSize, kTileSize}, scale, true);
+    MapData::shared().drawTile(bitmap, {x / count, y / count, 1 / count, 1 / count}, {kTileSize, kTileSize}, kTileSize * count);
+    auto image = bitmap.makeImage();
+    tiles_[key] = {image, ++tileUse_};
+    return image;
+}
+
+void MapView::drawRect(gfx::Context& context, const gfx::Rect&) {
+    double width = bounds().width(), height = bounds().height();
+    if (width <= 0 || height <= 0) return;
+    // The whole zoom level whose tiles are drawn at 0.71 to 1.41 of their size.
+    int zoom = std::clamp(int(std::lround(std::log2(worldWidth_ / kTileSize))), 0, 21);
+    double count = std::ldexp(1.0, zoom);
+    double tilePoints = worldWidth_ / count;
+    double scale = std::min(2.0, Screen::main().scale());
+    gfx::Point origin = unitForPoint({0, 0});
+    long firstX = long(std::floor(origin.x * count)), firstY = std::max(0L, long(std::floor(origin.y * count)));
+    long lastX = long(std::floor((origin.x + width / worldWidth_) * count));
+    long lastY = std::min(long(count) - 1, long(std::floor((origin.y + height / worldWidth_) * count)));
+    cairo_t* cr = context.cairo();
+    for (long ty = firstY; ty <= lastY; ++ty) {
+        for (long tx = firstX; tx <= lastX; ++tx) {
+            long wrapped = ((tx % long(count)) + long(count)) % long(count);
+            auto image = tile(zoom, wrapped, ty, scale);
+            if (!image) continue;
+            double left = (tx / count - origin.x) * worldWidth_, top = (ty / count - origin.y) * worldWidth_;
+            // Whole device pixels, so that neighbouring tiles meet without a seam.
+            double device = context.deviceScale();
+            double x0 = std::round(left * device) / device, y0 = std::round(top * device) / device;
+            double x1 = std::round((left + tilePoints) * device) / device, y1 = std::round((top + tilePoints) * device) / device;
+            paintTile(cr, *image, {x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+    if (showsLabels) drawLabels(context, bounds());
+}
+
+void MapView::drawLabels(gfx::Context& context, const gfx::Rect& bounds) {
+    const auto& data = MapData::shared();
+    std::vector<gfx::Rect> taken;
+    auto fits = [&](const gfx::Rect& r) {
+        if (r.minX() < 2 || r.minY() < 2 || r.maxX() > bounds.width() - 2 || r.maxY() > bounds.height() - 2) return false;
+        for (const auto& other : taken)
+            if (r.insetBy(-4, -2).intersects(other)) return false;
+        return true;
+    };
+    auto layoutFor = [&](const std::string& key, const std::string& text, const gfx::Font& font, gfx::Color colour) {
+        auto& slot = labelCache_[key];
+        if (!slot) slot = std::make_shared<gfx::TextLayout>(text, font, colour);
+        if (labelCache_.size() > 2000) labelCache_.clear();
+        return labelCache_[key];
+    };
+    auto onScreen = [&](gfx::Point unit) {
+        double dx = unit.x - centre_.x;
+        dx -= std::round(dx);
+        return gfx::Point{bounds.width() / 2 + dx * worldWidth_, bounds.height() / 2 + (unit.y - centre_.y) * worldWidth_};
+    };
+    // A white rim around a name: the name in white a point off in eight directions (cheaper than a blur).
+    auto halo = [&](const std::shared_ptr<gfx::TextLayout>& white, gfx::Point at) {
+        for (double dx : {-1.0, 0.0, 1.0})
+            for (double dy : {-1.0, 0.0, 1.0})
+                if (dx != 0 || dy != 0) white->draw(context, {at.x + dx, at.y + dy});
+    };
+    double zoom = std::log2(worldWidth_ / kTileSize);
+    context.save();
+    // Cities: the larger ones first; smaller ones as the map zooms in.
+    double minimumPopulation = zoom < 1.5 ? 5e6 : zoom < 2.5 ? 2e6 : zoom < 3.5 ? 8e5 : zoom < 4.5 ? 3e5 : zoom < 6 ? 1e5 : 0;
+    int drawn = 0;
+    const int limit = zoom < 3 ? 14 : 40;
+    gfx::Font cityFont = gfx::Font::systemFont(zoom < 6 ? 11 : 13);
+    gfx::Color labelColour = mapColor(MapData::palette.label);
+    for (const auto& city : data.cities()) {
+        if (city.population < minimumPopulation || drawn >= limit) break;
+        gfx::Point p = onScreen(city.unit);
+        if (p.x < 0 || p.y < 0 || p.x > bounds.width() || p.y > bounds.height()) continue;
+        auto layout = layoutFor("c" + city.name + city.country, city.name, cityFont, labelColour);
+        gfx::Size size = layout->size();
+        gfx::Rect label{p.x + 5, p.y - size.height / 2, size.width, size.height};
+        if (!fits(label)) {
+            label = {p.x - 5 - size.width, p.y - size.height / 2, size.width, size.height};
+            if (!fits(label)) continue;
+        }
+        taken.push_back(label);
+        taken.push_back({p.x - 3, p.y - 3, 6, 6});
+        context.setFillColor(gfx::Color::white());
+        context.fillEllipse({p.x - 3.5, p.y - 3.5, 7, 7});
+        context.setFillColor(mapColor(MapData::palette.cityDot));
+        context.fillEllipse({p.x - 2.5, p.y - 2.5, 5, 5});
+        halo(layoutFor("w" + city.name + city.country, city.name, cityFont, gfx::Color::white()), label.origin);
+        layout->draw(context, label.origin);
+        ++drawn;
+    }
+    // Countries, while the map is not too close: names at their label points, larger countries first.
+    if (zoom < 6.5) {
+        gfx::Font countryFont = gfx::Font::boldSystemFont(zoom < 2 ? 9 : 11);
+        gfx::Color countryColour = mapColor(MapData::palette.countryLabel);
+        double minimumArea = zoom < 1 ? 400 : zoom < 2 ? 120 : zoom < 3 ? 25 : zoom < 4 ? 4 : 0;
+        for (const auto& country : data.countries()) {
+            if (country.area < minimumArea) break;
+            gfx::Point p = onScreen(country.labelUnit);
+            auto layout = layoutFor("n" + country.name + (zoom < 2 ? "s" : "l"), country.name, countryFont, countryColour);
+            gfx::Size size = layout->size();
+            gfx::Rect label{p.x - size.width / 2, p.y - size.height / 2, size.width, size.height};
+            if (!fits(label)) continue;
+            taken.push_back(label);
+            halo(layoutFor("w" + country.name + (zoom < 2 ? "s" : "l"), country.name, countryFont, gfx::Color::white()),
+                 label.origin);
+            layout->draw(context, label.origin);
+        }
+    }
+    context.restore();
+}
+
+}  // namespace views

@@ -1,0 +1,249 @@
+// A map on Web Mercator, drawn from the bundled world data (see MapData.h): a region (centre and spans in
+// degrees) set directly or animated, panned by dragging, zoomed by pinching and by double taps, with
+// annotations shown by annotation views that are kept in the annotations' order, reused by identifier,
+// placed by their coordinate (plus a centre offset) and stacked by z position; the user's location as an
+// annotation of its own; a draggable pin; callbacks when the region has changed; and conversions between
+// points and coordinates.
+//
+// The world repeats sideways. Tiles of 256 points at whole zoom levels are drawn once and kept (a few dozen),
+// so a pan frame draws bitmaps; city and country names are set over them where they fit.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "views/GestureRecognizer.h"
+#include "views/MapData.h"
+#include "views/View.h"
+
+namespace gfx {
+class TextLayout;
+}
+
+namespace views {
+
+class DisplayLink;
+class MapView;
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+class TapGestureRecognizer;
+
+class MapAnnotation {
+public:
+    virtual ~MapAnnotation() = default;
+    virtual MapCoordinate coordinate() const = 0;
+    // Dragging a pin moves its annotation through this.
+    virtual void setCoordinate(MapCoordinate /*coordinate*/) {}
+    virtual bool isUserLocation() const { return false; }
+};
+
+class MapPointAnnotation : public MapAnnotation {
+public:
+    MapPointAnnotation() = default;
+    explicit MapPointAnnotation(MapCoordinate coordinate) : coordinate_(coordinate) {}
+    MapCoordinate coordinate() const override { return coordinate_; }
+    void setCoordinate(MapCoordinate coordinate) override { coordinate_ = coordinate; }
+
+private:
+    MapCoordinate coordinate_;
+};
+
+// The person's present position; `location` is empty until one is known.
+class MapUserLocation : public MapAnnotation {
+public:
+    MapCoordinate coordinate() const override { return location.value_or(MapCoordinate{}); }
+    bool isUserLocation() const override { return true; }
+    std::optional<MapCoordinate> location;
+};
+
+enum class MapDragState { None, Starting, Dragging, Canceling, Ending };
+
+class MapAnnotationView : public View {
+public:
+    MapAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier);
+
+    const std::shared_ptr<MapAnnotation>& annotation() const { return annotation_; }
+    virtual void setAnnotation(std::shared_ptr<MapAnnotation> annotation) { annotation_ = std::move(annotation); }
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    virtual void prepareForReuse() {}
+
+    // Moves the view's centre from the annotation's point (points, y down).
+    gfx::Point centerOffset() const { return centerOffset_; }
+    void setCenterOffset(gfx::Point offset);
+    // Views with a higher z position draw above the others.
+    void setZPosition(double z) { layer()->setZPosition(z); }
+    double zPosition() const { return layer()->zPosition(); }
+
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected) { selected_ = selected; }
+    bool isDraggable() const { return draggable_; }
+    void setDraggable(bool draggable) { draggable_ = draggable; }
+    MapDragState dragState() const { return dragState_; }
+
+    // Dragging: a draggable view follows the finger and moves its annotation.
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void touchesCancelled(const TouchSet& touches, const Event& event) override;
+
+private:
+    friend class MapView;
+    MapView* mapView() const;
+    void setDragState(MapDragState state);
+
+    std::shared_ptr<MapAnnotation> annotation_;
+    std::string reuseIdentifier_;
+    gfx::Point centerOffset_;
+    bool selected_ = false;
+    bool draggable_ = false;
+    MapDragState dragState_ = MapDragState::None;
+    gfx::Point grabOffset_;  // from the finger to the annotation's point, during a drag
+};
+
+// A pin standing on its point; optionally dropped from above when added to the map.
+class MapPinAnnotationView : public MapAnnotationView {
+public:
+    MapPinAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier);
+    gfx::Color pinColor = gfx::Color(0.89, 0.22, 0.21, 1);
+    bool animatesDrop = false;
+    void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
+    // A touch selects the pin at once, so that a drag can start with the first touch.
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+};
+
+// The blue dot of the person's position.
+class MapUserLocationView : public MapAnnotationView {
+public:
+    explicit MapUserLocationView(std::shared_ptr<MapAnnotation> annotation);
+    void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
+};
+
+class MapViewDelegate {
+public:
+    virtual ~MapViewDelegate() = default;
+    // The view for an annotation; none: the map's own (a pin, or the blue dot for the user's location).
+    virtual std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView&, const std::shared_ptr<MapAnnotation>&) {
+        return nullptr;
+    }
+    virtual void regionWillChange(MapView&, bool /*animated*/) {}
+    virtual void regionDidChange(MapView&, bool /*animated*/) {}
+    virtual void dragStateChanged(MapView&, MapAnnotationView&, MapDragState /*newState*/, MapDragState /*oldState*/) {}
+};
+
+class MapView : public View, public GestureRecognizerDelegate {
+public:
+    explicit MapView(const gfx::Rect& frame = {});
+    ~MapView() override;
+    static std::shared_ptr<MapView> create(const gfx::Rect& frame = {});
+
+    std::weak_ptr<MapViewDelegate> delegate;
+
+    // ---- region ----
+    // The region shown: the centre and the spans of the view's bounds (zero before the view has a size).
+    MapRegion region() const;
+    // Shows at least `region` (the spans fit the bounds, the wider one decides), optionally over 0.35 s.
+    // A region set before the view has a size is kept and shown at the first layout.
+    void setRegion(const MapRegion& region, bool animated);
+    MapCoordinate centerCoordinate() const;
+    void setCenterCoordinate(MapCoordinate centre, bool animated);
+    // The width of the whole world in points (the zoom).
+    double worldWidth() const { return worldWidth_; }
+    // Zooms by `factor` keeping the point `anchor` (in this view) where it is.
+    void zoomBy(double factor, gfx::Point anchor, bool animated);
+    static constexpr double maximumWorldWidth = 256.0 * (1 << 21);
+
+    // ---- conversions (`view`: the view the point is in; null for this one) ----
+    gfx::Point convertCoordinate(MapCoordinate coordinate, const View* toView = nullptr) const;
+    MapCoordinate convertPoint(gfx::Point point, const View* fromView = nullptr) const;
+
+    // ---- annotations ----
+    const std::vector<std::shared_ptr<MapAnnotation>>& annotations() const { return annotations_; }
+    void addAnnotation(const std::shared_ptr<MapAnnotation>& annotation);
+    void addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
+    void removeAnnotation(const std::shared_ptr<MapAnnotation>& annotation);
+    void removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
+    // The view shown for an annotation on the map (none when it is not on the map).
+    std::shared_ptr<MapAnnotationView> viewForAnnotation(const std::shared_ptr<MapAnnotation>& annotation) const;
+    // A view of a removed annotation kept for reuse under `identifier`, or none.
+    std::shared_ptr<MapAnnotationView> dequeueReusableAnnotationView(const std::string& identifier);
+
+    // The user's location: an annotation of the map while shown.
+    bool showsUserLocation() const { return showsUserLocation_; }
+    void setShowsUserLocation(bool shows);
+    const std::shared_ptr<MapUserLocation>& userLocation() const { return userLocation_; }
+    void setUserLocation(std::optional<MapCoordinate> location);
+
+    // Whether city and country names are drawn (on by default).
+    bool showsLabels = true;
+    // Where the region callbacks stand: true while a gesture or an animation moves the map.
+    bool isMoving() const { return moving_; }
+
+    const std::shared_ptr<PanGestureRecognizer>& panRecognizer() const { return pan_; }
+    const std::shared_ptr<PinchGestureRecognizer>& pinchRecognizer() const { return pinch_; }
+    const std::shared_ptr<TapGestureRecognizer>& doubleTapRecognizer() const { return doubleTap_; }
+
+    void layoutSubviews() override;
+    void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
+    bool shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) override;
+    bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
+
+    // Drawn tiles kept (for tests and benchmarks).
+    std::size_t cachedTileCount() const { return tiles_.size(); }
+
+private:
+    friend class MapAnnotationView;
+    void setup();
+    void placeAnnotationViews();
+    void placeView(MapAnnotationView& view);
+    gfx::Point unitForPoint(gfx::Point point) const;
+    void setCamera(gfx::Point centreUnit, double worldWidth);
+    double minimumWorldWidth() const;
+    std::pair<gfx::Point, double> cameraForRegion(const MapRegion& region) const;
+    void animateCamera(gfx::Point centreUnit, double worldWidth);
+    void regionChanged(bool animated);
+    void willMove(bool animated);
+    std::shared_ptr<MapAnnotationView> makeView(const std::shared_ptr<MapAnnotation>& annotation);
+    void drawLabels(gfx::Context& context, const gfx::Rect& bounds);
+    std::shared_ptr<gfx::Image> tile(int zoom, long x, long y, double scale);
+    void annotationDragged(MapAnnotationView& view, MapDragState newState, MapDragState oldState);
+
+    gfx::Point centre_{0.5, 0.5};  // unit plane
+    double worldWidth_ = 512;
+    std::optional<MapRegion> pendingRegion_;
+    bool placed_ = false;
+    bool moving_ = false;
+
+    std::vector<std::shared_ptr<MapAnnotation>> annotations_;
+    std::map<const MapAnnotation*, std::shared_ptr<MapAnnotationView>> views_;
+    std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> reusable_;
+    bool showsUserLocation_ = false;
+    std::shared_ptr<MapUserLocation> userLocation_;
+
+    std::shared_ptr<PanGestureRecognizer> pan_;
+    std::shared_ptr<PinchGestureRecognizer> pinch_;
+    std::shared_ptr<TapGestureRecognizer> doubleTap_;
+    gfx::Point panStartCentre_;
+    double pinchStartWidth_ = 0;
+    gfx::Point pinchAnchorUnit_;
+
+    struct Flight {
+        gfx::Point fromCentre, toCentre;
+        double fromWidth = 0, toWidth = 0;
+        double start = 0;
+    };
+    std::optional<Flight> flight_;
+    std::shared_ptr<DisplayLink> flightLink_;
+
+    using TileKey = std::tuple<int, long, long>;
+    std::map<TileKey, std::pair<std::shared_ptr<gfx::Image>, unsigned long>> tiles_;
+    unsigned long tileUse_ = 0;
+    std::map<std::string, std::shared_ptr<gfx::TextLayout>> labelCache_;
+};
+
+}  // namespace views

@@ -1,0 +1,270 @@
+// The map: Mercator round trips, regions and their spans, conversions, annotation views (order, reuse,
+// placement with offsets), gestures (pan, double tap), the draggable pin, region callbacks, the world data
+// and the drawn picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gfx/Context.h"
+#include "ViewsFixture.h"
+#include "views/MapView.h"
+#include "views/Window.h"
+
+namespace views {
+namespace {
+
+class RecordingMapDelegate : public MapViewDelegate {
+public:
+    int changes = 0;
+    int animatedChanges = 0;
+    std::vector<MapDragState> dragStates;
+    std::function<std::shared_ptr<MapAnnotationView>(MapView&, const std::shared_ptr<MapAnnotation>&)> make;
+    std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView& map, const std::shared_ptr<MapAnnotation>& a) override {
+        return make ? make(map, a) : nullptr;
+    }
+    void regionDidChange(MapView&, bool animated) override {
+        ++changes;
+        animatedChanges += animated ? 1 : 0;
+    }
+    void dragStateChanged(MapView&, MapAnnotationView&, MapDragState state, MapDragState) override {
+        dragStates.push_back(state);
+    }
+};
+
+class MapViewTest : public test::ViewsTest {
+protected:
+    void SetUp() override {
+        test::ViewsTest::SetUp();
+        window->makeKeyAndVisible();
+        window->addSubview(map);
+        map->delegate = delegate;
+        map->layoutIfNeeded();
+    }
+    std::shared_ptr<Window> window = Window::create({0, 0, 390, 844});
+    std::shared_ptr<MapView> map = MapView::create({0, 0, 390, 844});
+    std::shared_ptr<RecordingMapDelegate> delegate = std::make_shared<RecordingMapDelegate>();
+};
+
+TEST(Mercator, RoundTripsAndKnownPoints) {
+    for (double latitude : {-85.0, -60.5, -1.0, 0.0, 33.3, 59.3293, 85.0})
+        for (double longitude : {-179.9, -74.006, 0.0, 18.0686, 139.65}) {
+            auto back = mercator::unproject(mercator::project({latitude, longitude}));
+            EXPECT_NEAR(back.latitude, latitude, 1e-9);
+            EXPECT_NEAR(back.longitude, longitude, 1e-9);
+        }
+    EXPECT_NEAR(mercator::project({0, 0}).x, 0.5, 1e-12);
+    EXPECT_NEAR(mercator::project({0, 0}).y, 0.5, 1e-12);
+    EXPECT_NEAR(mercator::project({mercator::maximumLatitude, -180}).y, 0, 1e-9);
+    // Poles are clamped to the square.
+    EXPECT_NEAR(mercator::project({90, 0}).y, 0, 1e-9);
+    EXPECT_FALSE((MapCoordinate{91, 0}.isValid()));
+    EXPECT_FALSE((MapCoordinate{0, NAN}.isValid()));
+}
+
+TEST_F(MapViewTest, FirstLayoutPlacesTheWorldAndReportsOneChange) {
+    EXPECT_EQ(delegate->changes, 1);
+    auto r = map->region();
+    // At least most of the view's height shows the world: a tall view sees part of its width.
+    EXPECT_NEAR(r.span.longitudeDelta, 390 / (844 * 0.8) * 360, 1e-6);
+    EXPECT_GT(r.span.latitudeDelta, 100);
+}
+
+TEST_F(MapViewTest, SetRegionFitsTheSpansAndConvertsBothWays) {
+    struct Case {
+        MapRegion region;
+    };
+    for (auto c : {Case{{{59.33, 18.07}, {0.2, 0.2}}}, Case{{{40.71, -74.0}, {5, 2}}}, Case{{{-33.9, 151.2}, {0.01, 0.05}}},
+                   Case{{{0, 0}, {60, 120}}}}) {
+        map->setRegion(c.region, false);
+        auto r = map->region();
+        EXPECT_NEAR(r.center.latitude, c.region.center.latitude, 1e-6);
+        EXPECT_NEAR(r.center.longitude, c.region.center.longitude, 1e-6);
+        // Both spans are shown; the tighter one fits exactly.
+        EXPECT_GE(r.span.latitudeDelta, c.region.span.latitudeDelta * 0.999);
+        EXPECT_GE(r.span.longitudeDelta, c.region.span.longitudeDelta * 0.999);
+        EXPECT_TRUE(std::abs(r.span.latitudeDelta / c.region.span.latitudeDelta - 1) < 1e-3 ||
+                    std::abs(r.span.longitudeDelta / c.region.span.longitudeDelta - 1) < 1e-3);
+        // The centre is in the middle of the view, and points convert back to their coordinates.
+        auto mid = map->convertCoordinate(c.region.center);
+        EXPECT_NEAR(mid.x, 195, 1e-6);
+        EXPECT_NEAR(mid.y, 422, 1e-6);
+        for (gfx::Point p : {gfx::Point{10, 10}, gfx::Point{380, 800}, gfx::Point{195, 100}}) {
+            auto back = map->convertCoordinate(map->convertPoint(p));
+            EXPECT_NEAR(back.x, p.x, 1e-6);
+            EXPECT_NEAR(back.y, p.y, 1e-6);
+        }
+    }
+    EXPECT_EQ(delegate->changes, 5);
+}
+
+TEST_F(MapViewTest, ARegionBeforeLayoutIsShownAtTheFirstLayout) {
+    auto later = MapView::create();
+    later->setRegion({{59.86, 17.64}, {1, 1}}, false);
+    EXPECT_EQ(later->region().span.latitudeDelta, 0);
+    later->setFrame({0, 0, 200, 300});
+    later->layoutIfNeeded();
+    EXPECT_NEAR(later->region().center.latitude, 59.86, 1e-6);
+    EXPECT_NEAR(later->region().span.latitudeDelta, 1, 1e-3);  // the taller view fits the latitudes
+}
+
+TEST_F(MapViewTest, AnimatedRegionFliesAndReportsOnceAtTheEnd) {
+    int before = delegate->changes;
+    map->setRegion({{35.68, 139.65}, {1, 1}}, true);
+    EXPECT_EQ(delegate->changes, before);
+    EXPECT_TRUE(map->isMoving());
+    stepFrames(40);
+    EXPECT_EQ(delegate->changes, before + 1);
+    EXPECT_EQ(delegate->animatedChanges, 1);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 35.68, 1e-6);
+    EXPECT_NEAR(map->region().span.longitudeDelta, 1, 1e-6);
+}
+
+TEST_F(MapViewTest, PanMovesTheMapWithTheFingerAndDoubleTapZoomsIn) {
+    map->setRegion({{59.33, 18.07}, {1, 1}}, false);
+    auto start = map->convertPoint({195, 422});
+    int before = delegate->changes;
+    TestDriver driver(window);
+    driver.drag({195, 422}, {95, 322}, 0.3);
+    stepFrames(2);
+    EXPECT_EQ(delegate->changes, before + 1);
+    // The coordinate that was under the finger is under it again.
+    auto p = map->convertCoordinate(start);
+    EXPECT_NEAR(p.x, 95, 1.5);
+    EXPECT_NEAR(p.y, 322, 1.5);
+
+    double width = map->worldWidth();
+    auto tapped = map->convertPoint({100, 200});
+    driver.tap({100, 200});
+    stepFrames(2);
+    driver.tap({100, 200});
+    stepFrames(40);
+    EXPECT_NEAR(map->worldWidth(), width * 2, 1e-6);
+    auto q = map->convertCoordinate(tapped);
+    EXPECT_NEAR(q.x, 100, 1e-6);
+    EXPECT_NEAR(q.y, 200, 1e-6);
+}
+
+TEST_F(MapViewTest, AnnotationViewsKeepOrderArePlacedAndReused) {
+    map->setRegion({{59.33, 18.07}, {1, 1}}, false);
+    int made = 0;
+    delegate->make = [&](MapView& m, const std::shared_ptr<MapAnnotation>& a) -> std::shared_ptr<MapAnnotationView> {
+        if (auto reused = m.dequeueReusableAnnotationView("disc")) {
+            reused->setAnnotation(a);
+            return reused;
+        }
+        ++made;
+        auto view = std::make_shared<MapAnnotationView>(a, "disc");
+        view->setBounds({0, 0, 20, 20});
+        view->setCenterOffset({3, -4});
+        return view;
+    };
+    auto a = std::make_shared<MapPointAnnotation>(MapCoordinate{59.33, 18.07});
+    auto b = std::make_shared<MapPointAnnotation>(MapCoordinate{59.5, 18.2});
+    map->addAnnotations({a, b});
+    map->addAnnotation(a);  // already there
+    ASSERT_EQ(map->annotations().size(), 2u);
+    EXPECT_EQ(map->annotations()[0], a);
+    auto viewA = map->viewForAnnotation(a);
+    ASSERT_TRUE(viewA);
+    EXPECT_NEAR(viewA->center().x, 195 + 3, 1e-6);
+    EXPECT_NEAR(viewA->center().y, 422 - 4, 1e-6);
+    viewA->setZPosition(7);
+    EXPECT_EQ(viewA->zPosition(), 7);
+
+    map->removeAnnotation(a);
+    EXPECT_FALSE(map->viewForAnnotation(a));
+    auto c = std::make_shared<MapPointAnnotation>(MapCoordinate{59.0, 18.0});
+    map->addAnnotation(c);
+    EXPECT_EQ(map->viewForAnnotation(c), viewA);  // the removed view, reused
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(map->annotations().back(), c);
+    // Panning moves the views with the map.
+    gfx::Point before = map->viewForAnnotation(b)->center();
+    map->setCenterCoordinate(map->convertPoint({195 + 50, 422}), false);
+    EXPECT_NEAR(map->viewForAnnotation(b)->center().x, before.x - 50, 1e-3);
+}
+
+TEST_F(MapViewTest, UserLocationShowsItsOwnViewOnlyWhenKnownAndShown) {
+    map->setShowsUserLocation(true);
+    EXPECT_TRUE(map->annotations().empty());
+    map->setUserLocation(MapCoordinate{59.33, 18.07});
+    ASSERT_EQ(map->annotations().size(), 1u);
+    EXPECT_TRUE(map->annotations()[0]->isUserLocation());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MapUserLocationView>(map->viewForAnnotation(map->userLocation())));
+    map->setShowsUserLocation(false);
+    EXPECT_TRUE(map->annotations().empty());
+}
+
+TEST_F(MapViewTest, ADraggablePinFollowsTheFingerWithoutPanningTheMap) {
+    map->setRegion({{59.33, 18.07}, {0.2, 0.2}}, false);
+    auto pin = std::make_shared<MapPointAnnotation>(MapCoordinate{59.33, 18.07});
+    delegate->make = [](MapView&, const std::shared_ptr<MapAnnotation>& a) -> std::shared_ptr<MapAnnotationView> {
+        auto view = std::make_shared<MapPinAnnotationView>(a, "pin");
+        view->setDraggable(true);
+        return view;
+    };
+    map->addAnnotation(pin);
+    auto centre = map->centerCoordinate();
+    // The pin's body stands above its point (40 points tall): grabbed 12 points above the point.
+    TestDriver driver(window);
+    driver.drag({195, 410}, {255, 510}, 0.3);
+    stepFrames(2);
+    EXPECT_EQ(map->centerCoordinate(), centre);
+    auto p = map->convertCoordinate(pin->coordinate());
+    EXPECT_NEAR(p.x, 255, 1.5);
+    EXPECT_NEAR(p.y, 522, 1.5);
+    EXPECT_EQ(delegate->dragStates, (std::vector<MapDragState>{MapDragState::Starting, MapDragState::Dragging,
+                                                               MapDragState::Ending, MapDragState::None}));
+}
+
+TEST(MapData, ParsesTheBundledWorldAndRefusesBadFiles) {
+    const auto& data = MapData::shared();
+    EXPECT_GT(data.arcCount(), 1000u);
+    ASSERT_GT(data.cities().size(), 5000u);
+    EXPECT_GE(data.cities()[0].population, data.cities()[1].population);
+    EXPECT_GT(data.countries().size(), 150u);
+    EXPECT_FALSE(MapData::parse("", ""));
+    EXPECT_FALSE(MapData::parse("MVMAP001\x01\x02", ""));
+    // A truncated copy of the real file is refused, not read past its end.
+    auto parsed = MapData::parse(std::string("MVMAP001") + std::string(32, '\0') + "\xff\xff\xff\x7f", "");
+    EXPECT_FALSE(parsed);
+    auto cities = MapData::parse(std::string("MVMAP001") + std::string(32, '\0') + std::string(8, '\0'),
+                                 "Aby\tSE\t58.6\t16.2\t100\nbad line\nX\tSE\t95\t0\t1\nBig\tSE\t1\t2\t900\n");
+    ASSERT_TRUE(cities);
+    ASSERT_EQ(cities->cities().size(), 2u);
+    EXPECT_EQ(cities->cities()[0].name, "Big");
+}
+
+TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
+    struct Case {
+        MapRegion region;
+    };
+    for (auto c : {Case{{{10, 0}, {140, 360}}}, Case{{{59, 18}, {8, 8}}}, Case{{{59.33, 18.07}, {0.2, 0.2}}}}) {
+        map->setRegion(c.region, false);
+        gfx::BitmapContext bitmap({390, 844}, 1, true);
+        map->drawRect(bitmap, map->bounds());
+        auto image = bitmap.makeImage();
+        ASSERT_TRUE(image);
+        EXPECT_GT(map->cachedTileCount(), 0u);
+    }
+    map->showsLabels = false;
+    auto sample = [&](MapCoordinate c) {
+        gfx::BitmapContext bitmap({390, 844}, 1, true);
+        map->drawRect(bitmap, map->bounds());
+        gfx::Point p = map->convertCoordinate(c);
+        return bitmap.makeImage()->pixelAt(int(p.x), int(p.y));
+    };
+    auto near = [](gfx::Color a, gfx::Color b) {
+        return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) < 0.05;
+    };
+    map->setRegion({{30, -20}, {60, 60}}, false);
+    auto sea = sample({30, -40});  // the Atlantic
+    auto land = sample({20, 0});  // the Sahara
+    EXPECT_TRUE(near(sea, mapColor(MapData::palette.water)));
+    EXPECT_TRUE(near(land, mapColor(MapData::palette.land)));
+    map->setRegion({{59.6, 17.0}, {0.3, 0.3}}, false);
+    EXPECT_TRUE(near(sample({59.6, 17.0}), land));  // inland Sweden at city zoom
+}
+
+}  // namespace
+}  // namespace views
