@@ -25,6 +25,7 @@
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/people/PeopleSetup.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -100,6 +101,7 @@ void installApplicationHooks() {
         installWheelScenes();
         installFeed();
         installTimeline();
+        installPeople();
         // A long press on a disc or a band of the timeline opens the wheel on it.
         TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
             WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());

@@ -31,6 +31,8 @@
 #include "ViewControllers/feed/FeedImages.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/people/PeoplePopupViewController.h"
+#include "ViewControllers/people/PeopleViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 
@@ -163,9 +165,10 @@ void FeedV2ViewController::viewDidLoad() {
     animatedLoadingView_ = AnimatedFeedLoadingView::create(view()->bounds());
     view()->addSubview(animatedLoadingView_);
 
-    // The strips stand empty until the tag and contact strips exist.
+    // The tag strip stands empty until it exists.
     tagResultView_ = views::View::create();
-    contactResultView_ = views::View::create();
+    contactResultView_ = ContactResultView::create({0, -100, view()->bounds().width(), 100});
+    contactResultView_->setResultDelegate(std::static_pointer_cast<ContactResultViewDelegate>(self));
     collectionView_->addSubview(tagResultView_);
     collectionView_->addSubview(contactResultView_);
     tagResultEmpty_ = contactResultEmpty_ = true;
@@ -278,6 +281,11 @@ void FeedV2ViewController::contactResultFinishedEmpty() {
     });
 }
 
+void FeedV2ViewController::goModalButtonPressedForPeopleResultView(ContactResultView&) {
+    if (auto popup = views::Storyboard(PeopleViewController::StoryboardName).instantiate(PeoplePopupViewController::kSceneIdentifier))
+        present(popup, true);
+}
+
 void FeedV2ViewController::subMenuItemSelected(long index) {
     currentFlowType_ = static_cast<int>(index);
     processMode() = static_cast<int>(index);
@@ -304,6 +312,8 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
     dataSource_->loadDataWithFilter(filter);
     tagResultView_->setAlpha(1);
     contactResultView_->setAlpha(1);
+    contactResultEmpty_ = false;
+    contactResultView_->updateWithFilter(filter, false);
     view()->setNeedsLayout();
     view()->layoutIfNeeded();
 }
@@ -499,6 +509,9 @@ void FeedV2ViewController::pulledRefresh() {
     double now = base::Clock::current().now();
     holdNavigationBarTime_ = now + 100;
     dataSource_->loadDataWithFilter(myFilter);
+    contactResultEmpty_ = false;
+    contactResultView_->updateWithFilter(myFilter, false);
+    layoutStripsAndInsets();
     if (refreshControl_ && refreshControl_->isRefreshing()) {
         holdNavigationBarTime_ = now + 0.5;
         refreshControl_->endRefreshing();

@@ -1,0 +1,124 @@
+// The stand-in backend behind the look-book's HTTP, for pages that show a screen as it loads its data: a fresh
+// sample archive in a temporary folder, signed in with the sample account, answering each request on the main
+// queue as the network would. `LiveBackend` puts one in place for a page (app folder, transport, base URL,
+// session) and takes it away again.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Archive.h"
+#include "Commands.h"
+#include "LoginController.h"
+#include "SampleArchive.h"
+#include "Service.h"
+#include "base/AppPaths.h"
+#include "base/DispatchQueue.h"
+#include "base/Json.h"
+#include "net/Transport.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+
+namespace lookbook {
+
+// The stand-in backend's command table behind the application's HTTP: a fresh sample archive in a
+// temporary folder, signed in, answering each request on the main queue as the network would.
+class InProcessBackend : public net::Transport {
+public:
+    backend::Commands& commands() { return *commands_; }
+    static constexpr const char* Origin = "https://127.0.0.1:8443";
+    InProcessBackend()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("murvel-lookbook-timeline-" + std::to_string(::getpid()) + "-" + std::to_string(++instances_))) {
+        std::filesystem::create_directories(folder_);
+        archive_ = std::make_unique<backend::Archive>(folder_.string());
+        commands_ = std::make_unique<backend::Commands>(*archive_);
+        backend::SampleArchive::fill(*commands_);
+        commands_->setAttachSampleAccount(true);
+        const std::string device = "0F8C7A6B-2222-4333-8444-955566667777";
+        call({"handshake", "validate", device});
+        call({"handshake", "acknowledge", device});
+        auto signin = call({"signin", device, "Murvel", "1.0", "1"});
+        auto answer = base::Json::parse(signin.answer);
+        if (answer && answer->getArray() && answer->array().size() >= 2) session_ = answer->array()[1].stringValue();
+    }
+    ~InProcessBackend() override {
+        commands_.reset();
+        archive_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    const std::string& session() const { return session_; }
+
+    TaskId send(net::Request request, net::Completion completion) override {
+        backend::Exchange exchange;
+        exchange.method = request.method;
+        exchange.body = std::string(reinterpret_cast<const char*>(request.body.bytes()), request.body.size());
+        auto headers = request.headers;
+        exchange.header = [headers](const std::string& name) { return headers.value(name).value_or(""); };
+        exchange.origin = Origin;
+        std::vector<std::string> parts;
+        if (!backend::Service::splitPath(request.url.path(), parts)) {
+            exchange.reply(400, "Malformed path");
+        } else if (!parts.empty() && parts[0] == "Vello") {
+            exchange.components.assign(parts.begin() + 1, parts.end());
+            commands_->handle(exchange);
+        } else if (parts.size() == 2 && parts[0] == "content") {
+            commands_->download(parts[1], exchange);
+        } else {
+            exchange.reply(404, "Not found");
+        }
+        net::Response response;
+        response.url = request.url;
+        response.status = exchange.status;
+        response.body = base::Data(exchange.answer);
+        base::DispatchQueue::main()->async([completion, response] { completion(net::Result::success(response)); });
+        return nextTaskId();
+    }
+    void cancel(TaskId) override {}
+
+private:
+    backend::Exchange call(std::vector<std::string> components) {
+        backend::Exchange exchange;
+        exchange.components = std::move(components);
+        exchange.header = [](const std::string& name) { return name == "X-Tarvik-Version" ? std::string("13") : std::string(); };
+        exchange.origin = Origin;
+        commands_->handle(exchange);
+        return exchange;
+    }
+    static inline int instances_ = 0;
+    std::filesystem::path folder_;
+    std::unique_ptr<backend::Archive> archive_;
+    std::unique_ptr<backend::Commands> commands_;
+    std::string session_;
+};
+
+
+struct LiveBackend {
+    std::filesystem::path folder;
+    std::shared_ptr<InProcessBackend> backend;
+
+    LiveBackend()
+        : folder(std::filesystem::temp_directory_path() / ("murvel-lookbook-live-" + std::to_string(::getpid()))) {
+        base::AppPaths::setRoot(folder);
+        backend = std::make_shared<InProcessBackend>();
+        net::Transport::setDefault(backend);
+        murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
+        murvel::LoginController::controller().setSessionId(backend->session());
+        murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+    }
+    ~LiveBackend() {
+        murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+        net::Transport::setDefault(nullptr);
+        murvel::BackendURL::load("");
+        murvel::LoginController::controller().reset();
+        base::AppPaths::setRoot(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+}  // namespace lookbook
