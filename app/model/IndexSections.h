@@ -179,8 +179,11 @@ public:
         const int existing = numberOfSections();
         for (std::size_t l = 1; l < lists.size(); ++l) {
             if (lists[l].empty()) continue;
-            out.sections.push_back(numberOfSections());
-            headerUiData_[std::to_string(data_.size())] = data_.emplace_back(std::make_shared<Section>());
+            const int index = numberOfSections();
+            out.sections.push_back(index);
+            auto section = std::make_shared<Section>();
+            data_.push_back(section);
+            headerUiData_[std::to_string(index)] = section;
         }
         // The first list continues the last section that existed before the page (there is one when the
         // first list holds anything: it only fills while a reference item stood).

@@ -153,58 +153,46 @@ void PeoplePopupViewController::viewDidLayoutSubviews() {
 
 void PeoplePopupViewController::closeButtonPressed() { dismiss(true); }
 
-void PeoplePopupViewController::multiSelectBeginButtonPressed() {
-    regularTopBar_ = kHidden;
+// Two steps of 0.25 s: the bars that go away leave while the grid changes mode; then the bars that come show.
+void PeoplePopupViewController::switchBars(bool selecting) {
+    if (selecting) {
+        regularTopBar_ = kHidden;
+    } else {
+        bottomBar_ = kHidden;
+        selectionTopBar_ = kHidden;
+    }
     std::weak_ptr<PeoplePopupViewController> weak = self();
+    auto relayout = [weak] {
+        if (auto s = weak.lock()) {
+            s->view()->setNeedsLayout();
+            s->view()->layoutIfNeeded();
+        }
+    };
     views::View::animate(
         0.25,
-        [weak] {
+        [weak, relayout, selecting] {
+            relayout();
             auto s = weak.lock();
-            if (!s) return;
-            s->view()->layoutIfNeeded();
-            s->layoutBars();
-            s->peopleViewController_->multiSelectActivation(true);
-            s->updateMultiSelectButtons();
+            if (!s || !s->peopleViewController_) return;
+            s->peopleViewController_->multiSelectActivation(selecting);
+            if (selecting) s->updateMultiSelectButtons();
         },
-        [weak](bool) {
+        [weak, relayout, selecting](bool) {
             auto s = weak.lock();
             if (!s) return;
-            s->bottomBar_ = kShown;
-            s->selectionTopBar_ = kShown;
-            views::View::animate(0.25, [weak] {
-                if (auto s2 = weak.lock()) {
-                    s2->view()->setNeedsLayout();
-                    s2->view()->layoutIfNeeded();
-                }
-            });
+            if (selecting) {
+                s->bottomBar_ = kShown;
+                s->selectionTopBar_ = kShown;
+            } else {
+                s->regularTopBar_ = kShown;
+            }
+            views::View::animate(0.25, relayout);
         });
 }
 
-void PeoplePopupViewController::multiSelectEndButtonPressed() {
-    bottomBar_ = kHidden;
-    selectionTopBar_ = kHidden;
-    std::weak_ptr<PeoplePopupViewController> weak = self();
-    views::View::animate(
-        0.25,
-        [weak] {
-            auto s = weak.lock();
-            if (!s) return;
-            s->view()->setNeedsLayout();
-            s->view()->layoutIfNeeded();
-            s->peopleViewController_->multiSelectActivation(false);
-        },
-        [weak](bool) {
-            auto s = weak.lock();
-            if (!s) return;
-            s->regularTopBar_ = kShown;
-            views::View::animate(0.25, [weak] {
-                if (auto s2 = weak.lock()) {
-                    s2->view()->setNeedsLayout();
-                    s2->view()->layoutIfNeeded();
-                }
-            });
-        });
-}
+void PeoplePopupViewController::multiSelectBeginButtonPressed() { switchBars(true); }
+
+void PeoplePopupViewController::multiSelectEndButtonPressed() { switchBars(false); }
 
 void PeoplePopupViewController::mergeButtonPressed() {
     if (peopleViewController_) peopleViewController_->multiSelectMergeButtonPressed();

@@ -68,6 +68,7 @@ private:
         return std::static_pointer_cast<PeoplePopupViewController>(shared_from_this());
     }
     void layoutBars();
+    void switchBars(bool selecting);
 
     std::shared_ptr<PeopleViewController> peopleViewController_;
     std::shared_ptr<views::View> topPlateView_, regularTopBar_View_, selectionTopBarView_, bottomPlateView_;

@@ -94,6 +94,8 @@ TEST(IndexSectionsTest, AppendedPagesOpenSectionsWherePartitionsChangeAndReplace
     // The first entry always opens a section; entries without a text id are skipped.
     auto first = data.receiveOtherData(array("[" + person(1, "X") + "," + person(2, "X") + R"(,{"id":7},)" + person(3, "Y") + "]"));
     EXPECT_EQ(first.sections, (std::vector<int>{0, 1}));
+    EXPECT_EQ(data.headerText(0), "X");
+    EXPECT_EQ(data.headerText(1), "Y");
     EXPECT_EQ(first.items, (std::vector<views::IndexPath>{{0, 0}, {0, 1}, {1, 0}}));
     // The next page continues the last section, then opens one.
     auto second = data.receiveOtherData(array("[" + person(4, "Y") + "," + person(5, "Z") + "]"));
