@@ -138,13 +138,14 @@ private:
             Person p;
             p.id = "p";
             p.id += std::to_string(i + 1);
-            p.name = std::string(kFirst[i % 20]) + " " + kLast[(i / 2 + i) % 10];
+            // Every name once, but for the last five: the same people again under another address.
+            p.name = std::string(kFirst[i % 20]) + " " + kLast[(i / 20 * 3 + i) % 10];
             if (i >= 55) p.name = people_[static_cast<std::size_t>(i - 55)].name;  // duplicates to merge
             std::string mailName = p.name;
             for (char& c : mailName) c = c == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             p.email = mailName + (i >= 55 ? "@work.example" : "@example.com");
             p.phone = "+46 70 " + std::to_string(1000000 + i * 7919 % 8999999);
-            std::string picture = JpegWriter::gradient(32, 32, 7000u + static_cast<unsigned>(i));
+            std::string picture = JpegWriter::portrait(256, 7000u + static_cast<unsigned>(i));
             std::string digest = archive_.storeContent(picture, "image/jpeg");
             archive_.db().prepare("INSERT INTO persons(id, full_name, display_name, image_digest, phones, emails) "
                                   "VALUES(?1, ?2, ?2, ?3, ?4, ?5)")
@@ -466,7 +467,7 @@ private:
             p.email = (mailName.empty() ? "someone" : mailName) + (twin ? "@work.example" : "@example.org");
             p.phone = "+46 73 " + std::to_string(2000000 + (i * 104729) % 7999999);
             std::string picture;
-            if (!twin && i < total && draw(10) < 7) picture = JpegWriter::portrait(96, 7919u * static_cast<unsigned>(i + 1));
+            if (!twin && i < total && draw(10) < 7) picture = JpegWriter::portrait(256, 7919u * static_cast<unsigned>(i + 1));
             std::string digest = picture.empty() ? std::string() : archive_.storeContent(picture, "image/jpeg");
             archive_.db().prepare("INSERT INTO persons(id, full_name, display_name, image_digest, phones, emails) "
                                   "VALUES(?1, ?2, ?2, NULLIF(?3, ''), ?4, ?5)")

@@ -38,6 +38,7 @@ void ContactCardButton::setupContactCard() {
     title->setFont(gfx::Font("ProximaNova-Light", 14));
     title->setTextAlignment(gfx::TextAlignment::center);
     title->setTextColor(gfx::Color::black());
+    title->setLineBreakMode(gfx::LineBreakMode::truncateTail);
     addSubview(title);
     if (!image_) {
         auto initials = std::make_shared<views::Label>();
@@ -98,7 +99,9 @@ void ContactCardButton::layoutSubviews() {
         photo->layer()->setCornerRadius(s / 2);
         photo->setClipsToBounds(true);
     }
-    if (auto title = viewWithTag(TitleTag)) title->setFrame({-2, h - 16, w + 4, 13});
+    // The product font's line is taller than the 13 points the title was drawn for: the label keeps its
+    // bottom at h - 3 and grows upwards to one line of its font.
+    if (auto title = viewWithTag(TitleTag)) title->setFrame({-2, h - 20, w + 4, 17});
     if (auto initials = viewWithTag(InitialsTag)) initials->setFrame(photoFrame);
 }
 

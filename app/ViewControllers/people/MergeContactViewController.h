@@ -54,6 +54,7 @@ public:
     // Table.
     int numberOfRowsInSection(views::TableView&, int) override { return static_cast<int>(persons_.size()); }
     std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(views::TableView&, views::IndexPath) override { return PersonCell::Height; }
 
     void loadView() override;
     void viewDidLoad() override;

@@ -104,6 +104,7 @@ void PeoplePopupViewController::viewDidLoad() {
 
     subMenuView_ = SubMenuView::create({0, TopPlateHeight, bounds.width(), WheelsMenuViewController::SubMenuHeight});
     subMenuView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    subMenuView_->setBackgroundColor(gfx::Color::white());
     root->addSubview(subMenuView_);
     if (auto items = people->querySubMenuItems()) {
         subMenuView_->configureMenu(*items);

@@ -1,5 +1,6 @@
 #include "ViewControllers/people/PersonCell.h"
 
+#include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
@@ -12,6 +13,18 @@ namespace murvel {
 namespace {
 
 constexpr double kPictureSide = 52;
+
+// The choice not made: a grey ring on the row's light background.
+std::shared_ptr<gfx::Image> openChoice() {
+    static const auto image = [] {
+        gfx::BitmapContext c({26, 26}, 3, false);
+        c.setStrokeColor(gfx::Color::fromWhite(0.62));
+        c.setLineWidth(1.5);
+        c.strokeEllipse({2, 2, 22, 22});
+        return c.makeImage();
+    }();
+    return image;
+}
 
 }  // namespace
 
@@ -35,7 +48,7 @@ void PersonCell::buildParts() {
     std::weak_ptr<PersonCell> weak = std::static_pointer_cast<PersonCell>(shared_from_this());
     auto choice = [&](void (PersonCell::*action)()) {
         auto button = views::Button::create();
-        button->setImage(gfx::Image::imageNamed("select_checkbox"), views::ControlState::Normal);
+        button->setImage(openChoice(), views::ControlState::Normal);
         button->setImage(gfx::Image::imageNamed("checkmark_topics_select"), views::ControlState::Selected);
         button->addTarget(
             [weak, action](views::Control&) {

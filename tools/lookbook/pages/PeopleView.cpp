@@ -73,14 +73,12 @@ lookbook::Page loading("people-loading", "The people view's silhouette loading a
     shellPage(stage, "people", [&](const auto& root) {
         auto people = peopleOf(root);
         if (!people) return;
-        // The animation as it runs before the first page arrives.
-        people->reloadWithMessage();
-        auto loading = people->animatedLoadingView();
-        loading->setAlpha(1);
-        people->collection()->setAlpha(0);
-        stage.runUntilIdle();
-        stage.advance(0.3);
-        loading->setAlpha(1);
+        // The cover as it runs before a first page arrives, laid out like the grid below it.
+        auto cover = std::make_shared<murvel::AnimatedPeopleLoadingView>(people->view()->bounds());
+        cover->setTemplateView(people->collection());
+        people->view()->addSubview(cover);
+        cover->startAnimation();
+        stage.advance(3);
     });
 });
 
@@ -111,7 +109,9 @@ lookbook::Page merge("people-merge", "The merge screen over the people view, two
         for (const auto& item : pair) people->peopleSelection()->togglePerson(item);
         people->multiSelectMergeButtonPressed();
         stage.advance(1);
-        auto screen = std::dynamic_pointer_cast<murvel::MergeContactViewController>(people->presentedViewController());
+        std::shared_ptr<views::ViewController> top = stage.window->rootViewController();
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        auto screen = std::dynamic_pointer_cast<murvel::MergeContactViewController>(top);
         if (!screen || screen->persons().size() < 2) return;
         screen->selectForPicture(screen->persons()[screen->persons()[0]->cachedImage() ? 0 : 1]);
         screen->selectForName(screen->persons()[1]);
