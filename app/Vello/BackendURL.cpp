@@ -32,7 +32,8 @@ std::shared_ptr<BackendURL> BackendURL::withURL(std::string_view text) {
 
 bool BackendURL::countConnectionError() {
     ++errorCount_;
-    base::Log::warning("Backend %s has failed %ld times.", url_.absoluteString().c_str(), static_cast<long>(errorCount_));
+    // A line of the standard output, as the switch line below.
+    base::Log::info("Backend %s has failed %ld times.", url_.absoluteString().c_str(), static_cast<long>(errorCount_));
     std::fflush(stdout);
     return errorCount_ > 3;
 }

@@ -44,6 +44,8 @@ std::filesystem::path PersistentDataCacheManager::urlPrefix() const {
 }
 
 void PersistentDataCacheManager::removeAllData() {
+    std::lock_guard hold(writes_->lock);
+    ++writes_->generation;
     bool removed = base::Files::removeTree(urlPrefix());
     base::Log::info("[PersistentDataCacheManager]: removed all data (%s)", removed ? "OK" : "nothing kept");
 }
@@ -77,10 +79,26 @@ void PersistentDataCacheManager::findDentDataForMail(const std::string& key,
 
 void PersistentDataCacheManager::cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done) {
     auto path = urlByAddingAccountName(signedInUser(), ProtocolVersion, key);
-    base::DispatchQueue::global()->async([path, data, key, done = std::move(done)] {
-        bool ok = base::Files::createDirectories(path.parent_path(), 0700) && base::Files::writeFileAtomically(path, data, 0600);
-        int number = ok ? 0 : errno;
-        base::Log::info("[PersistentDataCacheManager]: cacheDentData:forMail: %s (%s) %d", key.c_str(), ok ? "OK" : "Failed", number);
+    std::uint64_t generation;
+    {
+        std::lock_guard hold(writes_->lock);
+        generation = writes_->generation;
+    }
+    base::DispatchQueue::global()->async([writes = writes_, generation, path, data, key, done = std::move(done)] {
+        bool ok = false;
+        int number = 0;
+        {
+            std::lock_guard hold(writes->lock);
+            if (writes->generation != generation) {
+                base::Log::info("[PersistentDataCacheManager]: cacheDentData:forMail: %s (dropped: the cache was cleared)",
+                                key.c_str());
+            } else {
+                ok = base::Files::createDirectories(path.parent_path(), 0700) && base::Files::writeFileAtomically(path, data, 0600);
+                number = ok ? 0 : errno;
+                base::Log::info("[PersistentDataCacheManager]: cacheDentData:forMail: %s (%s) %d", key.c_str(), ok ? "OK" : "Failed",
+                                number);
+            }
+        }
         if (done) done(ok);
     });
 }

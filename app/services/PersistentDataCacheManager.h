@@ -8,7 +8,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,13 +34,21 @@ public:
     // `done` (tests) runs on the writing queue once the entry is written or has failed.
     void cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done = nullptr);
 
-    // Removes every kept entry, of every user.
+    // Removes every kept entry, of every user. A write queued before the removal and not yet done is dropped
+    // (its `done` says false), so nothing of the person signing out lands on disk after it.
     void removeAllData();
 
     std::filesystem::path urlPrefix() const;
 
 private:
+    // Shared with the writes in flight: the removal and each write hold `lock`; a write whose generation is no
+    // longer current was overtaken by a removal.
+    struct Writes {
+        std::mutex lock;
+        std::uint64_t generation = 0;
+    };
     std::filesystem::path urlPrefix_;
+    std::shared_ptr<Writes> writes_ = std::make_shared<Writes>();
 };
 
 }  // namespace murvel

@@ -38,6 +38,8 @@ TEST_F(BackendURLTest, OneEndpointCountsForeverAndNeverSwitches) {
     for (int i = 0; i < 6; ++i) EXPECT_FALSE(BackendURL::countConnectionErrorWithURL(url("https://a.example:8443/Vello/q")));
     auto out = log.text();
     EXPECT_NE(out.find("Backend https://a.example:8443/Vello/ has failed 6 times.\n"), std::string::npos);
+    // Both the count and the switch are lines of the standard output (info), not warnings.
+    for (const auto& entry : log.entries()) EXPECT_EQ(entry.level, base::Log::Info) << entry.text;
     EXPECT_EQ(BackendURL::endpoints()[0]->errorCount(), 6);
     EXPECT_TRUE(LoginController::controller().requestedLoginReasons().empty());
 }

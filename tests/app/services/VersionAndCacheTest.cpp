@@ -103,6 +103,24 @@ TEST_F(VersionAndCacheTest, EntriesAreKeptPerUserUnderSafeNames) {
     EXPECT_FALSE(lookup("folder"));
 }
 
+TEST_F(VersionAndCacheTest, AWriteInFlightAtSignOutDoesNotSurviveTheClear) {
+    PersistentDataCacheManager cache(base::AppPaths::caches() / "pdcm-1");
+    storeUserid(Identity);
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr, nullptr);
+    std::optional<bool> before, after;
+    cache.cacheDentData(base::Data("anna's mail"), "4711", [&](bool written) { before = written; });
+    cache.removeAllData();  // signs out while the write still waits on its queue
+    runUntilIdle();
+    EXPECT_EQ(before, false);
+    EXPECT_FALSE(base::Files::fileExists(cache.urlByAddingAccountName("anna", "13", "4711")));
+
+    // Writes started after the clear are kept as usual.
+    cache.cacheDentData(base::Data("later"), "4712", [&](bool written) { after = written; });
+    runUntilIdle();
+    EXPECT_EQ(after, true);
+    EXPECT_TRUE(base::Files::fileExists(cache.urlByAddingAccountName("anna", "13", "4712")));
+}
+
 }  // namespace
 }  // namespace murvel
 
