@@ -491,9 +491,10 @@ private:
             for (int m = 0; m < messages; ++m) {
                 std::int64_t date = at();
                 if (m % 3 == 2) {
-                    std::string text = callText(1 + draw(2), p.name, 30 + draw(600));
-                    JsonDocument c = base("call", date, "From: " + p.phone, "text/plain", 15);
-                    set(c, "outbound", JsonValue(false));
+                    const int type = 1 + draw(2);
+                    std::string text = callText(type, p.name, 30 + draw(600));
+                    JsonDocument c = base("call", date, (type == 2 ? "To: " : "From: ") + p.phone, "text/plain", 15);
+                    set(c, "outbound", JsonValue(type == 2));
                     token(c, "person", p.id, p.name);
                     add(std::move(c), text, "text/plain", p.name, true);
                 } else {

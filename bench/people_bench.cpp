@@ -15,6 +15,7 @@
 #include "gfx/Context.h"
 #include "model/IndexSections.h"
 #include "model/PeopleCellData.h"
+#include "ViewControllers/people/AnimatedPeopleLoadingView.h"
 #include "ViewControllers/people/PeopleViewController.h"
 #include "views/Renderer.h"
 

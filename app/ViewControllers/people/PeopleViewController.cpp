@@ -6,7 +6,6 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "LoginController.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -54,7 +53,7 @@ std::shared_ptr<PeopleViewController> PeopleViewController::create() {
     // As made from the storyboard: reload whenever the credentials are renewed while logged in.
     std::weak_ptr<PeopleViewController> weak = controller;
     controller->observe(Session::UpdatedCredentialsNotification, [weak](const base::Notification&) {
-        if (LoginController::controller().currentLoginState() != 2) return;
+        if (Session::current().loginState() != 2) return;
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->reloadWithMessage();
         });
