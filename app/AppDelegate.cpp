@@ -21,6 +21,8 @@
 #include "shell/NotificationManager.h"
 #include "Vello/VelloPoster.h"
 #include "views/Application.h"
+#include "views/NavigationItem.h"
+#include "views/Control.h"
 #include "views/Screen.h"
 #include "views/Window.h"
 
@@ -56,7 +58,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     device::RemoteNotifications::shared().setDelegate(weak_from_this());
     step("notifications");
 
-    // 2. Bar-button titles: the application's bars draw their own titles (JaxoNavigationBar).
+    // 2. Bar-button titles of every bar: HelveticaNeue 14 in white.
+    views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()}, views::ControlState::Normal);
     step("appearance");
 
     // 3. The connectivity flags drive the connectivity and backend banners.

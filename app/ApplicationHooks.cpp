@@ -11,6 +11,7 @@
 #include "Providers/ProvidersManager.h"
 #include "RootContainerHooks.h"
 #include "shell/DemoController.h"
+#include "shell/WheelsMenuViewController.h"
 #include "shell/WindowController.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
@@ -24,8 +25,12 @@
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/AccountSetup.h"
+#include "ViewControllers/settings/SettingsSetup.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/people/PeopleSetup.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "ViewControllers/tags/TagsSetup.h"
+#include "ViewControllers/tags/TagViewController.h"
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
@@ -102,9 +107,19 @@ void installApplicationHooks() {
         installFeed();
         installTimeline();
         installPeople();
+        installTags();
         // A long press on a disc or a band of the timeline opens the wheel on it.
         TimelineV2ViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
             WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
+        });
+        // A long press on a tag of the tags view opens the wheel on it (from the tag popup when it is in one); on
+        // a tag of the feed's strip, from the root container.
+        TagViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
+            WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
+        });
+        TagResultView::setWheelPresenter([](WheelActionItemPtr item) {
+            if (auto root = WheelsMenuViewController::getSingletonInstance())
+                WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), root);
         });
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
@@ -113,6 +128,7 @@ void installApplicationHooks() {
         DentViewerBaseViewController::setStatusBarVisibleHook(WindowController::setStatusBarVisible);
         installRootContainerHooks();
         installAccountScreens();
+        installSettingsScreens();
     });
 }
 

@@ -181,6 +181,8 @@ struct Queries::TagEntry {
     int category = 1;
     std::int64_t count = 0;
     double last = 0;
+    std::string imageDigest;  // the latest picture that carries the tag
+    double pictureDate = -1;
 };
 
 Queries::Queries(Archive& archive, ContentLinks& links, std::function<std::int64_t()> now)
@@ -597,12 +599,19 @@ std::vector<Queries::Person> Queries::personsFor(const Filter& filter, const std
 std::vector<Queries::TagEntry> Queries::tagsFor(const Filter& filter, const std::string& order) {
     std::map<std::pair<std::string, std::string>, TagEntry> seen;
     for (const auto& r : archive_.select(filter)) {
+        std::set<std::pair<std::string, std::string>> counted;  // a record counts once for each of its tags
         for (const auto& t : r->tokens) {
             if (t.name != "tag" && t.name != "tagfenro") continue;
-            auto& e = seen[{t.name, lowerCase(t.value)}];
-            if (e.count == 0) e = TagEntry{t.name, t.value, t.displayValue, t.category, 0, 0};
+            std::pair<std::string, std::string> tagKey{t.name, lowerCase(t.value)};
+            if (!counted.insert(tagKey).second) continue;
+            auto& e = seen[tagKey];
+            if (e.count == 0) e = TagEntry{t.name, t.value, t.displayValue, t.category, 0, 0, {}, -1};
             ++e.count;
             e.last = std::max(e.last, r->date);
+            if (!r->imageDigest.empty() && r->category == "image" && r->date > e.pictureDate) {
+                e.imageDigest = r->imageDigest;
+                e.pictureDate = r->date;
+            }
         }
     }
     std::vector<TagEntry> out;
@@ -707,6 +716,27 @@ void Queries::personIndex(Call& c) {
     c.json(indexJson(personsFor(*f, "alphabetic"), [](const Person& p) { return p.displayName; }));
 }
 
+namespace {
+// Where a tag list starts a new section: the letter in the alphabetic order, the month of the latest use in
+// the time order, and a band of uses in the count order.
+std::string tagPartition(const std::string& order, const std::string& name, std::int64_t count, double last) {
+    if (order == "time") {
+        std::time_t t = static_cast<std::time_t>(last);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
+        return std::string(months[tm.tm_mon]) + " " + std::to_string(1900 + tm.tm_year);
+    }
+    if (order == "count") {
+        for (std::int64_t band : {40, 10, 5, 3, 2})
+            if (count >= band) return std::to_string(band) + "+";
+        return "1";
+    }
+    return partitionOf(name);
+}
+}  // namespace
+
 void Queries::tags(Call& c, std::size_t first) {
     auto a = listArgs(c, first);
     if (!a) return;
@@ -717,15 +747,20 @@ void Queries::tags(Call& c, std::size_t first) {
     for (std::size_t i = static_cast<std::size_t>(a->offset); i < entries.size() && i < static_cast<std::size_t>(a->offset + a->count); ++i) {
         const TagEntry& t = entries[i];
         w.StartObject();
-        key(w, "id"), str(w, t.name + ":" + t.value);
+        // The id is the token's value: a filter on {"name": deetName, "value": id} finds the tag's records.
+        key(w, "id"), str(w, t.value);
         key(w, "tagName"), str(w, t.value);
         key(w, "displayName"), str(w, t.displayValue);
         key(w, "fullName"), str(w, t.displayValue);
         key(w, "abbreviatedName"), str(w, abbreviation(t.displayValue));
-        key(w, "partition"), str(w, partitionOf(t.displayValue));
+        key(w, "partition"), str(w, tagPartition(a->order, t.displayValue, t.count, t.last));
         key(w, "deetName"), str(w, t.name);
         key(w, "deetCategory"), w.Int(t.category);
         key(w, "count"), w.Int64(t.count);
+        if (!t.imageDigest.empty()) {
+            key(w, "imageDigest"), str(w, t.imageDigest);
+            key(w, "imageURL"), str(w, imageUrl(c.exchange.origin, t.imageDigest));
+        }
         w.EndObject();
     }
     w.EndArray();

@@ -34,6 +34,35 @@ const Place kPlaces[] = {{"Stockholm", 59.3293, 18.0686}, {"Gothenburg", 57.7089
                          {"Åre", 63.3990, 13.0815}};
 const char* const kTags[] = {"family", "work", "travel", "receipts", "hiking", "school", "house"};
 const char* const kAutoTags[] = {"beach", "city", "food", "snow", "party"};
+// The long tail of the person's own tags: a few uses each, across the alphabet.
+const char* const kMoreTags[] = {
+    "acorn", "airport", "album", "allotment", "anniversary", "apples", "aquarium", "archery", "attic", "autumn", "avocado", "Amsterdam",
+    "backyard", "badminton", "bakery", "balcony", "baptism", "barbecue", "bicycle", "birthday", "blueberries", "boat", "bonfire", "Berlin",
+    "cabin", "cake", "camping", "canoe", "car wash", "cats", "cello", "chess", "choir", "christmas", "climbing", "coffee", "concert", "Copenhagen",
+    "dentist", "desert", "diary", "dinner", "diving", "dogs", "dolls", "drawings", "driving lessons", "ducks", "Dublin",
+    "easter", "election", "electrician", "elk", "embroidery", "exams", "exhibition", "expenses",
+    "fabric", "farm", "ferry", "festival", "fika", "fireworks", "fishing", "flowers", "football", "forest", "friends", "furniture",
+    "garage", "garden", "geocaching", "gifts", "glacier", "golf", "graduation", "grandma", "grandpa", "guitar", "gear",
+    "haircut", "halloween", "harbour", "harvest", "health", "hedgehog", "helsinki trip", "herbs", "hockey", "holiday", "horses", "hospital",
+    "ice cream", "ice skating", "interview", "invoices", "island", "Italy",
+    "jam", "jazz", "jeans", "jigsaw", "jogging", "journal", "juice", "july", "jungle gym", "Japan",
+    "kayak", "keys", "kindergarten", "kitchen", "kites", "knitting", "kittens",
+    "lake", "lamps", "laundry", "lego", "library", "lighthouse", "lilacs", "lunch", "London",
+    "marathon", "market", "meadow", "medicine", "midsummer", "mittens", "moose", "moving day", "mushrooms", "museum", "Madrid",
+    "names day", "nature", "neighbours", "new year", "newborn", "night sky", "north", "notebook", "nursery",
+    "oak tree", "ocean", "office", "opera", "orchard", "orchestra", "outdoors", "oven", "Oslo",
+    "painting", "paperwork", "parking", "passport", "pets", "piano", "picnic", "playground", "plumber", "poetry", "Paris",
+    "quarry", "queue", "quiet days", "quilt", "quiz night",
+    "rabbits", "rain", "recycling", "renovation", "river", "road trip", "roses", "rowing", "running", "Rome",
+    "sailing", "sauna", "scarf", "sculpture", "seaside", "sewing", "skiing", "sledging", "soup", "spring", "stamps", "summer", "sunset", "swimming",
+    "tea", "tennis", "theatre", "tickets", "tools", "train", "trampoline", "treehouse", "tulips", "Tallinn",
+    "umbrella", "uncle", "university", "upholstery", "usual walk",
+    "vacation", "valentines", "vegetables", "vet", "village", "vinyl", "violin", "volunteering", "Vienna",
+    "walks", "warranty", "waterfall", "wedding", "weekend", "whales", "wildflowers", "windsurfing", "winter", "wool", "workshop",
+    "x-ray", "xmas market", "xylophone",
+    "yacht", "yard sale", "yarn", "yoga", "yoghurt", "youth club",
+    "zebra crossing", "zinnias", "zip line", "zoo", "zucchini", "Zurich",
+    "1970s", "2nd hand", "4th of july", "90s music"};
 const char* const kArtists[] = {"The Northern Lights", "Kite Harbour", "Mira Sol", "Paper Oranges", "Velvet Ferry"};
 const char* const kTracks[] = {"Morning Tide", "Glass City", "Long Road Home", "Paper Boats", "Slow Orbit", "Midnight Bus",
                                "Copper Sky", "Open Window"};
@@ -129,6 +158,12 @@ private:
     void tagSome(JsonDocument& d) {
         if (pick(3) == 0) {
             std::string t = kTags[pick(7)];
+            token(d, "tag", t, t);
+        }
+        // The long tail draws from a stream of its own, so that the rest of the archive stays as it was.
+        constexpr auto more = static_cast<std::uint32_t>(std::size(kMoreTags));
+        if (tagRng_() % 4 != 0) {
+            std::string t = kMoreTags[static_cast<std::uint32_t>(tagRng_()) % more];
             token(d, "tag", t, t);
         }
     }
@@ -579,6 +614,7 @@ private:
     Commands& commands_;
     Archive& archive_;
     std::mt19937 rng_;
+    std::mt19937 tagRng_{20240601};
     std::vector<Person> people_;
     std::vector<std::string> pictures_;
     int count_ = 0;

@@ -13,9 +13,9 @@
 #include "ManualTime.h"
 #include "base/Json.h"
 #include "gfx/Context.h"
-#include "model/IndexSections.h"
+#include "model/PeopleIndexSections.h"
 #include "model/PeopleCellData.h"
-#include "ViewControllers/people/AnimatedPeopleLoadingView.h"
+#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
 #include "ViewControllers/people/PeopleViewController.h"
 #include "views/Renderer.h"
 
@@ -53,7 +53,7 @@ base::Array indexJson() {
 }
 
 void PageIntoIndex(benchmark::State& state) {
-    murvel::IndexSections<murvel::PeopleCellData> data(&murvel::PeopleCellData::PeopleCellDataPlaceholder,
+    murvel::PeopleIndexSections<murvel::PeopleCellData> data(&murvel::PeopleCellData::PeopleCellDataPlaceholder,
                                                        &murvel::PeopleCellData::PeopleCellDataWithData);
     for (const auto& entry : indexJson()) {
         const auto& d = *entry.getDictionary();

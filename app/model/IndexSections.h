@@ -1,14 +1,22 @@
-// The sections of an index grid (the people view, the tags view): ordered lists of items that share a
-// partition, where an item is an entry of the backend's list or a placeholder for one whose page has not
-// arrived yet. It keeps the position arithmetic over the sections (flat offsets, next and previous paths),
-// builds the placeholders of an index, fills them from a page at a flat offset, and merges a page appended in
-// list order, starting a section wherever the partition changes. Main thread only.
+// The list behind the tags and people views: sections of index items (tags or people), addressed by index
+// path and by flat position (counted from 0 across all sections in order), filled in one of two ways:
 //
-// Items are found again by their "id" (a text), so that a page that repeats entries replaces their data in
-// place instead of showing them twice.
+// - alphabetic: the backend's index (one entry per partition, with its count) makes every section at once, full
+//   of placeholders, so that the flat position of every item is its position in the backend's alphabetic list;
+//   pages then replace placeholders by position (`receiveAlphaData`), and `placeholderSpan` says which
+//   positions among those on screen still wait for their page;
+// - time or count: pages are appended (`mergePage`); an entry whose "partition" differs from the previous
+//   item's starts a new section, and an entry whose "id" is already listed replaces that item's data in place.
+//
+// `data` is "none" after `clear` until the first answer. Sections made from the index are never empty
+// (partitions with a count below 1 are skipped), and the stepping over index paths passes over empty sections.
+// Data only, no views: the view controller applies what each change answers to its collection view.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,232 +33,225 @@ class IndexSections {
 public:
     using ItemPtr = std::shared_ptr<Item>;
     using Section = std::vector<ItemPtr>;
-    using SectionPtr = std::shared_ptr<Section>;
-    using MakePlaceholder = ItemPtr (*)(std::string partition);
-    using MakeItem = ItemPtr (*)(base::Dictionary data);
+    using Placeholder = std::function<ItemPtr(std::string partition)>;
+    using Maker = std::function<ItemPtr(base::Dictionary entry)>;
+    using IndexPath = views::IndexPath;
 
-    IndexSections(MakePlaceholder placeholder, MakeItem item) : makePlaceholder_(placeholder), makeItem_(item) {}
+    IndexSections(Placeholder placeholder, Maker maker) : placeholder_(std::move(placeholder)), maker_(std::move(maker)) {}
 
-    // The sections, and for each (keyed by its index as "%d") the list whose first item names it.
-    const std::vector<SectionPtr>& data() const { return data_; }
-    const std::unordered_map<std::string, SectionPtr>& headerUiData() const { return headerUiData_; }
-
+    // The list.
+    bool hasData() const { return data_.has_value(); }
+    const std::optional<std::vector<Section>>& data() const { return data_; }
+    // Back to "no data" (a reload); the header texts stay until their sections are made again.
     void clear() {
-        data_.clear();
-        headerUiData_.clear();
-        byId_.clear();
-        total_ = 0;
+        data_.reset();
+        ids_.clear();
     }
-    bool empty() const { return data_.empty(); }
-    int numberOfSections() const { return static_cast<int>(data_.size()); }
-    int numberOfItems(int section) const {
-        return section >= 0 && section < numberOfSections() ? static_cast<int>(data_[section]->size()) : 0;
+    int sectionCount() const { return data_ ? static_cast<int>(data_->size()) : 0; }
+    int itemCount(int section) const {
+        return data_ && section >= 0 && section < sectionCount() ? static_cast<int>((*data_)[section].size()) : 0;
     }
-    std::int64_t totalCount() const { return total_; }
-    ItemPtr itemAt(views::IndexPath path) const {
-        if (path.section < 0 || path.section >= numberOfSections() || path.row < 0) return nullptr;
-        const auto& s = *data_[path.section];
-        return path.row < static_cast<int>(s.size()) ? s[path.row] : nullptr;
-    }
-    // The partition that names a section: the first item of its list in headerUiData; "" without one.
-    std::string headerText(int section) const {
-        auto it = headerUiData_.find(std::to_string(section));
-        if (it == headerUiData_.end() || it->second->empty()) return "";
-        return it->second->front()->partition().value_or("");
+    bool isEmpty() const { return sumOfElements() == 0; }
+    // The partition a section's header shows: the first item's of the section recorded when it was made.
+    std::optional<std::string> headerPartition(int section) const {
+        auto it = headers_.find(section);
+        return it == headers_.end() ? std::nullopt : it->second;
     }
 
-    // The "id" of an entry when it is a text.
-    static std::optional<std::string> idFromObject(const base::Value& entry) {
-        const auto* d = entry.getDictionary();
-        const auto* id = d ? d->getString("id") : nullptr;
-        if (!id) return std::nullopt;
-        return id->str();
+    // Index arithmetic.
+    ItemPtr dataForIndexPath(IndexPath path) const {
+        if (path.section < 0 || path.section >= sectionCount() || path.row < 0 || path.row >= itemCount(path.section))
+            return nullptr;
+        return (*data_)[path.section][path.row];
     }
-
-    // Position arithmetic.
-    std::int64_t flatOffset(views::IndexPath path) const {
+    std::optional<IndexPath> nextIndexPath(IndexPath path) const {
+        if (path.section < 0 || path.section >= sectionCount()) return std::nullopt;
+        if (path.row + 1 < itemCount(path.section)) return IndexPath(path.section, path.row + 1);
+        for (int s = path.section + 1; s < sectionCount(); ++s)
+            if (itemCount(s) > 0) return IndexPath(s, 0);
+        return std::nullopt;
+    }
+    std::optional<IndexPath> previousIndexPath(IndexPath path) const {
+        if (path.section < 0 || path.section >= sectionCount()) return std::nullopt;
+        if (path.row > 0) return IndexPath(path.section, std::min(path.row, itemCount(path.section)) - 1);
+        for (int s = path.section - 1; s >= 0; --s)
+            if (itemCount(s) > 0) return IndexPath(s, itemCount(s) - 1);
+        return std::nullopt;
+    }
+    std::int64_t sumOfElements() const {
+        std::int64_t sum = 0;
+        for (int s = 0; s < sectionCount(); ++s) sum += itemCount(s);
+        return sum;
+    }
+    std::int64_t offsetFromIndexPath(IndexPath path) const {
         std::int64_t offset = path.row;
-        for (int s = 0; s < path.section && s < numberOfSections(); ++s) offset += static_cast<std::int64_t>(data_[s]->size());
+        for (int s = 0; s < path.section && s < sectionCount(); ++s) offset += itemCount(s);
         return offset;
     }
-    std::optional<views::IndexPath> indexPathForFlatOffset(std::int64_t offset) const {
-        if (offset < 0) return std::nullopt;
-        for (int s = 0; s < numberOfSections(); ++s) {
-            const auto size = static_cast<std::int64_t>(data_[s]->size());
-            if (offset < size) return views::IndexPath(s, static_cast<int>(offset));
-            offset -= size;
+    // A position of 0 or less is the first item; a position on a boundary is the first item of the next
+    // (non-empty) section; none past the end or when there is no item at all.
+    std::optional<IndexPath> indexPathFromOffset(std::int64_t offset) const {
+        if (offset < 0) offset = 0;
+        for (int s = 0; s < sectionCount(); ++s) {
+            if (offset < itemCount(s)) return IndexPath(s, static_cast<int>(offset));
+            offset -= itemCount(s);
         }
         return std::nullopt;
     }
-    std::optional<views::IndexPath> next(views::IndexPath path) const {
-        if (path.row + 1 < numberOfItems(path.section)) return views::IndexPath(path.section, path.row + 1);
-        for (int s = path.section + 1; s < numberOfSections(); ++s)
-            if (numberOfItems(s) > 0) return views::IndexPath(s, 0);
-        return std::nullopt;
+    std::int64_t itemCountFromIndexPathToEnd(IndexPath path) const {
+        if (path.section < 0 || path.section >= sectionCount()) return 0;
+        return sumOfElements() - offsetFromIndexPath(path);
     }
-    std::optional<views::IndexPath> previous(views::IndexPath path) const {
-        if (path.row > 0) return views::IndexPath(path.section, path.row - 1);
-        for (int s = path.section - 1; s >= 0; --s)
-            if (numberOfItems(s) > 0) return views::IndexPath(s, numberOfItems(s) - 1);
-        return std::nullopt;
+    // The first non-empty section whose first item belongs to the partition.
+    Section* findSectionInData(const std::string& partition) {
+        if (!data_) return nullptr;
+        for (auto& section : *data_)
+            if (!section.empty() && section.front()->partition() == partition) return &section;
+        return nullptr;
     }
-    // From a path to the end, the item at the path included.
-    std::int64_t countToEnd(views::IndexPath path) const { return total_ - flatOffset(path); }
 
-    // Pads the section of `partition` (made at the end when there is none) with placeholders up to `count`.
-    // Answers whether it added placeholders or made the section.
+    // The entry's "id" when it is text.
+    static std::optional<std::string> idFromObject(const base::Dictionary& entry) {
+        const base::String* id = entry.getString("id");
+        return id ? std::optional<std::string>(std::string(*id)) : std::nullopt;
+    }
+    static bool shouldStartNewSection(const Item& previous, const base::Dictionary& entry) {
+        const base::String* partition = entry.getString("partition");
+        std::optional<std::string> next = partition ? std::optional<std::string>(std::string(*partition)) : std::nullopt;
+        return previous.partition() != next;
+    }
+
+    // Alphabetic order. Makes or extends a partition's section with placeholders up to `count`; true when it
+    // made a section or added placeholders. (A count of 0 makes an empty section: the index's answer skips
+    // such partitions.)
     bool updateDataWithPlaceHolderInfoInPartition(const std::string& partition, std::int64_t count) {
-        SectionPtr section;
-        for (const auto& s : data_) {
-            if (!s->empty() && s->front()->partition() == partition) {
-                section = s;
-                break;
-            }
-        }
-        bool changed = false;
+        Section* section = findSectionInData(partition);
+        bool made = false;
         if (!section) {
-            section = std::make_shared<Section>();
-            headerUiData_[std::to_string(data_.size())] = section;
-            data_.push_back(section);
-            changed = true;
-        }
-        if (count > 0 && static_cast<std::int64_t>(section->size()) < count) {
+            if (!data_) data_.emplace();
+            data_->emplace_back();
+            section = &data_->back();
             section->reserve(static_cast<std::size_t>(count));
-            while (static_cast<std::int64_t>(section->size()) < count) {
-                section->push_back(makePlaceholder_(partition));
-                ++total_;
+            headers_[static_cast<int>(data_->size()) - 1] = partition;
+            made = true;
+        }
+        bool added = false;
+        while (static_cast<std::int64_t>(section->size()) < count) {
+            section->push_back(placeholder_(partition));
+            added = true;
+        }
+        return added || made;
+    }
+    struct IndexResult {
+        std::vector<std::string> letters;  // the partitions, in the answer's order (for the scrubber)
+        bool changed = false;              // some section was made or extended
+    };
+    // The index answer: entries {"partition": text, "count": integer, "offset": integer}; entries that are not of
+    // that form are passed over.
+    IndexResult receiveIndexData(const base::Array& entries) {
+        IndexResult result;
+        for (const auto& element : entries) {
+            const base::Dictionary* entry = element.getDictionary();
+            const base::String* partition = entry ? entry->getString("partition") : nullptr;
+            if (!partition) continue;
+            const base::Value& count = (*entry)["count"];
+            if (!count.isNumber() || !(count.doubleValue() >= 1)) continue;
+            result.letters.emplace_back(*partition);
+            result.changed |= updateDataWithPlaceHolderInfoInPartition(std::string(*partition),
+                                                                       static_cast<std::int64_t>(count.doubleValue()));
+        }
+        return result;
+    }
+    // A page placed by position from `offset` on; entries past the end are dropped. Answers the changed paths.
+    std::vector<IndexPath> receiveAlphaData(const base::Array& entries, std::int64_t offset) {
+        std::vector<IndexPath> changed;
+        auto path = indexPathFromOffset(offset);
+        for (const auto& element : entries) {
+            if (!path) break;
+            if (const base::Dictionary* entry = element.getDictionary()) {
+                const ItemPtr& item = (*data_)[path->section][path->row];
+                item->setData(*entry);
+                item->setIsPlaceholder(false);
+                changed.push_back(*path);
             }
-            changed = true;
+            path = nextIndexPath(*path);
         }
         return changed;
     }
 
-    // Gives the entries of a page, in order, to the items from flat offset `offset` on; answers the paths filled.
-    std::vector<views::IndexPath> receiveAlphaData(const base::Array& page, std::int64_t offset) {
-        std::vector<views::IndexPath> filled;
-        auto path = indexPathForFlatOffset(offset);
-        for (const auto& entry : page) {
-            if (!path) break;
-            const auto* dictionary = entry.getDictionary();
-            if (dictionary) {
-                auto& item = (*data_[path->section])[path->row];
-                forget(item);
-                item->setData(*dictionary);
-                item->setIsPlaceholder(false);
-                remember(item);
-                filled.push_back(*path);
-            }
-            path = next(*path);
-        }
-        return filled;
-    }
-
-    // Merges a page appended in list order. Entries without a text "id" are skipped; an entry already shown
-    // replaces that item's data in place. The rest continue the last section while their partition matches,
-    // and open new sections where it changes. Answers the new sections and the new items' paths, to insert
-    // in that order.
-    struct Appended {
-        std::vector<int> sections;
-        std::vector<views::IndexPath> items;
+    // Time and count orders: what a page added, for one batch update of the collection view.
+    struct Merge {
+        std::vector<int> sections;     // inserted sections
+        std::vector<IndexPath> items;  // inserted items
     };
-    Appended receiveOtherData(const base::Array& page) {
-        Appended out;
-        ItemPtr reference;
-        if (!data_.empty() && !data_.back()->empty()) reference = data_.back()->front();
-        std::vector<Section> lists(1);
-        for (const auto& entry : page) {
-            auto id = idFromObject(entry);
+    Merge mergePage(const base::Array& entries) {
+        Merge merge;
+        std::vector<Section> fresh(1);
+        const Item* previous = nullptr;
+        if (data_ && !data_->empty() && !data_->back().empty()) previous = data_->back().front().get();
+        std::vector<std::pair<std::string, ItemPtr>> named;
+        for (const auto& element : entries) {
+            const base::Dictionary* entry = element.getDictionary();
+            if (!entry) continue;
+            auto id = idFromObject(*entry);
             if (!id) continue;
-            const auto& dictionary = *entry.getDictionary();
-            auto known = byId_.find(*id);
-            if (known != byId_.end()) {
-                if (auto item = known->second.lock()) {
-                    item->setData(dictionary);
-                    item->setIsPlaceholder(false);
-                    continue;
+            if (auto it = ids_.find(*id); it != ids_.end()) {
+                it->second->setData(*entry);
+                it->second->setIsPlaceholder(false);
+                continue;
+            }
+            if (!previous || shouldStartNewSection(*previous, *entry)) fresh.emplace_back();
+            ItemPtr item = maker_(*entry);
+            fresh.back().push_back(item);
+            previous = item.get();
+            named.emplace_back(std::move(*id), std::move(item));
+        }
+        // Later pages find this page's items (this page does not look among its own).
+        for (auto& [id, item] : named) ids_.emplace(std::move(id), std::move(item));
+        int target = data_ && !data_->empty() ? static_cast<int>(data_->size()) - 1 : -1;
+        if (!data_) data_.emplace();
+        for (std::size_t n = 1; n < fresh.size(); ++n) {
+            data_->emplace_back();
+            int index = static_cast<int>(data_->size()) - 1;
+            merge.sections.push_back(index);
+            headers_[index] = fresh[n].empty() ? std::nullopt : fresh[n].front()->partition();
+        }
+        for (auto& section : fresh) {
+            if (target >= 0) {
+                auto& into = (*data_)[static_cast<std::size_t>(target)];
+                for (auto& item : section) {
+                    into.push_back(std::move(item));
+                    merge.items.emplace_back(target, static_cast<int>(into.size()) - 1);
                 }
             }
-            auto item = makeItem_(dictionary);
-            if (!reference || shouldStartNewSection(*reference, dictionary)) lists.emplace_back();
-            lists.back().push_back(item);
-            reference = item;
-            remember(item);
+            ++target;
         }
-        const int existing = numberOfSections();
-        for (std::size_t l = 1; l < lists.size(); ++l) {
-            if (lists[l].empty()) continue;
-            const int index = numberOfSections();
-            out.sections.push_back(index);
-            auto section = std::make_shared<Section>();
-            data_.push_back(section);
-            headerUiData_[std::to_string(index)] = section;
-        }
-        // The first list continues the last section that existed before the page (there is one when the
-        // first list holds anything: it only fills while a reference item stood).
-        auto append = [&](int section, const Section& list) {
-            auto& target = *data_[section];
-            for (const auto& item : list) {
-                out.items.emplace_back(section, static_cast<int>(target.size()));
-                target.push_back(item);
-                ++total_;
-            }
-        };
-        if (!lists[0].empty() && existing > 0) append(existing - 1, lists[0]);
-        int section = existing;
-        for (std::size_t l = 1; l < lists.size(); ++l) {
-            if (lists[l].empty()) continue;
-            append(section++, lists[l]);
-        }
-        return out;
+        return merge;
     }
 
-    // The span of a visible range to load: from the first placeholder at or after the smallest path to the
-    // last one at or before the largest, as (offset, count); nothing when no placeholder lies between.
-    std::optional<std::pair<std::int64_t, std::int64_t>> placeholderSpan(views::IndexPath first, views::IndexPath last) const {
-        std::int64_t i = flatOffset(first), j = flatOffset(last);
-        std::optional<views::IndexPath> p = first;
-        while (p && i <= j) {
-            auto item = itemAt(*p);
-            if (!item || item->isPlaceholder()) break;
-            p = next(*p);
-            ++i;
-        }
-        if (!p || i > j) return std::nullopt;
-        std::optional<views::IndexPath> q = last;
-        while (q && j > i) {
-            auto item = itemAt(*q);
-            if (!item || item->isPlaceholder()) break;
-            q = previous(*q);
-            --j;
-        }
-        auto atI = itemAt(*p);
-        if (!atI || !atI->isPlaceholder()) return std::nullopt;
-        return std::make_pair(i, j - i + 1);
+    // The placeholders among the visible items, as a span of flat positions (first, count): from the first
+    // visible placeholder to the last, trimmed of loaded items at both ends; none when nothing waits.
+    std::optional<std::pair<std::int64_t, std::int64_t>> placeholderSpan(const std::vector<IndexPath>& visible) const {
+        if (visible.empty()) return std::nullopt;
+        auto [lo, hi] = std::minmax_element(visible.begin(), visible.end());
+        std::int64_t first = offsetFromIndexPath(*lo), last = offsetFromIndexPath(*hi);
+        auto placeholderAt = [&](std::int64_t offset) {
+            auto path = indexPathFromOffset(offset);
+            auto item = path ? dataForIndexPath(*path) : nullptr;
+            return item && item->isPlaceholder();
+        };
+        while (first <= last && !placeholderAt(first)) ++first;
+        while (first < last && !placeholderAt(last)) --last;
+        if (first <= last && placeholderAt(last)) return std::make_pair(first, last - first + 1);
+        return std::nullopt;
     }
 
 private:
-    static bool shouldStartNewSection(const Item& reference, const base::Dictionary& entry) {
-        // A missing partition on either side never compares equal.
-        const auto* partition = entry.getString("partition");
-        const auto& own = reference.partition();
-        return !own || !partition || *own != partition->view();
-    }
-    void remember(const ItemPtr& item) {
-        if (auto id = idFromObject(item->data() ? base::Value(*item->data()) : base::Value())) byId_[*id] = item;
-    }
-    void forget(const ItemPtr& item) {
-        if (auto id = idFromObject(item->data() ? base::Value(*item->data()) : base::Value())) {
-            auto it = byId_.find(*id);
-            if (it != byId_.end() && it->second.lock() == item) byId_.erase(it);
-        }
-    }
-
-    MakePlaceholder makePlaceholder_;
-    MakeItem makeItem_;
-    std::vector<SectionPtr> data_;
-    std::unordered_map<std::string, SectionPtr> headerUiData_;
-    std::unordered_map<std::string, std::weak_ptr<Item>> byId_;
-    std::int64_t total_ = 0;
+    Placeholder placeholder_;
+    Maker maker_;
+    std::optional<std::vector<Section>> data_;
+    std::map<int, std::optional<std::string>> headers_;
+    std::unordered_map<std::string, ItemPtr> ids_;
 };
 
 }  // namespace murvel

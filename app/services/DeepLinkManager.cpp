@@ -20,9 +20,9 @@ int DeepLinkManager::tokenNumberForToken(std::string_view token) {
 }
 
 bool DeepLinkManager::leadsToAScreen(std::string_view token) {
-    // "connect", "account", "settings" and "statistics" have no screen to go to yet: they are refused here
-    // rather than kept and then dropped by the root container, which shows only primary views.
-    return tokenNumberForToken(token) >= 0 && tokenNumberForToken(token) <= tokenNumberForToken("start");
+    // Every known token: the primary views, and the side menu's screens ("connect", "account", "settings",
+    // "statistics").
+    return tokenNumberForToken(token) >= 0;
 }
 
 void DeepLinkManager::requestDeepLink(const std::string& token) {

@@ -8,6 +8,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/SideMenuButton.h"
+#include "ui/UploadSuspendedWarning.h"
 #include "shell/help/HelpViewController.h"
 #include "model/HTMLColor.h"
 #include "views/Application.h"
@@ -42,6 +43,10 @@ MenuViewController::MenuViewController() {
     setAction("helpButtonPressed:", [this](views::Responder* sender) { performSegue(HelpViewController::MenuSegue, sender); });
     // The account screen lives above the shell: its scene and this segue are registered at start.
     setAction("accountButtonPressed:", [this](views::Responder* sender) { performSegue(AccountSegue, sender); });
+    // So are the settings, apps and statistics screens.
+    setAction("settingsButtonPressed:", [this](views::Responder* sender) { performSegue(SettingsSegue, sender); });
+    setAction("appsButtonPressed:", [this](views::Responder* sender) { performSegue(AppsSegue, sender); });
+    setAction("statisticsButtonPressed:", [this](views::Responder* sender) { performSegue(StatisticsSegue, sender); });
 }
 
 MenuViewController::~MenuViewController() = default;
@@ -78,7 +83,18 @@ void MenuViewController::loadView() {
         return button;
     };
     addButton("Account", "accountButtonPressed:");
+    auto settings = addButton("Settings", "settingsButtonPressed:");
+    auto apps = addButton("Apps", "appsButtonPressed:");
+    addButton("Statistics", "statisticsButtonPressed:");
     addButton("Help", "helpButtonPressed:");
+    // The warnings beside the screens that resolve them: uploads held back by the network, failed accounts.
+    auto badgeFrame = [](const std::shared_ptr<SideMenuButton>& button) {
+        const double width = button->titleLabel()->sizeThatFits({0, 0}).width;
+        // The title is centred in the button: the badge follows its end.
+        return gfx::Rect{button->frame().midX() + width / 2 + 8, button->frame().y() + (ButtonHeight - 20) / 2, 20, 20};
+    };
+    scrollView_->addSubview(MobileUploadPermissionBadge::create(badgeFrame(settings)));
+    scrollView_->addSubview(BackendProviderFailedBadge::create(badgeFrame(apps)));
     addButton("Invite a friend", "inviteAFriendButtonPressed:");
     addButton("Close menu", "closeMenu:");
     scrollView_->setContentSize({root->bounds().width(), y + 40});
@@ -125,6 +141,24 @@ void MenuViewController::closeMenu() {
     if (auto inner = std::dynamic_pointer_cast<KpRevealViewController>(root->frontViewController())) {
         inner->revealToggleAnimated(true);
     }
+}
+
+const char* MenuViewController::segueForDeepLink(const std::string& token) {
+    if (token == "connect") return AppsSegue;
+    if (token == "account") return AccountSegue;
+    if (token == "settings") return SettingsSegue;
+    if (token == "statistics") return StatisticsSegue;
+    return nullptr;
+}
+
+bool MenuViewController::openScreenForDeepLink(const std::string& token) {
+    const char* segue = segueForDeepLink(token);
+    auto root = std::dynamic_pointer_cast<KpRevealViewController>(rootViewController());
+    auto inner = root ? std::dynamic_pointer_cast<KpRevealViewController>(root->frontViewController()) : nullptr;
+    auto menu = inner ? std::dynamic_pointer_cast<MenuViewController>(inner->rearViewController()) : nullptr;
+    if (!segue || !menu) return false;
+    menu->performSegue(segue, nullptr);
+    return true;
 }
 
 void MenuViewController::inviteAFriendButtonPressed() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "views/ScrollView.h"
 #include "views/ViewController.h"
@@ -13,6 +14,9 @@ namespace murvel {
 class MenuViewController : public views::ViewController {
 public:
     static constexpr const char* AccountSegue = "AccountSegue";
+    static constexpr const char* SettingsSegue = "SettingsSegue";
+    static constexpr const char* AppsSegue = "AppsSegue";
+    static constexpr const char* StatisticsSegue = "StatisticsSegue";
 
     MenuViewController();
     ~MenuViewController() override;
@@ -31,6 +35,11 @@ public:
     // The first window's root controller whose view is in a window.
     static std::shared_ptr<views::ViewController> rootViewController();
     void closeMenu();
+    // The side menu's segue to the screen of a deep link ("connect", "account", "settings", "statistics"),
+    // or none for the other tokens.
+    static const char* segueForDeepLink(const std::string& token);
+    // Opens that screen from the side menu of the window in front; false when there is none to open.
+    static bool openScreenForDeepLink(const std::string& token);
     void inviteAFriendButtonPressed();
 
 private:

@@ -1,5 +1,7 @@
 #include "shell/WheelsMenuViewController.h"
 
+#include "shell/MenuViewController.h"
+
 #include <cmath>
 
 #include "base/Assert.h"
@@ -14,6 +16,7 @@
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/CategoryFilterMenuView.h"
 #include "shell/KpRevealViewController.h"
+#include "shell/MenuViewController.h"
 #include "shell/PrimaryPlaceholderViewController.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
@@ -124,6 +127,13 @@ void WheelsMenuViewController::viewDidLoad() {
         {"topics", [this] { showTopicsView(); }},
         {"start", [this] { showTopicsView(); }},
     };
+    // The side menu's screens: over the current primary view (the start view when none is shown yet).
+    for (const char* screen : {"connect", "account", "settings", "statistics"}) {
+        startViews_[screen] = [this, screen] {
+            if (!activeViewController_) showTopicsView();
+            MenuViewController::openScreenForDeepLink(screen);
+        };
+    }
     primaryStoryboardIds_ = {{"topics", "TopicsView"},     {"feed", "FeedV2View"}, {"places", "PlacesView"},
                              {"timeline", "TimelineView"}, {"people", "PeopleView"}, {"tags", "TagsView"}};
 

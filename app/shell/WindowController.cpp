@@ -127,6 +127,12 @@ void WindowController::awakeFromNib() {
     observers_.push_back(
         center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, on(&WindowController::keyboardWillHide)));
     keyboardHeight_ = 0;
+    // Navigation bars of the whole application: white, opaque, black titles; bar-button titles black.
+    auto& bars = views::NavigationBar::appearance();
+    bars.barTintColor = gfx::Color::white();
+    bars.translucent = false;
+    bars.titleTextAttributes.foregroundColor = gfx::Color::black();
+    views::BarButtonItem::appearance().set({std::nullopt, gfx::Color::black()}, views::ControlState::Normal);
 }
 
 void WindowController::loadView() {

@@ -25,6 +25,7 @@
 #include "model/SearchTokensController.h"
 #include "shell/ConcealedViewDisabler.h"
 #include "ui/AutocompleteView.h"
+#include "views/NavigationBar.h"
 #include "views/ViewController.h"
 
 namespace views {
@@ -48,7 +49,8 @@ struct WindowControllerHooks {
 class WindowController : public views::ViewController,
                          public AutocompleteViewDelegate,
                          public SearchTokensDelegate,
-                         public ConcealableViewController {
+                         public ConcealableViewController,
+                         public views::BarPositioningDelegate {
 public:
     static constexpr const char* FirstTokenProcessedKey = "FirstTokenProcessed";
     static constexpr const char* SummaryFormat = "%d tags";
@@ -67,6 +69,8 @@ public:
     static void externallyTrackUser();
 
     void awakeFromNib() override;
+    // Bars that it places lie attached to the top, their background under the status bar.
+    views::BarPosition positionForBar(views::NavigationBar&) override { return views::BarPosition::TopAttached; }
     void loadView() override;
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;

@@ -170,5 +170,47 @@ TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTime) {
     std::filesystem::remove_all(pattern);
 }
 
+
+TEST_F(SampleArchiveTest, TagsSpanTheAlphabetInThreeOrdersAndFindTheirRecords) {
+    const std::string all = R"({"operation":"and","conjuncts":[]})";
+    auto index = json(call("gettagindex", {all}).body);
+    ASSERT_TRUE(index.IsArray());
+    std::int64_t total = 0;
+    std::vector<std::string> letters;
+    for (const auto& e : index.GetArray()) {
+        EXPECT_EQ(e["offset"].GetInt64(), total);
+        total += e["count"].GetInt64();
+        letters.emplace_back(e["partition"].GetString());
+    }
+    EXPECT_GE(total, 200);
+    EXPECT_GE(letters.size(), 24u);
+    // The alphabetic list agrees with the index: each letter's first tag sits at its offset.
+    auto list = json(call("query", {"which", "list", all, "0", std::to_string(total + 10), "alphabetic"}).body);
+    ASSERT_TRUE(list.IsArray());
+    ASSERT_EQ(static_cast<std::int64_t>(list.Size()), total);
+    std::int64_t offset = 0;
+    int pictures = 0;
+    for (const auto& e : index.GetArray()) {
+        EXPECT_EQ(std::string(list[static_cast<rapidjson::SizeType>(offset)]["partition"].GetString()), e["partition"].GetString());
+        offset += e["count"].GetInt64();
+    }
+    for (const auto& t : list.GetArray()) pictures += t.HasMember("imageDigest") && t.HasMember("imageURL");
+    EXPECT_GT(pictures, 20);
+    EXPECT_LT(pictures, total);
+    // The time order has months for sections, the count order bands of uses; every id finds its records.
+    auto latest = json(call("query", {"which", "list", all, "0", "64", "time"}).body);
+    ASSERT_EQ(latest.Size(), 64u);
+    EXPECT_NE(std::string(latest[0]["partition"].GetString()).find(" 20"), std::string::npos);
+    auto common = json(call("query", {"which", "list", all, "0", "3", "count"}).body);
+    ASSERT_EQ(common.Size(), 3u);
+    EXPECT_EQ(std::string(common[0]["partition"].GetString()).back(), '+');
+    for (const auto* page : {&latest, &common}) {
+        const auto& t = (*page)[0];
+        std::string filter = std::string(R"({"operation":"inSearchTokens","tokens":[{"name":")") + t["deetName"].GetString() +
+                             R"(","value":")" + t["id"].GetString() + R"("}]})";
+        EXPECT_EQ(count(filter), t["count"].GetInt64()) << t["id"].GetString();
+    }
+}
+
 }  // namespace
 }  // namespace backendtest

@@ -30,6 +30,8 @@
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/tags/TagPopupViewController.h"
+#include "ViewControllers/tags/TagViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
 #include "ViewControllers/people/PeopleViewController.h"
@@ -165,13 +167,15 @@ void FeedV2ViewController::viewDidLoad() {
     animatedLoadingView_ = AnimatedFeedLoadingView::create(view()->bounds());
     view()->addSubview(animatedLoadingView_);
 
-    // The tag strip stands empty until it exists.
-    tagResultView_ = views::View::create();
+    // Both strips above the first card.
+    tagResultView_ = TagResultView::create({0, -50, collectionView_->bounds().width(), 50});
+    tagResultView_->resultDelegate = std::static_pointer_cast<TagResultViewDelegate>(self);
     contactResultView_ = ContactResultView::create({0, -100, view()->bounds().width(), 100});
     contactResultView_->setResultDelegate(std::static_pointer_cast<ContactResultViewDelegate>(self));
     collectionView_->addSubview(tagResultView_);
     collectionView_->addSubview(contactResultView_);
-    tagResultEmpty_ = contactResultEmpty_ = true;
+    tagResultEmpty_ = false;
+    contactResultEmpty_ = true;
 
     dataSource_->delegate = std::static_pointer_cast<CollectionDataSourceDelegate>(self);
 
@@ -273,6 +277,12 @@ void FeedV2ViewController::tagsResultFinishedEmpty() {
     });
 }
 
+void FeedV2ViewController::goModalButtonPressedForTagResultView(TagResultView&) {
+    if (!views::Storyboard::hasScene(TagViewController::Storyboard, TagPopupViewController::SceneIdentifier)) return;
+    auto popup = views::Storyboard(TagViewController::Storyboard).instantiate(TagPopupViewController::SceneIdentifier);
+    if (popup) present(popup, true);
+}
+
 void FeedV2ViewController::contactResultFinishedEmpty() {
     contactResultEmpty_ = true;
     std::weak_ptr<FeedV2ViewController> weak = self();
@@ -310,6 +320,10 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
     }
     updateTitle();
     dataSource_->loadDataWithFilter(filter);
+    // The tag strip shows for every new filter until it finds the filter has no tags.
+    tagResultEmpty_ = false;
+    layoutStripsAndInsets();
+    tagResultView_->updateWithFilter(filter, false);
     tagResultView_->setAlpha(1);
     contactResultView_->setAlpha(1);
     contactResultEmpty_ = false;
@@ -511,6 +525,7 @@ void FeedV2ViewController::pulledRefresh() {
     dataSource_->loadDataWithFilter(myFilter);
     contactResultEmpty_ = false;
     contactResultView_->updateWithFilter(myFilter, false);
+    if (tagResultView_) tagResultView_->updateWithFilter(myFilter, false);
     layoutStripsAndInsets();
     if (refreshControl_ && refreshControl_->isRefreshing()) {
         holdNavigationBarTime_ = now + 0.5;

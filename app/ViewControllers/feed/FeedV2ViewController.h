@@ -17,6 +17,7 @@
 #include "views/CollectionViewFlowLayout.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/people/ContactResultView.h"
+#include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
 namespace gfx {
@@ -34,7 +35,8 @@ class FeedV2ViewController : public MainViewBaseViewController,
                              public CollectionDataSourceDelegate,
                              public views::CollectionViewDelegateFlowLayout,
                              public HideDentConfirmationDelegate,
-                             public ContactResultViewDelegate {
+                             public ContactResultViewDelegate,
+                             public TagResultViewDelegate {
 public:
     static constexpr const char* ViewId = "feed";
     static constexpr std::size_t MaximumShareCount = 99;
@@ -79,7 +81,9 @@ public:
     void multiSelectCountChanged() override;
 
     // Result strips.
-    void tagsResultFinishedEmpty();
+    void tagsResultFinishedEmpty() override;
+    // The tag strip's open button: the tag popup.
+    void goModalButtonPressedForTagResultView(TagResultView& view) override;
     void contactResultFinishedEmpty() override;
     // The contact strip's "Contacts" card: the people popup.
     void goModalButtonPressedForPeopleResultView(ContactResultView& strip) override;
@@ -114,7 +118,7 @@ public:
     const std::shared_ptr<FeedCollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<CollectionDataSource>& dataSource() const { return dataSource_; }
     const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return animatedLoadingView_; }
-    const std::shared_ptr<views::View>& tagResultView() const { return tagResultView_; }
+    const std::shared_ptr<TagResultView>& tagResultView() const { return tagResultView_; }
     const std::shared_ptr<ContactResultView>& contactResultView() const { return contactResultView_; }
     int currentFlowType() const { return currentFlowType_; }
     double contentInsetExtra() const { return contentInsetExtra_; }
@@ -144,7 +148,7 @@ private:
     int currentFlowType_ = 0;
     std::shared_ptr<FeedCollectionView> collectionView_;
     std::shared_ptr<CollectionDataSource> dataSource_;
-    std::shared_ptr<views::View> tagResultView_;
+    std::shared_ptr<TagResultView> tagResultView_;
     std::shared_ptr<ContactResultView> contactResultView_;
     double contentTopPosition_ = 0;
     double contentInsetExtra_ = 0;

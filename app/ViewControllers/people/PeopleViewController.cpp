@@ -15,7 +15,7 @@
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelReloadView.h"
 #include "Vello/Session.h"
-#include "ViewControllers/people/AnimatedPeopleLoadingView.h"
+#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeopleCollectionCell.h"
 #include "ViewControllers/people/PeopleCollectionHeader.h"
@@ -95,7 +95,7 @@ void PeopleViewController::loadView() {
         views::CollectionView::elementKindSectionFooter, PeopleCollectionHeader::FooterReuseIdentifier);
     root->addSubview(collection_);
 
-    animatedLoadingView_ = std::make_shared<AnimatedPeopleLoadingView>(bounds);
+    animatedLoadingView_ = std::make_shared<PeopleSilhouetteLoadingView>(bounds);
     animatedLoadingView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     animatedLoadingView_->setAlpha(0);
     root->addSubview(animatedLoadingView_);

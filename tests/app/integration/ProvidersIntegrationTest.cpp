@@ -23,6 +23,10 @@
 #include "support/TempAppFolder.h"
 #include "support/TestHttpClient.h"
 #include "Vello/BackendURL.h"
+#include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
+#include "ViewControllers/apps/AppsConfigurationView.h"
+#include "views/Button.h"
+#include "views/Label.h"
 
 namespace murvel {
 namespace {
@@ -177,6 +181,33 @@ TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource)
             return gone;
         },
         60));
+}
+
+TEST_F(ProvidersIntegrationTest, AMailAccountConnectedFromTheAppsListAppearsAsItsLine) {
+    signIn();
+    manager = ProvidersManager::make();
+    auto apps = AppsConfigurationView::create({0, 0, 390, 800}, manager);
+    apps->setupActiveProviders(std::vector<std::string>{}, std::nullopt, nullptr);
+    ASSERT_TRUE(reloaded([&] { manager->fetchProviders(); }));
+    auto mailRow = [&]() -> std::shared_ptr<AppsConfigurationPassiveCellView> {
+        for (const auto& view : apps->stackedViews()) {
+            auto row = std::dynamic_pointer_cast<AppsConfigurationPassiveCellView>(view);
+            if (row && row->titleLabel->text() == "Mail") return row;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(mailRow());
+    const auto before = mailRow()->lines().size();  // the sample account's mail account, and the add line
+    ASSERT_TRUE(reloaded([&] { mailRow()->addButton->sendActionsForControlEvents(views::ControlEvent::TouchUpInside); }));
+    base::RunLoop::main().runUntil([] { return false; }, 0.1);
+    EXPECT_TRUE(alerts.empty());
+    auto row = mailRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->lines().size(), before + (before == 0 ? 2 : 1));
+    std::vector<std::string> names;
+    for (const auto& line : row->lines()) names.push_back(line->titleLabel->text());
+    EXPECT_NE(std::find(names.begin(), names.end(), "me@mail.example"), names.end());
+    EXPECT_TRUE(contains(noticeTexts(), "notice-provider-email-attached"));
 }
 
 TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAnswer) {

@@ -6,11 +6,11 @@
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "model/FilterManager.h"
-#include "model/IndexSections.h"
+#include "model/PeopleIndexSections.h"
 #include "net/URL.h"
 #include "ui/AlphaScrubView.h"
 #include "ui/LetterDiscView.h"
-#include "ViewControllers/people/AnimatedPeopleLoadingView.h"
+#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
 #include "ViewControllers/people/PeopleCollectionCell.h"
 #include "ViewControllers/people/PeopleCollectionHeader.h"
 #include "ViewControllers/people/PeopleSetup.h"
@@ -60,8 +60,8 @@ std::vector<std::string> components(const std::string& path) {
     return out;
 }
 
-TEST(IndexSectionsTest, PlaceholdersFromTheIndexAndThePositionArithmetic) {
-    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
+TEST(PeopleIndexSectionsTest, PlaceholdersFromTheIndexAndThePositionArithmetic) {
+    PeopleIndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
     EXPECT_TRUE(data.updateDataWithPlaceHolderInfoInPartition("A", 3));
     EXPECT_TRUE(data.updateDataWithPlaceHolderInfoInPartition("B", 2));
     EXPECT_FALSE(data.updateDataWithPlaceHolderInfoInPartition("A", 2));  // already padded
@@ -89,8 +89,8 @@ TEST(IndexSectionsTest, PlaceholdersFromTheIndexAndThePositionArithmetic) {
     EXPECT_FALSE(data.placeholderSpan({0, 0}, {1, 1}));
 }
 
-TEST(IndexSectionsTest, AppendedPagesOpenSectionsWherePartitionsChangeAndReplaceKnownPersons) {
-    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
+TEST(PeopleIndexSectionsTest, AppendedPagesOpenSectionsWherePartitionsChangeAndReplaceKnownPersons) {
+    PeopleIndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
     // The first entry always opens a section; entries without a text id are skipped.
     auto first = data.receiveOtherData(array("[" + person(1, "X") + "," + person(2, "X") + R"(,{"id":7},)" + person(3, "Y") + "]"));
     EXPECT_EQ(first.sections, (std::vector<int>{0, 1}));
@@ -355,7 +355,7 @@ TEST_F(PeopleCellTest, ALatePictureForAnotherPersonChangesNothingAndThePopHappen
 class PeopleLoadingTest : public support::ManualClockFixture {};
 
 TEST_F(PeopleLoadingTest, SilhouetteGeometryFromTheTemplateOrTheDefaults) {
-    auto defaults = AnimatedPeopleLoadingView::geometryFor({390, 600}, nullptr);
+    auto defaults = PeopleSilhouetteLoadingView::geometryFor({390, 600}, nullptr);
     EXPECT_EQ(defaults.cellSize, (gfx::Size{65, 75}));
     EXPECT_EQ(defaults.inset.left, 15);
     EXPECT_EQ(defaults.itemSpacing, 5);
@@ -369,11 +369,11 @@ TEST_F(PeopleLoadingTest, SilhouetteGeometryFromTheTemplateOrTheDefaults) {
     layout->minimumLineSpacing = 12;
     layout->minimumInteritemSpacing = 10;
     auto grid = views::CollectionView::create({0, 0, 390, 844}, layout);
-    auto g = AnimatedPeopleLoadingView::geometryFor({390, 844}, grid.get());
+    auto g = PeopleSilhouetteLoadingView::geometryFor({390, 844}, grid.get());
     EXPECT_EQ(g.cellSize, (gfx::Size{78, 92}));
     EXPECT_EQ(g.placeholderRows, static_cast<int>(844 / 104.0 + 2));
 
-    auto view = std::make_shared<AnimatedPeopleLoadingView>(gfx::Rect{0, 0, 390, 600});
+    auto view = std::make_shared<PeopleSilhouetteLoadingView>(gfx::Rect{0, 0, 390, 600});
     view->startAnimation();
     const auto first = view->subviews().size();
     EXPECT_EQ(first, 9u * 5u);

@@ -166,9 +166,10 @@ TEST(DeepLinkManagerTest, HoldsOneKnownToken) {
     EXPECT_EQ(links.deepLinkStartViewId(), "places");  // reading does not clear it
     links.requestDeepLink("tags");
     EXPECT_EQ(links.deepLinkStartViewId(), "tags");
-    for (const char* screenless : {"connect", "account", "settings", "statistics"}) {
-        links.requestDeepLink(screenless);
-        EXPECT_EQ(links.deepLinkStartViewId(), "tags") << screenless;
+    // The side menu's screens are kept too: the root container opens them over the primary view.
+    for (const char* screen : {"connect", "account", "settings", "statistics"}) {
+        links.requestDeepLink(screen);
+        EXPECT_EQ(links.deepLinkStartViewId(), screen);
     }
     links.resetDeepLink();
     EXPECT_FALSE(links.deepLinkStartViewId());

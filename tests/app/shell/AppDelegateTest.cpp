@@ -2,6 +2,8 @@
 // resend rules, remote notifications; and the whole controller tree in the headless desktop window.
 #include <gtest/gtest.h>
 
+#include "views/NavigationBar.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -123,6 +125,10 @@ TEST_F(AppDelegateTest, LaunchWiresTheServicesInOrder) {
     // Before onboarding no notification settings are asked for, so no token can come.
     EXPECT_FALSE(device::RemoteNotifications::shared().requestedSettings());
     EXPECT_TRUE(std::dynamic_pointer_cast<FingerWindow>(delegate->window()));
+    // Step 2: bar-button titles in HelveticaNeue 14, white.
+    EXPECT_EQ(views::BarButtonItem::appearance().lookup(views::ControlState::Normal),
+              (views::TextAttributes{gfx::Font("HelveticaNeue", 14), gfx::Color::white()}));
+    views::BarButtonItem::appearance().clear();
 }
 
 TEST_F(AppDelegateTest, AfterOnboardingItAsksForBadgesAndAlertsAndThenForTheToken) {

@@ -6,6 +6,8 @@
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/ConstraintHelper.h"
 #include "shell/FingerWindow.h"
+#include "model/HTMLColor.h"
+#include "shell/MurvelBars.h"
 #include "shell/RightRevealButton.h"
 #include "shell/SafeAreaConstraints.h"
 #include "shell/SideMenuButton.h"
@@ -194,6 +196,47 @@ TEST_F(ButtonsTest, SafeAreaAndTouchExtender) {
     area->touchDestinationView = target;
     EXPECT_EQ(area->hitTest({25, 25}, nullptr), target);
     EXPECT_EQ(area->hitTest({61, 30}, nullptr), nullptr);
+}
+
+class FeedStandIn : public MainViewBaseViewController {
+public:
+    void updateWithFilter(DentFilterPtr, bool) override {}
+    void setContentInset(const gfx::EdgeInsets& insets) override { inset = insets; }
+    gfx::EdgeInsets inset;
+};
+
+TEST_F(ButtonsTest, TabsAreChosenByButtonTitleAndTheNavigationControllerSpeaksForTheFeed) {
+    auto tabs = std::make_shared<TabBarController>();
+    std::vector<std::shared_ptr<views::ViewController>> children(3);
+    for (auto& child : children) child = std::make_shared<views::ViewController>();
+    tabs->setViewControllers(children, {std::make_shared<MurvelTabBarItem>("Feed", nullptr),
+                                        std::make_shared<MurvelTabBarItem>("places", nullptr),
+                                        std::make_shared<MurvelTabBarItem>("PLACES", nullptr)});
+    auto item = tabs->tabBarItemAt(0);
+    EXPECT_EQ(item->titleTextAttributes(views::ControlState::Normal).font, gfx::Font("ProximaNova-Regular", 14));
+    EXPECT_EQ(item->titleTextAttributes(views::ControlState::Normal).foregroundColor, HTMLColor::constant("E4E4E4"));
+    EXPECT_EQ(item->titleTextAttributes(views::ControlState::Selected).foregroundColor, gfx::Color::white());
+    auto button = views::Button::create();
+    const std::pair<const char*, int> presses[] = {{"Places", 2}, {"feed", 0}, {"Timeline", 0}};
+    for (const auto& [title, selected] : presses) {
+        button->setTitle(title, views::ControlState::Normal);
+        tabs->tabButtonClicked(*button);
+        EXPECT_EQ(tabs->selectedIndex(), selected) << title;  // the last match; none leaves the tab as it is
+    }
+
+    auto feed = std::make_shared<FeedStandIn>();
+    MurvelNavigationController navigation(feed);
+    EXPECT_EQ(navigation.vcFeed(), feed);
+    EXPECT_EQ(navigation.queryNavigationBarTitle(), "FEED");
+    EXPECT_TRUE(navigation.queryCategoryFilterButtonVisible() && navigation.queryTagSearchButtonVisible() &&
+                navigation.queryMultiSelectButtonVisible());
+    EXPECT_FALSE(navigation.querySubMenuItems());
+    navigation.setContentInset({100, 0, 10, 0});
+    EXPECT_EQ(feed->inset, (gfx::EdgeInsets{40, 0, 70, 0}));
+
+    UnderConstructionView sign;
+    ASSERT_TRUE(sign.image());
+    EXPECT_EQ(sign.frame(), (gfx::Rect{10, 10, sign.image()->size().width, sign.image()->size().height}));
 }
 
 }  // namespace

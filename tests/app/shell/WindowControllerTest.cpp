@@ -272,6 +272,18 @@ TEST_F(WindowControllerTest, KeyboardsElsewhereCloseThePanelWithoutEffectAndTheS
     EXPECT_EQ(top.searchBackgroundView()->alpha(), 0);
     EXPECT_EQ(current(), start);
 
+    // Loading the top bar made navigation bars white and opaque with black titles, and bar-button titles
+    // black; bars it places are attached to the top.
+    EXPECT_EQ(views::NavigationBar::appearance().barTintColor, gfx::Color::white());
+    EXPECT_EQ(views::NavigationBar::appearance().translucent, false);
+    EXPECT_EQ(views::NavigationBar::appearance().titleTextAttributes.foregroundColor, gfx::Color::black());
+    EXPECT_EQ(views::BarButtonItem::appearance().lookup(views::ControlState::Normal),
+              (views::TextAttributes{std::nullopt, gfx::Color::black()}));
+    auto bar = views::NavigationBar::create();
+    EXPECT_EQ(top.positionForBar(*bar), views::BarPosition::TopAttached);
+    views::NavigationBar::appearance() = {};
+    views::BarButtonItem::appearance().clear();
+
     EXPECT_FALSE(top.prefersStatusBarHidden());
     WindowController::setStatusBarVisible(false);
     EXPECT_TRUE(top.prefersStatusBarHidden());

@@ -11,7 +11,7 @@
 #include "shell/SubMenuView.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ViewControllers/feed/FeedSetup.h"
-#include "ViewControllers/people/AnimatedPeopleLoadingView.h"
+#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
 #include "ViewControllers/people/PeopleSetup.h"
@@ -74,7 +74,7 @@ lookbook::Page loading("people-loading", "The people view's silhouette loading a
         auto people = peopleOf(root);
         if (!people) return;
         // The cover as it runs before a first page arrives, laid out like the grid below it.
-        auto cover = std::make_shared<murvel::AnimatedPeopleLoadingView>(people->view()->bounds());
+        auto cover = std::make_shared<murvel::PeopleSilhouetteLoadingView>(people->view()->bounds());
         cover->setTemplateView(people->collection());
         people->view()->addSubview(cover);
         cover->startAnimation();

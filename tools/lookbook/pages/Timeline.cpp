@@ -39,6 +39,7 @@
 
 namespace {
 
+using lookbook::InProcessBackend;
 using murvel::TimelineDiscItem;
 using murvel::TimelineRulersLayer;
 

@@ -1,4 +1,4 @@
-#include "ViewControllers/people/AnimatedPeopleLoadingView.h"
+#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
 
 #include <cmath>
 #include <vector>
@@ -13,14 +13,14 @@
 
 namespace murvel {
 
-AnimatedPeopleLoadingView::AnimatedPeopleLoadingView(const gfx::Rect& frame)
+PeopleSilhouetteLoadingView::PeopleSilhouetteLoadingView(const gfx::Rect& frame)
     : views::View(frame), elementColor_(HTMLColor::constant("d0d0d0")) {
     setBackgroundColor(HTMLColor::constant("f8f8f8"));
     setUserInteractionEnabled(false);
     setClipsToBounds(true);
 }
 
-AnimatedPeopleLoadingView::Geometry AnimatedPeopleLoadingView::geometryFor(gfx::Size viewSize,
+PeopleSilhouetteLoadingView::Geometry PeopleSilhouetteLoadingView::geometryFor(gfx::Size viewSize,
                                                                            const views::CollectionView* templateView) {
     Geometry g;
     auto* flow = templateView ? dynamic_cast<views::CollectionViewFlowLayout*>(templateView->collectionViewLayout().get())
@@ -40,7 +40,7 @@ AnimatedPeopleLoadingView::Geometry AnimatedPeopleLoadingView::geometryFor(gfx::
     return g;
 }
 
-std::shared_ptr<gfx::Image> AnimatedPeopleLoadingView::constructPeoplePlaceholderImage(double cellWidth,
+std::shared_ptr<gfx::Image> PeopleSilhouetteLoadingView::constructPeoplePlaceholderImage(double cellWidth,
                                                                                        const gfx::Color& color) {
     const double w = std::trunc(cellWidth);
     if (w < 17) return nullptr;
@@ -58,13 +58,13 @@ std::shared_ptr<gfx::Image> AnimatedPeopleLoadingView::constructPeoplePlaceholde
     return UIImageEffects::takeSnapshotOfView(*canvas);
 }
 
-void AnimatedPeopleLoadingView::setupPlaceholderData() {
+void PeopleSilhouetteLoadingView::setupPlaceholderData() {
     auto templateView = templateView_.lock();
     geometry_ = geometryFor(bounds().size, templateView.get());
     personImage_ = constructPeoplePlaceholderImage(geometry_.cellSize.width, elementColor_);
 }
 
-void AnimatedPeopleLoadingView::addElementsForRow(std::int32_t row) {
+void PeopleSilhouetteLoadingView::addElementsForRow(std::int32_t row) {
     if (!personImage_) return;
     const auto& g = geometry_;
     std::vector<std::shared_ptr<views::View>> elements;
@@ -94,7 +94,7 @@ void AnimatedPeopleLoadingView::addElementsForRow(std::int32_t row) {
         });
 }
 
-void AnimatedPeopleLoadingView::startAnimation() {
+void PeopleSilhouetteLoadingView::startAnimation() {
     if (animating_) return;
     animating_ = true;
     setupPlaceholderData();
@@ -103,14 +103,14 @@ void AnimatedPeopleLoadingView::startAnimation() {
     flash();
 }
 
-void AnimatedPeopleLoadingView::stopAnimation() {
+void PeopleSilhouetteLoadingView::stopAnimation() {
     if (!animating_) return;
     animating_ = false;
     for (const auto& subview : subviews()) subview->setHidden(true);
 }
 
-void AnimatedPeopleLoadingView::feed() {
-    std::weak_ptr<AnimatedPeopleLoadingView> weak = std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
+void PeopleSilhouetteLoadingView::feed() {
+    std::weak_ptr<PeopleSilhouetteLoadingView> weak = std::static_pointer_cast<PeopleSilhouetteLoadingView>(shared_from_this());
     // The time a row takes to travel one pitch, so that the rows follow each other without gaps.
     const double every = geometry_.moveDistance > 0 ? geometry_.moveDuration * geometry_.verticalSpacing / geometry_.moveDistance : 1;
     base::DispatchQueue::main()->asyncAfter(every, [weak] {
@@ -121,8 +121,8 @@ void AnimatedPeopleLoadingView::feed() {
     });
 }
 
-void AnimatedPeopleLoadingView::flash() {
-    std::weak_ptr<AnimatedPeopleLoadingView> weak = std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
+void PeopleSilhouetteLoadingView::flash() {
+    std::weak_ptr<PeopleSilhouetteLoadingView> weak = std::static_pointer_cast<PeopleSilhouetteLoadingView>(shared_from_this());
     const auto& views = subviews();
     if (!views.empty()) {
         // A small generator of our own: the pick is uniform among the subviews and repeatable in tests.

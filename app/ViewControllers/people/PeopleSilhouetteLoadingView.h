@@ -20,7 +20,7 @@ class CollectionView;
 
 namespace murvel {
 
-class AnimatedPeopleLoadingView : public views::View {
+class PeopleSilhouetteLoadingView : public views::View {
 public:
     static constexpr double MoveDuration = 20;
     static constexpr double FlashInterval = 0.25;
@@ -39,7 +39,7 @@ public:
     };
     static Geometry geometryFor(gfx::Size viewSize, const views::CollectionView* templateView);
 
-    explicit AnimatedPeopleLoadingView(const gfx::Rect& frame = {});
+    explicit PeopleSilhouetteLoadingView(const gfx::Rect& frame = {});
 
     void setTemplateView(const std::shared_ptr<views::CollectionView>& templateView) { templateView_ = templateView; }
     void startAnimation();

@@ -1,0 +1,183 @@
+#include "ViewControllers/apps/ProvidersViewController.h"
+
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "model/FilterManager.h"
+#include "model/HTMLColor.h"
+#include "services/MurvelMixpanel.h"
+#include "services/ServiceSignInController.h"
+#include "shell/JaxoNavigationBar.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/settings/ScreenFrame.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+
+namespace murvel {
+
+void ProviderCell::setProvider(const UserProvider& account, const ProviderTypePtr& type) {
+    textLabel()->setText(account.displayName().value_or(""));
+    textLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    textLabel()->setTextColor(HTMLColor::constant("36314c"));
+    imageView()->setImage(nullptr);
+    shownType_ = type;
+    if (!type) return;
+    std::weak_ptr<ProviderCell> weak = std::static_pointer_cast<ProviderCell>(shared_from_this());
+    type->requestProviderImageWithCompletion([weak, type](std::shared_ptr<gfx::Image> image, DentPtr) {
+        auto self = weak.lock();
+        if (!self || self->shownType_ != type) return;  // the cell shows another type now
+        self->imageView()->setImage(std::move(image));
+        self->setNeedsLayout();
+    });
+}
+
+void ProviderCell::layoutSubviews() {
+    views::TableViewCell::layoutSubviews();
+    const double h = bounds().height();
+    imageView()->setContentMode(views::ContentMode::ScaleAspectFill);
+    imageView()->setClipsToBounds(true);
+    imageView()->layer()->setCornerRadius(6);
+    imageView()->setFrame({16, (h - 32) / 2, 32, 32});
+    textLabel()->setFrame({60, 0, bounds().width() - 76, h});
+}
+
+// --- The base screen ---
+
+ProvidersViewController::ProvidersViewController(std::shared_ptr<ProvidersManager> registry)
+    : registryOwner_(std::move(registry)) {}
+
+ProvidersViewController::~ProvidersViewController() { observation_.cancel(); }
+
+ProvidersManager& ProvidersViewController::registry() const {
+    return registryOwner_ ? *registryOwner_ : ProvidersManager::getSingletonInstance();
+}
+
+void ProvidersViewController::awakeFromNib() {
+    fetchProviders();
+    std::weak_ptr<ProvidersViewController> weak = std::static_pointer_cast<ProvidersViewController>(shared_from_this());
+    auto reload = [weak](const base::Notification&) {
+        base::DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->reloadProviders();
+        });
+    };
+    auto& center = base::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(ServiceSignInController::GoogleSigninCompletedNotification, nullptr, reload));
+    // The registry reloads its accounts after every connection it made for this screen, and says "all".
+    observers_.push_back(center.addObserver(ProvidersManager::UpdatedProvidersNotification, nullptr,
+                                            [reload](const base::Notification& n) {
+                                                auto object = n.sender ? n.senderAs<std::string>() : nullptr;
+                                                if (object && *object == ProvidersManager::AllObject) reload(n);
+                                            }));
+}
+
+void ProvidersViewController::viewDidAppear(bool animated) {
+    PortraitBaseViewController::viewDidAppear(animated);
+    MurvelMixpanel::trackView("apps", std::nullopt, FilterManager::manager().dentFilter());
+}
+
+void ProvidersViewController::fetchProviders() {
+    follow(JSONVelloRetriever::withCommand("getproviders"));
+    providersRetriever->fetch();
+}
+
+void ProvidersViewController::follow(std::shared_ptr<JSONVelloRetriever> retriever) {
+    observation_.cancel();
+    providersRetriever = std::move(retriever);
+    if (!providersRetriever) return;
+    std::weak_ptr<ProvidersViewController> weak = std::static_pointer_cast<ProvidersViewController>(shared_from_this());
+    std::weak_ptr<JSONVelloRetriever> weakRequest = providersRetriever;
+    observation_ = providersRetriever->observe("response", [weak, weakRequest] {
+        auto request = weakRequest.lock();
+        auto answer = request ? request->response() : std::nullopt;
+        base::DispatchQueue::main()->async([weak, answer] {
+            if (auto self = weak.lock()) self->providersArrived(answer);
+        });
+    });
+}
+
+void ProvidersViewController::reloadProviders() {
+    if (providersRetriever) providersRetriever->fetch();
+}
+
+void ProvidersViewController::providersArrived(const std::optional<base::Value>& answer) {
+    userProviders.clear();
+    if (!answer || !answer->isArray()) return;
+    for (const auto& element : answer->array())
+        if (element.isDictionary()) userProviders.push_back(UserProvider::withDictionary(element.dictionary()));
+}
+
+void ProvidersViewController::addCredentialsForProviderType(const ProviderType& type) {
+    registry().setDelegate(std::static_pointer_cast<ProvidersViewController>(shared_from_this()));
+    registry().addCredentialsForProviderType(type);
+}
+
+// --- One type's accounts ---
+
+void ConnectProvidersViewController::loadView() {
+    ScreenFrame frame = ScreenFrame::make("Accounts", false);
+    for (const auto& view : frame.root->subviews())
+        if (auto bar = std::dynamic_pointer_cast<JaxoNavigationBar>(view)) titleView = bar->titleLabel();
+    providersView = views::TableView::create(frame.content->bounds());
+    providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    providersView->rowHeight = 60;
+    providersView->registerClass<ProviderCell>(ProviderCell::Identifier);
+    providersView->registerFactory(AddIdentifier, [] {
+        auto cell = std::make_shared<views::TableViewCell>(views::TableViewCellStyle::Default, AddIdentifier);
+        cell->textLabel()->setText("Add an account");
+        cell->textLabel()->setFont(gfx::Font("ProximaNova-Semibold", 17));
+        cell->textLabel()->setTextColor(HTMLColor::constant("347591"));
+        cell->imageView()->setImage(gfx::Image::imageNamed("add_new_appaccount"));
+        return cell;
+    });
+    frame.content->addSubview(providersView);
+    setView(frame.root);
+}
+
+void ConnectProvidersViewController::viewDidLoad() {
+    ProvidersViewController::viewDidLoad();
+    auto self = std::static_pointer_cast<ConnectProvidersViewController>(shared_from_this());
+    providersView->dataSource = self;
+    providersView->delegate = self;
+}
+
+void ConnectProvidersViewController::setProviderType(ProviderTypePtr type, std::shared_ptr<JSONVelloRetriever> retriever) {
+    providerType = std::move(type);
+    if (titleView && providerType) titleView->setText(providerType->displayName().value_or("") + " accounts");
+    follow(std::move(retriever));
+    std::optional<base::Value> current;
+    if (providersRetriever) current = providersRetriever->response();
+    providersArrived(current);
+}
+
+std::vector<UserProviderPtr> ConnectProvidersViewController::providersOfType(const std::optional<base::Value>& answer,
+                                                                            const ProviderType& type) {
+    std::vector<UserProviderPtr> found;
+    if (!answer || !answer->isArray()) return found;
+    for (const auto& element : answer->array()) {
+        if (!element.isDictionary()) continue;
+        auto account = UserProvider::withDictionary(element.dictionary());
+        if (account->providerType().isNumber() && type.identity().isNumber() &&
+            account->providerType().doubleValue() == type.identity().doubleValue())
+            found.push_back(account);
+    }
+    return found;
+}
+
+void ConnectProvidersViewController::providersArrived(const std::optional<base::Value>& answer) {
+    userProviders = providerType ? providersOfType(answer, *providerType) : std::vector<UserProviderPtr>();
+    if (providersView) providersView->reloadData();
+}
+
+std::shared_ptr<views::TableViewCell> ConnectProvidersViewController::cellForRowAtIndexPath(views::TableView& table,
+                                                                                           views::IndexPath path) {
+    if (static_cast<size_t>(path.row) >= userProviders.size()) return table.dequeueReusableCell(AddIdentifier, path);
+    auto cell = std::static_pointer_cast<ProviderCell>(table.dequeueReusableCell(ProviderCell::Identifier, path));
+    cell->setProvider(*userProviders[static_cast<size_t>(path.row)], providerType);
+    return cell;
+}
+
+void ConnectProvidersViewController::didSelectRowAtIndexPath(views::TableView& table, views::IndexPath path) {
+    if (static_cast<size_t>(path.row) == userProviders.size() && providerType) addCredentialsForProviderType(*providerType);
+    table.deselectRowAtIndexPath(path, true);
+}
+
+}  // namespace murvel

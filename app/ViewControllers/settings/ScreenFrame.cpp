@@ -1,0 +1,81 @@
+#include "ViewControllers/settings/ScreenFrame.h"
+
+#include "model/HTMLColor.h"
+#include "shell/JaxoNavigationBar.h"
+#include "shell/NoticesController.h"
+#include "shell/RightRevealButton.h"
+#include "views/Button.h"
+#include "views/Label.h"
+#include "views/LayoutConstraint.h"
+#include "views/Screen.h"
+
+namespace murvel {
+
+ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
+    ScreenFrame frame;
+    frame.root = views::View::create(views::Screen::main().bounds());
+    frame.root->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    const double width = frame.root->bounds().width();
+    auto plate = views::View::create({0, 0, width, StatusPlate});
+    plate->setBackgroundColor(HTMLColor::constant("36314c"));
+    plate->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    frame.root->addSubview(plate);
+    auto bar = std::make_shared<JaxoNavigationBar>();
+    bar->setFrame({0, StatusPlate, width, JaxoNavigationBar::Height});
+    bar->setTitle(title);
+    frame.root->addSubview(bar);
+    bar->applyLook();
+    frame.menuButton = RightRevealButton::create({width - 50, 0, 50, JaxoNavigationBar::Height});
+    bar->addSubview(frame.menuButton);
+
+    const double top = StatusPlate + JaxoNavigationBar::Height;
+    frame.content = views::View::create({0, top, width, frame.root->bounds().height() - top});
+    frame.content->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    frame.content->setClipsToBounds(true);
+    frame.root->addSubview(frame.content);
+    if (!noticeStrip) return frame;
+
+    // The notice strip: a plate that the controller opens (height 44) and shuts (height 0).
+    auto strip = views::View::create({0, top, width, 0});
+    strip->setClipsToBounds(true);
+    strip->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    auto stripPlate = views::View::create({0, 0, width, NoticeHeight});
+    stripPlate->setBackgroundColor(HTMLColor::constant("58BAB4"));
+    stripPlate->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    strip->addSubview(stripPlate);
+    auto message = std::make_shared<views::Label>();
+    message->setFrame({16, 0, width - 60, NoticeHeight});
+    message->setFont(gfx::Font("ProximaNova-Regular", 15));
+    message->setTextColor(gfx::Color::white());
+    message->setNumberOfLines(2);
+    stripPlate->addSubview(message);
+    auto close = views::Button::create();
+    close->setFrame({width - 44, 0, 44, NoticeHeight});
+    close->setTitle("\u2715", views::ControlState::Normal);
+    close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+    stripPlate->addSubview(close);
+    frame.root->addSubview(strip);
+    // Shut unless the controller raises the open constraint above it.
+    frame.root->addConstraint(views::LayoutConstraint::create(strip, views::LayoutAttribute::Height, nullptr,
+                                                              views::LayoutAttribute::Height, 1, 0));
+    frame.root->constraints().back()->setPriority(500);
+    auto open = views::LayoutConstraint::create(strip, views::LayoutAttribute::Height, nullptr,
+                                                views::LayoutAttribute::Height, 1, NoticeHeight);
+    open->setPriority(NoticesController::ShutPriority);
+    frame.root->addConstraint(open);
+
+    frame.notices = NoticesController::create();
+    frame.notices->noticeMessage = message;
+    frame.notices->noticeConstraint = open;
+    frame.notices->closeButtons = {close};
+    std::weak_ptr<NoticesController> weak = frame.notices;
+    close->addTarget(
+        [weak](views::Control&) {
+            if (auto notices = weak.lock()) notices->closeNotice();
+        },
+        views::ControlEvent::TouchUpInside);
+    frame.notices->setView(strip);
+    return frame;
+}
+
+}  // namespace murvel

@@ -1,0 +1,33 @@
+// The frame of the full-width screens that the side menu opens (settings, statistics, apps): the dark plate
+// under the status bar, the title bar with the side-menu cross at its right, and the content area below,
+// with a notice strip at its top that the shared notice queue opens and shuts.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gfx/Geometry.h"
+
+namespace views {
+class View;
+}
+
+namespace murvel {
+
+class NoticesController;
+class RightRevealButton;
+
+struct ScreenFrame {
+    static constexpr double StatusPlate = 47;
+    static constexpr double NoticeHeight = 44;
+
+    std::shared_ptr<views::View> root;
+    std::shared_ptr<views::View> content;  // below the title bar, flexible
+    std::shared_ptr<RightRevealButton> menuButton;
+    std::shared_ptr<NoticesController> notices;
+
+    // `noticeStrip`: lay a notice strip over the top of the content.
+    static ScreenFrame make(const std::string& title, bool noticeStrip);
+};
+
+}  // namespace murvel

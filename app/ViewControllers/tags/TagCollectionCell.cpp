@@ -1,0 +1,194 @@
+#include "ViewControllers/tags/TagCollectionCell.h"
+
+#include <random>
+
+#include "gfx/Image.h"
+#include "model/DeetSearchToken.h"
+#include "model/HTMLColor.h"
+#include "model/TagCellData.h"
+#include "ui/LetterDiscView.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/Layer.h"
+#include "views/Screen.h"
+
+namespace murvel {
+
+namespace {
+
+struct TagCellStyle {
+    gfx::Color text = *HTMLColor::colorWithHTMLColor("347591");
+    gfx::Color placeholderDisc = *HTMLColor::colorWithHTMLColor("d7e2e2");
+    gfx::Color highlight = gfx::Color::fromWhite(0.9);
+    gfx::Font predefined{"ProximaNova-Bold", 16};
+    gfx::Font regular{"ProximaNova-Regular", 16};
+};
+
+const TagCellStyle& tagCellStyleInit() {
+    static const TagCellStyle style;
+    return style;
+}
+
+// The pop of a cell's picture starts after a random delay; the draw is the same from run to run.
+double popDelay() {
+    static std::minstd_rand random(20240601);
+    return static_cast<double>(random() % 2147483647u) * 0.3 / 2147483646.0;
+}
+
+constexpr double kIconSide = 22;
+
+}  // namespace
+
+TagCollectionCell::TagCollectionCell() : views::CollectionViewCell({0, 0, 80, 94}) {}
+
+void TagCollectionCell::build() {
+    if (built_) return;
+    built_ = true;
+    const auto& style = tagCellStyleInit();
+    auto content = contentView();
+    initials_ = std::make_shared<LetterDiscView>();
+    initials_->setDiscColor(style.placeholderDisc);
+    initials_->setUserInteractionEnabled(false);
+    content->addSubview(initials_);
+    image_ = std::make_shared<views::ImageView>();
+    image_->setContentMode(views::ContentMode::ScaleAspectFill);
+    image_->setClipsToBounds(true);
+    content->addSubview(image_);
+    iconView_ = std::make_shared<views::ImageView>();
+    iconView_->setContentMode(views::ContentMode::ScaleAspectFit);
+    content->addSubview(iconView_);
+    name_ = std::make_shared<views::Label>();
+    name_->setFont(style.regular);
+    name_->setTextColor(style.text);
+    name_->setTextAlignment(gfx::TextAlignment::center);
+    name_->setNumberOfLines(1);
+    name_->setLineBreakMode(gfx::LineBreakMode::truncateTail);
+    content->addSubview(name_);
+    selectButton_ = views::Button::create();
+    selectButton_->setHidden(true);
+    content->addSubview(selectButton_);
+    resetContent();
+}
+
+void TagCollectionCell::layoutSubviews() {
+    views::CollectionViewCell::layoutSubviews();
+    build();
+    gfx::Rect b = contentView()->bounds();
+    double nameHeight = 20;
+    double side = std::max(0.0, std::min(b.width() - 8, b.height() - nameHeight - 6));
+    gfx::Rect disc{std::round((b.width() - side) / 2), 2, side, side};
+    // Transforms of the pop stay: place by centre and bounds.
+    for (auto* v : {static_cast<views::View*>(initials_.get()), static_cast<views::View*>(image_.get())}) {
+        v->setBounds({0, 0, disc.width(), disc.height()});
+        v->setCenter(disc.center());
+    }
+    image_->layer()->setCornerRadius(initials_->bounds().height() / 2);
+    iconView_->setFrame({disc.maxX() - kIconSide + 2, disc.maxY() - kIconSide + 2, kIconSide, kIconSide});
+    name_->setFrame({0, disc.maxY() + 4, b.width(), nameHeight});
+    selectButton_->setFrame({b.width() - 24, 0, 24, 24});
+}
+
+void TagCollectionCell::setHighlighted(bool highlighted) {
+    views::CollectionViewCell::setHighlighted(highlighted);
+    if (!tagData_) return;
+    layer()->setCornerRadius(4);
+    setClipsToBounds(highlighted);
+    setBackgroundColor(highlighted ? tagCellStyleInit().highlight : gfx::Color::clear());
+    setNeedsDisplay();
+}
+
+void TagCollectionCell::resetContent() {
+    build();
+    tagData_.reset();
+    name_->setText("");
+    initials_->setText(std::string());
+    initials_->setDiscColor(tagCellStyleInit().placeholderDisc);
+    initials_->setAlpha(1);
+    image_->setImage(nullptr);
+    iconView_->setImage(nullptr);
+}
+
+void TagCollectionCell::setPerson(const std::shared_ptr<TagCellData>& item) {
+    build();
+    tagData_ = item;
+    if (!item) return;
+    if (item->isPlaceholder()) {
+        setPlaceholderData();
+        return;
+    }
+    std::weak_ptr<TagCollectionCell> weak = std::static_pointer_cast<TagCollectionCell>(shared_from_this());
+    std::weak_ptr<TagCellData> weakItem = item;
+    item->requestImageWithCompletion(
+        [weak, weakItem](std::shared_ptr<gfx::Image> picture, WheelActionItemPtr) {
+            auto cell = weak.lock();
+            auto shown = weakItem.lock();
+            if (!cell || !shown || cell->tagData_ != shown) return;
+            cell->setPersonData(*shown, picture);
+            if (shown->popupDone()) return;
+            shown->setPopupDone(true);
+            auto small = gfx::AffineTransform::makeScale(0.8, 0.8);
+            cell->image_->setTransform(small);
+            cell->initials_->setTransform(small);
+            views::View::animateWithSpring(0.25, popDelay(), 0.5, 0.4, {}, [weak] {
+                if (auto c = weak.lock()) {
+                    c->image_->setTransform(gfx::AffineTransform::identity());
+                    c->initials_->setTransform(gfx::AffineTransform::identity());
+                }
+            });
+        },
+        [](WheelActionItemPtr) {});
+}
+
+void TagCollectionCell::setPlaceholderData() {
+    build();
+    image_->setAlpha(0);
+    image_->setHidden(false);
+    name_->setText("");
+    initials_->setText(std::string());
+    initials_->setDiscColor(tagCellStyleInit().placeholderDisc);
+    initials_->setAlpha(1);
+    iconView_->setImage(nullptr);
+}
+
+bool TagCollectionCell::isWhoIsThisTag(const TagCellData& item) { return item.displayName() == WhoIsThisValue; }
+
+void TagCollectionCell::setPersonData(const TagCellData& item, const std::shared_ptr<gfx::Image>& picture) {
+    build();
+    const auto& style = tagCellStyleInit();
+    std::optional<std::string> deetName = item.deetName();
+    std::string name, initials;
+    std::optional<std::string> iconType;
+    if (isWhoIsThisTag(item)) {
+        name = "Who is this?";
+        initials = "Who?";
+        iconType = "person";
+    } else {
+        name = item.displayName().value_or("");
+        initials = item.abbreviatedName().value_or("");
+        iconType = deetName;
+    }
+    std::string iconName = DeetSearchToken::classIconNameForDeetType(iconType, false);
+    iconView_->setImage(iconName.empty() ? nullptr
+                                         : gfx::Image::imageNamed(iconName, {kIconSide, kIconSide}, views::Screen::main().scale()));
+    image_->setImage(picture);
+    name_->setText(name);
+    name_->setFont(DeetSearchToken::isPredefinedTag(deetName) ? style.predefined : style.regular);
+    name_->setTextColor(style.text);
+    initials_->setText(initials);
+    initials_->setDiscColor(style.text);
+    image_->setAlpha(picture ? 1 : 0);
+    initials_->setAlpha(picture ? 0 : 1);
+}
+
+void TagCollectionCell::setSelecting(bool selecting) {
+    selecting_ = selecting;
+    if (selectButton_) selectButton_->setHidden(!selecting);
+}
+
+void TagCollectionCell::setSelectedForActions(bool selected) {
+    selectedForActions_ = selected;
+    if (selectButton_) selectButton_->setSelected(selected);
+}
+
+}  // namespace murvel

@@ -1,0 +1,95 @@
+#include "ViewControllers/tags/TagPopupViewController.h"
+
+#include "gfx/Image.h"
+#include "model/HTMLColor.h"
+#include "shell/SubMenuView.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/Button.h"
+#include "views/Layer.h"
+#include "views/Screen.h"
+#include "views/Storyboard.h"
+#include "ViewControllers/tags/TagViewController.h"
+
+namespace murvel {
+
+namespace {
+constexpr double kBoxMargin = 12;
+constexpr double kBoxTop = 56;
+constexpr double kMenuHeight = 48;
+}  // namespace
+
+std::shared_ptr<TagPopupViewController> TagPopupViewController::create() {
+    auto popup = std::make_shared<TagPopupViewController>();
+    popup->awakeFromNib();
+    return popup;
+}
+
+void TagPopupViewController::loadView() {
+    auto root = views::View::create({0, 0, 390, 844});
+    root->setBackgroundColor(gfx::Color(0, 0, 0, 0.55));
+    boxView_ = views::View::create({kBoxMargin, kBoxTop, 390 - 2 * kBoxMargin, 844 - kBoxTop - 28});
+    boxView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    boxView_->setBackgroundColor(gfx::Color::white());
+    boxView_->layer()->setCornerRadius(12);
+    boxView_->setClipsToBounds(true);
+    root->addSubview(boxView_);
+    double w = boxView_->bounds().width();
+    subMenuView_ = SubMenuView::create({0, 4, w - 44, kMenuHeight});
+    subMenuView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    subMenuView_->setBaseFontSize(15);
+    boxView_->addSubview(subMenuView_);
+    closeButton_ = views::Button::create();
+    closeButton_->setImage(gfx::Image::imageNamed("CloseSearchIcon", {24, 24}, views::Screen::main().scale()),
+                           views::ControlState::Normal);
+    closeButton_->setFrame({w - 44, 4 + (kMenuHeight - 44) / 2, 44, 44});
+    closeButton_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin);
+    boxView_->addSubview(closeButton_);
+    setView(root);
+}
+
+void TagPopupViewController::embedTagViewController(const std::shared_ptr<TagViewController>& tags) {
+    tagViewController_ = tags;
+    auto me = std::static_pointer_cast<TagPopupViewController>(shared_from_this());
+    tags->setPrimaryHost(std::static_pointer_cast<PrimaryViewControllerDelegate>(me));
+    tags->popupController = me;
+}
+
+void TagPopupViewController::viewDidLoad() {
+    ModalPopupViewController::viewDidLoad();
+    std::weak_ptr<TagPopupViewController> weak = std::static_pointer_cast<TagPopupViewController>(shared_from_this());
+    closeButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->closeButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
+    if (!tagViewController_) embedTagViewController(TagViewController::create());
+    auto tags = tagViewController_;
+    addChild(tags);
+    double top = 4 + kMenuHeight;
+    tags->view()->setFrame({0, top, boxView_->bounds().width(), boxView_->bounds().height() - top});
+    tags->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    boxView_->addSubview(tags->view());
+    tags->didMoveToParent(this);
+    tags->setContentInset({0, 0, 16, 0});
+
+    if (auto items = tags->querySubMenuItems(); items && !items->empty()) {
+        subMenuView_->configureMenu(*items);
+        std::weak_ptr<TagViewController> weakTags = tags;
+        subMenuView_->onButtonTap([weakTags](long index) {
+            if (auto t = weakTags.lock()) t->subMenuItemSelected(index);
+        });
+        subMenuView_->selectMenuItem(tags->querySelectedSubMenuItem());
+    }
+}
+
+void TagPopupViewController::closeButtonPressed() { dismiss(true); }
+
+void TagPopupViewController::didTeardownWheelActionView() { dismiss(false); }
+
+void TagPopupViewController::pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) {
+    dismiss(true, [viewId, newFilter] {
+        if (auto root = WheelsMenuViewController::getSingletonInstance()) root->pushNewPrimaryView(viewId, newFilter);
+    });
+}
+
+}  // namespace murvel

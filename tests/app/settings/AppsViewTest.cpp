@@ -1,0 +1,292 @@
+// The apps list and its rows against a registry of scripted lists: what rebuilds the rows, the section
+// delimiters and the enabled count, the on-device rows (masks, the locations note, a refused switch), the web
+// rows' lines open and closed, the mobile-data switch with its warning, and the two side-menu badges.
+#include "app/account/AccountFixture.h"
+
+#include "ui/MurvelActivityIndicator.h"
+
+#include "base/UserDefaults.h"
+#include "Providers/ProvidersManager.h"
+#include "shell/WheelsMenuViewController.h"
+#include "support/FakeDeviceStores.h"
+#include "ui/PermissionDetectorBadge.h"
+#include "ui/UploadSuspendedWarning.h"
+#include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
+#include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
+#include "ViewControllers/apps/AppsViewController.h"
+#include "ViewControllers/apps/MobileNetworkUploadView.h"
+#include "ViewControllers/apps/ProvidersViewController.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/Switch.h"
+
+namespace murvel::test {
+namespace {
+
+using support::FakeTransport;
+
+constexpr const char* Types = R"([{"id":12,"uuid":"u-12","displayName":"Dropbox","credentialType":3},
+                                  {"id":5,"uuid":"u-5","displayName":"Mail","credentialType":4},
+                                  {"id":14,"uuid":"u-14","displayName":"No credentials"}])";
+constexpr const char* Accounts = R"([{"id":1,"providerType":12,"displayName":"anna@dropbox","failed":false},
+                                     {"id":2,"providerType":12,"displayName":"work@dropbox","failed":true},
+                                     {"id":3,"providerType":5,"displayName":"anna@mail.example"}])";
+
+class AppsViewTest : public AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        for (const auto& row : ProvidersManager::activeProviderTable())
+            base::UserDefaults::standard().removeObjectForKey(row.settingsKey);
+        base::UserDefaults::standard().removeObjectForKey(UploadSuspendedWarning::SuppressedKey);
+        ProvidersManager::setEnvironment({[] { return std::optional<std::string>("user-1"); },
+                                          [] { return std::optional<std::string>("DEVICE-1"); },
+                                          [this] { return stores; }});
+        ProvidersManager::Screens screens;
+        screens.askPermission = [this](const std::shared_ptr<views::ViewController>&, const std::string& question,
+                                       std::function<void(bool)> answer) {
+            questions.push_back(question);
+            answer(sayYes);
+        };
+        ProvidersManager::setScreens(std::move(screens));
+        fake->respond("GET", "/Vello/getallprovidertypes/", 200, Types, {}, true);
+        fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
+            if (request.url.path().rfind("/Vello/getproviders/", 0) != 0) return std::nullopt;
+            return FakeTransport::answer(200, accounts);
+        });
+        fake->respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
+        fake->setFallback(FakeTransport::answer(200, "ok"));
+        registry = ProvidersManager::make();
+        badges = base::NotificationCenter::defaultCenter().addObserver(
+            "UpdateBurgerBadgeNotification", nullptr, [this](const base::Notification& n) {
+                badgePosts.emplace_back(n.userInfo.get("badgeName").stringValue(), n.userInfo.get("badgeCount").intValue());
+            });
+    }
+    void TearDown() override {
+        badges.cancel();
+        screen.reset();
+        registry.reset();
+        ProvidersManager::setEnvironment({});
+        ProvidersManager::setScreens({});
+        UploadSuspendedWarning::setNetworkSource(nullptr);
+        WheelsMenuHooks::installed().onboardingStage = nullptr;
+        AccountFixture::TearDown();
+    }
+    void loadLists() {
+        advance(ProvidersManager::FirstFetchDelay);
+        runUntilIdle();
+        ASSERT_TRUE(registry->providersLoaded());
+    }
+    AppsConfigurationView& open() {
+        screen = std::make_shared<AppsViewController>(registry);
+        root->present(screen, false);
+        runUntilIdle();
+        advance(0.5);
+        return *screen->appsView;
+    }
+    template <class Row>
+    std::vector<std::shared_ptr<Row>> rows() {
+        std::vector<std::shared_ptr<Row>> found;
+        for (const auto& view : screen->appsView->stackedViews())
+            if (auto row = std::dynamic_pointer_cast<Row>(view)) found.push_back(row);
+        return found;
+    }
+    // The network keeps the providers from uploading (no network, a provider switched on), or it does not.
+    static void networkPrevents(bool prevents) {
+        UploadSuspendedWarning::setNetworkSource([prevents] { return prevents; });
+        base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
+    }
+
+    std::shared_ptr<ProvidersManager> registry;
+    std::shared_ptr<AppsViewController> screen;
+    std::shared_ptr<support::FakePhotoLibrary> photos = std::make_shared<support::FakePhotoLibrary>();
+    std::shared_ptr<support::FakeContactStore> contacts = std::make_shared<support::FakeContactStore>();
+    std::shared_ptr<support::FakeLocationManager> location = std::make_shared<support::FakeLocationManager>();
+    ProvidersManager::PermissionStores stores{photos, contacts, std::make_shared<support::FakeCalendarStore>(), location};
+    std::vector<std::string> questions;
+    bool sayYes = false;
+    std::string accounts = Accounts;
+    base::ObserverToken badges;
+    std::vector<std::pair<std::string, std::int64_t>> badgePosts;
+};
+
+TEST_F(AppsViewTest, RowsFollowTheRegistryButNotTheSwitchesOwnNotification) {
+    auto& apps = open();
+    EXPECT_TRUE(apps.stackedViews().empty());  // not loaded yet: the indicator keeps turning
+    EXPECT_FALSE(screen->activityIndicator->isHidden());
+    loadLists();
+    // A delimiter, four on-device rows, a delimiter and the two web types that have credentials.
+    ASSERT_EQ(apps.stackedViews().size(), 8u);
+    EXPECT_EQ(rows<AppsConfigurationActiveCellView>().size(), 4u);
+    EXPECT_EQ(rows<AppsConfigurationPassiveCellView>().size(), 2u);
+    EXPECT_TRUE(rows<AppsConfigurationActiveCellView>().back()->delimiterLineView->isHidden());
+    EXPECT_TRUE(screen->activityIndicator->isHidden());
+    EXPECT_EQ(apps.enabledAppsCount(), 3);  // two Dropbox accounts and one mail account
+
+    const std::pair<const char*, unsigned> masks[] = {{"photos", 68}, {"contacts", 34}, {"calendars", 136}, {"locations", 17}};
+    auto active = rows<AppsConfigurationActiveCellView>();
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(active[i]->providerId, masks[i].first);
+        EXPECT_EQ(active[i]->permissionBadge->watchProblems(), masks[i].second);
+    }
+
+    auto first = apps.stackedViews()[1];
+    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification,
+                                                   base::NotificationSender(std::make_shared<std::string>("active")));
+    EXPECT_EQ(apps.stackedViews()[1], first);
+    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification,
+                                                   base::NotificationSender(std::make_shared<std::string>("connectivity")));
+    EXPECT_NE(apps.stackedViews()[1], first);
+
+    // Without web rows no delimiter is added, and an empty subset shows none of its section.
+    apps.setupActiveProviders(std::vector<std::string>{"photos"}, std::vector<base::Value>{}, nullptr);
+    ASSERT_EQ(apps.stackedViews().size(), 1u);
+    EXPECT_FALSE(rows<AppsConfigurationActiveCellView>()[0]->delimiterLineView->isHidden());
+    base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
+    EXPECT_EQ(apps.enabledAppsCount(), 1);
+}
+
+TEST_F(AppsViewTest, ARefusedSwitchReturnsToOffAndTheLocationsNoteFollowsThePermission) {
+    loadLists();
+    location->status = device::AuthorizationStatus::NotDetermined;
+    photos->status = device::AuthorizationStatus::NotDetermined;
+    auto& apps = open();
+    auto active = rows<AppsConfigurationActiveCellView>();
+    auto photosRow = active[0], locationsRow = active[3];
+    EXPECT_FALSE(locationsRow->noteShown());
+    EXPECT_DOUBLE_EQ(locationsRow->preferredHeight(), 75);
+
+    // "No" in the question turns the switch back off.
+    photosRow->onOffSwitch->setOn(true);
+    photosRow->switchChanged();
+    runUntilIdle();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(photosRow->onOffSwitch->isOn());
+
+    // Contacts were decided before: no question, and the note appears while locations are undecided.
+    auto contactsRow = active[1];
+    contactsRow->onOffSwitch->setOn(true);
+    contactsRow->switchChanged();
+    runUntilIdle();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(contactsRow->onOffSwitch->isOn());
+    EXPECT_TRUE(locationsRow->noteShown());
+    EXPECT_DOUBLE_EQ(locationsRow->preferredHeight(), 100);
+    EXPECT_EQ(locationsRow->noteLabel->text(), AppsConfigurationActiveCellView::LocationsNote);
+    location->status = device::AuthorizationStatus::Denied;
+    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
+    EXPECT_FALSE(std::static_pointer_cast<AppsConfigurationActiveCellView>(rows<AppsConfigurationActiveCellView>()[3])->noteShown());
+    (void)apps;
+}
+
+TEST_F(AppsViewTest, WebRowsListTheirAccountsClosedAndOpen) {
+    loadLists();
+    open();
+    auto web = rows<AppsConfigurationPassiveCellView>();
+    auto dropbox = web[0];
+    EXPECT_EQ(dropbox->titleLabel->text(), "Dropbox");
+    ASSERT_EQ(dropbox->lines().size(), 3u);  // two accounts and the add line
+    EXPECT_EQ(dropbox->enabledProviders(), 2);
+    EXPECT_FALSE(dropbox->openCloseButton->isHidden());
+    EXPECT_EQ(dropbox->addButton->alpha(), 0);
+    auto heights = [&] {
+        std::vector<double> h;
+        for (const auto& line : dropbox->lines()) h.push_back(line->heightConstraint->constant());
+        return h;
+    };
+    EXPECT_EQ(heights(), (std::vector<double>{25, 25, 0}));
+    EXPECT_EQ(dropbox->lines()[1]->failedBadge->alpha(), 1);
+    dropbox->openCloseButtonPressed();
+    advance(0.5);
+    EXPECT_EQ(heights(), (std::vector<double>{45, 45, 45}));
+    EXPECT_EQ(dropbox->lines()[1]->failedBadge->alpha(), 1);  // failed in both states
+    EXPECT_EQ(dropbox->lines()[2]->titleLabel->text(), AppsConfigurationPassiveCellView::AddLineText);
+    EXPECT_EQ(dropbox->lines()[0]->button->tag(), 1);
+    EXPECT_EQ(dropbox->lines()[2]->button->tag(), 0);
+    EXPECT_DOUBLE_EQ(dropbox->preferredHeight(), 65 + 3 * 45 + 10);
+
+    // A type without accounts shows its add button only.
+    accounts = "[]";
+    registry->reloadProviders();
+    runUntilIdle();
+    auto empty = rows<AppsConfigurationPassiveCellView>()[0];
+    EXPECT_TRUE(empty->lines().empty());
+    EXPECT_TRUE(empty->openCloseButton->isHidden());
+    EXPECT_EQ(empty->addButton->alpha(), 1);
+}
+
+TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesReport) {
+    WheelsMenuHooks::installed().onboardingStage = [] { return std::string("images"); };
+    base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
+    networkPrevents(true);
+    runUntilIdle();
+    loadLists();
+    open();
+    auto photosRow = std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(rows<AppsConfigurationActiveCellView>()[0]);
+    ASSERT_TRUE(photosRow);  // onboarding is not done: the photos row carries the switch
+    auto& upload = *photosRow->mobileNetworkUploadView;
+    EXPECT_TRUE(upload.visible);
+    EXPECT_TRUE(upload.warningShown());
+    EXPECT_DOUBLE_EQ(upload.preferredHeight(), MobileNetworkUploadView::SwitchHeight + MobileNetworkUploadView::WarningHeight);
+
+    auto badge = MobileUploadPermissionBadge::create({0, 0, 20, 20});
+    EXPECT_EQ(badgePosts.back(), (std::pair<std::string, std::int64_t>{"MobileUploadPermissionBadge", 1}));
+    upload.showView(false);  // collapsed even while the rule holds; the badge does not care
+    EXPECT_DOUBLE_EQ(upload.preferredHeight(), 0);
+    EXPECT_TRUE(UploadSuspendedWarning::isDue());
+    EXPECT_FALSE(UploadSuspendedWarning::isDue(true));  // mobile data allowed
+
+    upload.showView(true);
+    badgePosts.clear();
+    upload.closeWarningMessageButtonPressed();
+    runUntilIdle();
+    EXPECT_FALSE(UploadSuspendedWarning::isDue());
+    EXPECT_EQ(badgePosts.back(), (std::pair<std::string, std::int64_t>{"MobileUploadPermissionBadge", 0}));
+    // The list was rebuilt (the notification carried no object): the new photos row shows no warning.
+    auto rebuilt = std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(rows<AppsConfigurationActiveCellView>()[0]);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, photosRow);
+    EXPECT_FALSE(rebuilt->mobileNetworkUploadView->warningShown());
+    base::UserDefaults::standard().removeObjectForKey(UploadSuspendedWarning::SuppressedKey);
+    base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
+
+    // Once onboarding is done the photos row is the plain one.
+    WheelsMenuHooks::installed().onboardingStage = nullptr;
+    screen->appsView->reloadProviders();
+    EXPECT_FALSE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(rows<AppsConfigurationActiveCellView>()[0]));
+}
+
+TEST_F(AppsViewTest, TheFailedAccountBadgeWaitsForTheRegistryThenCountsFailures) {
+    auto badge = BackendProviderFailedBadge::create({0, 0, 20, 20}, registry);
+    EXPECT_TRUE(badgePosts.empty());  // the lists have not arrived
+    EXPECT_EQ(badge->alpha(), 0);
+    loadLists();
+    runUntilIdle();
+    ASSERT_FALSE(badgePosts.empty());
+    EXPECT_EQ(badgePosts.back(), (std::pair<std::string, std::int64_t>{"BackendProviderFailedBadge", 1}));
+    advance(0.6);
+    EXPECT_EQ(badge->alpha(), 1);
+}
+
+TEST_F(AppsViewTest, OneServicesAccountsListThemThenTheAddRowAndFollowTheRequest) {
+    loadLists();
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    request->fetch();
+    runUntilIdle();
+    auto accountsScreen = std::make_shared<ConnectProvidersViewController>(registry);
+    root->present(accountsScreen, false);
+    runUntilIdle();
+    accountsScreen->setProviderType(registry->passiveProviderForId(base::Value(12)), request);
+    EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 3);  // two Dropbox accounts and the add row
+    accounts = "[]";
+    request->fetch();
+    runUntilIdle();
+    EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 1);  // only the add row
+    EXPECT_TRUE(ConnectProvidersViewController::providersOfType(base::Json::parse(Accounts),
+                                                                *registry->passiveProviderForId(base::Value(5)))
+                    .size() == 1);
+}
+
+}  // namespace
+}  // namespace murvel::test
