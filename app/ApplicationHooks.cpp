@@ -31,6 +31,7 @@
 #include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
+#include "ViewControllers/people/PeopleSetup.h"
 #include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/tags/TagsSetup.h"
 #include "ViewControllers/tags/TagViewController.h"
@@ -115,6 +116,7 @@ void installApplicationHooks() {
         installTagEditors();
         installPinmarkScreens();
         installTimeline();
+        installPeople();
         installTags();
         installTopics();
         // A long press on a disc or a band of the timeline, on a tag of the tags view (from the tag popup when

@@ -486,7 +486,8 @@ void Edits::mergeContacts(Call& c) {
     const std::string& keep = c.arg(1);
     const std::string& picture = c.arg(2);
     auto contains = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    if (ids.size() < 2 || !contains(keep) || !contains(picture)) return c.fail(400, "Bad merge");
+    // One id is a merge of a person with itself (the people popup allows it): nothing changes.
+    if (ids.empty() || !contains(keep) || !contains(picture)) return c.fail(400, "Bad merge");
     // Checked and changed in one transaction: a merge is done whole or not at all.
     bool found = true;
     archive_.batch([&] {
@@ -501,7 +502,7 @@ void Edits::mergeContacts(Call& c) {
         mergeContactsInto(ids, keep, picture);
     });
     if (!found) return c.fail(404, "No such contact");
-    c.ok();
+    c.ok("ok");
 }
 
 void Edits::mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep, const std::string& picture) {

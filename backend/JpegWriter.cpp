@@ -148,4 +148,29 @@ std::string JpegWriter::gradient(int width, int height, unsigned seed, int varia
     });
 }
 
+std::string JpegWriter::portrait(int side, unsigned seed) {
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) & 0xFF);
+    };
+    // Muted background, a skin-like or light figure.
+    Rgb back{static_cast<std::uint8_t>(60 + next() % 140), static_cast<std::uint8_t>(70 + next() % 130),
+             static_cast<std::uint8_t>(80 + next() % 140)};
+    static const Rgb tones[] = {{241, 214, 190}, {224, 184, 150}, {190, 140, 105}, {141, 98, 70}, {236, 224, 210}};
+    Rgb skin = tones[next() % 5];
+    Rgb shirt{static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next())};
+    int blocks = std::max(1, (side + 7) / 8);
+    double n = blocks;
+    return encode(side, side, [&](int x, int y) {
+        double cx = (x + 0.5) / n - 0.5, cy = (y + 0.5) / n;
+        double head = (cx * cx) / 0.030 + ((cy - 0.40) * (cy - 0.40)) / 0.042;
+        double body = cy > 0.68 ? (cx * cx) / 0.12 + ((cy - 1.02) * (cy - 1.02)) / 0.11 : 2;
+        if (head <= 1) return skin;
+        if (body <= 1) return shirt;
+        double t = cy * 0.35;
+        return Rgb{static_cast<std::uint8_t>(back.r * (1 - t) + 255 * t * 0.3), static_cast<std::uint8_t>(back.g * (1 - t) + 255 * t * 0.3),
+                   static_cast<std::uint8_t>(back.b * (1 - t) + 255 * t * 0.3)};
+    });
+}
+
 }  // namespace backend

@@ -18,6 +18,8 @@ public:
     // A diagonal blend between two colours chosen by the seed; variant != 0 changes one block a little,
     // which gives a near-duplicate of the same picture.
     static std::string gradient(int width, int height, unsigned seed, int variant = 0);
+    // A square portrait: head and shoulders in a light tone over a soft background, colours chosen by the seed.
+    static std::string portrait(int side, unsigned seed);
 };
 
 }  // namespace backend

@@ -47,6 +47,33 @@ std::string partitionOf(const std::string& name) {
     return "#";
 }
 
+// The section a person falls in, in the order of the list: the initial ("alphabetic"), how recently the person
+// occurred ("time": this week, this month, this year, else the year), or how often ("count": a band).
+std::string personPartition(const std::string& order, const std::string& displayName, std::int64_t count, double last,
+                            double now) {
+    if (order == "count") {
+        static const std::pair<std::int64_t, const char*> bands[] = {{100, "100+"}, {50, "50+"}, {20, "20+"}, {10, "10+"},
+                                                                     {5, "5+"},     {2, "2+"}};
+        for (const auto& [floor, name] : bands)
+            if (count >= floor) return name;
+        return "1";
+    }
+    if (order == "time") {
+        const double age = now - last;
+        if (age < 7 * 86400.0) return "This week";
+        if (age < 31 * 86400.0) return "This month";
+        auto yearOf = [](double t) {
+            std::time_t when = static_cast<std::time_t>(t);
+            std::tm parts{};
+            gmtime_r(&when, &parts);
+            return parts.tm_year + 1900;
+        };
+        if (yearOf(last) == yearOf(now)) return "This year";
+        return std::to_string(yearOf(last));
+    }
+    return partitionOf(displayName);
+}
+
 std::string abbreviation(const std::string& name) {
     std::string out;
     bool start = true;
@@ -687,7 +714,7 @@ void Queries::people(Call& c, std::size_t first) {
         key(w, "fullName"), str(w, p.fullName);
         key(w, "displayName"), str(w, p.displayName);
         key(w, "abbreviatedName"), str(w, abbreviation(p.displayName));
-        key(w, "partition"), str(w, partitionOf(p.displayName));
+        key(w, "partition"), str(w, personPartition(a->order, p.displayName, p.count, p.last, static_cast<double>(now_())));
         key(w, "count"), w.Int64(p.count);
         if (!p.imageDigest.empty()) {
             key(w, "imageDigest"), str(w, p.imageDigest);

@@ -1,5 +1,10 @@
 #include "shell/SubMenuView.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/TextLayout.h"
+
 #include "shell/MenuButtons.h"
 #include "views/Layer.h"
 #include "views/Screen.h"
@@ -89,6 +94,9 @@ void SubMenuView::configureMenu(const std::vector<SubMenuItem>& items, double ma
                 word->setContentsScale(scale);
                 word->setString(item.text);
                 word->setAlignment(gfx::TextAlignment::center);
+                // A two-word item ("Most common") stays on its one line.
+                word->setWrapped(false);
+                word->setTruncationMode(gfx::LineBreakMode::truncateTail);
                 word->setForegroundColor(gfx::Color(1, 1, 1));
                 word->setFont(gfx::Font("ProximaNova-Regular", fontSize_));
                 maskLayer_->addSublayer(word);
@@ -145,8 +153,14 @@ void SubMenuView::layoutSubviews() {
                 mask[2 * i]->setFrame({x, 20 * v, 14 * u, 45 * v});
             } else {
                 mask[2 * i]->setFrame({x, 20 * v, 14 * u, 55 * v});
-                if (auto* word = dynamic_cast<views::TextLayer*>(mask[2 * i].get()))
-                    word->setFont(gfx::Font("ProximaNova-Regular", W / 375 * fontSize_));
+                if (auto* word = dynamic_cast<views::TextLayer*>(mask[2 * i].get())) {
+                    // A word wider than its place ("Most common") is set smaller until it fits.
+                    double size = W / 375 * fontSize_;
+                    const double room = 14 * u;
+                    const double wide = gfx::TextLayout::measure(word->string(), gfx::Font("ProximaNova-Regular", size)).width;
+                    if (wide > room && wide > 0) size = std::max(9.0, std::floor(size * room / wide * 10) / 10);
+                    word->setFont(gfx::Font("ProximaNova-Regular", size));
+                }
             }
             mask[2 * i + 1]->setFrame({x, 75 * v, 14 * u, 10 * v});
         }

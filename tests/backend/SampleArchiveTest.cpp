@@ -141,8 +141,9 @@ TEST_F(SampleArchiveTest, EventsCallsAndMessagesCarryReadableTextOrTheirStructur
         }
     }
     EXPECT_EQ(forms["event text/plain"], 150);
-    EXPECT_EQ(forms["sms text/plain"] + forms["sms application/x.sms"], 350);
-    EXPECT_EQ(forms["call text/plain"] + forms["call application/x.call-log"], 250);
+    // The regular people's messages and calls, and the wider circle's few each.
+    EXPECT_GE(forms["sms text/plain"] + forms["sms application/x.sms"], 350);
+    EXPECT_GE(forms["call text/plain"] + forms["call application/x.call-log"], 250);
     for (const char* form : {"sms application/x.sms", "call application/x.call-log"}) {
         EXPECT_GT(forms[form], 20) << form;
     }

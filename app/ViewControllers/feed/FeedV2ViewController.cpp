@@ -41,6 +41,8 @@
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/MurvelQLPreviewController.h"
 #include "ViewControllers/viewers/PhotoSharing.h"
+#include "ViewControllers/people/PeoplePopupViewController.h"
+#include "ViewControllers/people/PeopleViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 
@@ -173,10 +175,11 @@ void FeedV2ViewController::viewDidLoad() {
     animatedLoadingView_ = AnimatedFeedLoadingView::create(view()->bounds());
     view()->addSubview(animatedLoadingView_);
 
-    // The contact strip stands empty until it exists.
+    // Both strips above the first card.
     tagResultView_ = TagResultView::create({0, -50, collectionView_->bounds().width(), 50});
     tagResultView_->resultDelegate = std::static_pointer_cast<TagResultViewDelegate>(self);
-    contactResultView_ = views::View::create();
+    contactResultView_ = ContactResultView::create({0, -100, view()->bounds().width(), 100});
+    contactResultView_->setResultDelegate(std::static_pointer_cast<ContactResultViewDelegate>(self));
     collectionView_->addSubview(tagResultView_);
     collectionView_->addSubview(contactResultView_);
     tagResultEmpty_ = false;
@@ -296,6 +299,11 @@ void FeedV2ViewController::contactResultFinishedEmpty() {
     });
 }
 
+void FeedV2ViewController::goModalButtonPressedForPeopleResultView(ContactResultView&) {
+    if (auto popup = views::Storyboard(PeopleViewController::StoryboardName).instantiate(PeoplePopupViewController::kSceneIdentifier))
+        present(popup, true);
+}
+
 void FeedV2ViewController::subMenuItemSelected(long index) {
     currentFlowType_ = static_cast<int>(index);
     processMode() = static_cast<int>(index);
@@ -326,6 +334,8 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
     tagResultView_->updateWithFilter(filter, false);
     tagResultView_->setAlpha(1);
     contactResultView_->setAlpha(1);
+    contactResultEmpty_ = false;
+    contactResultView_->updateWithFilter(filter, false);
     view()->setNeedsLayout();
     view()->layoutIfNeeded();
 }
@@ -575,7 +585,10 @@ void FeedV2ViewController::pulledRefresh() {
     double now = base::Clock::current().now();
     holdNavigationBarTime_ = now + 100;
     dataSource_->loadDataWithFilter(myFilter);
+    contactResultEmpty_ = false;
+    contactResultView_->updateWithFilter(myFilter, false);
     if (tagResultView_) tagResultView_->updateWithFilter(myFilter, false);
+    layoutStripsAndInsets();
     if (refreshControl_ && refreshControl_->isRefreshing()) {
         holdNavigationBarTime_ = now + 0.5;
         refreshControl_->endRefreshing();

@@ -16,6 +16,7 @@
 #include "shell/MainViewBaseViewController.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/people/ContactResultView.h"
 #include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
@@ -36,7 +37,8 @@ class FeedV2ViewController : public MainViewBaseViewController,
                              public views::CollectionViewDelegateFlowLayout,
                              public HideDentConfirmationDelegate,
                              public TagResultViewDelegate,
-                             public PhotoSlideViewControllerDelegate {
+                             public PhotoSlideViewControllerDelegate,
+                             public ContactResultViewDelegate {
 public:
     static constexpr const char* ViewId = "feed";
     static constexpr std::size_t MaximumShareCount = 99;
@@ -88,7 +90,9 @@ public:
     void tagsResultFinishedEmpty() override;
     // The tag strip's open button: the tag popup.
     void goModalButtonPressedForTagResultView(TagResultView& view) override;
-    void contactResultFinishedEmpty();
+    void contactResultFinishedEmpty() override;
+    // The contact strip's "Contacts" card: the people popup.
+    void goModalButtonPressedForPeopleResultView(ContactResultView& strip) override;
     void layoutStripsAndInsets();
 
     // Collection view delegate.
@@ -130,7 +134,7 @@ public:
     const std::shared_ptr<CollectionDataSource>& dataSource() const { return dataSource_; }
     const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return animatedLoadingView_; }
     const std::shared_ptr<TagResultView>& tagResultView() const { return tagResultView_; }
-    const std::shared_ptr<views::View>& contactResultView() const { return contactResultView_; }
+    const std::shared_ptr<ContactResultView>& contactResultView() const { return contactResultView_; }
     int currentFlowType() const { return currentFlowType_; }
     double contentInsetExtra() const { return contentInsetExtra_; }
     void setStripsEmpty(bool tagsEmpty, bool contactsEmpty);
@@ -160,7 +164,7 @@ private:
     std::shared_ptr<FeedCollectionView> collectionView_;
     std::shared_ptr<CollectionDataSource> dataSource_;
     std::shared_ptr<TagResultView> tagResultView_;
-    std::shared_ptr<views::View> contactResultView_;
+    std::shared_ptr<ContactResultView> contactResultView_;
     double contentTopPosition_ = 0;
     double contentInsetExtra_ = 0;
     double holdNavigationBarTime_ = 0;

@@ -1,0 +1,133 @@
+#include "ViewControllers/people/ContactCardButton.h"
+
+#include <cmath>
+
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "model/HTMLColor.h"
+#include "net/URL.h"
+#include "Vello/ContentManager.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/LongPressGestureRecognizer.h"
+#include "views/TapGestureRecognizer.h"
+
+namespace murvel {
+
+std::shared_ptr<ContactCardButton> ContactCardButton::initWithTitle(std::string title, std::string initials,
+                                                                     std::shared_ptr<gfx::Image> image,
+                                                                     std::weak_ptr<ContactCardButtonDelegate> delegate) {
+    auto card = views::Button::createAs<ContactCardButton>();
+    card->title_ = std::move(title);
+    card->initials_ = std::move(initials);
+    card->image_ = std::move(image);
+    card->delegate_ = std::move(delegate);
+    card->setupContactCard();
+    return card;
+}
+
+void ContactCardButton::setupContactCard() {
+    auto photo = std::make_shared<views::ImageView>(image_);
+    photo->setTag(PhotoTag);
+    photo->setContentMode(views::ContentMode::ScaleAspectFill);
+    photo->setBackgroundColor(image_ ? std::nullopt : std::optional<gfx::Color>(HTMLColor::constant("6bae2e")));
+    addSubview(photo);
+    auto title = std::make_shared<views::Label>();
+    title->setTag(TitleTag);
+    title->setText(title_);
+    title->setFont(gfx::Font("ProximaNova-Light", 14));
+    title->setTextAlignment(gfx::TextAlignment::center);
+    title->setTextColor(gfx::Color::black());
+    title->setLineBreakMode(gfx::LineBreakMode::truncateTail);
+    addSubview(title);
+    if (!image_) {
+        auto initials = std::make_shared<views::Label>();
+        initials->setTag(InitialsTag);
+        initials->setText(initials_);
+        initials->setFont(gfx::Font("ProximaNova-Light", 20));
+        initials->setTextAlignment(gfx::TextAlignment::center);
+        initials->setTextColor(gfx::Color::white());
+        addSubview(initials);
+    }
+    auto overlay = views::View::create();
+    overlay->setTag(OverlayTag);
+    overlay->setBackgroundColor(gfx::Color(0, 0, 0, 0.3));
+    overlay->setAlpha(0);
+    overlay->setUserInteractionEnabled(false);
+    addSubview(overlay);
+
+    std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
+    addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
+        auto s = weak.lock();
+        if (s && g.state() == views::GestureState::Ended) s->buttonPressed();
+    }));
+    addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+        auto s = weak.lock();
+        if (s && g.state() == views::GestureState::Began) s->buttonLongPressed();
+    }));
+    auto fade = [weak](double alpha) {
+        return [weak, alpha](views::Control&) {
+            auto s = weak.lock();
+            auto overlay = s ? s->viewWithTag(OverlayTag) : nullptr;
+            if (overlay) views::View::animate(0.2, [overlay, alpha] { overlay->setAlpha(alpha); });
+        };
+    };
+    addTarget(fade(1), views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
+    addTarget(fade(0), views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside |
+                           views::ControlEvent::TouchDragExit | views::ControlEvent::TouchCancel);
+}
+
+void ContactCardButton::buttonPressed() {
+    if (auto d = delegate_.lock()) d->contactCardButtonPressed(*this);
+}
+
+void ContactCardButton::buttonLongPressed() {
+    if (auto d = delegate_.lock()) d->contactCardButtonLongPressed(*this);
+}
+
+void ContactCardButton::layoutSubviews() {
+    views::Button::layoutSubviews();
+    const double w = bounds().width(), h = bounds().height();
+    if (auto overlay = viewWithTag(OverlayTag)) {
+        overlay->setFrame({0, 0, w, h});
+        overlay->layer()->setCornerRadius(5);
+    }
+    const double s = std::trunc(0.68 * h);
+    const gfx::Rect photoFrame{std::trunc((w - s) / 2), 6, s, s};
+    if (auto photo = viewWithTag(PhotoTag)) {
+        photo->setFrame(photoFrame);
+        photo->layer()->setCornerRadius(s / 2);
+        photo->setClipsToBounds(true);
+    }
+    // The product font's line is taller than the 13 points the title was drawn for: the label keeps its
+    // bottom at h - 3 and grows upwards to one line of its font.
+    if (auto title = viewWithTag(TitleTag)) title->setFrame({-2, h - 20, w + 4, 17});
+    if (auto initials = viewWithTag(InitialsTag)) initials->setFrame(photoFrame);
+}
+
+void ContactCardButton::loadImage(const std::string& url, const std::string& digest) {
+    auto parsed = net::URL::parse(url);
+    std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
+    auto arrived = [weak](const std::optional<base::Data>& bytes) {
+        if (auto s = weak.lock()) s->photoArrived(bytes);
+    };
+    if (parsed) {
+        ContentManager::manager().requestContentWithURL(*parsed, digest, arrived);
+    } else {
+        ContentManager::manager().requestContentWithDigest(digest, arrived);
+    }
+}
+
+void ContactCardButton::photoArrived(const std::optional<base::Data>& bytes) {
+    // Decoded where the bytes arrive, shown on the main queue.
+    std::shared_ptr<gfx::Image> picture = bytes ? gfx::Image::decode(*bytes) : nullptr;
+    std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
+    base::DispatchQueue::main()->async([weak, picture] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (auto photo = std::dynamic_pointer_cast<views::ImageView>(s->viewWithTag(PhotoTag))) photo->setImage(picture);
+        if (auto initials = s->viewWithTag(InitialsTag)) initials->setAlpha(0);
+    });
+}
+
+}  // namespace murvel

@@ -1,0 +1,80 @@
+// The whole people view over the current screen, opened by the contact strip's "Contacts" card: its own
+// sub-menu for the order, its own bar for selecting and merging, and a close button. It hosts the embedded
+// people view in place of the root container: a drill-down closes the popup first and then goes to the root
+// container; the action wheel opens from the popup and closes it once it has drilled down.
+#pragma once
+
+#include <memory>
+
+#include "shell/MainViewBaseViewController.h"
+#include "ui/ModalPopupViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
+
+namespace views {
+class Button;
+class Label;
+}  // namespace views
+
+namespace murvel {
+
+class PeopleViewController;
+class SubMenuView;
+
+class PeoplePopupViewController : public ModalPopupViewController,
+                                  public PrimaryViewControllerDelegate,
+                                  public WheelActionViewOriginatorProtocol {
+public:
+    static constexpr const char* kSceneIdentifier = "PeoplePopupViewController";
+    static constexpr double TopPlateHeight = 100;
+    static constexpr double BottomPlateHeight = 64;
+
+    // Where a drill-down goes once the popup has closed (the root container, by default).
+    static void setDrilldownTarget(std::function<void(const std::string& viewId, DentFilterPtr filter)> target);
+
+    void closeButtonPressed();
+    void multiSelectBeginButtonPressed();
+    void multiSelectEndButtonPressed();
+    void mergeButtonPressed();
+
+    // PrimaryViewControllerDelegate.
+    void primaryViewChanged(MainViewBaseViewController&) override {}
+    void primaryViewDidScroll(double, double, double, MainViewBaseViewController&) override {}
+    double primaryViewRequestInsetForScrollToTop() override { return 0; }
+    void setWaiting(bool) override {}
+    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) override;
+    void updateMultiSelectButtons() override;
+    void multiSelectCountChanged() override {}
+    void multiSelectDone() override {}
+
+    // WheelActionViewOriginatorProtocol.
+    void didTeardownWheelActionView() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    std::shared_ptr<views::View> swipeToCloseFadeView() override { return view(); }
+    std::shared_ptr<views::View> swipeToCloseSwipeView() override { return nullptr; }
+
+    const std::shared_ptr<PeopleViewController>& peopleViewController() const { return peopleViewController_; }
+    const std::shared_ptr<SubMenuView>& subMenuView() const { return subMenuView_; }
+    const std::shared_ptr<views::Button>& mergeButton() const { return mergeButton_; }
+    // The priorities of the three bars' constraints (750 shown, 250 hidden).
+    double showRegularTopBarPriority() const { return regularTopBar_; }
+    double showSelectionTopBarPriority() const { return selectionTopBar_; }
+    double showBottomBarPriority() const { return bottomBar_; }
+
+private:
+    std::shared_ptr<PeoplePopupViewController> self() {
+        return std::static_pointer_cast<PeoplePopupViewController>(shared_from_this());
+    }
+    void layoutBars();
+    void switchBars(bool selecting);
+
+    std::shared_ptr<PeopleViewController> peopleViewController_;
+    std::shared_ptr<views::View> topPlateView_, regularTopBar_View_, selectionTopBarView_, bottomPlateView_;
+    std::shared_ptr<SubMenuView> subMenuView_;
+    std::shared_ptr<views::Button> mergeButton_;
+    double regularTopBar_ = 750, selectionTopBar_ = 250, bottomBar_ = 250;
+};
+
+}  // namespace murvel

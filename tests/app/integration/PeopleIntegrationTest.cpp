@@ -1,0 +1,111 @@
+// The people view on the local backend's sample archive, in-process over TLS, headless: the view in each of
+// its orders (pages and sections, the person index with its placeholders filled), then a merge of two
+// people who share a name through the merge screen and "mergecontacts", after which the view lists one of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "SignIn.h"
+#include "Service.h"
+#include "base/RunLoop.h"
+#include "support/SampleArchiveCopy.h"
+#include "support/TempAppFolder.h"
+#include "ui/AlphaScrubView.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "ViewControllers/people/MergeContactViewController.h"
+#include "ViewControllers/people/PeopleSetup.h"
+#include "ViewControllers/people/PeopleViewController.h"
+#include "views/Storyboard.h"
+#include "views/Window.h"
+
+namespace murvel {
+namespace {
+
+class PeopleIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/murvel-people-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        support::copySampleArchive(dir_);
+        service_ = std::make_unique<backend::Service>(dir_);
+        service_->start(0);
+        net::HttpSession::setExtraCAFile(service_->caFile());
+        BackendURL::load(service_->baseUrl());
+        LoginController::controller().reset();
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556688"));
+        views::Storyboard::clearRegistry();
+        installPeople();
+    }
+    void TearDown() override {
+        views::Storyboard::clearRegistry();
+        JSONVelloRetrieverCache::getSingletonInstance().clearCache();
+        LoginController::controller().reset();
+        BackendURL::load("");
+        net::HttpSession::setExtraCAFile("");
+        service_->stop();
+        service_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    support::TempAppFolderScope folder_;
+    std::string dir_;
+    std::unique_ptr<backend::Service> service_;
+};
+
+TEST_F(PeopleIntegrationTest, EveryOrderOfTheSampleArchiveAndAMergeOfTwoNamesakes) {
+    auto& loop = base::RunLoop::main();
+    auto window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
+    auto people = std::dynamic_pointer_cast<PeopleViewController>(views::Storyboard(PeopleViewController::StoryboardName).instantiateInitial());
+    ASSERT_TRUE(people);
+    window->setRootViewController(people);
+    window->makeKeyAndVisible();
+    auto loaded = [&] { return !people->prefetchInProgress() && !people->peopleIndexRetriever() && !people->data().empty(); };
+
+    // "Most common": a first page of 64 in count bands, the most frequent first.
+    ASSERT_TRUE(loop.runUntil(loaded, 60));
+    EXPECT_EQ(people->data().totalCount() % 64, 0);  // the first page (and the next, when its cells showed)
+    EXPECT_GE(people->data().numberOfSections(), 2);
+    auto count = [](const std::shared_ptr<PeopleCellData>& p) { return p->data()->get("count").doubleValue(); };
+    EXPECT_GE(count(people->data().itemAt({0, 0})), count(people->data().itemAt({people->data().numberOfSections() - 1, 0})));
+
+    // "Latest": sections per time span, the most recent first.
+    people->subMenuItemSelected(1);
+    ASSERT_TRUE(loop.runUntil(loaded, 60));
+    EXPECT_EQ(people->data().headerText(0), "2024");
+
+    // "All": the whole index as placeholders, a few hundred people, the first page filled.
+    people->subMenuItemSelected(2);
+    ASSERT_TRUE(loop.runUntil([&] { return loaded() && !people->data().itemAt({0, 0})->isPlaceholder(); }, 60));
+    EXPECT_GT(people->data().totalCount(), 250);
+    EXPECT_GE(people->alphaScrubView()->letters().size(), 20u);
+    EXPECT_EQ(people->data().headerText(0), "A");
+
+    // Two people with one name among the first page ("Anna Berg" twice): merged into the first with the
+    // second's picture.
+    std::map<std::string, std::vector<std::shared_ptr<PeopleCellData>>> byName;
+    for (const auto& section : people->data().data())
+        for (const auto& item : *section)
+            if (!item->isPlaceholder()) byName[item->fullName().value_or("")].push_back(item);
+    std::vector<std::shared_ptr<PeopleCellData>> pair;
+    for (const auto& [name, items] : byName)
+        if (items.size() == 2) pair = items;
+    ASSERT_EQ(pair.size(), 2u);
+    const auto before = people->data().totalCount();
+    people->multiSelectActivation(true);
+    for (const auto& item : pair) people->peopleSelection()->togglePerson(item);
+    people->multiSelectMergeButtonPressed();
+    auto screen = std::dynamic_pointer_cast<MergeContactViewController>(people->presentedViewController());
+    ASSERT_TRUE(screen);
+    loop.runUntil([] { return false; }, 0.5);
+    screen->selectForName(screen->persons()[0]);
+    screen->selectForPicture(screen->persons()[1]);
+    screen->mergeButtonPressed();
+    ASSERT_TRUE(loop.runUntil([&] { return !people->presentedViewController() && loaded(); }, 60));
+    EXPECT_FALSE(people->selecting());
+    EXPECT_EQ(people->data().totalCount(), before - 1);
+}
+
+}  // namespace
+}  // namespace murvel
