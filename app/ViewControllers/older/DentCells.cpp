@@ -327,7 +327,7 @@ gfx::Point CollectionDentCell::centredOrigin(gfx::Size view, gfx::Size image) {
 void CollectionDentCell::setDent(const DentPtr& dent, std::weak_ptr<CollectionDentCellDelegate> hitDelegate) {
     delegate_ = std::move(hitDelegate);
     dent_ = dent;
-    photoView_->setImage(gfx::Image::imageNamed("thumbnail"));
+    photoView_->setImage(gfx::Image::imageNamed("image_placeholder_loading"));
     if (!dent) return;
     std::weak_ptr<View> weak = shared_from_this();
     DentPtr shown = dent;

@@ -306,7 +306,7 @@ void DentView::setDent(DentPtr dent) {
     imageView_->setAlpha(1);
     bool photo = dent_->category() == "image";
     if (photo) {
-        imageView_->setImage(gfx::Image::imageNamed("thumbnail"));
+        imageView_->setImage(gfx::Image::imageNamed("image_placeholder_loading"));
         zoomButton_->setHidden(false);
         imageBeingPreparedView_->setText("Your image is being prepared!");
         imageBeingPreparedView_->setHidden(false);

@@ -95,31 +95,46 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
     loop.runUntil([&] { return feed->loadingView()->isHidden(); }, 5);
     EXPECT_GT(feed->collectionView()->visibleCells().size(), 2u);
 
-    // The first screen holds a note and a photo; their content comes from the backend's content links. A
-    // card that changes height is shown again by a new area, so the areas are looked up on every turn.
-    auto contentShown = [&] {
+    // The first page holds a note and a photo; their content comes from the backend's content links. A card
+    // that changes height is shown again by a new area, so the areas are looked up on every turn.
+    auto& collection = *feed->collectionView();
+    auto scrollUntilVisible = [&](auto found) {
+        for (int step = 0; step < 40 && !found(); ++step) {
+            collection.setContentOffset({0, collection.contentOffset().y + 300});
+            feed->view()->layoutIfNeeded();
+        }
+    };
+    auto noteShown = [&] {
         feed->view()->layoutIfNeeded();
         auto note = visibleArea<FeedContentAreaNoteView>(*feed).second;
-        auto photo = visibleArea<FeedContentAreaImageView>(*feed).second;
-        return note && note->content()->attributedText() && photo && photo->mainImage()->image();
+        return note && note->content()->attributedText();
     };
-    EXPECT_TRUE(loop.runUntil(contentShown, 30));
+    scrollUntilVisible([&] { return visibleArea<FeedContentAreaNoteView>(*feed).second != nullptr; });
+    EXPECT_TRUE(loop.runUntil(noteShown, 30));
     auto [noteCell, note] = visibleArea<FeedContentAreaNoteView>(*feed);
-    auto photo = visibleArea<FeedContentAreaImageView>(*feed).second;
-    ASSERT_TRUE(note && photo && note->content()->attributedText());
+    ASSERT_TRUE(note && note->content()->attributedText());
     EXPECT_NE(note->content()->attributedText()->string().find("pancakes"), std::string::npos);
     const double width = noteCell->frame().width();
     const double noteHeight = FeedContentAreaNoteView::heightForData(noteCell->dataForCell(), 0, width);
     EXPECT_GT(noteHeight, 50);  // the height without content
     EXPECT_DOUBLE_EQ(note->frame().height(), noteHeight);
     EXPECT_DOUBLE_EQ(noteCell->frame().height(), noteCell->dataForCell()->dynamicHeightForFlowType(0, width));
-    ASSERT_TRUE(photo->mainImage()->image());
+
+    auto photoShown = [&] {
+        feed->view()->layoutIfNeeded();
+        auto photo = visibleArea<FeedContentAreaImageView>(*feed).second;
+        return photo && photo->mainImage()->image();
+    };
+    collection.setContentOffset({0, 0});
+    scrollUntilVisible([&] { return visibleArea<FeedContentAreaImageView>(*feed).second != nullptr; });
+    EXPECT_TRUE(loop.runUntil(photoShown, 30));
+    auto photo = visibleArea<FeedContentAreaImageView>(*feed).second;
+    ASSERT_TRUE(photo && photo->mainImage()->image());
     EXPECT_GT(photo->mainImage()->image()->size().width, 0);
     EXPECT_TRUE(!photo->loadingImage() || photo->loadingImage()->alpha() == 0);  // the placeholder is gone
     save(*feed->view(), "feed-simple.png");
 
     // Scrolling down reaches the threshold and asks for the next page.
-    auto& collection = *feed->collectionView();
     const auto before = source->recordsConsumed();
     for (int step = 0; step < 200 && source->recordsConsumed() == before; ++step) {
         auto offset = collection.contentOffset();

@@ -88,10 +88,18 @@ TEST_F(TopicsIntegrationTest, DiscoverFillsThePageAndTopicsAreSavedAndDeleted) {
     EXPECT_EQ(types.size(), 25u);
     EXPECT_EQ(covered, 200u);
 
-    // Save the first topic and delete the second on the backend, one request after the other.
+    // Save the first topic and delete the second on the backend, one request after the other. The screen
+    // leaves first, so that its cover pictures no longer compete with the runs for the main queue.
     auto topics = screen->topicsForCategory("Discover");
     std::string saved = topics[0]->uuid, deleted = topics[1]->uuid;
-    auto loader = screen->dataLoader();
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    screen->willMoveToParent(nullptr);
+    screen->view()->removeFromSuperview();
+    screen->removeFromParent();
+    screen.reset();
+    window.reset();
+    auto loader = TopicsDataLoader::create();
     int ended = 0;
     loader->changeTopicsCategory({topics[0]}, [&](bool all, std::vector<TopicsDiscItemPtr>) { ended += all ? 1 : 100; });
     ASSERT_TRUE(loop.runUntil([&] { return ended == 1; }, 60));

@@ -100,7 +100,8 @@ TEST_F(LocationTokenTest, OnADesktopTheBuiltInRegionsAnswer) {
     std::vector<device::LocalSearchCompletion> completions;
     device::PlaceSearch::completions("sTo", [&](auto found) { completions = std::move(found); });
     runUntilIdle();
-    ASSERT_EQ(completions.size(), 1u);
+    // The built-in region first, then the gazetteer's cities.
+    ASSERT_GE(completions.size(), 1u);
     EXPECT_EQ(completions[0], (device::LocalSearchCompletion{"Stockholm", "Sweden"}));
 
     SearchedLocationToken token(completions[0]);

@@ -246,6 +246,7 @@ TEST_F(AppDelegateTest, RemoteNotificationsAreHandedOnAndAnsweredWithNoData) {
 // A fresh start: the launch screen covers the root container from the first frame until the splash time,
 // the sign-in, the preferences and the first primary view are there; then the start view shows.
 TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
+    base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");  // onboarding is behind us
     installRootContainerHooks();
     fake->setDelivery(support::FakeTransport::Delivery::Manual);  // the backend stays silent
     views::ApplicationLaunch(delegate, "Main");
@@ -278,6 +279,8 @@ TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     advance(0.4);
     ASSERT_TRUE(container->activeViewController());
     EXPECT_EQ(container->currentPrimaryViewId(), "topics");
+    // The topics view reports that it has loaded once its topics are there; the silent backend sends none.
+    checkpoints.setCheckPointReached("primaryViewLoaded");
     advance(0.4);
     EXPECT_EQ(launch->superview(), nullptr);
     EXPECT_EQ(LaunchScreenExtender::getSingletonInstance().launchView(), nullptr);
