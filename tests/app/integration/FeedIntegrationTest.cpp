@@ -104,10 +104,13 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
             feed->view()->layoutIfNeeded();
         }
     };
+    // Shown: the text is there and the card has been measured again for it.
     auto noteShown = [&] {
         feed->view()->layoutIfNeeded();
-        auto note = visibleArea<FeedContentAreaNoteView>(*feed).second;
-        return note && note->content()->attributedText();
+        auto [cell, note] = visibleArea<FeedContentAreaNoteView>(*feed);
+        return note && note->content()->attributedText() &&
+               note->frame().height() ==
+                   FeedContentAreaNoteView::heightForData(cell->dataForCell(), 0, cell->frame().width());
     };
     scrollUntilVisible([&] { return visibleArea<FeedContentAreaNoteView>(*feed).second != nullptr; });
     EXPECT_TRUE(loop.runUntil(noteShown, 30));

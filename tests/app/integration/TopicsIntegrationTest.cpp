@@ -102,9 +102,10 @@ TEST_F(TopicsIntegrationTest, DiscoverFillsThePageAndTopicsAreSavedAndDeleted) {
     auto loader = TopicsDataLoader::create();
     int ended = 0;
     loader->changeTopicsCategory({topics[0]}, [&](bool all, std::vector<TopicsDiscItemPtr>) { ended += all ? 1 : 100; });
-    ASSERT_TRUE(loop.runUntil([&] { return ended == 1; }, 60));
+    // The backend may still be sending the cover pictures of the 200 topics: the bound is generous.
+    ASSERT_TRUE(loop.runUntil([&] { return ended == 1; }, 300));
     loader->removeTopics({topics[1]}, [&](bool all, std::vector<TopicsDiscItemPtr>) { ended += all ? 1 : 100; });
-    ASSERT_TRUE(loop.runUntil([&] { return ended == 2; }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return ended == 2; }, 300));
 
     EXPECT_TRUE(uuidsOf("Saved").count(saved));
     auto discover = uuidsOf("Discover");
