@@ -138,12 +138,7 @@ std::shared_ptr<TabBarItem> TabBarController::tabBarItemAt(int index) const {
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
                                           std::vector<std::shared_ptr<TabBarItem>> items) {
-    auto shown = selectedViewController();
-    if (shown) {
-        shown->willMoveToParent(nullptr);
-        if (shown->isViewLoaded()) shown->view()->removeFromSuperview();
-        shown->removeFromParent();
-    }
+    removeShown();
     controllers_ = std::move(controllers);
     items.resize(controllers_.size());
     for (std::size_t i = 0; i < controllers_.size(); ++i)
@@ -172,13 +167,8 @@ void TabBarController::setSelectedViewController(const std::shared_ptr<ViewContr
 
 void TabBarController::setSelectedIndex(int index) {
     if (index < 0 || index >= static_cast<int>(controllers_.size()) || index == selected_) return;
-    auto old = selectedViewController();
     auto next = controllers_[index];
-    if (old) {
-        old->willMoveToParent(nullptr);
-        if (old->isViewLoaded()) old->view()->removeFromSuperview();
-        old->removeFromParent();
-    }
+    removeShown();
     selected_ = index;
     addChild(next);
     if (isViewLoaded()) {
@@ -187,6 +177,14 @@ void TabBarController::setSelectedIndex(int index) {
     }
     next->didMoveToParent(this);
     tabBar_->setSelectedIndex(index);
+}
+
+void TabBarController::removeShown() {
+    auto shown = selectedViewController();
+    if (!shown) return;
+    shown->willMoveToParent(nullptr);
+    if (shown->isViewLoaded()) shown->view()->removeFromSuperview();
+    shown->removeFromParent();
 }
 
 void TabBarController::tapped(int index) {

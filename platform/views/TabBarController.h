@@ -130,6 +130,8 @@ private:
     // A tap on the bar: asks the delegate, selects, tells the delegate.
     void tapped(int index);
     void layoutSelected();
+    // Takes the shown child out of the container (view and parent).
+    void removeShown();
 
     std::vector<std::shared_ptr<ViewController>> controllers_;
     std::shared_ptr<TabBar> tabBar_;

@@ -127,20 +127,15 @@ struct LiveBackend {
 
 // The application's shell on the stage, signed in to a fresh in-process backend, for the life of the object:
 // `install` registers the screens the page needs besides the main storyboard. The first-use hints that
-// entering a view brings up are off (they have pages of their own). The destructor puts everything back.
+// entering a view or drilling down brings up are off (they have pages of their own). The destructor puts everything back.
 class BackendShell {
 public:
-    BackendShell(Stage& stage, const std::function<void()>& install)
-        : stage_(stage), folder_(std::filesystem::temp_directory_path() / ("murvel-lookbook-app-" + std::to_string(::getpid()))) {
-        base::AppPaths::setRoot(folder_);
-        backend_ = std::make_shared<InProcessBackend>();
-        net::Transport::setDefault(backend_);
-        murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
-        murvel::LoginController::controller().setSessionId(backend_->session());
-        murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
-        auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
-        savedHints_ = hints;
-        hints = nullptr;
+    BackendShell(Stage& stage, const std::function<void()>& install) {
+        auto& hooks = murvel::WheelsMenuHooks::installed();
+        savedHints_ = hooks.hintViewEntered;
+        savedDrilldownHint_ = hooks.hintDrilldown;
+        hooks.hintViewEntered = nullptr;
+        hooks.hintDrilldown = nullptr;
         views::Storyboard::clearRegistry();
         murvel::MainStoryboard::registerScenes();
         if (install) install();
@@ -150,26 +145,21 @@ public:
         stage.advance(2.5);  // the launch screen's time
     }
     ~BackendShell() {
-        murvel::WheelsMenuHooks::installed().hintViewEntered = savedHints_;
+        auto& hooks = murvel::WheelsMenuHooks::installed();
+        hooks.hintViewEntered = savedHints_;
+        hooks.hintDrilldown = savedDrilldownHint_;
         views::Storyboard::clearRegistry();
-        murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
-        net::Transport::setDefault(nullptr);
-        murvel::BackendURL::load("");
-        murvel::LoginController::controller().reset();
-        base::AppPaths::setRoot(std::nullopt);
-        std::filesystem::remove_all(folder_);
     }
     BackendShell(const BackendShell&) = delete;
     BackendShell& operator=(const BackendShell&) = delete;
 
     std::shared_ptr<murvel::WheelsMenuViewController> root() const { return murvel::WheelsMenuViewController::getSingletonInstance(); }
-    InProcessBackend& backend() { return *backend_; }
+    InProcessBackend& backend() { return *live_.backend; }
 
 private:
-    Stage& stage_;
-    std::filesystem::path folder_;
-    std::shared_ptr<InProcessBackend> backend_;
+    LiveBackend live_;  // in place before the shell is built, taken away after it is gone
     std::function<void(const std::string&)> savedHints_;
+    std::function<void()> savedDrilldownHint_;
 };
 
 }  // namespace lookbook

@@ -25,27 +25,16 @@ using murvel::PeopleViewController;
 // The shell on the sample archive, switched to the view `viewId`; `build` runs with the root container.
 void shellPage(lookbook::Stage& stage, const std::string& viewId,
                const std::function<void(const std::shared_ptr<murvel::WheelsMenuViewController>&)>& build) {
-    lookbook::LiveBackend live;
-    auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
-    auto savedHints = hints;
-    hints = nullptr;
-    views::Storyboard::clearRegistry();
-    murvel::MainStoryboard::registerScenes();
-    murvel::installFeed();
-    murvel::installPeople();
-    stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
-    stage.runUntilIdle();
-    stage.window->layoutIfNeeded();
-    stage.advance(2.5);  // the launch screen's time
-    auto root = murvel::WheelsMenuViewController::getSingletonInstance();
-    if (root) {
+    lookbook::BackendShell shell(stage, [] {
+        murvel::installFeed();
+        murvel::installPeople();
+    });
+    if (auto root = shell.root()) {
         root->showPrimaryViewWithId(viewId);
         stage.advance(1.5);
         build(root);
     }
     stage.advance(1.5);
-    hints = savedHints;
-    views::Storyboard::clearRegistry();
 }
 
 std::shared_ptr<PeopleViewController> peopleOf(const std::shared_ptr<murvel::WheelsMenuViewController>& root) {

@@ -12,19 +12,8 @@
 namespace {
 
 void placesPage(lookbook::Stage& stage, std::optional<views::MapRegion> region) {
-    lookbook::LiveBackend live;
-    // The screen itself, without the first-use hints that entering it brings up (they have pages of their own).
-    auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
-    auto savedHints = hints;
-    hints = nullptr;
-    views::Storyboard::clearRegistry();
-    murvel::MainStoryboard::registerScenes();
-    murvel::installPlaces();
-    stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
-    stage.runUntilIdle();
-    stage.window->layoutIfNeeded();
-    stage.advance(2.5);  // the launch screen's time
-    if (auto root = murvel::WheelsMenuViewController::getSingletonInstance()) {
+    lookbook::BackendShell shell(stage, [] { murvel::installPlaces(); });
+    if (auto root = shell.root()) {
         root->showPlacesView();
         stage.advance(1.5);
         auto places = std::dynamic_pointer_cast<murvel::PlacesViewController>(root->activeViewController());
@@ -34,8 +23,6 @@ void placesPage(lookbook::Stage& stage, std::optional<views::MapRegion> region) 
         }
         stage.advance(1);
     }
-    hints = savedHints;
-    views::Storyboard::clearRegistry();
 }
 
 lookbook::Page world("places", "The places view on the world map with the sample archive's clusters",

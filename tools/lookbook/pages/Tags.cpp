@@ -27,39 +27,12 @@ using lookbook::InProcessBackend;
 
 // The shell on the sample archive with the feed and the tags view installed; `show` runs once it stands.
 void shellPage(lookbook::Stage& stage, const std::function<void(murvel::WheelsMenuViewController&)>& show) {
-    auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-tags-" + std::to_string(::getpid()));
-    base::AppPaths::setRoot(folder);
-    auto backend = std::make_shared<InProcessBackend>();
-    net::Transport::setDefault(backend);
-    murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
-    murvel::LoginController::controller().setSessionId(backend->session());
-    murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
-    // The screens themselves, without the first-use hints that entering them and drilling down bring up.
-    auto& hints = murvel::WheelsMenuHooks::installed().hintViewEntered;
-    auto& drilldownHint = murvel::WheelsMenuHooks::installed().hintDrilldown;
-    auto savedHints = hints;
-    auto savedDrilldownHint = drilldownHint;
-    hints = nullptr;
-    drilldownHint = nullptr;
-    views::Storyboard::clearRegistry();
-    murvel::MainStoryboard::registerScenes();
-    murvel::installFeed();
-    murvel::installTags();
-    stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
-    stage.runUntilIdle();
-    stage.window->layoutIfNeeded();
-    stage.advance(2.5);  // the launch screen's time
-    if (auto root = murvel::WheelsMenuViewController::getSingletonInstance()) show(*root);
+    lookbook::BackendShell shell(stage, [] {
+        murvel::installFeed();
+        murvel::installTags();
+    });
+    if (auto root = shell.root()) show(*root);
     stage.advance(2);
-    hints = savedHints;
-    drilldownHint = savedDrilldownHint;
-    views::Storyboard::clearRegistry();
-    murvel::JSONVelloRetrieverCache::getSingletonInstance().clearCache();
-    net::Transport::setDefault(nullptr);
-    murvel::BackendURL::load("");
-    murvel::LoginController::controller().reset();
-    base::AppPaths::setRoot(std::nullopt);
-    std::filesystem::remove_all(folder);
 }
 
 void tagsInOrder(lookbook::Stage& stage, long subMenuItem) {
