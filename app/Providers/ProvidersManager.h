@@ -148,6 +148,12 @@ public:
     std::shared_ptr<views::ViewController> presenter();
     // Starts the sign-in of the type's credential type; an unknown type gets the "Can’t add provider" alert.
     void addCredentialsForProviderType(const ProviderType& type);
+    // A Google or Microsoft type signed in with exactly these sub-services (type identity as text -> scope);
+    // any other type gets the "Can’t add provider" alert.
+    void addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services);
+    // The sub-services (type identity as text -> scope) of the service that a Google or Microsoft type belongs
+    // to, from "scopeByType"; nothing for other types or before the client ids and scopes have arrived.
+    std::optional<base::Dictionary> subServicesOf(const ProviderType& type) const;
     // The type's scopes from "scopeByType" of the service's entry ("google" or "microsoft").
     std::optional<base::Array> credentialsForProvider(const std::string& service, const ProviderType& type) const;
     // Asks, then sends "removeprovider" for the account id; the answer reloads the connected accounts.
@@ -159,6 +165,8 @@ public:
 private:
     void attachWebService(const std::string& name, bool facebook);
     void attachMultiService(const std::string& service, const ProviderType& type);
+    void attachMultiService(const std::string& service, const ProviderType& type, const base::Dictionary& services);
+    void showCannotAddAlert(const base::Value& credentialType);
     void attachMail();
     void attachICloud();
     void finishAttach(const std::string& name, bool facebook, bool success, const std::optional<base::Data>& answer);

@@ -97,6 +97,10 @@ void ProvidersManager::addCredentialsForProviderType(const ProviderType& type) {
         case 16: return attachWebService("instagram", false);
         default: break;
     }
+    showCannotAddAlert(credentialType);
+}
+
+void ProvidersManager::showCannotAddAlert(const base::Value& credentialType) {
     char message[256];
     std::snprintf(message, sizeof message, localized("This app cannot currently handle credentials of type %s.\n\n"
                                                      "Please try another kind of provider.").c_str(),
@@ -143,6 +147,24 @@ void ProvidersManager::finishAttach(const std::string& name, bool facebook, bool
 
 void ProvidersManager::attachMultiService(const std::string& service, const ProviderType& type) {
     auto scopes = credentialsForProvider(service, type);
+    if (!scopes) {
+        // The registry does not know what this type asks of the service: nothing can be signed in.
+        base::Log::warning("ProvidersManager: no scopes for %s type %s", service.c_str(),
+                           type.identity().stringValue().c_str());
+        std::weak_ptr<ProvidersManager> weak = weak_from_this();
+        base::DispatchQueue::main()->async([weak, service] {
+            auto self = weak.lock();
+            if (!self) return;
+            postNotice("notice-provider-" + service + "-failed", false);
+            self->reloadProviders();
+        });
+        return;
+    }
+    attachMultiService(service, type, base::Dictionary{{type.identity().stringValue(), *scopes}});
+}
+
+void ProvidersManager::attachMultiService(const std::string& service, const ProviderType& type,
+                                          const base::Dictionary& services) {
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     const std::string displayName = lowerCase(type.displayName().value_or(service));
     auto completion = [weak, service, displayName](bool success, const std::optional<base::Data>& answer) {
@@ -158,18 +180,28 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
             self->reloadProviders();
         });
     };
-    if (!scopes) {
-        // The registry does not know what this type asks of the service: nothing can be signed in.
-        base::Log::warning("ProvidersManager: no scopes for %s type %s", service.c_str(),
-                           type.identity().stringValue().c_str());
-        completion(false, std::nullopt);
-        return;
-    }
-    base::Dictionary services{{type.identity().stringValue(), *scopes}};
     if (service == "google")
         ServiceSignInController::shared().googleSignInWithServices(services, completion);
     else
         ServiceSignInController::shared().microsoftSignInWithServices(services, completion);
+}
+
+void ProvidersManager::addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services) {
+    const base::Value credentialType = type.credentialType();
+    const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
+    if (kind == 2) return attachMultiService("google", type, services);
+    if (kind == 11) return attachMultiService("microsoft", type, services);
+    showCannotAddAlert(credentialType);
+}
+
+std::optional<base::Dictionary> ProvidersManager::subServicesOf(const ProviderType& type) const {
+    const base::Value credentialType = type.credentialType();
+    const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
+    if (kind != 2 && kind != 11) return std::nullopt;
+    auto entry = multiServices_.getDictionary(kind == 2 ? "google" : "microsoft");
+    auto byType = entry ? entry->getDictionary("scopeByType") : std::nullopt;
+    if (!byType) return std::nullopt;
+    return byType->copy();
 }
 
 namespace {

@@ -205,6 +205,17 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     });
 }
 
+bool PreferencesManager::savedContentPreferences(const base::Notification& notification) {
+    if (notification.name != ChangedNotification) return false;
+    auto names = notification.userInfo.getArray(SavedNamesKey);
+    if (!names) return false;
+    for (const auto& name : *names) {
+        const std::string text = name.stringValue();
+        if (text != "mobiledata" && text != "startview") return true;
+    }
+    return false;
+}
+
 bool PreferencesManager::isFetching() const {
     std::lock_guard guard(lock_);
     return retriever_ != nullptr;

@@ -65,6 +65,13 @@ private:
 class PreferencesManager : public base::KeyValueObservable, public std::enable_shared_from_this<PreferencesManager> {
 public:
     static constexpr const char* ChangedNotification = "PreferencesChangedNotification";
+    // A save on the settings screen posts ChangedNotification with the names of the saved items under this
+    // key of its user info; a list fetched carries none.
+    static constexpr const char* SavedNamesKey = "saved";
+    // Whether the notification tells of a save that touched a preference under which the backend makes the
+    // archive's content (every one but the mobile-data switch and the start view), so the screens showing
+    // that content load it again.
+    static bool savedContentPreferences(const base::Notification& notification);
     static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
 
 

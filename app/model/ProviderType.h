@@ -28,8 +28,13 @@ public:
     base::Value credentialType() const { return values().get("credentialType"); }
 
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected) { selected_ = selected; }
-    void toggleSelected() { selected_ = !selected_; }
+    // Observers of "selected" hear each change.
+    void setSelected(bool selected) {
+        if (selected_ == selected) return;
+        selected_ = selected;
+        didChange("selected");
+    }
+    void toggleSelected() { setSelected(!selected_); }
 
 private:
     bool selected_ = false;

@@ -1,5 +1,8 @@
 #include "shell/WheelsMenuViewController.h"
 
+#include "shell/WindowController.h"
+#include "views/StoryboardSegue.h"
+
 #include "shell/MenuViewController.h"
 
 #include <cmath>
@@ -82,6 +85,12 @@ void WheelsMenuViewController::registerScenes() {
 // Loading.
 
 void WheelsMenuViewController::loadView() { buildScene(); }
+
+void WheelsMenuViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) {
+    views::ViewController::prepareForSegue(segue, sender);
+    if (segue.identifier() != "OnboardingSegue") return;
+    if (auto topBar = std::dynamic_pointer_cast<WindowController>(segue.destination())) topBar->setInitialAnimation(true);
+}
 
 void WheelsMenuViewController::viewDidLoad() {
     if (auto previous = currentInstance().lock(); previous && previous.get() != this) {

@@ -105,6 +105,8 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // "OnboardingSegue" gives its top-bar destination the initial-animation flag.
+    void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;
     void viewDidLayoutSubviews() override;
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
     bool shouldAutorotate() const override { return false; }

@@ -1,5 +1,7 @@
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 
+#include "ViewControllers/apps/ProvidersViewController.h"
+
 #include <numbers>
 
 #include "base/Log.h"
@@ -98,6 +100,13 @@ void AppsConfigurationPassiveCellView::build() {
     addSubview(addButton);
     providerContainer = views::View::create();
     addSubview(providerContainer);
+    accountsButton_ = views::Button::create();
+    accountsButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto self = weak.lock()) self->accountsPressed();
+        },
+        views::ControlEvent::TouchUpInside);
+    addSubview(accountsButton_);
     bottomLine_ = views::View::create();
     bottomLine_->setBackgroundColor(HTMLColor::constant("DCD8E2"));
     addSubview(bottomLine_);
@@ -205,6 +214,14 @@ void AppsConfigurationPassiveCellView::deleteButtonPressed(views::Button& sender
     providersManager->removeCredentialsWithId(base::Value(static_cast<std::int64_t>(sender.tag())));
 }
 
+void AppsConfigurationPassiveCellView::accountsPressed() {
+    if (!providersManager || isOpen) return;
+    auto type = providersManager->passiveProviderForId(providerId);
+    auto presenter = providersManager->presenter();
+    if (!type || !presenter) return;
+    ConnectProvidersViewController::showAccounts(*presenter, providersManager->weak_from_this().lock(), type);
+}
+
 std::int64_t AppsConfigurationPassiveCellView::enabledProviders() const {
     if (!providersManager) return 0;
     std::int64_t count = 0;
@@ -235,6 +252,8 @@ void AppsConfigurationPassiveCellView::layoutSubviews() {
         y += h;
     }
     providerContainer->setFrame({0, HeaderHeight, w, y});
+    accountsButton_->setFrame(providerContainer->frame());
+    accountsButton_->setHidden(isOpen || lines_.empty());
     bottomLine_->setFrame({0, bounds().height() - 1, w, 1});
 }
 

@@ -55,6 +55,8 @@ public:
     void openCloseButtonPressed();
     void addButtonPressed();
     void deleteButtonPressed(views::Button& sender);
+    // A tap on the closed list of account names: the accounts screen of the type.
+    void accountsPressed();
     std::int64_t enabledProviders() const;
     const std::vector<std::shared_ptr<AppsConfigurationPassiveCellButtonView>>& lines() const { return lines_; }
     double preferredHeight() const override;
@@ -73,6 +75,7 @@ public:
 private:
     void build();
     std::shared_ptr<views::View> bottomLine_;
+    std::shared_ptr<views::Button> accountsButton_;
     std::vector<std::shared_ptr<AppsConfigurationPassiveCellButtonView>> lines_;
 };
 

@@ -7,8 +7,10 @@
 #include "services/MurvelMixpanel.h"
 #include "services/ServiceSignInController.h"
 #include "shell/JaxoNavigationBar.h"
+#include "shell/RightRevealButton.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/settings/ScreenFrame.h"
+#include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -110,12 +112,43 @@ void ProvidersViewController::addCredentialsForProviderType(const ProviderType& 
     registry().addCredentialsForProviderType(type);
 }
 
+void ProvidersViewController::addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services) {
+    registry().setDelegate(std::static_pointer_cast<ProvidersViewController>(shared_from_this()));
+    registry().addCredentialsForProviderType(type, services);
+}
+
 // --- One type's accounts ---
+
+std::shared_ptr<ConnectProvidersViewController> ConnectProvidersViewController::showAccounts(
+    views::ViewController& presenter, std::shared_ptr<ProvidersManager> registry, ProviderTypePtr type) {
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    request->fetch();
+    auto screen = std::make_shared<ConnectProvidersViewController>(std::move(registry));
+    presenter.present(screen, true);
+    screen->setProviderType(std::move(type), request);
+    return screen;
+}
 
 void ConnectProvidersViewController::loadView() {
     ScreenFrame frame = ScreenFrame::make("Accounts", false);
     for (const auto& view : frame.root->subviews())
-        if (auto bar = std::dynamic_pointer_cast<JaxoNavigationBar>(view)) titleView = bar->titleLabel();
+        if (auto bar = std::dynamic_pointer_cast<JaxoNavigationBar>(view)) {
+            titleView = bar->titleLabel();
+            // A screen over the apps list: its cross closes it rather than the side menu.
+            frame.menuButton->setHidden(true);
+            closeButton = views::Button::create();
+            closeButton->setFrame(frame.menuButton->frame());
+            closeButton->setTitle("\u2715", views::ControlState::Normal);
+            closeButton->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 22));
+            closeButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+            std::weak_ptr<views::ViewController> weak = shared_from_this();
+            closeButton->addTarget(
+                [weak](views::Control&) {
+                    if (auto self = weak.lock()) self->dismiss(true);
+                },
+                views::ControlEvent::TouchUpInside);
+            bar->addSubview(closeButton);
+        }
     providersView = views::TableView::create(frame.content->bounds());
     providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     providersView->rowHeight = 60;
@@ -137,6 +170,7 @@ void ConnectProvidersViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<ConnectProvidersViewController>(shared_from_this());
     providersView->dataSource = self;
     providersView->delegate = self;
+    if (titleView && providerType) titleView->setText(providerType->displayName().value_or("") + " accounts");
 }
 
 void ConnectProvidersViewController::setProviderType(ProviderTypePtr type, std::shared_ptr<JSONVelloRetriever> retriever) {
@@ -176,8 +210,28 @@ std::shared_ptr<views::TableViewCell> ConnectProvidersViewController::cellForRow
 }
 
 void ConnectProvidersViewController::didSelectRowAtIndexPath(views::TableView& table, views::IndexPath path) {
-    if (static_cast<size_t>(path.row) == userProviders.size() && providerType) addCredentialsForProviderType(*providerType);
+    if (static_cast<size_t>(path.row) == userProviders.size() && providerType) {
+        auto subServices = registry().subServicesOf(*providerType);
+        if (subServices && subServices->size() > 1) {
+            auto screen = std::make_shared<ConnectSubViewController>();
+            screen->delegate = std::static_pointer_cast<ConnectProvidersViewController>(shared_from_this());
+            screen->properties = *subServices;
+            screen->serviceName = providerType->credentialType().intValue() == 2 ? "google" : "microsoft";
+            chooser = screen;
+            present(screen, true);
+        } else {
+            addCredentialsForProviderType(*providerType);
+        }
+    }
     table.deselectRowAtIndexPath(path, true);
+}
+
+ProviderTypePtr ConnectProvidersViewController::providerForProviderId(std::int64_t identity) {
+    return registry().providerForProviderId(base::Value(identity));
+}
+
+void ConnectProvidersViewController::selectedServices(const base::Dictionary& services) {
+    if (providerType) addCredentialsForProviderType(*providerType, services);
 }
 
 }  // namespace murvel

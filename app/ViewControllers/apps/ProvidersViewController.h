@@ -14,6 +14,7 @@
 #include "model/UserProvider.h"
 #include "Providers/ProvidersManager.h"
 #include "ui/PortraitBaseViewController.h"
+#include "ViewControllers/apps/ConnectSubViewController.h"
 #include "views/TableView.h"
 
 namespace murvel {
@@ -21,8 +22,9 @@ namespace murvel {
 class JSONVelloRetriever;
 }  // namespace murvel
 namespace views {
+class Button;
 class Label;
-}
+}  // namespace views
 namespace murvel {
 
 class ProviderCell : public views::TableViewCell {
@@ -49,6 +51,9 @@ public:
     virtual void fetchProviders();
     virtual void reloadProviders();
     void addCredentialsForProviderType(const ProviderType& type);
+    // A Google or Microsoft type with exactly these sub-services (type identity as text -> scope); any other
+    // type gets the "Can’t add provider" alert.
+    void addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services);
     std::shared_ptr<views::ViewController> getPresenterForProvidersManager(ProvidersManager&) override {
         return shared_from_this();
     }
@@ -69,13 +74,20 @@ private:
     std::vector<base::ObserverToken> observers_;
 };
 
+// The add row of a service with several sub-services (Google, Microsoft) first opens the chooser of those
+// sub-services; the others connect at once.
 class ConnectProvidersViewController : public ProvidersViewController,
                                        public views::TableViewDataSource,
-                                       public views::TableViewDelegate {
+                                       public views::TableViewDelegate,
+                                       public ConnectSubViewDelegate {
 public:
     static constexpr const char* AddIdentifier = "AddCell";
     using ProvidersViewController::ProvidersViewController;
 
+    // Presents the accounts of `type` from `presenter`, with a fresh accounts request.
+    static std::shared_ptr<ConnectProvidersViewController> showAccounts(views::ViewController& presenter,
+                                                                        std::shared_ptr<ProvidersManager> registry,
+                                                                        ProviderTypePtr type);
     void loadView() override;
     void viewDidLoad() override;
     // The type listed and the accounts request to follow (given by the presenting screen).
@@ -87,8 +99,14 @@ public:
     std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
     void didSelectRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
 
+    ProviderTypePtr providerForProviderId(std::int64_t identity) override;
+    void selectedServices(const base::Dictionary& services) override;
+    // The chooser last presented for the add row (while it is open).
+    std::weak_ptr<ConnectSubViewController> chooser;
+
     std::shared_ptr<views::TableView> providersView;
     std::shared_ptr<views::Label> titleView;
+    std::shared_ptr<views::Button> closeButton;  // dismisses the screen
     ProviderTypePtr providerType;
 
 protected:

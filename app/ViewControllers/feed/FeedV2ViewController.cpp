@@ -15,6 +15,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "model/PreferencesManager.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/DentCollection.h"
@@ -220,6 +221,14 @@ void FeedV2ViewController::viewDidLoad() {
         Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
             base::DispatchQueue::main()->async([weak] {
                 if (!Session::current().sessionId()) removePreviewFiles();
+                if (auto s = weak.lock()) s->updateWithFilter(s->myFilter, false);
+            });
+        }));
+    // Saved settings change what the backend answers: the records load again under them.
+    observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+        PreferencesManager::ChangedNotification, nullptr, [weak](const base::Notification& notification) {
+            if (!PreferencesManager::savedContentPreferences(notification)) return;
+            base::DispatchQueue::main()->async([weak] {
                 if (auto s = weak.lock()) s->updateWithFilter(s->myFilter, false);
             });
         }));

@@ -20,7 +20,7 @@ namespace murvel {
 namespace {
 
 constexpr double StripHeightShare = 0.42;
-constexpr double RowHeight = 60;
+constexpr double AppsFooterHeight = 90;  // room under the last row for the continue button
 
 std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold,
                                         gfx::Color color) {
@@ -47,109 +47,6 @@ std::shared_ptr<views::Button> appsButton(const gfx::Rect& frame, const std::str
 }
 
 }  // namespace
-
-// --- The list ---
-
-OnboardingAppsListView::OnboardingAppsListView(const gfx::Rect& frame) : views::View(frame) {}
-
-void OnboardingAppsListView::setupActiveProviders(std::vector<std::string> active, std::vector<int> passive) {
-    active_ = std::move(active);
-    passive_ = std::move(passive);
-    std::weak_ptr<OnboardingAppsListView> weak = std::static_pointer_cast<OnboardingAppsListView>(shared_from_this());
-    observer_ = base::NotificationCenter::defaultCenter().addObserver(
-        ProvidersManager::UpdatedProvidersNotification, nullptr, [weak](const base::Notification&) {
-            auto me = weak.lock();
-            if (!me) return;
-            me->rebuild();
-            if (me->providersUpdated) me->providersUpdated();
-        });
-    rebuild();
-}
-
-// The switch of an on-device provider by its name.
-static bool activeProviderOn(const std::string& id) {
-    const auto& table = ProvidersManager::activeProviderTable();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].id == id) return ProvidersManager::isActiveProviderWithTypeEnabled(static_cast<int>(i));
-    return false;
-}
-
-int OnboardingAppsListView::enabledAppsCount() const {
-    auto& registry = ProvidersManager::getSingletonInstance();
-    int count = 0;
-    for (const auto& id : active_)
-        if (activeProviderOn(id)) ++count;
-    for (const auto& account : registry.userProviders())
-        if (std::find(passive_.begin(), passive_.end(), account->providerType().intValue()) != passive_.end()) ++count;
-    return count;
-}
-
-void OnboardingAppsListView::reloadProviders() { ProvidersManager::getSingletonInstance().reloadProviders(); }
-
-void OnboardingAppsListView::rebuild() {
-    for (auto& row : subviews()) row->removeFromSuperview();
-    switches_.clear();
-    auto& registry = ProvidersManager::getSingletonInstance();
-    const double W = bounds().width();
-    double y = 0;
-    auto addRow = [&](const std::shared_ptr<gfx::Image>& icon, const std::string& title) {
-        auto row = views::View::create({0, y, W, RowHeight});
-        auto image = std::make_shared<views::ImageView>(icon);
-        image->setContentMode(views::ContentMode::ScaleAspectFit);
-        image->setFrame({0, 14, 32, 32});
-        row->addSubview(image);
-        row->addSubview(appsLabel({46, 0, W - 140, RowHeight}, title, 18, false, HTMLColor::constant("36314c")));
-        auto line = views::View::create({46, RowHeight - 1, W - 46, 1});
-        line->setBackgroundColor(HTMLColor::constant("36314c").withAlpha(0.12));
-        row->addSubview(line);
-        addSubview(row);
-        y += RowHeight;
-        return row;
-    };
-    const auto& table = ProvidersManager::activeProviderTable();
-    for (const auto& id : active_) {
-        auto it = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.id == id; });
-        if (it == table.end()) continue;
-        auto row = addRow(gfx::Image::imageNamed(it->icon), it->title);
-        auto toggle = views::Switch::create({W - 51, (RowHeight - 31) / 2, 51, 31});
-        toggle->onTintColor = HTMLColor::constant("58BAB4");
-        toggle->setOn(activeProviderOn(id));
-        std::weak_ptr<OnboardingAppsListView> weak = std::static_pointer_cast<OnboardingAppsListView>(shared_from_this());
-        std::weak_ptr<views::Switch> weakToggle = toggle;
-        toggle->addTarget([weak, weakToggle, id](views::Control&) {
-            auto t = weakToggle.lock();
-            if (!t) return;
-            ProvidersManager::getSingletonInstance().changeActiveProvider(id, t->isOn(), true, [weak, weakToggle](bool allowed) {
-                if (auto t = weakToggle.lock(); t && !allowed) t->setOn(false, true);
-                if (auto me = weak.lock(); me && me->providersUpdated) me->providersUpdated();
-            });
-        }, views::ControlEvent::ValueChanged);
-        row->addSubview(toggle);
-        switches_.push_back(toggle);
-    }
-    for (int typeId : passive_) {
-        auto type = registry.passiveProviderForId(base::Value(typeId));
-        if (!type) continue;
-        const bool connected = std::any_of(registry.userProviders().begin(), registry.userProviders().end(),
-                                           [&](const auto& account) { return account->providerType().intValue() == typeId; });
-        auto row = addRow(type->image(), type->values().get("name").stringValue());
-        auto connect = appsButton({W - 96, 14, 96, 32}, connected ? "Connected" : "Connect", false);
-        connect->layer()->setCornerRadius(16);
-        connect->layer()->setBorderWidth(1);
-        connect->layer()->setBorderColor(HTMLColor::constant("36314c"));
-        connect->setEnabled(!connected);
-        std::weak_ptr<OnboardingAppsListView> weak = std::static_pointer_cast<OnboardingAppsListView>(shared_from_this());
-        connect->addTarget([weak, typeId](views::Control&) {
-            auto& registry = ProvidersManager::getSingletonInstance();
-            auto type = registry.passiveProviderForId(base::Value(typeId));
-            if (type) registry.addCredentialsForProviderType(*type);
-        }, views::ControlEvent::TouchUpInside);
-        row->addSubview(connect);
-    }
-    if (y == 0)
-        addSubview(appsLabel({0, 0, W, 60}, "No service of this kind can be connected from here yet.", 16, false,
-                             HTMLColor::constant("36314c").withAlpha(0.5)));
-}
 
 // --- The page ---
 
@@ -189,8 +86,10 @@ void OnboardingV3AppsViewController::loadView() {
     root->addSubview(appsLabel({24, stripHeight + 18, W - 48, 34}, setData.title, 28, true, HTMLColor::constant("36314c")));
     root->addSubview(appsLabel({24, stripHeight + 54, W - 48, 44}, setData.text, 16, false,
                                HTMLColor::constant("36314c").withAlpha(0.7)));
-    providersView = std::make_shared<OnboardingAppsListView>(gfx::Rect{24, stripHeight + 110, W - 48, H - stripHeight - 200});
+    providersView = AppsConfigurationView::create({0, stripHeight + 104, W, H - stripHeight - 104});
+    providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     root->addSubview(providersView);
+    footerView = views::View::create({0, 0, W, AppsFooterHeight});
 
     backButton = appsButton({12, H - 76, 90, 52}, "\u2039 Back", false);
     backButton->setTag(setData.backPage);
@@ -228,15 +127,10 @@ void OnboardingV3AppsViewController::viewDidLoad() {
     pageControl->setAlpha(setData.mainImages.size() > 1 ? 1 : 0);
     imageScrollView->delegate = std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
     std::weak_ptr<OnboardingV3AppsViewController> weak = std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
-    providersView->providersUpdated = [weak] {
-        if (auto me = weak.lock()) me->providersUpdated();
-    };
-    providersView->presenter = [weak]() -> std::shared_ptr<views::ViewController> {
-        auto me = weak.lock();
-        auto h = me ? me->host() : nullptr;
-        return h ? h->getMasterPresenter() : nullptr;
-    };
-    providersView->setupActiveProviders(setData.activeProviders, setData.passiveProviders);
+    providersView->configurationDelegate = weak;
+    std::vector<base::Value> passive(setData.passiveProviders.begin(), setData.passiveProviders.end());
+    providersView->setupActiveProviders(setData.activeProviders, std::move(passive),
+                                        setData.floatingContinue ? nullptr : footerView);
     updateViewState();
 }
 
@@ -272,7 +166,15 @@ void OnboardingV3AppsViewController::restoreSavedView() {
     h->allowMoveFromPage(2, h->enabledAppsCount() > 0 || appsSet == "location" ? 6 : 4);
 }
 
-int OnboardingV3AppsViewController::enabledAppsCount() const { return providersView ? providersView->enabledAppsCount() : 0; }
+int OnboardingV3AppsViewController::enabledAppsCount() const {
+    return providersView ? static_cast<int>(providersView->enabledAppsCount()) : 0;
+}
+
+std::shared_ptr<views::ViewController> OnboardingV3AppsViewController::getPresenterForAppsConfigurationView(
+    AppsConfigurationView&) {
+    auto h = host();
+    return h ? h->getMasterPresenter() : nullptr;
+}
 
 void OnboardingV3AppsViewController::updateServices() {
     if (providersView) providersView->reloadProviders();

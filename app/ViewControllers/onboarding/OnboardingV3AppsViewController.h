@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/NotificationCenter.h"
+#include "base/Value.h"
+#include "ViewControllers/apps/AppsConfigurationView.h"
 #include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
 #include "views/ScrollView.h"
 
@@ -23,28 +24,9 @@ namespace murvel {
 
 class HintBoxView;
 
-// The list of one apps set: a switch for each on-device provider (by name) and a row for each service type
-// (by the backend's type id) with its sign-in. It follows "UpdatedProvidersNotification".
-class OnboardingAppsListView : public views::View {
-public:
-    explicit OnboardingAppsListView(const gfx::Rect& frame);
-    void setupActiveProviders(std::vector<std::string> active, std::vector<int> passive);
-    // Enabled on-device providers of the list plus connected accounts of its types.
-    int enabledAppsCount() const;
-    void reloadProviders();
-    std::function<void()> providersUpdated;
-    std::function<std::shared_ptr<views::ViewController>()> presenter;
-    const std::vector<std::shared_ptr<views::Switch>>& switches() const { return switches_; }
-
-private:
-    void rebuild();
-    std::vector<std::string> active_;
-    std::vector<int> passive_;
-    std::vector<std::shared_ptr<views::Switch>> switches_;
-    base::ObserverToken observer_;
-};
-
-class OnboardingV3AppsViewController : public OnboardingPageBaseViewController, public views::ScrollViewDelegate {
+class OnboardingV3AppsViewController : public OnboardingPageBaseViewController,
+                                       public views::ScrollViewDelegate,
+                                       public AppsConfigurationViewDelegate {
 public:
     static constexpr const char* SceneName = "OnboardingV3AppsViewController";
 
@@ -68,7 +50,9 @@ public:
     int enabledAppsCount() const;
     void updateServices();
     void updateViewState();
-    void providersUpdated();
+    // AppsConfigurationViewDelegate.
+    std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(AppsConfigurationView& view) override;
+    void providersUpdated() override;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -85,7 +69,9 @@ public:
     AppsSet setData;
     std::shared_ptr<views::ScrollView> imageScrollView;
     std::shared_ptr<views::PageControl> pageControl;
-    std::shared_ptr<OnboardingAppsListView> providersView;
+    std::shared_ptr<AppsConfigurationView> providersView;
+    // Handed to the list (after its rows) when the continue button does not float.
+    std::shared_ptr<views::View> footerView;
     std::shared_ptr<views::Button> backButton, continueButton, startButton;
     double showBottomContinueButtonPriority = 250, hintHiddenPriority = 250;
     const std::shared_ptr<HintBoxView>& hint() const { return hint_; }

@@ -112,7 +112,11 @@ void OnboardingV3LandingViewController::viewDidLoad() {
     const double side = std::ceil(learnMoreButton->bounds().height() * 0.5);
     movieImageView = std::make_shared<views::ImageView>(gfx::Image::imageNamed("Group 394"));
     movieImageView->setFrame({0, 0, side, side});
+    // The entrance animation grows the button from a point: the icon keeps to its right edge and middle.
+    movieImageView->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleTopMargin |
+                                        views::Autoresizing::FlexibleBottomMargin);
     learnMoreButton->addSubview(movieImageView);
+    placeMovieIcon();
     learnMoreButton->layer()->setBorderColor(gfx::Color::black());
     learnMoreButton->layer()->setBorderWidth(1.5);
     blob1ImageView = std::make_shared<views::ImageView>(gfx::Image::imageNamed("startscreen_layer1_"));
@@ -128,11 +132,15 @@ void OnboardingV3LandingViewController::viewDidLoad() {
     if (auto h = host()) h->allowMoveFromPage(0, 1);
 }
 
-void OnboardingV3LandingViewController::viewDidLayoutSubviews() {
-    OnboardingPageBaseViewController::viewDidLayoutSubviews();
+void OnboardingV3LandingViewController::placeMovieIcon() {
     const auto button = learnMoreButton->bounds();
     const double iconHeight = movieImageView->bounds().height();
     movieImageView->setCenter({button.width() - iconHeight * 0.5 - 10, button.height() * 0.5});
+}
+
+void OnboardingV3LandingViewController::viewDidLayoutSubviews() {
+    OnboardingPageBaseViewController::viewDidLayoutSubviews();
+    placeMovieIcon();
     const auto plate = upperPlateView->bounds();
     blob1ImageView->setCenter({plate.midX(), plate.height() - blob1ImageView->bounds().height() * 0.5 - 30});
     blob2ImageView->setCenter({plate.midX(), plate.height() - blob2ImageView->bounds().height() * 0.5 - 80});

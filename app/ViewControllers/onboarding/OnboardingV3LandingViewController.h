@@ -50,6 +50,8 @@ public:
     void tappedOnVideo();
     void transitionCompleted();
     void removeLearnMore();
+    // The film icon at the right end of the learn-more button, for the button's current size.
+    void placeMovieIcon();
 
     std::shared_ptr<views::View> upperPlateView, lowerPlateView, skipOnboardingView;
     std::shared_ptr<views::ImageView> logoImageView, vaultImageView, movieImageView, blob1ImageView, blob2ImageView;

@@ -303,16 +303,19 @@ void PreferencesViewController::save() {
     if (views::Responder* editing = views::Responder::currentFirstResponder()) editing->resignFirstResponder();
     pickerController->hideChooser();
     std::weak_ptr<PreferencesViewController> weak = std::static_pointer_cast<PreferencesViewController>(shared_from_this());
-    preferencesManager().updatePreferences(changes_, [weak](bool success) {
+    base::Array saved;
+    for (const auto& [name, value] : changes_) saved.push_back(base::Value(name));
+    preferencesManager().updatePreferences(changes_, [weak, saved](bool success) {
         if (!success) {
             postNotice("notice-preferences-savefailed", false);
             return;
         }
         postNotice("notice-preferences-saved", true);
-        base::DispatchQueue::main()->async([weak] {
+        base::DispatchQueue::main()->async([weak, saved] {
             // A notification of its own: "UpdatedCredentials" would cancel the other requests in flight.
             auto me = weak.lock();
-            base::NotificationCenter::defaultCenter().post(PreferencesManager::ChangedNotification, me.get());
+            base::NotificationCenter::defaultCenter().post(PreferencesManager::ChangedNotification, me.get(),
+                                                           base::Dictionary{{PreferencesManager::SavedNamesKey, saved}});
         });
     });
 }

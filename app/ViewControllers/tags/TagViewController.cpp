@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "model/PreferencesManager.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -166,6 +167,12 @@ void TagViewController::viewDidLoad() {
     auto me = self();
     std::weak_ptr<TagViewController> weak = me;
     observe(Session::UpdatedCredentialsNotification, [weak](const base::Notification&) {
+        base::DispatchQueue::main()->async([weak] {
+            if (auto s = weak.lock()) s->reloadWithMessage();
+        });
+    });
+    observe(PreferencesManager::ChangedNotification, [weak](const base::Notification& notification) {
+        if (!PreferencesManager::savedContentPreferences(notification)) return;
         base::DispatchQueue::main()->async([weak] {
             if (auto s = weak.lock()) s->reloadWithMessage();
         });

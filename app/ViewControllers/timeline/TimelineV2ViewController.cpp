@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
+#include "model/PreferencesManager.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/TimelineTimespan.h"
@@ -181,6 +182,15 @@ void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomT
 void TimelineV2ViewController::awakeFromNib() {
     // The controller is not shared yet when made; the observer looks it up when the notification comes.
     observe("UpdatedCredentials", [this](const base::Notification&) {
+        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        base::DispatchQueue::main()->async([weak] {
+            if (auto controller = std::static_pointer_cast<TimelineV2ViewController>(weak.lock()))
+                controller->updatedCredentials();
+        });
+    });
+    // Saved settings change what the backend answers: the periods load again under them.
+    observe(PreferencesManager::ChangedNotification, [this](const base::Notification& notification) {
+        if (!PreferencesManager::savedContentPreferences(notification)) return;
         std::weak_ptr<views::ViewController> weak = weak_from_this();
         base::DispatchQueue::main()->async([weak] {
             if (auto controller = std::static_pointer_cast<TimelineV2ViewController>(weak.lock()))

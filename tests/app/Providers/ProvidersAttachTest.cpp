@@ -114,6 +114,12 @@ TEST_F(ProvidersAttachTest, CredentialTypesDispatchOrGetTheCantAddAlert) {
         EXPECT_EQ(alerts[0].message, "This app cannot currently handle credentials of type " + std::to_string(kind) +
                                          ".\n\nPlease try another kind of provider.");
     }
+    // Chosen sub-services are for the services that have them (Google, Microsoft) only.
+    alerts.clear();
+    manager->addCredentialsForProviderType(type(3), base::Dictionary{{"30", base::Array{"mail"}}});
+    runUntilIdle();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Can’t add provider");
     EXPECT_EQ(mailDialogs, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "ui/MurvelWaitView.h"
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
 #include "ViewControllers/onboarding/OnboardingSetup.h"
+#include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
@@ -127,6 +128,14 @@ TEST_F(OnboardingTest, AFreshPagerStartsOnTheWelcomePage) {
     EXPECT_EQ(pager->allowLastPage, 1);
     EXPECT_TRUE(pager->prefersStatusBarHidden());
 
+    // Once the entrance animation has grown the learn-more button, its film icon sits at its right end.
+    auto welcome = page<OnboardingV3LandingViewController>(*pager, "splash");
+    advance(4);
+    const auto button = welcome->learnMoreButton->bounds();
+    const auto icon = welcome->movieImageView->frame();
+    EXPECT_NEAR(icon.midX(), button.width() - icon.height() * 0.5 - 10, 0.5);
+    EXPECT_NEAR(icon.midY(), button.height() * 0.5, 0.5);
+
     // The welcome page's continue moves to the account page, which stores its sub-stage.
     page<OnboardingV3LandingViewController>(*pager, "splash")->continueButtonPressed();
     advance(1);
@@ -215,8 +224,24 @@ TEST_F(OnboardingTest, BackFromPrivacyLogsOutOnlyAfterConfirming) {
 }
 
 TEST_F(OnboardingTest, TheMusicPageNeedsAnEnabledApp) {
+    // The pages' lists show (and count) their rows once the registry's lists have arrived.
+    fake->respond("GET", "/Vello/getallprovidertypes/", 200,
+                  R"([{"id":46,"uuid":"u-46","displayName":"Spotify","credentialType":12}])", {}, true);
+    fake->respond("GET", "/Vello/getproviders/", 200, "[]", {}, true);
+    fake->respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
+    auto& registry = ProvidersManager::getSingletonInstance();
+    registry.fetchProviders();
+    fake->deliverAll();
+    runUntilIdle();
+    ASSERT_TRUE(registry.providersLoaded());
     Pager::setOnboardStage("music");
     auto pager = presentPager();
+    auto images = page<OnboardingV3AppsViewController>(*pager, "images");
+    ASSERT_TRUE(images);
+    ASSERT_EQ(images->providersView->stackedViews().size(), 2u);  // the photos row and the footer
+    EXPECT_EQ(images->providersView->stackedViews()[1], images->footerView);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(images->providersView->stackedViews()[0]))
+        << "during onboarding the photos row carries the mobile-data switch";
     auto music = page<OnboardingV3AppsViewController>(*pager, "music");
     music->checkAndContinueButtonPressed(5);
     advance(1);

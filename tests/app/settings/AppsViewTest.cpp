@@ -7,6 +7,8 @@
 
 #include "base/UserDefaults.h"
 #include "Providers/ProvidersManager.h"
+#include "services/GoogleSignInClient.h"
+#include "device/WebSignInPage.h"
 #include "shell/WheelsMenuViewController.h"
 #include "support/FakeDeviceStores.h"
 #include "ui/PermissionDetectorBadge.h"
@@ -14,7 +16,9 @@
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/apps/AppsViewController.h"
+#include "ViewControllers/apps/ConnectSubViewController.h"
 #include "ViewControllers/apps/MobileNetworkUploadView.h"
+#include "ViewControllers/apps/ProviderCells.h"
 #include "ViewControllers/apps/ProvidersViewController.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "views/ImageView.h"
@@ -50,12 +54,13 @@ protected:
             answer(sayYes);
         };
         ProvidersManager::setScreens(std::move(screens));
-        fake->respond("GET", "/Vello/getallprovidertypes/", 200, Types, {}, true);
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
-            if (request.url.path().rfind("/Vello/getproviders/", 0) != 0) return std::nullopt;
+            const std::string path = request.url.path();
+            if (path.rfind("/Vello/getallprovidertypes/", 0) == 0) return FakeTransport::answer(200, types);
+            if (path.rfind("/Vello/clientidsandscopes", 0) == 0) return FakeTransport::answer(200, scopes);
+            if (path.rfind("/Vello/getproviders/", 0) != 0) return std::nullopt;
             return FakeTransport::answer(200, accounts);
         });
-        fake->respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
         fake->setFallback(FakeTransport::answer(200, "ok"));
         registry = ProvidersManager::make();
         badges = base::NotificationCenter::defaultCenter().addObserver(
@@ -107,6 +112,7 @@ protected:
     std::vector<std::string> questions;
     bool sayYes = false;
     std::string accounts = Accounts;
+    std::string types = Types, scopes = "{}";
     base::ObserverToken badges;
     std::vector<std::pair<std::string, std::int64_t>> badgePosts;
 };
@@ -286,6 +292,122 @@ TEST_F(AppsViewTest, OneServicesAccountsListThemThenTheAddRowAndFollowTheRequest
     EXPECT_TRUE(ConnectProvidersViewController::providersOfType(base::Json::parse(Accounts),
                                                                 *registry->passiveProviderForId(base::Value(5)))
                     .size() == 1);
+}
+
+// Two Google kinds that share one sign-in, and the scopes of each.
+constexpr const char* GoogleTypes = R"([{"id":12,"uuid":"u-12","displayName":"Dropbox","credentialType":3},
+                                        {"id":30,"uuid":"u-30","displayName":"Gmail","credentialType":2},
+                                        {"id":31,"uuid":"u-31","displayName":"Google Drive","credentialType":2}])";
+constexpr const char* GoogleScopes = R"({"google":{"applicationId":"srv","scope":"x",
+                                         "scopeByType":{"30":["mail"],"31":["drive"]}}})";
+
+using Scopes = std::optional<std::vector<std::string>>;
+
+TEST_F(AppsViewTest, AGoogleAccountIsAddedWithTheSubServicesTickedInTheChooser) {
+    types = GoogleTypes;
+    scopes = GoogleScopes;
+    accounts = "[]";
+    loadLists();
+    auto accountsScreen = ConnectProvidersViewController::showAccounts(*root, registry, registry->passiveProviderForId(base::Value(30)));
+    runUntilIdle();
+    ASSERT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 1);  // only the add row
+    auto openChooser = [&] {
+        accountsScreen->didSelectRowAtIndexPath(*accountsScreen->providersView, {0, 0});
+        runUntilIdle();
+        advance(0.5);
+        auto chooser = accountsScreen->chooser.lock();
+        EXPECT_TRUE(chooser && accountsScreen->presentedViewController() == chooser);
+        return chooser;
+    };
+    auto chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->providerNameLabel->text(), "Google services");
+    EXPECT_EQ(chooser->serviceQuestionLabel->text(), "Which Google services do you want searchable in Murvel?");
+    ASSERT_EQ(chooser->serviceTableView->numberOfRowsInSection(0), 2);
+    auto& table = *chooser->serviceTableView;
+    for (int row = 0; row < 2; ++row) {
+        auto cell = std::static_pointer_cast<ConnectSubTableViewCell>(chooser->cellForRowAtIndexPath(table, {0, row}));
+        EXPECT_EQ(cell->tickMark->alpha(), 1) << "every sub-service starts ticked";
+        EXPECT_EQ(cell->providerId, row == 0 ? 30 : 31);
+        EXPECT_EQ(cell->name->text(), row == 0 ? "Gmail" : "Google Drive");
+    }
+    EXPECT_TRUE(chooser->connectButton->isEnabled());
+    chooser->didSelectRowAtIndexPath(table, {0, 0});
+    chooser->didSelectRowAtIndexPath(table, {0, 1});
+    EXPECT_FALSE(chooser->connectButton->isEnabled()) << "nothing ticked, nothing to connect";
+    GoogleSignInClient::sharedInstance().setScopes(Scopes(std::vector<std::string>{"before"}));
+    chooser->closeButtonPressed();
+    runUntilIdle();
+    advance(0.5);
+    EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), Scopes(std::vector<std::string>{"before"})) << "closing sends nothing";
+
+    chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    chooser->didSelectRowAtIndexPath(*chooser->serviceTableView, {0, 0});  // Gmail off, Drive stays
+    chooser->connectButtonPressed();
+    runUntilIdle();
+    advance(0.5);
+    EXPECT_FALSE(accountsScreen->presentedViewController());
+    EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), Scopes(std::vector<std::string>{"drive"}));
+    GoogleSignInClient::sharedInstance().setScopes(std::nullopt);
+    device::WebSignInPage::reset();
+}
+
+TEST_F(AppsViewTest, TheClosedAccountNamesOfAWebRowOpenThatServicesAccounts) {
+    loadLists();
+    open();
+    auto dropbox = rows<AppsConfigurationPassiveCellView>().front();
+    dropbox->accountsPressed();
+    runUntilIdle();
+    advance(0.5);
+    auto accountsScreen = std::dynamic_pointer_cast<ConnectProvidersViewController>(screen->presentedViewController());
+    ASSERT_TRUE(accountsScreen);
+    EXPECT_EQ(accountsScreen->titleView->text(), "Dropbox accounts");
+    EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 3);
+    accountsScreen->closeButton->sendActionsForControlEvents(views::ControlEvent::TouchUpInside);
+    runUntilIdle();
+    advance(0.5);
+    EXPECT_FALSE(screen->presentedViewController());
+}
+
+TEST_F(AppsViewTest, ProviderCellsShowTheirTypeAccountsAndSwitch) {
+    loadLists();
+    auto answer = base::Json::parse(Accounts);
+    std::vector<UserProviderPtr> all;
+    for (const auto& element : answer->array()) all.push_back(UserProvider::withDictionary(element.dictionary()));
+    auto dropboxType = registry->passiveProviderForId(base::Value(12));
+
+    auto typeCell = std::make_shared<ProviderTypeCell>();
+    typeCell->setProviderType(dropboxType, all);
+    EXPECT_EQ(typeCell->accountsView->text(), "anna@dropbox\nwork@dropbox");
+    EXPECT_TRUE(typeCell->connectedView->image());
+    auto noAccounts = ProviderType::withDictionary(base::Dictionary{{"id", 40}, {"displayName", "Notes"}, {"credentialType", 6}});
+    typeCell->setProviderType(noAccounts, all);
+    EXPECT_FALSE(typeCell->accountsForProviders(all)) << "no account of the type";
+    EXPECT_EQ(typeCell->accountsView->text(), "");
+    EXPECT_FALSE(typeCell->connectedView->image());
+
+    // Without a connected mark of its own the cell marks accounts, or the type's selection as it changes.
+    auto plain = std::make_shared<ProviderTypeCell>(false);
+    plain->setProviderType(noAccounts, all);
+    EXPECT_EQ(plain->accessoryType(), views::TableViewCellAccessoryType::None);
+    noAccounts->setSelected(true);
+    EXPECT_EQ(plain->accessoryType(), views::TableViewCellAccessoryType::Checkmark);
+    noAccounts->setSelected(false);
+    EXPECT_EQ(plain->accessoryType(), views::TableViewCellAccessoryType::None);
+
+    const auto& table = ProvidersManager::activeProviderTable();
+    base::UserDefaults::standard().setBool(table[2].settingsKey, true);
+    auto active = std::make_shared<ActiveProviderTypeCell>();
+    active->setProviderData(table[2], false);  // the stored switch decides
+    EXPECT_EQ(active->titleLabel->text(), "Calendars");
+    EXPECT_TRUE(active->activeSwitch->isOn());
+    EXPECT_EQ(active->activeSwitch->tag(), 2);
+    EXPECT_EQ(active->delimiter->isHidden(), table[2].hideDelimiter);
+
+    auto account = std::make_shared<ProviderAccountCell>();
+    account->setProvider(*all[2]);
+    EXPECT_EQ(account->accountView->text(), "anna@mail.example");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "ui/AlertController.h"
 #include "ViewControllers/settings/PickerController.h"
 #include "ViewControllers/settings/PreferenceCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/settings/PreferencesViewController.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "views/Switch.h"
 #include "views/TextField.h"
 
@@ -207,6 +209,52 @@ TEST_F(SettingsScreenTest, LeavingWithPendingChangesAsksFirstAndLeaveLetsTheMenu
     advance(0.1);
     EXPECT_TRUE(screen->changes().empty());
     EXPECT_FALSE(screen->doesControllerPreventAction(nullptr, [&] { ++left; }));
+}
+
+TEST_F(SettingsScreenTest, ASaveReloadsTheFeedAndTheTimelineUnderTheSavedSettings) {
+    // A list with every value set, so that each save below posts the one item changed.
+    auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    list = replace(replace(List, R"("timezone","value":"")", R"("timezone","value":"Europe/Oslo")"),
+                   R"("language","value":"")", R"("language","value":"en_GB")");
+    preferences->fetch();
+    runUntilIdle();
+    ASSERT_TRUE(screen->changes().empty());
+    auto feed = FeedV2ViewController::create();
+    feed->loadViewIfNeeded();
+    auto timeline = TimelineV2ViewController::create();
+    timeline->loadViewIfNeeded();
+    runUntilIdle();
+    auto reloads = [this] {
+        std::size_t feedQueries = 0;
+        for (const auto& request : fake->requests("GET", "/Vello/query"))
+            if (request.url.path().rfind("/Vello/querytime", 0) != 0) ++feedQueries;
+        return std::pair<std::size_t, std::size_t>{feedQueries, fake->requests("GET", "/Vello/querytime").size()};
+    };
+    struct Case {
+        const char* name;
+        const char* value;
+        bool reloads;
+    };
+    // The mobile-data switch and the start view do not change what the backend answers.
+    for (const Case& c : {Case{"mobiledata", "true", false}, Case{"startview", "feed", false},
+                          Case{"thumbnail", "true", true}, Case{"timezone", "Europe/Paris", true}}) {
+        fake->clearJournal();
+        screen->preferenceChanged(c.name, c.value);
+        screen->save();
+        runUntilIdle();
+        ASSERT_EQ(fake->requests("POST", "/Vello/preferences/").size(), 1u) << c.name;
+        const auto [feedQueries, timelineQueries] = reloads();
+        EXPECT_EQ(feedQueries > 0, c.reloads) << c.name;
+        EXPECT_EQ(timelineQueries > 0, c.reloads) << c.name;
+        advance(5.1);
+    }
+    // A list fetched (at activation, say) is no save: nothing reloads.
+    fake->clearJournal();
+    preferences->fetch();
+    runUntilIdle();
+    EXPECT_EQ(reloads(), (std::pair<std::size_t, std::size_t>{0, 0}));
 }
 
 }  // namespace

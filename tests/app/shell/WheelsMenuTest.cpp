@@ -8,6 +8,7 @@
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/Renderer.h"
+#include "views/StoryboardSegue.h"
 
 #include <cstdlib>
 
@@ -498,6 +499,17 @@ namespace {
 
 // Pictures of the window for a person to look at: run with --gtest_also_run_disabled_tests and
 // MURVEL_RENDER_DIR set.
+TEST_F(WheelsMenuTest, TheOnboardingSegueGivesTheTopBarItsInitialAnimation) {
+    auto& menu = open();
+    auto topBar = std::make_shared<WindowController>();
+    views::StoryboardSegue other("OtherSegue", views::SegueKind::Custom, menu.shared_from_this(), topBar);
+    menu.prepareForSegue(other, nullptr);
+    EXPECT_FALSE(topBar->initialAnimation());
+    views::StoryboardSegue onboarding("OnboardingSegue", views::SegueKind::Custom, menu.shared_from_this(), topBar);
+    menu.prepareForSegue(onboarding, nullptr);
+    EXPECT_TRUE(topBar->initialAnimation());
+}
+
 TEST_F(WheelsMenuTest, DISABLED_RenderScreens) {
     const char* dir = std::getenv("MURVEL_RENDER_DIR");
     ASSERT_TRUE(dir);

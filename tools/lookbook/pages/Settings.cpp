@@ -13,6 +13,7 @@
 #include "ui/AlertController.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/apps/AppsViewController.h"
+#include "ViewControllers/apps/ConnectSubViewController.h"
 #include "ViewControllers/apps/ProvidersViewController.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/settings/PreferenceCell.h"
@@ -139,5 +140,28 @@ lookbook::Page accounts("provider-accounts", "The accounts of one service (mail)
                             screen->setProviderType(registry->passiveProviderForId(base::Value(5)), request);
                             stage.advance(1);
                         });
+
+// Answers the chooser's rows with two kinds of one service.
+struct SubServiceKinds : ConnectSubViewDelegate {
+    ProviderTypePtr providerForProviderId(std::int64_t identity) override {
+        const char* name = identity == 7 ? "Gmail" : identity == 8 ? "Google Drive" : nullptr;
+        if (!name) return nullptr;
+        return ProviderType::withDictionary(base::Dictionary{{"id", identity}, {"displayName", name}, {"credentialType", 2}});
+    }
+    void selectedServices(const base::Dictionary&) override {}
+};
+
+lookbook::Page subServices("provider-sub-services", "The chooser of a service's sub-services, one of them unticked",
+                           [](lookbook::Stage& stage) {
+                               static auto kinds = std::make_shared<SubServiceKinds>();
+                               auto screen = std::make_shared<ConnectSubViewController>();
+                               screen->delegate = kinds;
+                               screen->properties = base::Dictionary{{"7", base::Array{"gmail.readonly"}},
+                                                                     {"8", base::Array{"drive.readonly"}}};
+                               screen->serviceName = "google";
+                               show(stage, screen, 0.2);
+                               screen->didSelectRowAtIndexPath(*screen->serviceTableView, {0, 1});
+                               stage.advance(0.5);
+                           });
 
 }  // namespace
