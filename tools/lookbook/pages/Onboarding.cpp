@@ -1,7 +1,9 @@
 // Onboarding: the welcome page (and its video overlay), the account, privacy and manifesto pages, the three
 // apps pages, the intro slides from the loading screen to the done screen, and the slides in browse mode.
 #include "base/UserDefaults.h"
+#include "InProcessBackend.h"
 #include "LookBook.h"
+#include "Providers/ProvidersManager.h"
 #include "ViewControllers/onboarding/OnboardingSetup.h"
 #include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
@@ -33,6 +35,13 @@ std::shared_ptr<Pager> pagerAt(lookbook::Stage& stage, const char* stageName, co
 void done(lookbook::Stage&) {
     Pager::setOnboardStage("onboardingDone");
     views::Storyboard::clearRegistry();
+}
+
+// The apps pages list their sources once the registry has the sample archive's lists.
+void loadProviders(lookbook::Stage& stage) {
+    ProvidersManager::getSingletonInstance().fetchProviders();
+    stage.runUntilIdle();
+    stage.advance(1);
 }
 
 template <class Page>
@@ -86,11 +95,15 @@ lookbook::Page manifesto("onboarding-manifesto", "Onboarding: the manifesto", []
 });
 
 lookbook::Page photos("onboarding-apps-photos", "Onboarding: the photo sources", [](lookbook::Stage& stage) {
+    lookbook::LiveBackend live;
+    loadProviders(stage);
     pagerAt(stage, "images");
     done(stage);
 });
 
 lookbook::Page music("onboarding-apps-music", "Onboarding: the music sources, continue without one", [](lookbook::Stage& stage) {
+    lookbook::LiveBackend live;
+    loadProviders(stage);
     auto pager = pagerAt(stage, "music");
     pageOf<OnboardingV3AppsViewController>(*pager, "music")->checkAndContinueButtonPressed(5);
     stage.advance(1);
@@ -99,6 +112,8 @@ lookbook::Page music("onboarding-apps-music", "Onboarding: the music sources, co
 
 lookbook::Page places("onboarding-apps-places", "Onboarding: the places page after a log-in (with its start button)",
                       [](lookbook::Stage& stage) {
+                          lookbook::LiveBackend live;
+                          loadProviders(stage);
                           auto pager = pagerAt(stage, "locations");
                           pager->setLoginMode(true);
                           stage.advance(1);
