@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "ManualTime.h"
 #include "device/PreviewController.h"
@@ -67,11 +66,14 @@ void PagerShows12MegapixelJpeg(benchmark::State& state) {
     bench::ManualTime time;
     gfx::BitmapContext frame({390, 844}, 3, true);
     for (auto _ : state) {
+        // Read in one piece, as the content store reads a file.
         std::ifstream in(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         auto photos = std::make_shared<OnePhoto>();
-        // Decoded at the size the screen shows it (aspect fit: 1170 x 877 pixels), with half as much again for
-        // zooming in: the decoder's halving gives that without decoding the whole picture first.
+        // Decoded at the size the screen shows it (aspect fit: 1170 x 877 pixels), with up to half as much again
+        // for zooming in: the decoder's own scaling (3/8 here, 1500 x 1125) gives that in one pass, without
+        // decoding the whole picture or resampling it after.
         double fit = std::min(390.0 * 3 / 4000, 844.0 * 3 / 3000);
         photos->photo = gfx::Image::thumbnailFromData(bytes, static_cast<int>(4000 * fit * 1.5));
         auto pager = std::make_shared<murvel::PhotoSlideViewController>();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -28,7 +30,53 @@ bool isRecordNumber(const std::string& text) {
     return !text.empty() && text.size() <= 19 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Gathers a web view's sub-resource from whatever thread the protocol answers on, and hands it on once.
+class WebViewPartClient : public net::URLProtocol::Client {
+public:
+    explicit WebViewPartClient(std::function<void(std::optional<base::Data>)> done) : done_(std::move(done)) {}
+    void didReceiveResponse(const net::URLProtocol::LoadResponse&) override {}
+    void didLoadData(const base::Data& data) override {
+        std::lock_guard guard(lock_);
+        bytes_.insert(bytes_.end(), data.bytes(), data.bytes() + data.size());
+    }
+    void didFinishLoading() override {
+        std::vector<std::uint8_t> bytes;
+        {
+            std::lock_guard guard(lock_);
+            bytes.swap(bytes_);
+        }
+        finish(base::Data(std::move(bytes)));
+    }
+    void didFailWithError(const base::Error&) override { finish(std::nullopt); }
+
+private:
+    void finish(std::optional<base::Data> result) {
+        std::function<void(std::optional<base::Data>)> done;
+        {
+            std::lock_guard guard(lock_);
+            done = std::exchange(done_, nullptr);
+        }
+        if (done) done(std::move(result));
+    }
+    std::mutex lock_;
+    std::vector<std::uint8_t> bytes_;
+    std::function<void(std::optional<base::Data>)> done_;
+};
+
 }  // namespace
+
+std::function<void()> CIDURLProtocol::loadForWebView(const std::string& url, const std::string& mainDocumentURL,
+                                                     std::function<void(std::optional<base::Data>)> done) {
+    auto link = net::URL::parse(url);
+    auto client = std::make_shared<WebViewPartClient>(std::move(done));
+    auto protocol = link ? net::URLProtocol::protocolForRequest({*link, net::URL::parse(mainDocumentURL)}, client) : nullptr;
+    if (!protocol) {
+        client->didFailWithError(base::Error{ErrorDomain, NoSuchFileError, "Nothing serves the link.", {}});
+        return {};
+    }
+    protocol->startLoading();
+    return [protocol] { protocol->stopLoading(); };
+}
 
 CIDURLProtocol::~CIDURLProtocol() { observation_.cancel(); }
 

@@ -41,6 +41,11 @@ public:
     static std::string recordScheme();
     static std::string baseURLForDent(const base::Value& dentId);
     static void setContentFetcher(ContentFetcher fetcher);
+    // A sub-resource load of a web view (views::WebView::SubresourceLoader): the protocol of the URL loading
+    // registry that serves `url` for the document at `mainDocumentURL` loads it, and `done` gets the bytes,
+    // or nothing when the load fails or nothing serves the link, once. Answers what stops the load.
+    static std::function<void()> loadForWebView(const std::string& url, const std::string& mainDocumentURL,
+                                                std::function<void(std::optional<base::Data>)> done);
 
     void startLoading() override;
     void stopLoading() override;

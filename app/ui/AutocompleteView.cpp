@@ -11,6 +11,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
+#include "views/ScrollIndicators.h"
 
 namespace murvel {
 
@@ -153,7 +154,9 @@ void AutocompleteView::displayAutocompleteResults(const std::optional<std::vecto
         },
         [weak, rows](bool) {
             auto view = weak.lock();
-            if (view && rows > kMaxFullRows) ++view->flashes_;
+            if (!view || rows <= kMaxFullRows) return;
+            ++view->flashes_;
+            views::flashScrollIndicators(*view->suggestionsView_);
         });
 }
 

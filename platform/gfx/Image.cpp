@@ -259,6 +259,8 @@ std::shared_ptr<Image> Image::thumbnail(int maxPixels) const {
     double factor = std::min(1.0, maxPixels / std::max(w, h));
     int tw = std::max(1, static_cast<int>(std::lround(w * factor)));
     int th = std::max(1, static_cast<int>(std::lround(h * factor)));
+    // Already upright and small enough: the same pixels, not a copy of them.
+    if (orientation_ == ImageOrientation::up && tw == pixelWidth() && th == pixelHeight()) return std::make_shared<Image>(surface_, 1);
     cairo_surface_t* s = renderUpright(*this, tw, th);
     if (!s) return nullptr;
     auto image = std::make_shared<Image>(s, 1);
@@ -270,7 +272,7 @@ std::shared_ptr<Image> Image::thumbnailFromData(std::span<const std::uint8_t> by
     if (maxPixels <= 0) return nullptr;
     std::shared_ptr<Image> decoded;
     if (ImageCodec::sniff(bytes) == ImageCodec::Format::jpeg) {
-        cairo_surface_t* s = ImageCodec::decodeJpegScaled(bytes, maxPixels);
+        cairo_surface_t* s = ImageCodec::decodeJpegFitting(bytes, maxPixels);
         if (!s) return nullptr;
         decoded = std::make_shared<Image>(s, 1, ImageCodec::jpegOrientation(bytes));
         cairo_surface_destroy(s);

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace gfx {
 
@@ -244,7 +246,12 @@ bool ImageCodec::decodesWhole(std::span<const std::uint8_t> bytes) {
 
 cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) { return decodeJpegScaled(bytes, 0); }
 
-cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide) {
+namespace {
+
+// Decodes a JPEG at the scaling factor that `choose` picks from the picture's size (width and height scaled by
+// each factor of the decoder, largest first); full size when it picks none.
+cairo_surface_t* decodeJpegAtFactor(std::span<const std::uint8_t> bytes,
+                                    const std::function<bool(int width, int height, int scaledWidth, int scaledHeight)>& choose) {
     if (bytes.empty() || bytes.size() > 0x7fffffffu) return nullptr;
     std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
     if (!tj) return nullptr;
@@ -256,21 +263,23 @@ cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> byte
     if (width <= 0 || height <= 0 || width > Image::kMaxSide || height > Image::kMaxSide ||
         static_cast<std::int64_t>(width) * height > Image::kMaxPixels)
         return nullptr;
+    int count = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 0; factors && i < count; ++i) {
+        const auto& f = factors[i];
+        if (f.num > f.denom) continue;  // never enlarge
+        sizes.emplace_back(TJSCALED(width, f), TJSCALED(height, f));
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     int scaledWidth = width, scaledHeight = height;
-    if (minLargerSide > 0) {
-        int count = 0;
-        tjscalingfactor* factors = tjGetScalingFactors(&count);
-        for (int i = 0; factors && i < count; ++i) {
-            const auto& f = factors[i];
-            if (f.num > f.denom) continue;  // never enlarge
-            int w = TJSCALED(width, f), h = TJSCALED(height, f);
-            if (std::max(w, h) >= minLargerSide && w * static_cast<std::int64_t>(h) < scaledWidth * static_cast<std::int64_t>(scaledHeight)) {
-                scaledWidth = w;
-                scaledHeight = h;
-            }
+    for (const auto& [w, h] : sizes) {
+        if (choose(width, height, w, h)) {
+            scaledWidth = w;
+            scaledHeight = h;
         }
     }
-    cairo_surface_t* surface = createSurface(scaledWidth, scaledHeight);
+    cairo_surface_t* surface = ImageCodec::createSurface(scaledWidth, scaledHeight);
     if (!surface) return nullptr;
     int stride = cairo_image_surface_get_stride(surface);
     // Bounded scans keep a hostile progressive file from taking forever; a warning (truncated data) still
@@ -283,6 +292,25 @@ cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> byte
     }
     cairo_surface_mark_dirty(surface);
     return surface;
+}
+
+}  // namespace
+
+cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide) {
+    // Factors come largest first: the last one still at least that large wins.
+    return decodeJpegAtFactor(bytes, [minLargerSide](int, int, int w, int h) { return minLargerSide > 0 && std::max(w, h) >= minLargerSide; });
+}
+
+cairo_surface_t* ImageCodec::decodeJpegFitting(std::span<const std::uint8_t> bytes, int maxLargerSide) {
+    if (maxLargerSide <= 0) return nullptr;
+    bool fitted = false;
+    return decodeJpegAtFactor(bytes, [maxLargerSide, &fitted](int width, int height, int w, int h) {
+        if (fitted) return false;
+        int larger = std::max(w, h);
+        if (std::max(width, height) <= maxLargerSide) return false;  // small enough whole
+        if (larger <= maxLargerSide && 4 * larger >= 3 * maxLargerSide) return fitted = true;
+        return larger >= maxLargerSide;
+    });
 }
 
 ImageOrientation ImageCodec::exifOrientation(std::span<const std::uint8_t> tiff) { return tiffOrientation(tiff); }

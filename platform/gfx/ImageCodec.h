@@ -31,6 +31,10 @@ public:
     // The same decoded at the smallest of the decoder's scaling factors (1/8 up to 1) whose larger side is
     // still at least `minLargerSide` pixels: a picture wanted small is never decoded at full size.
     static cairo_surface_t* decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide);
+    // Decoded for a picture wanted at most `maxLargerSide` pixels on its larger side: at the largest scaling
+    // factor whose result fits and keeps at least three quarters of that size (the picture needs no resampling
+    // after), else as decodeJpegScaled (to be resampled down).
+    static cairo_surface_t* decodeJpegFitting(std::span<const std::uint8_t> bytes, int maxLargerSide);
     static cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes);
     static cairo_surface_t* decodeGif(std::span<const std::uint8_t> bytes);  // first frame
     static cairo_surface_t* decodeWebp(std::span<const std::uint8_t> bytes);  // still pictures only

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <atomic>
 
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
@@ -83,22 +84,89 @@ WebView::WebView(const gfx::Rect& frame)
         if (auto link = linkAtPoint(recognizer.locationInView(this))) activateLink(*link);
     });
     documentView_->addGestureRecognizer(tap);
+    renderer_->setResourceResolver([this](std::string_view contentId) { return resolve(contentId); });
+}
+
+WebView::~WebView() {
+    renderer_->setResourceResolver(nullptr);
+    for (auto& [id, stop] : pendingLoads_)
+        if (stop) stop();
 }
 
 std::shared_ptr<WebView> WebView::create(const gfx::Rect& frame) { return std::make_shared<WebView>(frame); }
 
-void WebView::setResourceResolver(gfx::HtmlRenderer::ResourceResolver resolver) {
-    renderer_->setResourceResolver(std::move(resolver));
+void WebView::setResourceResolver(gfx::HtmlRenderer::ResourceResolver resolver) { ownerResolver_ = std::move(resolver); }
+
+std::optional<base::Data> WebView::resolve(std::string_view contentId) {
+    if (ownerResolver_) {
+        if (auto bytes = ownerResolver_(contentId)) return bytes;
+    }
+    if (!loader_ || contentId.empty()) return std::nullopt;
+    if (auto found = subresources_.find(contentId); found != subresources_.end()) return found->second;
+    if (pendingLoads_.count(contentId)) return std::nullopt;
+    std::string id(contentId);
+    // The answer comes once, on any thread; it is handed to the main queue for the page it was asked for.
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    SubresourceDone done = [weak = weak_from_this(), generation = documentBase_, id, once](std::optional<base::Data> bytes) {
+        if (once->exchange(true)) return;
+        if (bytes && bytes->size() > kMaxSubresourceBytes) bytes.reset();
+        base::DispatchQueue::main()->async([weak, generation, id, bytes = std::move(bytes)]() mutable {
+            if (auto view = std::static_pointer_cast<WebView>(weak.lock())) view->subresourceArrived(generation, id, std::move(bytes));
+        });
+    };
+    pendingLoads_.emplace(id, std::function<void()>{});
+    auto stop = loader_("cid:" + id, baseURL_, std::move(done));
+    // A loader that answered at once has already been heard from (on the queue); otherwise keep its stop.
+    if (auto pending = pendingLoads_.find(id); pending != pendingLoads_.end()) pending->second = std::move(stop);
+    return std::nullopt;
+}
+
+void WebView::subresourceArrived(unsigned documentBase, const std::string& contentId, std::optional<base::Data> bytes) {
+    if (documentBase != documentBase_) return;  // a page of another document replaced the one it was loaded for
+    pendingLoads_.erase(contentId);
+    bool useful = bytes && !bytes->empty();
+    subresources_.insert_or_assign(contentId, std::move(bytes));
+    if (!useful || reloadScheduled_ || loading_) return;  // a page being loaded takes it as it is parsed
+    // Pictures that arrive together are laid out in one pass.
+    reloadScheduled_ = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    base::DispatchQueue::main()->async([weak, generation = generation_] {
+        auto view = std::static_pointer_cast<WebView>(weak.lock());
+        if (!view || view->generation_ != generation) return;
+        view->reloadScheduled_ = false;
+        view->reloadWithSubresources();
+    });
+}
+
+void WebView::reloadWithSubresources() {
+    if (!loaded_ || loading_) return;
+    renderer_->load(html_, style_);
+    laidOutWidth_ = -1;
+    relayout();
+    if (auto delegate = navigationDelegate.lock()) delegate->webViewDidLoadSubresources(*this);
 }
 
 void WebView::loadHTMLString(std::string html, std::string baseURL, std::string extraStyle) {
+    // A page of the same document (the same base URL, shown again) keeps the pictures had and the loads in
+    // flight; failed ones are tried again. Another document ends them.
+    if (baseURL.empty() || baseURL != baseURL_) {
+        ++documentBase_;
+        subresources_.clear();
+        for (auto& [id, stop] : pendingLoads_)
+            if (stop) stop();
+        pendingLoads_.clear();
+    }
+    std::erase_if(subresources_, [](const auto& entry) { return !entry.second; });
     baseURL_ = std::move(baseURL);
     loading_ = true;
     unsigned generation = ++generation_;
+    reloadScheduled_ = false;
     std::weak_ptr<View> weak = weak_from_this();
     base::DispatchQueue::main()->async([weak, generation, html = std::move(html), style = std::move(extraStyle)] {
         auto view = std::static_pointer_cast<WebView>(weak.lock());
         if (!view || view->generation_ != generation) return;  // replaced by a later load
+        view->html_ = html;
+        view->style_ = style;
         bool parsed = view->renderer_->load(html, style);
         view->loading_ = false;
         view->loaded_ = parsed;
@@ -119,6 +187,16 @@ void WebView::setPageZoom(double zoom) {
     relayout();
 }
 
+void WebView::setScalesPageToFit(bool on) {
+    if (on == scalesPageToFit_) return;
+    scalesPageToFit_ = on;
+    zoom_ = 1;
+    laidOutWidth_ = -1;
+    relayout();
+}
+
+double WebView::contentWidth() const { return loaded_ ? renderer_->contentWidth() : 0; }
+
 double WebView::pageHeight() const { return loaded_ ? renderer_->contentHeight() * zoom_ : 0; }
 
 void WebView::layoutSubviews() {
@@ -131,7 +209,16 @@ void WebView::relayout() {
     double width = bounds().size.width;
     if (loaded_ && width > 0 && width != laidOutWidth_) {
         laidOutWidth_ = width;
-        renderer_->layout(width / zoom_);
+        if (scalesPageToFit_) {
+            zoom_ = 1;
+            renderer_->layout(width);
+            if (double wide = renderer_->contentWidth(); wide > width + 0.5) {
+                zoom_ = width / wide;
+                renderer_->layout(wide);
+            }
+        } else {
+            renderer_->layout(width / zoom_);
+        }
     }
     double height = std::max(pageHeight(), 0.0);
     documentView_->setPageSize(gfx::Size{width, height});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace gfx;
 
 namespace {
@@ -28,6 +30,14 @@ TEST(ImageMaskTest, ThumbnailFromDataBoundsTheLargerSideForEveryFormat) {
         EXPECT_EQ(thumb->pixelHeight(), 12);
         EXPECT_EQ(thumb->scale(), 1);
         EXPECT_NEAR(thumb->pixelAt(24, 6).blue, 0.9, 0.05);
+    }
+    // A JPEG that the decoder's own scaling brings within the bound and near it comes as decoded (a quarter
+    // of 400 for at most 110: no resampled copy); one it cannot is resampled to the bound.
+    for (auto [bound, width] : {std::pair{110, 100}, std::pair{100, 100}, std::pair{140, 140}}) {
+        auto thumb = Image::thumbnailFromData(jpeg, bound);
+        ASSERT_TRUE(thumb) << bound;
+        EXPECT_EQ(thumb->pixelWidth(), width) << bound;
+        EXPECT_NEAR(thumb->pixelAt(width / 2, 5).blue, 0.9, 0.05) << bound;
     }
     // Never enlarged; nothing for data that is no picture or a size that is not positive.
     EXPECT_EQ(Image::thumbnailFromData(jpeg, 1000)->pixelWidth(), 400);

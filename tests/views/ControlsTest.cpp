@@ -8,6 +8,7 @@
 #include "views/Label.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/PropertyAnimator.h"
+#include "views/ScrollIndicators.h"
 #include "views/ScrollView.h"
 #include "views/VisualEffectView.h"
 #include "views/Window.h"
@@ -182,6 +183,64 @@ TEST_F(ControlsTest, ScrollViewLeavesDragsItCannotScrollToItsSuperview) {
     EXPECT_TRUE(list->isDragging());
     EXPECT_EQ(list->contentOffset(), gfx::Point(100, 0));
     driver.touchUp(t, 0);
+}
+
+// Flashed indicators stand for the visible part of the content, follow the offset, hold, then fade out and go.
+TEST_F(ControlsTest, ScrollViewFlashesItsIndicatorsAndTheyFadeOut) {
+    auto list = ScrollView::create({0, 0, 100, 200});
+    list->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::Never);
+    window->addSubview(list);
+    list->addSubview(View::create({0, 0, 100, 800}));
+    auto vertical = [&] { return shownScrollIndicator(*list, true); };
+    auto horizontal = [&] { return shownScrollIndicator(*list, false); };
+    struct Case {
+        gfx::Size content;
+        bool shows, vertical, horizontal;
+    };
+    const Case cases[] = {
+        {{100, 800}, true, true, false},
+        {{400, 800}, true, true, true},
+        {{100, 200}, true, false, false},   // nothing to scroll to
+        {{100, 800}, false, false, false},  // indicators turned off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.content.width << "x" << c.content.height << (c.shows ? "" : " off"));
+        list->setContentOffset({0, 0});
+        list->setContentSize(c.content);
+        list->showsVerticalScrollIndicator = list->showsHorizontalScrollIndicator = c.shows;
+        flashScrollIndicators(*list);
+        EXPECT_EQ(vertical() != nullptr, c.vertical);
+        EXPECT_EQ(horizontal() != nullptr, c.horizontal);
+        advance(2);
+        EXPECT_FALSE(vertical());
+        EXPECT_FALSE(horizontal());
+    }
+
+    list->showsVerticalScrollIndicator = list->showsHorizontalScrollIndicator = true;
+    list->setContentSize({100, 800});
+    flashScrollIndicators(*list);
+    auto bar = vertical();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(list->subviews().back(), bar);  // over the content
+    // A quarter of the content is in view: a quarter of the track, at its top, by the right edge.
+    const double margin = ScrollIndicator::kMargin, thickness = ScrollIndicator::kThickness;
+    EXPECT_EQ(bar->frame(), (gfx::Rect{100 - margin - thickness, margin, thickness, (200 - 2 * margin) / 4}));
+    list->setContentOffset({0, 600});  // at the end
+    EXPECT_DOUBLE_EQ(bar->frame().maxY(), 600 + 200 - margin);
+    // Shown fully while it holds, then fading; gone once faded.
+    advance(ScrollIndicator::kHold - 0.05);
+    EXPECT_EQ(bar->layer()->presentation().opacity, 1);
+    advance(0.05 + ScrollIndicator::kFadeDuration / 2);
+    EXPECT_GT(bar->layer()->presentation().opacity, 0);
+    EXPECT_LT(bar->layer()->presentation().opacity, 1);
+    // A second flash while the first fades keeps the bar and starts over.
+    flashScrollIndicators(*list);
+    EXPECT_EQ(vertical(), bar);
+    advance(ScrollIndicator::kFadeDuration);
+    EXPECT_EQ(vertical(), bar);
+    advance(ScrollIndicator::kHold + ScrollIndicator::kFadeDuration);
+    EXPECT_FALSE(vertical());
+    EXPECT_FALSE(bar->superview());
 }
 
 struct TopLog : ScrollLog {

@@ -176,6 +176,8 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     addSubview(htmlHeaderView_);
     htmlView_ = views::WebView::create();
     htmlView_->scrollView()->setScrollEnabled(false);
+    // The mail's inline pictures ("cid:" links) come from the record's own parts.
+    htmlView_->setSubresourceLoader(&CIDURLProtocol::loadForWebView);
     addSubview(htmlView_);
     plainTextView_ = label("ProximaNova-Regular", 14, gfx::Color(0.13, 0.12, 0.2, 1));
     plainTextView_->setNumberOfLines(0);
@@ -522,6 +524,7 @@ void DentView::presentTextBody() {
 }
 
 void DentView::showHtml(const std::string& body, const std::string& contentType) {
+    CIDURLProtocol::registerProtocol();
     auto [page, header] = extractHeaderBlock(body);
     // The pages are laid out at the card's width as they load, so that their heights are known at the end.
     double width = std::max(1.0, bounds().width() - 2 * kPadding);
@@ -538,15 +541,17 @@ void DentView::showHtml(const std::string& body, const std::string& contentType)
     htmlView_->navigationDelegate = std::static_pointer_cast<DentView>(shared_from_this());
     htmlHeaderView_->navigationDelegate = std::static_pointer_cast<DentView>(shared_from_this());
     // The card's colours and type are the page's own style sheet's last word; no script of the page runs.
-    htmlView_->loadHTMLString(page, CIDURLProtocol::baseURLForDent(dent_ ? dent_->dentId() : base::Value()),
-                              "body { background-color: #" + backgroundColor_ +
-                                  "; font-family: 'Proxima Nova'; font-size: 14px; margin: 0; }");
+    htmlView_->loadHTMLString(page, CIDURLProtocol::baseURLForDent(dent_ ? dent_->dentId() : base::Value()), pageStyle());
     for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{htmlView_, htmlHeaderView_, plainTextView_, rawImageView_})
         view->setAlpha(0);
     htmlHeight_ = pageHeight();
     showMore_ = htmlHeight_ < htmlView_->pageHeight() ? On : Off;
     rawImageHeight_ = 0;
     fadeInBody(htmlView_, htmlHeaderView_);
+}
+
+std::string DentView::pageStyle() const {
+    return "body { background-color: #" + backgroundColor_ + "; font-family: 'Proxima Nova'; font-size: 14px; margin: 0; }";
 }
 
 std::pair<std::string, std::optional<std::string>> DentView::extractHeaderBlock(const std::string& body) {
@@ -565,6 +570,11 @@ void DentView::webViewDidFinishNavigation(views::WebView& webView) {
     if (&webView == htmlHeaderView_.get()) resize();
 }
 
+void DentView::webViewDidLoadSubresources(views::WebView& webView) {
+    // Inline pictures change the page's height and maybe its width: measured as a finished load.
+    if (&webView == htmlView_.get()) htmlDidFinishLoading();
+}
+
 bool DentView::webViewDecidePolicyForLink(views::WebView&, const std::string& url) {
     // A tapped link never navigates inside the card; the web view opens only http, https and mailto outside.
     return views::WebView::opensExternally(url);
@@ -572,6 +582,13 @@ bool DentView::webViewDecidePolicyForLink(views::WebView&, const std::string& ur
 
 void DentView::htmlDidFinishLoading() {
     if (!isExpandedAsHtml() && htmlHeight_ == 0) return;
+    // A page wider than the card is shown again, zoomed out to the card's width. It keeps the record's base
+    // URL, so that its inline pictures still load.
+    if (isExpandedAsHtml() && !htmlView_->scalesPageToFit() && htmlView_->contentWidth() > htmlView_->bounds().width() + 0.5) {
+        htmlView_->setScalesPageToFit(true);
+        htmlView_->loadHTMLString(htmlData_, htmlView_->baseURL(), pageStyle());
+        return;
+    }
     double previous = showMore_;
     showMore_ = htmlHeight_ < htmlView_->pageHeight() ? On : Off;
     // A page shorter than the first step takes only its own height.

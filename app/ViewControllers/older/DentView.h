@@ -124,12 +124,15 @@ public:
     // Web view navigation: only the card's own loads proceed; a tapped link opens outside (http, https,
     // mailto) and never in the card.
     void webViewDidFinishNavigation(views::WebView& webView) override;
+    void webViewDidLoadSubresources(views::WebView& webView) override;
     bool webViewDecidePolicyForLink(views::WebView& webView, const std::string& url) override;
 
 private:
     void expandText();
     void expandContact();
     void presentTextBody();
+    // The card's colours and type over the page's own style sheet.
+    std::string pageStyle() const;
     void resize();
     void fadeInBody(const std::shared_ptr<views::View>& body, const std::shared_ptr<views::View>& other);
     void collapseBody(bool html);

@@ -1,10 +1,14 @@
 // "cid:" links of mail: which loads the protocol takes, the backend request it sends, and what the web view
-// hears for each answer.
+// hears for each answer; a mail card expanded to its HTML draws its inline picture, and a page wider than the
+// card is shown again zoomed out, its pictures still there.
 #include <gtest/gtest.h>
 
 #include "app/Vello/VelloFixture.h"
 #include "base/Settings.h"
+#include "gfx/Image.h"
+#include "model/Dent.h"
 #include "services/CIDURLProtocol.h"
+#include "ViewControllers/older/DentView.h"
 
 namespace murvel {
 namespace {
@@ -137,6 +141,48 @@ TEST_F(CIDURLProtocolTest, AStoppedLoadHearsNothing) {
     runUntilIdle();
     EXPECT_TRUE(client->events.empty());
     EXPECT_TRUE(fetched.empty());
+}
+
+TEST_F(CIDURLProtocolTest, AMailCardDrawsItsInlinePictureAndFitsAWidePage) {
+    auto picture = gfx::Image::create(48, 32)->pngData();
+    content = base::Data(std::move(*picture));
+    auto card = DentView::create({0, 0, 374, 300});
+    card->setDent(Dent::withDictionary(base::Dictionary{{"dentId", 1234}, {"category", "mail"}, {"title", "Photos"}}));
+    struct Case {
+        const char* name;
+        std::string body;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {"narrow", "<p>Look:</p><img src=\"cid:img-1@murvel.local\">", false},
+        {"wider than the card", "<table width=\"700\"><tr><td>Look:</td></tr></table><img src=\"cid:img-2@murvel.local\">", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->clearJournal();
+        fetched.clear();
+        fake->respond("GET", "/Vello/gettemporaryurlforsubdent/", 200,
+                      R"({"url":"https://a.example:8443/content/t1","digest":"D1","contentType":"image/png"})");
+        card->showHtml(c.body, "text/html");
+        runUntilIdle();
+        advance(0.5);
+        runUntilIdle();
+        auto& page = *card->htmlView();
+        ASSERT_TRUE(card->isExpandedAsHtml());
+        EXPECT_EQ(page.baseURL(), "murvel-dent:1234");
+        EXPECT_EQ(page.scalesPageToFit(), c.scaled);
+        if (c.scaled) {
+            EXPECT_LT(page.pageZoom(), 1);
+        }
+        // The part was asked for once (the page shown again keeps it) by the record and its content id, and
+        // the picture is in the page.
+        EXPECT_EQ(sent(), 1u);
+        EXPECT_EQ(sentPath(0), std::string("gettemporaryurlforsubdent/session-1234/1234/contentId/img-") + (c.scaled ? "2" : "1") +
+                                   "@murvel.local");
+        EXPECT_EQ(page.renderer().loadedImageCount(), 1u);
+        EXPECT_GE(page.pageHeight(), 32 * page.pageZoom());
+        EXPECT_EQ(page.pendingSubresourceCount(), 0u);
+    }
 }
 
 }  // namespace

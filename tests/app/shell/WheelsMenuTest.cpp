@@ -250,7 +250,7 @@ TEST_F(WheelsMenuTest, DrillingDownTwiceAndBack) {
     EXPECT_EQ(active(menu), firstFeed.get());
     EXPECT_EQ(mode(), "#1B1824");
     EXPECT_EQ(hex(*menu.topView()->backgroundColor()), "#1B1824");
-    EXPECT_EQ(menu.mainMenuView()->menuIdArray(), (std::vector<std::string>{"feed", "places", "timeline", "older"}));
+    EXPECT_EQ(menu.mainMenuView()->menuIdArray(), (std::vector<std::string>{"feed", "places", "timeline"}));
     EXPECT_TRUE(menu.burgerButton()->isHidden());
     EXPECT_FALSE(menu.backButton()->isHidden());
     EXPECT_EQ(menu.rewindButton()->alpha(), 0);

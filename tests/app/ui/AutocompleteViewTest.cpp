@@ -8,6 +8,7 @@
 #include "model/DeetSearchToken.h"
 #include "model/TextSearchToken.h"
 #include "views/Label.h"
+#include "views/ScrollIndicators.h"
 
 namespace murvel::test {
 namespace {
@@ -121,6 +122,8 @@ TEST_F(AutocompleteViewTest, TheListIsFourRowsHighAtMostAndFlashesWhenItHoldsMor
         advance(0.5);
         EXPECT_EQ(view->autocompleteSuggestionsConstraint(), c.height) << c.suggestions;
         EXPECT_EQ(view->scrollIndicatorFlashes() - before, c.flashes) << c.suggestions;
+        // The flash is drawn: the list's bar is up while it holds.
+        EXPECT_EQ(views::shownScrollIndicator(*view->autocompleteSuggestionsView(), true) != nullptr, c.flashes > 0) << c.suggestions;
         EXPECT_EQ(view->frame().height(), AutocompleteView::RowHeight + AutocompleteView::ListGap + c.height)
             << "the view grows over the list so that its rows take touches";
     }

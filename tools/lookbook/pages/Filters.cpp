@@ -129,6 +129,18 @@ lookbook::Page tokenField("token-field", "The token field: pills over two rows w
                               stage.advance(1);
                           });
 
+lookbook::Page tokenFlash("token-field-scroll-flash",
+                          "The token field with six suggestions: the list, four rows and a half high, flashes its scroll bar",
+                          [](lookbook::Stage& stage) {
+                              auto field = tokenFieldOn(stage.root->view(), 80, "More suggestions than rows: the bar flashes");
+                              field->becomeFirstResponder();
+                              field->textField()->setText(murvel::TextWithTokensField::noTextString + "s");
+                              field->displayAutocompleteResults(std::vector<murvel::SearchTokenPtr>{
+                                  tag("Sailing"), tag("Saint Lucia", "location"), tag("Saimaa"), tag("Stockholm"),
+                                  tag("Summer"), tag("Skiing")});
+                              stage.advance(0.6);  // opened, and the bar holding before it fades
+                          });
+
 lookbook::Page tokenSelected("token-field-selected", "The token field with its last pill selected by a backspace",
                              [](lookbook::Stage& stage) {
                                  auto field = tokenFieldOn(stage.root->view(), 80, "A backspace selected the last pill");

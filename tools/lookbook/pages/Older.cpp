@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "MailBody.h"
 #include "base/Crypto.h"
@@ -106,8 +107,12 @@ lookbook::Page list("older-list", "The older record list: record cards of the sa
     stage.advance(1);
 });
 
-lookbook::Page mailCard("older-mail-card", "The older record list with a mail card expanded", [](lookbook::Stage& stage) {
-    auto mails = stage.recordsOf("mail", 3);
+lookbook::Page mailCard("older-mail-card", "The older record list with a mail card expanded, its inline picture loaded",
+                        [](lookbook::Stage& stage) {
+    std::vector<murvel::DentPtr> mails;
+    for (const auto& mail : stage.recordsOf("mail", 20)) {
+        if (stage.content(*mail).value_or("").find("cid:") != std::string::npos) mails.push_back(mail);
+    }
     if (mails.empty()) return;
     std::vector<murvel::DentPtr> records{at(mails[0], kAfternoon)};
     for (const auto& other : olderRecords(stage)) {
@@ -118,6 +123,8 @@ lookbook::Page mailCard("older-mail-card", "The older record list with a mail ca
     if (!cell) return;
     auto body = backend::MailBody::prepare(stage.content(*mails[0]).value_or(""));
     if (!body) return;
+    // The list has its page; the card asks the backend for the mail's inline picture.
+    lookbook::LiveBackend live;
     if (body->contentType.rfind("text/plain", 0) == 0) {
         cell->dentView()->showPlainText(body->text, true);
     } else {
