@@ -250,7 +250,7 @@ TEST_F(WheelsMenuTest, DrillingDownTwiceAndBack) {
     EXPECT_EQ(active(menu), firstFeed.get());
     EXPECT_EQ(mode(), "#1B1824");
     EXPECT_EQ(hex(*menu.topView()->backgroundColor()), "#1B1824");
-    EXPECT_EQ(menu.mainMenuView()->menuIdArray(), (std::vector<std::string>{"feed", "places", "timeline"}));
+    EXPECT_EQ(menu.mainMenuView()->menuIdArray(), (std::vector<std::string>{"feed", "places", "timeline", "older"}));
     EXPECT_TRUE(menu.burgerButton()->isHidden());
     EXPECT_FALSE(menu.backButton()->isHidden());
     EXPECT_EQ(menu.rewindButton()->alpha(), 0);
@@ -497,8 +497,6 @@ TEST_F(WheelsMenuTest, TappingEachBottomMenuItemShowsItsView) {
 namespace murvel::test {
 namespace {
 
-// Pictures of the window for a person to look at: run with --gtest_also_run_disabled_tests and
-// MURVEL_RENDER_DIR set.
 TEST_F(WheelsMenuTest, TheOnboardingSegueGivesTheTopBarItsInitialAnimation) {
     auto& menu = open();
     auto topBar = std::make_shared<WindowController>();
@@ -510,6 +508,8 @@ TEST_F(WheelsMenuTest, TheOnboardingSegueGivesTheTopBarItsInitialAnimation) {
     EXPECT_TRUE(topBar->initialAnimation());
 }
 
+// Pictures of the window for a person to look at: run with --gtest_also_run_disabled_tests and
+// MURVEL_RENDER_DIR set.
 TEST_F(WheelsMenuTest, DISABLED_RenderScreens) {
     const char* dir = std::getenv("MURVEL_RENDER_DIR");
     ASSERT_TRUE(dir);
