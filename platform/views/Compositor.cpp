@@ -85,6 +85,9 @@ double linearScale(const Matrix& m) { return std::sqrt(std::abs(m.xx * m.yy - m.
 // visibly soft (grown past this) nor wasteful (shrunk past the other).
 constexpr double kMaxStretch = 1.5;
 constexpr double kMaxShrink = 0.5;
+// A layer that grows past its bitmap while it moves gets one made this much larger than it is shown, so
+// that it is not made again every few frames of its growth.
+constexpr double kGrowAhead = 1.5;
 bool stretchable(double madeAt, double shownAt) {
     return madeAt > 0 && shownAt <= madeAt * kMaxStretch && shownAt >= madeAt * kMaxShrink;
 }
@@ -715,6 +718,8 @@ private:
         bool exact = same && nearly(store->scale, scale) && store->aligned == aligned &&
                      (!aligned || inMotion || (nearly(store->fractionX, fx) && nearly(store->fractionY, fy)));
         bool keep = exact || (same && followsMotion_ && inMotion && store->image && stretchable(store->scale, scale));
+        bool growing = !keep && same && followsMotion_ && inMotion && store->image && scale > store->scale * kMaxStretch;
+        if (growing) scale *= kGrowAhead;
         Placement placement = store ? store->placement : Placement{};
         placement.update(m);
         Op op;
@@ -926,6 +931,9 @@ private:
             raster.x0 -= wholeX;
             raster.y0 -= wholeY;
             bool whole = true;
+            if (inMotion && old->image && linearScale(m) > linearScale(old->raster) * kMaxStretch) {
+                for (double* d : {&raster.xx, &raster.yx, &raster.xy, &raster.yy}) *d *= kGrowAhead;
+            }
             GroupContent g = groupContent(layer, s, raster, everywhere, moving, reach, shadowColor, hasShadow);
             if (g.box.area() > kWholeLimit) {
                 whole = false;
