@@ -73,6 +73,42 @@ uint64_t mixColor(uint64_t h, const gfx::Color& c) {
 
 std::atomic<uint64_t> storeSerials{1};
 
+bool sameMatrix(const Matrix& a, const Matrix& b) {
+    return std::abs(a.xx - b.xx) < 1e-9 && std::abs(a.yx - b.yx) < 1e-9 && std::abs(a.xy - b.xy) < 1e-9 &&
+           std::abs(a.yy - b.yy) < 1e-9 && std::abs(a.x0 - b.x0) < 1e-9 && std::abs(a.y0 - b.y0) < 1e-9;
+}
+
+// How many device pixels one unit of `m` covers (the mean of its two axes).
+double linearScale(const Matrix& m) { return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)); }
+
+// While a layer moves, a bitmap made at another scale is shown stretched, as long as it is not made
+// visibly soft (grown past this) nor wasteful (shrunk past the other).
+constexpr double kMaxStretch = 1.5;
+constexpr double kMaxShrink = 0.5;
+// A layer that grows past its bitmap while it moves gets one made this much larger than it is shown, so
+// that it is not made again every few frames of its growth.
+constexpr double kGrowAhead = 1.5;
+bool stretchable(double madeAt, double shownAt) {
+    return madeAt > 0 && shownAt <= madeAt * kMaxStretch && shownAt >= madeAt * kMaxShrink;
+}
+
+// Where a kept bitmap was last placed on a frame, to tell a layer that keeps moving from one that has come
+// to rest (or moved once): a moving layer shows its bitmap transformed, a resting one gets an exact one.
+struct Placement {
+    Matrix m{};
+    bool placed = false;
+    bool moved = false;  // its place had changed when it was last drawn
+
+    // Whether the layer, now at `now`, moves on from a frame where it moved too.
+    bool keepsMoving(const Matrix& now) const { return placed && moved && !sameMatrix(m, now); }
+    bool movesTo(const Matrix& now) const { return placed && !sameMatrix(m, now); }
+    void update(const Matrix& now) {
+        moved = movesTo(now);
+        m = now;
+        placed = true;
+    }
+};
+
 // A bitmap of a layer's own look. Pixel (0, 0) lies at `origin` pixels from the layer's origin in the space
 // the store was drawn in: device pixels shifted by the fraction `fraction` when `aligned` (the layer was
 // shown without rotation or stretch), else the layer's points times `scale`.
@@ -88,6 +124,7 @@ struct Store {
     bool aligned = false;
     double fractionX = 0, fractionY = 0;
     int originX = 0, originY = 0;
+    Placement placement;
 };
 
 // Layers that only show a contents image (and a background) look the same when those and their size match:
@@ -163,12 +200,18 @@ private:
     size_t prunedSize_ = 0;
 };
 
-// A layer, with its sublayers, drawn as one bitmap at whole device pixels.
+// A layer, with its sublayers, drawn as one bitmap. `raster` takes the layer's points to the bitmap's
+// space, whose pixels `box` covers: the layer's device transform less its whole pixels when made for where
+// the layer rests, so a move by whole pixels keeps it. `whole`: it holds all of the layer, not only what the
+// target showed.
 struct GroupStore {
     std::shared_ptr<gfx::Image> image;
     uint64_t serial = 0;
     uint64_t hash = 0;
     Box box;
+    Matrix raster{};
+    bool whole = false;
+    Placement placement;
 };
 
 struct Clip {
@@ -192,6 +235,7 @@ struct Op {
     std::shared_ptr<gfx::Image> image;
     uint64_t serial = 0;
     bool smooth = false;
+    bool bilinear = false;  // smooth, and the quick filter (a bitmap stretched while it moves)
     Layer::Backdrop backdrop;
     int clip = -1;
     Box box;
@@ -250,7 +294,11 @@ void rasterize(const List& list, cairo_t* cr, const Box& area) {
                     cairo_image_surface_get_data(from), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(from),
                     cairo_image_surface_get_height(from), cairo_image_surface_get_stride(from));
                 cairo_set_source_surface(cr, own, 0, 0);
-                if (!op.smooth) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                if (!op.smooth) {
+                    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                } else if (op.bilinear) {
+                    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+                }
                 cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
                 if (op.alpha >= 1) {
                     cairo_fill(cr);
@@ -372,7 +420,13 @@ bool nearly(double a, double b) { return std::abs(a - b) < 1e-6; }
 
 class Walker {
 public:
-    Walker(double now, double scale, Compositor::Stats& stats) : now_(now), scale_(scale), stats_(stats) {}
+    // `followsMotion`: the frames are drawn one after another (a compositor's), so bitmaps of layers that
+    // keep moving may be shown stretched until they rest; else every bitmap is exact.
+    Walker(double now, double scale, Compositor::Stats& stats, bool followsMotion = false)
+        : now_(now), scale_(scale), stats_(stats), followsMotion_(followsMotion) {}
+
+    // The layers given a bitmap (or shown with theirs) in this walk.
+    std::vector<const Layer*> holders;
 
     void walk(const Layer& layer, const Matrix& parent, int clip, const Box& cull, bool asRoot, bool moving,
               List& out) {
@@ -442,7 +496,7 @@ public:
                 h = mix(h, bitsOf(d));
             h = mixColor(h, op.color);
             h = mix(h, op.serial);
-            h = mix(h, op.smooth);
+            h = mix(h, uint64_t(op.smooth) * 2 + uint64_t(op.bilinear));
             h = mix(h, op.clip >= 0 ? list.clips[static_cast<size_t>(op.clip)].hash : 0);
             if (op.kind == Op::Backdrop) {
                 for (double d : {op.backdrop.radius, op.backdrop.saturation, op.backdrop.amount}) h = mix(h, bitsOf(d));
@@ -474,6 +528,8 @@ public:
             } else if (job.picture && job.store->image) {
                 SharedPictures::shared().add(*job.picture, job.store->image, job.store->serial);
             }
+            job.store->placement = job.placement;
+            holders.push_back(job.layer);
             const_cast<Layer&>(*job.layer).backingStore = job.store;
             const_cast<Layer&>(*job.layer).clearNeedsDisplay();
             place(job.list->ops[job.index], *job.store, job.m, job.aligned, job.cull);
@@ -494,6 +550,7 @@ private:
         std::shared_ptr<Store> store;
         std::optional<PictureKey> picture;  // when the picture may be shared
         size_t sameAs = kNone;              // a job of this frame that draws the same picture
+        Placement placement;
     };
     std::vector<Pending> pending_;
     std::unordered_map<PictureKey, size_t, PictureKeyHash> pendingPictures_;
@@ -651,14 +708,20 @@ private:
     void storeOp(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
                  double alpha, List& out) {
         bool aligned = std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && nearly(m.xx, m.yy);
-        double scale = aligned ? m.xx : std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+        double scale = aligned ? m.xx : linearScale(m);
         double fx = aligned ? m.x0 - std::floor(m.x0) : 0, fy = aligned ? m.y0 - std::floor(m.y0) : 0;
         auto store = std::static_pointer_cast<Store>(layer.backingStore);
-        bool keep = store && layer.cachesContent() && store->contentVersion == layer.contentVersion() &&
+        bool same = store && layer.cachesContent() && store->contentVersion == layer.contentVersion() &&
                     store->size == s.bounds.size && store->background == s.backgroundColor &&
-                    store->cornerRadius == s.cornerRadius && store->contentsRect == s.contentsRect &&
-                    nearly(store->scale, scale) && store->aligned == aligned &&
-                    (!aligned || moving || (nearly(store->fractionX, fx) && nearly(store->fractionY, fy)));
+                    store->cornerRadius == s.cornerRadius && store->contentsRect == s.contentsRect;
+        bool inMotion = moving || (followsMotion_ && store && store->placement.keepsMoving(m));
+        bool exact = same && nearly(store->scale, scale) && store->aligned == aligned &&
+                     (!aligned || inMotion || (nearly(store->fractionX, fx) && nearly(store->fractionY, fy)));
+        bool keep = exact || (same && followsMotion_ && inMotion && store->image && stretchable(store->scale, scale));
+        bool growing = !keep && same && followsMotion_ && inMotion && store->image && scale > store->scale * kMaxStretch;
+        if (growing) scale *= kGrowAhead;
+        Placement placement = store ? store->placement : Placement{};
+        placement.update(m);
         Op op;
         op.kind = Op::Image;
         op.layer = &layer;
@@ -678,7 +741,8 @@ private:
         }
         if (!keep && layer.cachesContent() && layer.drawsConcurrently()) {
             // Made with the others after the walk, on the worker threads.
-            Pending job{&layer, s, aligned, scale, fx, fy, m, cull, &out, out.ops.size(), nullptr, picture, kNone};
+            Pending job{&layer, s, aligned, scale, fx, fy, m, cull, &out, out.ops.size(), nullptr, picture, kNone,
+                        placement};
             if (picture) {
                 auto [it, inserted] = pendingPictures_.try_emplace(*picture, pending_.size());
                 if (!inserted) job.sameAs = it->second;
@@ -693,7 +757,8 @@ private:
             // Layers drawn anew every frame keep their picture (and cause no repaint) while it stays the same.
             if (fresh && store && store->image && fresh->image && !layer.cachesContent() &&
                 fresh->originX == store->originX && fresh->originY == store->originY && store->aligned == aligned &&
-                nearly(store->fractionX, fx) && nearly(store->fractionY, fy) && samePixels(*fresh->image, *store->image)) {
+                nearly(store->scale, scale) && nearly(store->fractionX, fx) && nearly(store->fractionY, fy) &&
+                samePixels(*fresh->image, *store->image)) {
                 fresh->image = store->image;
                 fresh->serial = store->serial;
             }
@@ -702,6 +767,8 @@ private:
             store = fresh;
         }
         if (!store) return;
+        store->placement = placement;
+        holders.push_back(&layer);
         place(op, *store, m, aligned, cull);
         if (!op.box.empty()) push(out, std::move(op));
     }
@@ -715,18 +782,21 @@ private:
         op.image = store.image;
         op.serial = store.serial;
         int pw = store.image->pixelWidth(), ph = store.image->pixelHeight();
-        if (aligned) {
+        if (aligned && store.aligned && nearly(store.scale, m.xx)) {
             // Whole pixels: drawn as they are, even while the layer moves by fractions of one.
             double tx = std::round(m.x0 - store.fractionX) + store.originX;
             double ty = std::round(m.y0 - store.fractionY) + store.originY;
             cairo_matrix_init_translate(&op.m, tx, ty);
             op.box = Box{int(tx), int(ty), int(tx) + pw, int(ty) + ph}.intersect(cull);
         } else {
+            // Store pixels to the layer's points (undoing the fraction it was drawn shifted by), then to the target.
             Matrix placement;
             cairo_matrix_init_scale(&placement, 1 / store.scale, 1 / store.scale);
-            cairo_matrix_translate(&placement, store.originX, store.originY);
+            cairo_matrix_translate(&placement, store.originX - store.fractionX, store.originY - store.fractionY);
             cairo_matrix_multiply(&op.m, &placement, &m);
             op.smooth = true;
+            // Shown at another scale than it was made for (while it moves): the quick filter.
+            op.bilinear = !nearly(store.scale, aligned ? m.xx : linearScale(m));
             op.box = deviceBox(op.m, {0, 0, double(pw), double(ph)}).intersect(cull);
         }
     }
@@ -786,7 +856,44 @@ private:
         return store;
     }
 
-    // A layer whose opacity, shadow or mask applies to its subtree: drawn as one bitmap.
+    // What a group's bitmap shows when its layer's points are taken to the bitmap's space by `raster`.
+    struct GroupContent {
+        List inner, mask;
+        Box box;
+        uint64_t hash = 0;
+    };
+    GroupContent groupContent(const Layer& layer, const LayerState& s, const Matrix& raster, const Box& limit,
+                              bool moving, int reach, const gfx::Color& shadowColor, bool hasShadow) {
+        GroupContent g;
+        content(layer, s, raster, -1, limit, moving, 1, g.inner);
+        flush();
+        sign(g.inner);
+        for (auto& op : g.inner.ops) g.box = g.box.unite(op.box);
+        if (auto& mask = layer.mask()) {
+            walk(*mask, raster, -1, limit, false, moving, g.mask);
+            flush();
+            sign(g.mask);
+            Box maskBox;
+            for (auto& op : g.mask.ops) maskBox = maskBox.unite(op.box);
+            g.box = g.box.intersect(maskBox);
+        }
+        g.box = g.box.outset(reach).intersect(limit);
+        uint64_t hash = mixMatrix(mix(mix(mix(g.box.x0, g.box.y0), g.box.x1), g.box.y1), raster);
+        for (auto& op : g.inner.ops) hash = mix(hash, op.signature);
+        hash = mix(hash, 0x5eed);
+        for (auto& op : g.mask.ops) hash = mix(hash, op.signature);
+        if (hasShadow) {
+            hash = mixColor(hash, shadowColor);
+            for (double d : {s.shadowRadius, s.shadowOffset.width, s.shadowOffset.height, scale_}) hash = mix(hash, bitsOf(d));
+        }
+        g.hash = hash;
+        return g;
+    }
+
+    // A layer whose opacity, shadow or mask applies to its subtree: drawn as one bitmap. The bitmap is made
+    // in the layer's own space (its device transform less whole pixels) and kept while only the layer's
+    // place changes; while the layer keeps moving (or scaling), it is shown transformed, and made again
+    // exactly once it rests.
     void drawGroup(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
                    bool hasShadow, List& out) {
         int reach = 0;
@@ -797,77 +904,58 @@ private:
                     int(std::ceil(std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) * scale_));
             shadowColor = s.shadowColor.withAlpha(s.shadowColor.alpha * s.shadowOpacity);
         }
-        Box limit = cull.outset(reach);
-        List inner;
-        content(layer, s, m, -1, limit, moving, 1, inner);
-        flush();
-        sign(inner);
-        Box box;
-        for (auto& op : inner.ops) box = box.unite(op.box);
-        List maskList;
-        if (auto& mask = layer.mask()) {
-            walk(*mask, m, -1, limit, false, moving, maskList);
-            flush();
-            sign(maskList);
-            Box maskBox;
-            for (auto& op : maskList.ops) maskBox = maskBox.unite(op.box);
-            box = box.intersect(maskBox);
-        }
-        box = box.outset(reach).intersect(limit);
-        if (box.empty()) return;
+        // Large enough for a layer to be kept whole; larger ones keep only what the target shows.
+        constexpr int64_t kWholeLimit = int64_t(1) << 22;
+        constexpr int kUnbounded = 1 << 26;
+        const Box everywhere{-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
+        auto old = std::static_pointer_cast<GroupStore>(layer.groupStore);
+        Placement placement = old ? old->placement : Placement{};
+        bool inMotion = followsMotion_ && old && (moving || old->placement.keepsMoving(m));
+        placement.update(m);
 
-        uint64_t hash = mix(mix(mix(box.x0, box.y0), box.x1), box.y1);
-        for (auto& op : inner.ops) hash = mix(hash, op.signature);
-        hash = mix(hash, 0x5eed);
-        for (auto& op : maskList.ops) hash = mix(hash, op.signature);
-        if (hasShadow) {
-            hash = mixColor(hash, shadowColor);
-            for (double d : {s.shadowRadius, s.shadowOffset.width, s.shadowOffset.height, scale_}) hash = mix(hash, bitsOf(d));
-        }
-        auto store = std::static_pointer_cast<GroupStore>(layer.groupStore);
-        if (!store || store->hash != hash) {
-            ++stats_.storesDrawn;
-            store = std::make_shared<GroupStore>();
-            store->hash = hash;
-            store->box = box;
-            store->serial = storeSerials++;
-            store->image = rasterizeToImage(inner, box);
-            if (store->image && !maskList.ops.empty()) {
-                auto maskImage = rasterizeToImage(maskList, box);
-                cairo_t* cr = cairo_create(store->image->surface());
-                if (maskImage) {
-                    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-                    cairo_set_source_surface(cr, maskImage->surface(), 0, 0);
-                    cairo_paint(cr);
-                } else {
-                    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-                    cairo_paint(cr);
-                }
-                cairo_destroy(cr);
+        std::shared_ptr<GroupStore> store;
+        if (inMotion && old->image && old->whole && stretchable(linearScale(old->raster), linearScale(m))) {
+            // Still moving: made again (when its look changed) in the space it was made in before.
+            GroupContent g = groupContent(layer, s, old->raster, everywhere, moving, reach, shadowColor, hasShadow);
+            if (g.hash == old->hash) {
+                store = old;
+            } else if (!g.box.empty() && g.box.area() <= kWholeLimit) {
+                store = rasterizeGroup(s, g, hasShadow, shadowColor);
+                store->raster = old->raster;
+                store->whole = true;
             }
-            if (store->image && hasShadow) {
-                auto shadowed = gfx::Image::create(box.x1 - box.x0, box.y1 - box.y0);
-                if (shadowed) {
-                    cairo_t* cr = cairo_create(shadowed->surface());
-                    {
-                        gfx::Context context(cr, scale_);
-                        cairo_scale(cr, scale_, scale_);
-                        context.setShadow(s.shadowOffset, s.shadowRadius * 2, shadowColor);
-                        context.paint([&](cairo_t* target) {
-                            cairo_save(target);
-                            cairo_identity_matrix(target);
-                            cairo_set_source_surface(target, store->image->surface(), 0, 0);
-                            cairo_paint(target);
-                            cairo_restore(target);
-                        });
-                    }
-                    cairo_destroy(cr);
-                    store->image = shadowed;
-                }
-            }
-            if (store->image) cairo_surface_flush(store->image->surface());
-            const_cast<Layer&>(layer).groupStore = store;
         }
+        if (!store) {
+            Matrix raster = m;
+            double wholeX = std::floor(m.x0), wholeY = std::floor(m.y0);
+            raster.x0 -= wholeX;
+            raster.y0 -= wholeY;
+            bool whole = true;
+            if (inMotion && old->image && linearScale(m) > linearScale(old->raster) * kMaxStretch) {
+                for (double* d : {&raster.xx, &raster.yx, &raster.xy, &raster.yy}) *d *= kGrowAhead;
+            }
+            GroupContent g = groupContent(layer, s, raster, everywhere, moving, reach, shadowColor, hasShadow);
+            if (g.box.area() > kWholeLimit) {
+                whole = false;
+                Box shown = cull;
+                shown.x0 -= int(wholeX), shown.x1 -= int(wholeX), shown.y0 -= int(wholeY), shown.y1 -= int(wholeY);
+                g = groupContent(layer, s, raster, shown.outset(reach), moving, reach, shadowColor, hasShadow);
+            }
+            if (g.box.empty()) {
+                const_cast<Layer&>(layer).groupStore.reset();
+                return;
+            }
+            if (old && old->hash == g.hash && old->whole == whole) {
+                store = old;
+            } else {
+                store = rasterizeGroup(s, g, hasShadow, shadowColor);
+                store->raster = raster;
+                store->whole = whole;
+            }
+        }
+        store->placement = placement;
+        holders.push_back(&layer);
+        const_cast<Layer&>(layer).groupStore = store;
         if (!store->image) return;
         Op op;
         op.kind = Op::Image;
@@ -877,14 +965,80 @@ private:
         op.serial = store->serial;
         op.alpha = s.opacity;
         op.clip = clip;
-        cairo_matrix_init_translate(&op.m, store->box.x0, store->box.y0);
-        op.box = store->box.intersect(cull);
+        // Bitmap pixels to the bitmap's space, back to the layer's points, then to the target.
+        Matrix back = store->raster;
+        Matrix onTarget;
+        if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) return;
+        cairo_matrix_init_translate(&onTarget, store->box.x0, store->box.y0);
+        cairo_matrix_multiply(&onTarget, &onTarget, &back);
+        cairo_matrix_multiply(&onTarget, &onTarget, &m);
+        int w = store->box.x1 - store->box.x0, h = store->box.y1 - store->box.y0;
+        bool shifted = std::abs(onTarget.xx - 1) < 1e-9 && std::abs(onTarget.yy - 1) < 1e-9 &&
+                       std::abs(onTarget.xy) < 1e-9 && std::abs(onTarget.yx) < 1e-9 &&
+                       std::abs(onTarget.x0 - std::round(onTarget.x0)) < 1e-6 &&
+                       std::abs(onTarget.y0 - std::round(onTarget.y0)) < 1e-6;
+        if (shifted) {
+            int x = clampToInt(std::round(onTarget.x0)), y = clampToInt(std::round(onTarget.y0));
+            cairo_matrix_init_translate(&op.m, x, y);
+            op.box = Box{x, y, x + w, y + h}.intersect(cull);
+        } else {
+            op.m = onTarget;
+            op.smooth = true;
+            op.bilinear = true;
+            op.box = deviceBox(op.m, {0, 0, double(w), double(h)}).intersect(cull);
+        }
         if (!op.box.empty()) push(out, std::move(op));
+    }
+
+    std::shared_ptr<GroupStore> rasterizeGroup(const LayerState& s, const GroupContent& g,
+                                               bool hasShadow, const gfx::Color& shadowColor) {
+        ++stats_.storesDrawn;
+        auto store = std::make_shared<GroupStore>();
+        store->hash = g.hash;
+        store->box = g.box;
+        store->serial = storeSerials++;
+        store->image = rasterizeToImage(g.inner, g.box);
+        if (store->image && !g.mask.ops.empty()) {
+            auto maskImage = rasterizeToImage(g.mask, g.box);
+            cairo_t* cr = cairo_create(store->image->surface());
+            if (maskImage) {
+                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+                cairo_set_source_surface(cr, maskImage->surface(), 0, 0);
+                cairo_paint(cr);
+            } else {
+                cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                cairo_paint(cr);
+            }
+            cairo_destroy(cr);
+        }
+        if (store->image && hasShadow) {
+            auto shadowed = gfx::Image::create(g.box.x1 - g.box.x0, g.box.y1 - g.box.y0);
+            if (shadowed) {
+                cairo_t* cr = cairo_create(shadowed->surface());
+                {
+                    gfx::Context context(cr, scale_);
+                    cairo_scale(cr, scale_, scale_);
+                    context.setShadow(s.shadowOffset, s.shadowRadius * 2, shadowColor);
+                    context.paint([&](cairo_t* target) {
+                        cairo_save(target);
+                        cairo_identity_matrix(target);
+                        cairo_set_source_surface(target, store->image->surface(), 0, 0);
+                        cairo_paint(target);
+                        cairo_restore(target);
+                    });
+                }
+                cairo_destroy(cr);
+                store->image = shadowed;
+            }
+        }
+        if (store->image) cairo_surface_flush(store->image->surface());
+        return store;
     }
 
     double now_;
     double scale_;
     Compositor::Stats& stats_;
+    bool followsMotion_;
 };
 
 Box clipBox(cairo_t* cr) {
@@ -898,6 +1052,78 @@ Box clipBox(cairo_t* cr) {
 
 }  // namespace
 
+// The bitmaps a compositor's frames left on layers. Those of layers taken out of the tree are let go, and
+// those of layers not shown (off the target, hidden, in a reuse pool) are kept only up to a budget, the
+// longest unseen let go first.
+struct KeptStores {
+    static constexpr int64_t kUnshownBudget = int64_t(128) << 20;  // bytes
+    static constexpr uint64_t kSweepEvery = 30;                     // frames
+
+    struct Holder {
+        std::weak_ptr<const Layer> layer;
+        uint64_t seen = 0;
+        int64_t bytes = 0;
+    };
+    std::unordered_map<const Layer*, Holder> holders;
+    uint64_t frame = 0;
+
+    static int64_t bytesOf(const std::shared_ptr<gfx::Image>& image) {
+        return image ? int64_t(image->pixelWidth()) * image->pixelHeight() * 4 : 0;
+    }
+    static int64_t bytesOf(const Layer& layer) {
+        int64_t bytes = 0;
+        if (auto store = std::static_pointer_cast<Store>(layer.backingStore)) bytes += bytesOf(store->image);
+        if (auto group = std::static_pointer_cast<GroupStore>(layer.groupStore)) bytes += bytesOf(group->image);
+        return bytes;
+    }
+    static void letGo(const Layer& layer) {
+        const_cast<Layer&>(layer).backingStore.reset();
+        const_cast<Layer&>(layer).groupStore.reset();
+    }
+
+    void frameDrawn(const Layer& root, const std::vector<const Layer*>& shown) {
+        ++frame;
+        for (const Layer* layer : shown) {
+            Holder& holder = holders[layer];
+            auto alive = holder.layer.lock();
+            if (alive.get() != layer) holder.layer = layer->weak_from_this();
+            holder.seen = frame;
+            holder.bytes = bytesOf(*layer);
+        }
+        if (frame % kSweepEvery) return;
+        std::vector<std::pair<uint64_t, const Layer*>> unshown;
+        int64_t unshownBytes = 0;
+        for (auto it = holders.begin(); it != holders.end();) {
+            auto layer = it->second.layer.lock();
+            if (!layer) {
+                it = holders.erase(it);
+                continue;
+            }
+            if (it->second.seen != frame) {
+                std::shared_ptr<const Layer> top = layer;
+                while (auto up = top->superlayer()) top = up;
+                if (top.get() != &root) {
+                    letGo(*layer);
+                    it = holders.erase(it);
+                    continue;
+                }
+                unshown.emplace_back(it->second.seen, it->first);
+                unshownBytes += it->second.bytes;
+            }
+            ++it;
+        }
+        if (unshownBytes <= kUnshownBudget) return;
+        std::sort(unshown.begin(), unshown.end());
+        for (auto& [seen, pointer] : unshown) {
+            if (unshownBytes <= kUnshownBudget) break;
+            auto found = holders.find(pointer);
+            if (auto layer = found->second.layer.lock()) letGo(*layer);
+            unshownBytes -= found->second.bytes;
+            holders.erase(found);
+        }
+    }
+};
+
 struct Compositor::Frame {
     struct Entry {
         uint64_t signature;
@@ -905,12 +1131,18 @@ struct Compositor::Frame {
     };
     std::unordered_map<uint64_t, Entry> entries;
     int width = 0, height = 0;
+    KeptStores kept;
 };
 
 Compositor::Compositor() = default;
 Compositor::~Compositor() = default;
 
-void Compositor::invalidate() { previous_.reset(); }
+void Compositor::invalidate() {
+    // An empty frame matches no target: the next one repaints everything (the kept bitmaps stay known).
+    auto empty = std::make_unique<Frame>();
+    if (previous_) empty->kept = std::move(previous_->kept);
+    previous_ = std::move(empty);
+}
 
 void Compositor::draw(const Layer& root, gfx::Context& context) {
     cairo_t* cr = context.cairo();
@@ -934,12 +1166,14 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     cairo_t* targetCr = target.cairo();
     cairo_surface_t* surface = cairo_get_target(targetCr);
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    KeptStores kept;
+    if (previous_) kept = std::move(previous_->kept);
     if (surface != target_ || !previous_ || previous_->width != width || previous_->height != height) {
         previous_.reset();
         target_ = surface;
     }
     Box full{0, 0, width, height};
-    Walker walker(currentMediaTime(), target.scale(), stats_);
+    Walker walker(currentMediaTime(), target.scale(), stats_, true);
     Matrix m;
     cairo_matrix_init_scale(&m, target.scale(), target.scale());
     List list;
@@ -952,6 +1186,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     auto frame = std::make_unique<Frame>();
     frame->width = width;
     frame->height = height;
+    frame->kept = std::move(kept);
+    frame->kept.frameDrawn(root, walker.holders);
     frame->entries.reserve(list.ops.size());
     // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
     // of their number when every cell changed).

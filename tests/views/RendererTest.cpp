@@ -310,6 +310,81 @@ TEST_F(CompositorTest, KeptFramesMatchFreshDrawingsThroughChanges) {
     }
 }
 
+TEST_F(CompositorTest, MovingLayersKeepTheirBitmapsUntilTheyRestOrTheirContentChanges) {
+    auto root = View::create({0, 0, 120, 90});
+    root->setBackgroundColor(gfx::Color::white());
+    auto leaf = std::make_shared<Counting>(gfx::Rect{10, 10, 24, 24});
+    root->addSubview(leaf);
+    // Half transparent with a sublayer: drawn as one bitmap with what it holds.
+    auto group = View::create({60, 20, 30, 30});
+    group->setAlpha(0.6);
+    group->setBackgroundColor(gfx::Color(0, 0.5, 0, 1));
+    auto inner = std::make_shared<Counting>(gfx::Rect{5, 5, 20, 20});
+    group->addSubview(inner);
+    root->addSubview(group);
+    frame(*root);
+    auto draws = [&] { return std::pair{leaf->draws, inner->draws}; };
+
+    double step = 0;
+    auto move = [&](double scale) {
+        step += 1;
+        auto t = gfx::AffineTransform::makeScale(scale, scale);
+        leaf->setTransform(t);
+        group->setTransform(t.rotated(0.01 * step));
+        leaf->setCenter({22 + 0.37 * step, 22});
+        group->setCenter({75, 35 + 0.41 * step});
+        frame(*root);
+    };
+    // The first move draws exactly where the layers land; while they keep moving and scaling (within a
+    // half again of that), the bitmaps are shown transformed.
+    move(1.05);
+    auto moved = draws();
+    for (double scale : {1.1, 1.25, 1.4, 1.5}) {
+        move(scale);
+        EXPECT_EQ(draws(), moved) << "at " << scale;
+        EXPECT_EQ(compositor.lastStats().storesDrawn, 0u) << "at " << scale;
+        EXPECT_GT(compositor.lastStats().damagedPixels, 0);
+    }
+    // Grown well past the bitmap's scale: made again, so as not to show soft.
+    move(1.75);
+    EXPECT_EQ(draws(), std::pair(moved.first + 1, moved.second + 1));
+    moved = draws();
+
+    // A change of content while moving draws that content again, in a group too.
+    move(1.8);
+    leaf->color = gfx::Color(1, 0.5, 0, 1);
+    leaf->setNeedsDisplay();
+    inner->color = gfx::Color(0.5, 0, 1, 1);
+    inner->setNeedsDisplay();
+    move(1.85);
+    EXPECT_EQ(draws(), std::pair(moved.first + 1, moved.second + 1));
+    moved = draws();
+    move(1.9);
+    EXPECT_EQ(draws(), moved);
+
+    // At rest: drawn exactly once more, as a fresh drawing shows it, and kept from then on.
+    frame(*root);
+    auto rested = draws();
+    EXPECT_EQ(rested, std::pair(moved.first + 1, moved.second + 1));
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root), 2));
+    EXPECT_TRUE(frame(*root).empty());
+    EXPECT_EQ(draws(), rested);
+}
+
+TEST_F(CompositorTest, LetsGoOfTheBitmapsOfLayersTakenOutOfTheTree) {
+    auto root = View::create({0, 0, 120, 90});
+    auto taken = std::make_shared<Counting>(gfx::Rect{10, 10, 24, 24});
+    auto hidden = std::make_shared<Counting>(gfx::Rect{50, 10, 24, 24});
+    for (auto& v : {taken, hidden}) root->addSubview(v);
+    frame(*root);
+    ASSERT_TRUE(taken->layer()->backingStore && hidden->layer()->backingStore);
+    taken->removeFromSuperview();
+    hidden->setHidden(true);
+    for (int i = 0; i < 60; ++i) frame(*root);
+    EXPECT_FALSE(taken->layer()->backingStore) << "out of the tree";
+    EXPECT_TRUE(hidden->layer()->backingStore) << "still in the tree: kept for when it shows again";
+}
+
 TEST_F(CompositorTest, ParallelBandsAreDeterministic) {
     auto root = demoScene();
     for (int i = 0; i < 30; ++i) {
