@@ -86,6 +86,7 @@ void TopicsSettlingFrame37(benchmark::State& state) {
     views::Compositor compositor;
     gfx::BitmapContext target({390, 844}, 3, true);
     std::vector<double> times;
+    double stores = 0, layers = 0, pixels = 0, frames = 0;
     for (auto _ : state) {
         // A fresh list each round: the discs pop in and settle.
         state.PauseTiming();
@@ -98,11 +99,20 @@ void TopicsSettlingFrame37(benchmark::State& state) {
             time.clock->advance(1.0 / 60);
             compositor.renderFrame(*window->layer(), target);
             times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const auto& stats = compositor.lastStats();
+            stores += static_cast<double>(stats.storesDrawn);
+            layers += static_cast<double>(stats.layersVisited);
+            pixels += static_cast<double>(stats.damagedPixels);
+            ++frames;
         }
         std::nth_element(times.begin(), times.begin() + 25, times.end());
         state.SetIterationTime(times[25]);
     }
     state.counters["running"] = canvas->physicsEngineRunning() ? 1 : 0;
+    // Per frame: backing stores drawn again, layers looked at, pixels repainted.
+    state.counters["stores"] = frames > 0 ? stores / frames : 0;
+    state.counters["layers"] = frames > 0 ? layers / frames : 0;
+    state.counters["pixels"] = frames > 0 ? pixels / frames : 0;
 }
 BENCHMARK(TopicsSettlingFrame37)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "base/Log.h"
 #include "views/NavigationController.h"
@@ -445,9 +446,21 @@ void ViewController::performUnwind(const std::string& action, Responder* sender)
         current = parent ? parent : current->presentingViewController();
         if (current) add(current);
     }
-    for (auto& candidate : chain) {
-        if (candidate.get() == this) continue;
-        if (!candidate->canPerformUnwindSegueAction(action, *this, sender)) continue;
+    // A child presents through the controller that owns the screen, so the one that handles the action may
+    // be a child of a controller on the chain rather than on the chain itself: each candidate's children are
+    // searched after it, depth first.
+    std::function<std::shared_ptr<ViewController>(const std::shared_ptr<ViewController>&)> handler =
+        [&](const std::shared_ptr<ViewController>& c) -> std::shared_ptr<ViewController> {
+        if (c.get() != this && c->canPerformUnwindSegueAction(action, *this, sender)) return c;
+        for (const auto& child : c->children()) {
+            if (std::find(chain.begin(), chain.end(), child) != chain.end()) continue;
+            if (auto found = handler(child)) return found;
+        }
+        return nullptr;
+    };
+    for (auto& link : chain) {
+        auto candidate = handler(link);
+        if (!candidate) continue;
         StoryboardSegue segue(action, SegueKind::Unwind, shared_from_this(), candidate);
         prepareForSegue(segue, sender);
         candidate->performAction(action, this);
@@ -457,6 +470,8 @@ void ViewController::performUnwind(const std::string& action, Responder* sender)
             candidate->dismiss(true);
         } else if (auto nav2 = candidate->navigationController(); nav2 && nav2->presentedViewController()) {
             nav2->dismiss(true);
+        } else if (link->presentedViewController()) {
+            link->dismiss(true);
         }
         return;
     }

@@ -304,6 +304,19 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     EXPECT_TRUE(unwound);
     advance(0.35);
     EXPECT_EQ(source->presentedViewController(), nullptr);
+
+    // A child presents through its parent; the unwind still finds the child's action and closes the box.
+    Storyboard::registerSegue("Main", "embedded", showDetail);
+    auto embedded = source->children().front();
+    bool childUnwound = false;
+    Storyboard::registerSegue("Main", "detail", segue("toChild", SegueKind::Unwind, "", "unwindToEmbedded:"));
+    embedded->setAction("unwindToEmbedded:", [&](Responder*) { childUnwound = true; });
+    embedded->performSegue("showDetail", nullptr);
+    ASSERT_TRUE(source->presentedViewController());
+    source->presentedViewController()->performSegue("toChild", nullptr);
+    EXPECT_TRUE(childUnwound);
+    advance(0.35);
+    EXPECT_EQ(source->presentedViewController(), nullptr);
 }
 
 TEST_F(ViewControllerTest, ActionsWithoutTargetTravelTheResponderChain) {

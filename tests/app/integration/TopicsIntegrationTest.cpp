@@ -1,6 +1,5 @@
-// The topics view against the local backend's sample archive, in-process over TLS: "Discover" answers a full
-// page of 200 topics of every type with covers, the unlimited setting shows them all, and a topic saved and
-// another deleted by the loader are saved and gone on the backend.
+// The topics data against the local backend's sample archive, in-process over TLS: "Discover" and "Saved"
+// answer, and the save and delete runs change the archive.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,14 +9,12 @@
 #include "LoginController.h"
 #include "Service.h"
 #include "base/RunLoop.h"
-#include "base/UserDefaults.h"
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
-#include "views/Window.h"
 #include "ViewControllers/topics/TopicsSetup.h"
-#include "ViewControllers/topics/TopicsViewController.h"
+#include "ViewControllers/topics/TopicsDataLoader.h"
 
 namespace murvel {
 namespace {
@@ -46,17 +43,34 @@ protected:
         service_.reset();
         std::filesystem::remove_all(dir_);
     }
-    std::set<std::string> uuidsOf(const std::string& category) {
-        std::set<std::string> uuids;
+    // The answer of "gettopics" for a category.
+    base::Array topicsOf(const std::string& category) {
+        base::Array topics;
         auto loader = TopicsDataLoader::create();
         bool done = false;
-        loader->loadDataForCategory(category, [&](bool, const std::string&, std::optional<base::Array> list) {
-            if (list)
-                for (const auto& t : *list) uuids.insert(std::string(std::string_view(*t.getDictionary()->getString("uuid"))));
+        loader->loadDataForCategory(category, [&](bool success, const std::string&, std::optional<base::Array> list) {
+            EXPECT_TRUE(success && list) << category;
+            if (list) topics = std::move(*list);
             done = true;
         });
-        base::RunLoop::main().runUntil([&] { return done; }, 60);
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 30)) << "no answer for " << category;
+        return topics;
+    }
+    static std::string text(const base::Value& topic, const char* key) {
+        const auto* value = topic.getDictionary() ? topic.getDictionary()->getString(key) : nullptr;
+        return value ? std::string(std::string_view(*value)) : std::string();
+    }
+    static std::set<std::string> uuidsOf(const base::Array& topics) {
+        std::set<std::string> uuids;
+        for (const auto& t : topics) uuids.insert(text(t, "uuid"));
         return uuids;
+    }
+    // One topic as the topics view decodes it. Each decoded topic asks for its sources' icons, so only the
+    // topics the runs need are decoded: the icons of 200 topics at once would hold up the runs' requests.
+    static TopicsDiscItemPtr decoded(const base::Value& topic) {
+        auto item = TopicsDiscItem::initWithZoom(0.5);
+        EXPECT_TRUE(topic.getDictionary() && item->decodeData(*topic.getDictionary()));
+        return item;
     }
 
     support::TempAppFolderScope folder_;
@@ -64,56 +78,43 @@ protected:
     std::unique_ptr<backend::Service> service_;
 };
 
-// Disabled in ./test: with the cover pictures of 200 topics it takes 80 to 100 s under the sanitizers on a
-// quiet machine and passes ctest's 120 s limit on a loaded one. Run it by hand with
-// --gtest_also_run_disabled_tests; the screen's pieces have their own tests in tests/app/topics.
-TEST_F(TopicsIntegrationTest, DISABLED_DiscoverFillsThePageAndTopicsAreSavedAndDeleted) {
-    base::UserDefaults::standard().setInteger(TopicsViewController::MaxVisibleItemsKey, 1);  // no limit
-    auto window = views::Window::create({0, 0, 390, 844});
-    window->makeKeyAndVisible();
-    auto root = std::make_shared<views::ViewController>();
-    window->setRootViewController(root);
-    auto screen = TopicsViewController::create();
-    root->addChild(screen);
-    root->view()->addSubview(screen->view());
-    screen->didMoveToParent(root.get());
-    screen->beginAppearanceTransition(true, false);
-    screen->endAppearanceTransition();
-    auto& loop = base::RunLoop::main();
-    ASSERT_TRUE(loop.runUntil([&] { return screen->topicsScrollView()->topics().size() == 200; }, 60));
-
+// The loader against the backend: both categories answer, and a topic saved and another deleted by the
+// sequential runs are saved and gone on the backend. Covers are not loaded: the discs and their pictures have
+// their own tests in tests/app/topics.
+TEST_F(TopicsIntegrationTest, CategoriesLoadAndTopicsAreSavedAndDeleted) {
+    auto discover = topicsOf("Discover");
+    auto saved = topicsOf("Saved");
+    ASSERT_EQ(discover.size(), 200u);
+    ASSERT_FALSE(saved.empty());
     std::set<std::string> types;
-    std::size_t covered = 0;
-    for (const auto& t : screen->topicsForCategory("Discover")) {
-        types.insert(t->topicType);
-        covered += t->images.empty() ? 0 : 1;
-    }
+    for (const auto& t : discover) types.insert(text(t, "topicType"));
     EXPECT_EQ(types.size(), 25u);
-    EXPECT_EQ(covered, 200u);
 
-    // Save the first topic and delete the second on the backend, one request after the other. The screen
-    // leaves first, so that its cover pictures no longer compete with the runs for the main queue.
-    auto topics = screen->topicsForCategory("Discover");
-    std::string saved = topics[0]->uuid, deleted = topics[1]->uuid;
-    screen->beginAppearanceTransition(false, false);
-    screen->endAppearanceTransition();
-    screen->willMoveToParent(nullptr);
-    screen->view()->removeFromSuperview();
-    screen->removeFromParent();
-    screen.reset();
-    window.reset();
+    // Save one topic of "Discover", then delete another and one of "Saved", one request after the other.
+    auto kept = decoded(discover[0]), dropped = decoded(discover[1]), unsaved = decoded(saved[0]);
+    EXPECT_EQ(kept->categoryNames(), std::vector<std::string>{"Discover"});
+    EXPECT_EQ(unsaved->categoryNames(), std::vector<std::string>{"Saved"});
     auto loader = TopicsDataLoader::create();
-    int ended = 0;
-    loader->changeTopicsCategory({topics[0]}, [&](bool all, std::vector<TopicsDiscItemPtr>) { ended += all ? 1 : 100; });
-    // The backend may still be sending the cover pictures of the 200 topics: the bound is generous.
-    ASSERT_TRUE(loop.runUntil([&] { return ended == 1; }, 300));
-    loader->removeTopics({topics[1]}, [&](bool all, std::vector<TopicsDiscItemPtr>) { ended += all ? 1 : 100; });
-    ASSERT_TRUE(loop.runUntil([&] { return ended == 2; }, 300));
+    std::optional<std::pair<bool, std::vector<TopicsDiscItemPtr>>> ended;
+    auto done = [&](bool all, std::vector<TopicsDiscItemPtr> processed) { ended = {all, std::move(processed)}; };
+    loader->changeTopicsCategory({kept}, done);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return ended.has_value(); }, 30));
+    EXPECT_TRUE(ended->first);
+    EXPECT_EQ(ended->second, std::vector<TopicsDiscItemPtr>{kept});
+    ended.reset();
+    loader->removeTopics({dropped, unsaved}, done);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return ended.has_value(); }, 30));
+    EXPECT_TRUE(ended->first);
+    EXPECT_EQ(ended->second, (std::vector<TopicsDiscItemPtr>{dropped, unsaved}));
 
-    EXPECT_TRUE(uuidsOf("Saved").count(saved));
-    auto discover = uuidsOf("Discover");
-    EXPECT_FALSE(discover.count(saved));
-    EXPECT_FALSE(discover.count(deleted));
+    auto discoverAfter = uuidsOf(topicsOf("Discover"));
+    auto savedAfter = uuidsOf(topicsOf("Saved"));
+    EXPECT_FALSE(discoverAfter.count(kept->uuid));
+    EXPECT_FALSE(discoverAfter.count(dropped->uuid));
+    EXPECT_TRUE(discoverAfter.count(text(discover[2], "uuid")));
+    EXPECT_TRUE(savedAfter.count(kept->uuid));
+    EXPECT_FALSE(savedAfter.count(unsaved->uuid));
+    EXPECT_EQ(savedAfter.size(), saved.size());
 }
 
 }  // namespace

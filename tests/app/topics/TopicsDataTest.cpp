@@ -19,9 +19,11 @@
 #include "views/GestureRecognizer.h"
 #include "views/Label.h"
 #include "views/Slider.h"
+#include "views/Storyboard.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 #include "ViewControllers/topics/TopicsDataLoader.h"
+#include "ViewControllers/topics/TopicsMessageBoxViewController.h"
 #include "ViewControllers/topics/TopicsSetup.h"
 #include "ViewControllers/topics/TopicsViewController.h"
 
@@ -267,7 +269,14 @@ protected:
         window->makeKeyAndVisible();
         root = std::make_shared<views::ViewController>();
         window->setRootViewController(root);
-        controller = TopicsViewController::create();
+        ASSERT_NO_FATAL_FAILURE(attach());
+    }
+    // A fresh topics view from the storyboard, as the root container loads it (the segues to the confirmation
+    // boxes come with it), in the root.
+    void attach() {
+        controller = std::dynamic_pointer_cast<TopicsViewController>(
+            views::Storyboard(TopicsViewController::StoryboardName).instantiate(TopicsViewController::SceneName));
+        ASSERT_TRUE(controller);
         root->addChild(controller);
         root->view()->addSubview(controller->view());
         controller->didMoveToParent(root.get());
@@ -375,6 +384,84 @@ TEST_F(TopicsViewTest, SelectionButtonsAndAFailedDeletion) {
     };
     find(*controller->view());
     EXPECT_TRUE(hinted);
+}
+
+// The confirmation boxes as the person meets them: the bar's button opens the box with its message, Cancel
+// closes it and changes nothing, the confirm button closes it, runs the requests one by one and tells of the
+// topics that failed.
+TEST_F(TopicsViewTest, ConfirmationBoxesCancelAndConfirm) {
+    struct Case {
+        bool deleting;
+        std::vector<std::string> failing;
+        std::string message, confirm, hint;
+        std::size_t discoverLeft, savedAfter;
+    };
+    const Case cases[] = {
+        {true, {"b"}, "Are you sure you want to permanently delete 2 topics?", "Delete", "Failed to delete one topic", 1, 0},
+        {false, {"a", "b"}, "Save 2 selected topics?", "Save", "Failed to save 2 topics", 2, 0},
+        {false, {}, "Save 2 selected topics?", "Save", "", 0, 2},
+    };
+    views::TestDriver driver(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + " / " + c.hint);
+        fake->clearJournal();
+        failing = c.failing;
+        controller->view()->removeFromSuperview();
+        controller->removeFromParent();
+        ASSERT_NO_FATAL_FAILURE(attach());
+        appear();
+        advance(0.4);
+        settle();
+        auto topics = controller->topicsForCategory("Discover");
+        ASSERT_EQ(topics.size(), 2u);
+        controller->multiSelectActivation(true);
+        for (const auto& t : topics) t->buttonPressed();
+        ASSERT_EQ(controller->getMultiSelectCount(), 2);
+
+        auto open = [&] {
+            if (c.deleting) controller->multiSelectDeleteButtonPressed();
+            else controller->multiSelectSaveButtonPressed();
+            advance(0.5);
+            settle();
+            return std::dynamic_pointer_cast<TopicsMessageBoxViewController>(root->presentedViewController());
+        };
+        auto press = [&](const std::shared_ptr<TopicsMessageBoxViewController>& box, const std::string& title) {
+            std::shared_ptr<views::Button> found;
+            std::function<void(const std::shared_ptr<views::View>&)> find = [&](const std::shared_ptr<views::View>& v) {
+                if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == title) found = b;
+                for (const auto& sub : v->subviews()) find(sub);
+            };
+            find(box->view());
+            ASSERT_TRUE(found) << title;
+            driver.tap(found->convertPointTo(found->bounds().center(), nullptr));
+            advance(0.5);
+            settle();
+        };
+
+        auto box = open();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->messageLabel->text(), c.message);
+        press(box, "Cancel");
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_TRUE(controller->isMultiselectActive());
+        EXPECT_TRUE(paths("removetopic").empty() && paths("updatetopic").empty());
+
+        box = open();
+        ASSERT_TRUE(box);
+        press(box, c.confirm);
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_EQ(paths(c.deleting ? "removetopic" : "updatetopic").size(), 2u);
+        EXPECT_FALSE(controller->isMultiselectActive());
+        EXPECT_EQ(controller->topicsForCategory("Discover").size(), c.discoverLeft);
+        EXPECT_EQ(controller->topicsForCategory("Saved").size(), c.savedAfter);
+        std::string hint;
+        std::function<void(const views::View&)> findHint = [&](const views::View& v) {
+            if (auto h = dynamic_cast<const HintBoxView*>(&v)) hint = h->message();
+            for (const auto& sub : v.subviews()) findHint(*sub);
+        };
+        findHint(*controller->view());
+        EXPECT_EQ(hint, c.hint);
+    }
 }
 
 TEST_F(TopicsViewTest, ATapExploresAndAnExploredDiscHasNoBadge) {
