@@ -71,20 +71,24 @@ class Generator {
 public:
     explicit Generator(Commands& commands) : commands_(commands), archive_(commands.archive()), rng_(20190101) {}
 
-    void run() {
+    void run(int times) {
         archive_.batch([&] {
             persons();
             contacts();
-            mail();
-            sms();
-            calls();
-            events();
-            photos();
-            documents();
-            notes();
-            stays();
-            music();
-            serviceMade();
+            for (int round = 0; round < times; ++round) {
+                mail();
+                sms();
+                calls();
+                events();
+                photos();
+                documents();
+                notes();
+                stays();
+                // The plays once only: the feed's query names the period of every listening session it leaves
+                // out, and with ten times the sessions its target passes the 8 KB the service's HTTP library takes.
+                if (round == 0) music();
+                serviceMade();
+            }
             extras();
             crowd();
         });
@@ -685,6 +689,6 @@ private:
 
 }  // namespace
 
-void SampleArchive::fill(Commands& commands) { Generator(commands).run(); }
+void SampleArchive::fill(Commands& commands, int times) { Generator(commands).run(times < 1 ? 1 : times); }
 
 }  // namespace backend

@@ -10,7 +10,10 @@ namespace backend {
 
 class SampleArchive {
 public:
-    static void fill(Commands& commands);
+    // `times`: how many rounds of the person's own records (mail, messages, calls, events, photos, documents,
+    // notes, stays, service-made pages) to make; later rounds continue the random sequence, so their records are
+    // new ones. People, the wider circle, music plays, tags, topics and accounts are made once.
+    static void fill(Commands& commands, int times = 1);
 };
 
 }  // namespace backend

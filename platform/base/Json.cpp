@@ -99,7 +99,7 @@ public:
     bool key(const char* text, std::size_t length, base::String& key, Check&& valid) {
         if (length == 0) return true;
         if ((used_ + 1) * 2 > capacity_) grow();
-        std::uint64_t hash = hashText(text, length);
+        std::uint64_t hash = hashText<true>(text, length);
         for (std::size_t s = hash & (capacity_ - 1);; s = (s + 1) & (capacity_ - 1)) {
             Slot& slot = slots_[s];
             if (slot.length == 0) {
@@ -112,7 +112,7 @@ public:
                 key = slot.key.borrowed();
                 return true;
             }
-            if (slot.hash == hash && slot.length == length && sameBytes(slot.key.data(), text, length)) {
+            if (slot.hash == hash && slot.length == length && sameBytes<true>(slot.key.data(), text, length)) {
                 key = slot.key.borrowed();
                 return true;
             }
@@ -226,18 +226,21 @@ public:
     const std::optional<JsonError>& error() const { return error_; }
 
 private:
-    char* reserve(std::size_t bytes) {
-        if (static_cast<std::size_t>(end_ - top_) < bytes) {
-            std::size_t used = static_cast<std::size_t>(top_ - stack_);
-            std::size_t capacity = std::max<std::size_t>(4096, 2 * static_cast<std::size_t>(end_ - stack_));
-            // Values and keys move bit for bit (see Value.h).
-            auto* stack = static_cast<char*>(std::realloc(stack_, capacity));
-            if (!stack) throw std::bad_alloc();
-            stack_ = stack;
-            top_ = stack + used;
-            end_ = stack + capacity;
-        }
+    // Every value and key passes here: the check stays inline, the growth out of the way.
+    [[gnu::always_inline]] char* reserve(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - top_) < bytes) [[unlikely]] grow();
         return top_;
+    }
+
+    [[gnu::noinline]] void grow() {
+        std::size_t used = static_cast<std::size_t>(top_ - stack_);
+        std::size_t capacity = std::max<std::size_t>(4096, 2 * static_cast<std::size_t>(end_ - stack_));
+        // Values and keys move bit for bit (see Value.h).
+        auto* stack = static_cast<char*>(std::realloc(stack_, capacity));
+        if (!stack) throw std::bad_alloc();
+        stack_ = stack;
+        top_ = stack + used;
+        end_ = stack + capacity;
     }
 
     template <typename... Args>
@@ -367,6 +370,8 @@ private:
 
 enum class Outcome { Complete, Failed, Incomplete };
 
+constexpr std::size_t kReadPadding = 16;
+
 Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& result, JsonError& error) {
     std::size_t start = 0;
     while (start < text.size() &&
@@ -383,9 +388,10 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
 
     // The reader decodes strings in place in a private copy (faster than decoding them into a stack of its own);
     // the original stays for locating errors.
-    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    // Its texts are followed by at least 8 readable bytes, so that short ones are read and copied in one go.
+    std::unique_ptr<char[]> copy(new char[text.size() + kReadPadding]);
     std::memcpy(copy.get(), text.data(), text.size());
-    copy[text.size()] = '\0';  // the reader stops at a NUL byte
+    std::memset(copy.get() + text.size(), 0, kReadPadding);  // the reader stops at a NUL byte
     rapidjson::InsituStringStream stream(copy.get());
     Builder builder(stream, text.data(), text.size(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;

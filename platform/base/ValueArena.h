@@ -68,10 +68,16 @@ private:
     std::size_t nextSize_ = 4096;  // size of the next chunk; grows up to a ceiling
 };
 
-// Copies `n` bytes and answers whether all of them are below 0x80 (and so valid UTF-8), eight at a time.
+// Copies `n` bytes and answers whether all of them are below 0x80 (and so valid UTF-8), eight at a time. Both
+// `from` and `to` have at least 8 bytes that may be read or written, whatever `n` is.
 inline bool copyCheckingAscii(char* to, const char* from, std::size_t n) noexcept {
     std::uint64_t bits = 0;
-    if (n >= 8) {
+    if (n < 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        std::memcpy(to, &word, 8);
+        bits = n == 0 ? 0 : word & (~std::uint64_t(0) >> (64 - 8 * n));
+    } else {
         std::size_t i = 0;
         for (std::uint64_t word; i + 8 <= n; i += 8) {
             std::memcpy(&word, from + i, 8);
@@ -84,16 +90,12 @@ inline bool copyCheckingAscii(char* to, const char* from, std::size_t n) noexcep
             std::memcpy(to + n - 8, &word, 8);
             bits |= word;
         }
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            to[i] = from[i];
-            bits |= static_cast<unsigned char>(from[i]);
-        }
     }
     return (bits & 0x8080808080808080ULL) == 0;
 }
 
-// Here rather than with the rest of String: readers make one of these per text they read.
+// Here rather than with the rest of String: readers make one of these per text they read. With `ascii`, at least
+// 8 bytes from the start of `text` are readable however short it is (the JSON reader's padded buffer).
 inline String String::borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix, bool* ascii) {
     String result;
     if (text.empty()) {

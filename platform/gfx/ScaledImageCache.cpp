@@ -28,15 +28,11 @@ ScaledImageCache& ScaledImageCache::shared() {
 std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, int height) {
     if (width <= 0 || height <= 0 || image.size().isEmpty()) return nullptr;
     std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-    if (bytes > budget_ / 8) return nullptr;
+    if (bytes > copies_.budget() / 8) return nullptr;
     Key key{image.identity(), width, height};
     {
         std::lock_guard lock(mutex_);
-        auto found = index_.find(key);
-        if (found != index_.end()) {
-            recent_.splice(recent_.begin(), recent_, found->second);
-            return found->second->copy;
-        }
+        if (auto* found = copies_.find(key)) return *found;
     }
     // Made outside the lock: two threads asking at once both draw it, and the first to finish is kept.
     auto copy = Image::create(width, height);
@@ -47,17 +43,8 @@ std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, i
     cairo_surface_flush(copy->surface());
 
     std::lock_guard lock(mutex_);
-    auto [found, inserted] = index_.try_emplace(key);
-    if (!inserted) return found->second->copy;
-    recent_.push_front(Entry{key, copy});
-    found->second = recent_.begin();
-    used_ += bytes;
-    while (used_ > budget_ && !recent_.empty()) {
-        const Entry& last = recent_.back();
-        used_ -= std::size_t(last.key.width) * std::size_t(last.key.height) * 4;
-        index_.erase(last.key);
-        recent_.pop_back();
-    }
+    if (auto* found = copies_.find(key)) return *found;
+    copies_.put(key, copy, bytes);
     return copy;
 }
 

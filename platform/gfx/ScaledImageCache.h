@@ -3,6 +3,7 @@
 // few shown pixels instead of a convolution over the whole source every time it is drawn.
 #pragma once
 
+#include "base/LruCache.h"
 #include "gfx/Geometry.h"
 #include "gfx/Image.h"
 
@@ -10,10 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 namespace gfx {
 
@@ -27,7 +26,7 @@ public:
     static ScaledImageCache& shared();
     static constexpr std::size_t kSharedBudget = 32u << 20;
 
-    explicit ScaledImageCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
+    explicit ScaledImageCache(std::size_t budgetBytes) : copies_(budgetBytes) {}
 
     // `image` as displayed, scaled to `width` x `height` pixels (scale 1, upright), made on the first ask and
     // kept while it is among the recently used. Keyed by the image's identity, so a new image never gets the
@@ -45,15 +44,9 @@ private:
             return std::hash<std::uint64_t>()(k.image) ^ (std::size_t(k.width) << 40) ^ (std::size_t(k.height) << 20);
         }
     };
-    struct Entry {
-        Key key;
-        std::shared_ptr<Image> copy;
-    };
 
     std::mutex mutex_;
-    std::size_t budget_, used_ = 0;
-    std::list<Entry> recent_;  // most recently used first
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+    base::LruCache<Key, std::shared_ptr<Image>, KeyHash> copies_;
 };
 
 }  // namespace gfx

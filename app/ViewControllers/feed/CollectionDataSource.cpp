@@ -352,7 +352,10 @@ std::shared_ptr<gfx::Image> CollectionDataSource::photoForIndex(
             if (finalImage) finalImage(full->second, index);
         } else if (card->dent) {
             card->dent->requestFullsizeImageWithCompletion([card, index, finalImage](std::shared_ptr<gfx::Image> image, DentPtr) {
-                if (image) card->images["full"] = image;
+                if (image) {
+                    card->images["full"] = image;
+                    card->picturesChanged();
+                }
                 if (finalImage) finalImage(image, index);
             });
         }

@@ -29,8 +29,9 @@ void feedRequestContent(const DentPtr& dent, std::function<void(const base::Data
         }));
 }
 
-double feedPictureHeight(const gfx::Image& picture, double cellWidth) {
-    gfx::Size size = picture.size();
+double feedPictureHeight(const gfx::Image& picture, double cellWidth) { return feedPictureHeight(picture.size(), cellWidth); }
+
+double feedPictureHeight(gfx::Size size, double cellWidth) {
     double room = cellWidth - 40;
     if (size.width > room && size.width > 0) return size.height * room / size.width;
     return size.height;

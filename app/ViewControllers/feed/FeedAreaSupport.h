@@ -25,5 +25,6 @@ std::optional<std::string> feedFirstLineOfText(const DentPtr& dent);
 void feedRequestContent(const DentPtr& dent, std::function<void(const base::Data& bytes)> onMain);
 // A picture's height in a card: scaled down to cellWidth - 40 when it is wider.
 double feedPictureHeight(const gfx::Image& picture, double cellWidth);
+double feedPictureHeight(gfx::Size picture, double cellWidth);
 
 }  // namespace murvel

@@ -30,8 +30,7 @@ std::string FeedContentAreaImageView::keyForWidth(double width) {
 double FeedContentAreaImageView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
     double room = cellWidth - 40;
     if (card) {
-        if (auto found = card->images.find("thumb"); found != card->images.end() && found->second)
-            return feedPictureHeight(*found->second, cellWidth);
+        if (auto thumb = card->pictureSize("thumb")) return feedPictureHeight(*thumb, cellWidth);
         if (card->dent) {
             base::Value ratio = card->dent->aspectRatio();
             if (ratio.isNumber() && ratio.doubleValue() > 0.0001) return room / ratio.doubleValue();
@@ -47,6 +46,7 @@ void FeedContentAreaImageView::showResized(const FeedItemData::Ptr& card, const 
     auto resized = UIImageEffects::proportionallyResizeImage(thumbnail, size);
     if (!resized) return;
     card->images[key] = resized;
+    card->picturesChanged();
     if (loadingImage_) loadingImage_->setAlpha(0);
     mainImage_->setImage(resized);
 }
@@ -81,6 +81,7 @@ void FeedContentAreaImageView::configureContentArea(const FeedItemData::Ptr& car
             auto shown = weakCard.lock();
             if (!image || !shown) return;
             shown->images["thumb"] = image;
+            shown->picturesChanged();
             auto self = weak.lock();
             if (!self || self->data_.lock() != shown) return;
             self->showResized(shown, image, keyForWidth(self->mainImage_->bounds().width()));

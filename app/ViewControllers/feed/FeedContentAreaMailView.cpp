@@ -96,11 +96,8 @@ void FeedContentAreaMailView::setSharedRenderer(std::shared_ptr<WebViewRenderer>
 }
 
 double FeedContentAreaMailView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
-    if (!card || !card->image) return kHeightWithoutPicture;
-    gfx::Size size = card->image->size();
-    double room = cellWidth - 40;
-    if (size.width > room && size.width > 0) return size.height * room / size.width;
-    return size.height;
+    auto size = card ? card->pictureSize() : std::nullopt;
+    return size ? feedPictureHeight(*size, cellWidth) : kHeightWithoutPicture;
 }
 
 void FeedContentAreaMailView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
@@ -213,7 +210,10 @@ void FeedContentAreaMailView::queueRenderingof(const base::Data& body, const Fee
 }
 
 void FeedContentAreaMailView::pictureArrived(const FeedItemData::Ptr& card, std::shared_ptr<gfx::Image> picture) {
-    if (picture && card) card->image = picture;
+    if (picture && card) {
+        card->image = picture;
+        card->picturesChanged();
+    }
     if (card != card_) return;
     if (!picture) {
         // The page failed to render or stalled.

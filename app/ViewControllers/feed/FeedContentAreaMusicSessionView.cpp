@@ -63,6 +63,7 @@ void FeedContentAreaMusicSessionView::loadImageCollage() {
         auto self = weak.lock();
         if (!collage || !self || self->card_ != card) return;
         card->image = collage;
+        card->picturesChanged();
         self->showCover(collage);
     });
 }

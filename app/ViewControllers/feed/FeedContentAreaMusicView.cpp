@@ -44,6 +44,7 @@ void FeedContentAreaMusicView::configureContentArea(const FeedItemData::Ptr& car
                 [weak, card](std::shared_ptr<gfx::Image> image, WheelActionItemPtr) {
                     if (!image) return;
                     card->image = image;
+                    card->picturesChanged();
                     auto self = weak.lock();
                     if (self && self->card_ == card) self->showCover(image);
                 },

@@ -21,7 +21,8 @@ std::shared_ptr<WebViewRenderer>& FeedContentAreaSyntheticView::renderer() {
 }
 
 double FeedContentAreaSyntheticView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
-    return card && card->image ? feedPictureHeight(*card->image, cellWidth) : 100;
+    auto size = card ? card->pictureSize() : std::nullopt;
+    return size ? feedPictureHeight(*size, cellWidth) : 100;
 }
 
 void FeedContentAreaSyntheticView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
@@ -56,6 +57,7 @@ void FeedContentAreaSyntheticView::queueRendering(const base::Data& content, con
     renderer()->addRenderRequest(content, card, [weak, card](const base::Data&, const std::any&, std::shared_ptr<gfx::Image> image) {
         if (!image) return;  // a page that failed or stalled: the card keeps no picture
         card->image = image;
+        card->picturesChanged();
         auto self = weak.lock();
         if (!self || self->card_ != card) return;
         self->mainImage_->setImage(image);

@@ -135,6 +135,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
             auto card = card_;
             auto show = [weak, card](std::shared_ptr<gfx::Image> image) {
                 card->image = image;
+                card->picturesChanged();
                 auto self = weak.lock();
                 if (self && self->card_ == card && self->pictureView_) self->pictureView_->setImage(image);
             };

@@ -7,7 +7,9 @@
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
 #include "base/Log.h"
+#include "base/LruCache.h"
 #include "gfx/Image.h"
+#include "gfx/ImageCache.h"
 #include "model/BackendCommands.h"
 #include "model/DentFilter.h"
 #include "Vello/ContentManager.h"
@@ -222,7 +224,53 @@ void MusicSessionItem::getImageCollageWithCompletionHandler(std::function<void(s
 
 // --- FeedItemData ---
 
-FeedItemData::~FeedItemData() = default;
+namespace {
+
+// The cards holding pictures, by the memory their pictures take (main thread only, like the cards' views).
+base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>& cardsWithPictures() {
+    static auto* cards = new base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>(FeedItemData::PictureBudget);
+    return *cards;
+}
+
+}  // namespace
+
+FeedItemData::~FeedItemData() { cardsWithPictures().erase(this); }
+
+void FeedItemData::picturesChanged() {
+    std::size_t bytes = 0;
+    if (image) {
+        pictureSizes_[""] = image->size();
+        bytes += gfx::ImageCache::bytesOf(*image);
+    }
+    for (const auto& [key, picture] : images) {
+        if (!picture) continue;
+        pictureSizes_[key] = picture->size();
+        bytes += gfx::ImageCache::bytesOf(*picture);
+    }
+    auto& cards = cardsWithPictures();
+    if (bytes == 0) {
+        cards.erase(this);
+        return;
+    }
+    cards.put(this, weak_from_this(), bytes, [](const FeedItemData*, std::weak_ptr<FeedItemData>& gone) {
+        if (auto card = gone.lock()) {
+            card->image.reset();
+            card->images.clear();
+        }
+    });
+}
+
+std::optional<gfx::Size> FeedItemData::pictureSize(const std::string& key) const {
+    const std::shared_ptr<gfx::Image>* picture = &image;
+    if (!key.empty()) {
+        auto found = images.find(key);
+        picture = found == images.end() ? nullptr : &found->second;
+    }
+    if (picture && *picture) return (*picture)->size();
+    auto kept = pictureSizes_.find(key);
+    if (kept == pictureSizes_.end()) return std::nullopt;
+    return kept->second;
+}
 
 FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent) {
     if (!dent) return recordCard(dent, std::string(), 0);

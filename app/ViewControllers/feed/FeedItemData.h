@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Subscription.h"
+#include "gfx/Geometry.h"
 #include "model/Dent.h"
 #include "model/WheelActionItemBase.h"
 
@@ -90,8 +91,16 @@ public:
     bool isPartOfOpenSession = false;
     std::string extendedCategory;
     std::int64_t backgroundType = 0;
+    // The card's pictures: `image` (a mail's or a page's rendered body, a cover) and sizes of a photo by key.
+    // All cards share one budget of picture memory: the cards whose pictures were kept longest ago let them go
+    // (a card makes them again when it is shown) and keep only their sizes, which the card's height follows.
     std::shared_ptr<gfx::Image> image;
     std::map<std::string, std::shared_ptr<gfx::Image>> images;
+    static constexpr std::size_t PictureBudget = 64u << 20;
+    // Counts the pictures against the budget; called whenever `image` or `images` has been set.
+    void picturesChanged();
+    // The size of `image` (key "") or of images[key], also once the picture has been let go.
+    std::optional<gfx::Size> pictureSize(const std::string& key = "") const;
     double contentDate = 0;  // seconds since 1970
     std::optional<std::string> htmlUrl;
     double cachedHtmlHeight = InitialHtmlHeight;
@@ -111,6 +120,7 @@ public:
     void reloadDent(Loaded completion);
 
 private:
+    std::map<std::string, gfx::Size> pictureSizes_;
     base::Subscription reloadSubscription_;
     mutable int ymd_ = 0;  // contentYmd, once asked
 };

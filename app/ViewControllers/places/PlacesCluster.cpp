@@ -5,6 +5,7 @@
 
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
+#include "gfx/ImageCache.h"
 #include "model/PlacesRegion.h"
 #include "net/URL.h"
 #include "Vello/ContentManager.h"
@@ -15,9 +16,10 @@ namespace murvel {
 
 namespace {
 
-std::map<std::string, std::shared_ptr<gfx::Image>>& clusterPhotoCache() {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> cache;
-    return cache;
+// Disc photos by digest (main thread only); the least recently shown go first.
+gfx::ImageCache& clusterPhotoCache() {
+    static auto* cache = new gfx::ImageCache(32u << 20);
+    return *cache;
 }
 
 std::optional<double> clusterDegrees(const base::Dictionary* location, const char* key) {
@@ -30,14 +32,11 @@ std::optional<double> clusterDegrees(const base::Dictionary* location, const cha
 }  // namespace
 
 std::shared_ptr<gfx::Image> PlacesCluster::cachedPhoto(const std::string& digest) {
-    auto found = clusterPhotoCache().find(digest);
-    return found == clusterPhotoCache().end() ? nullptr : found->second;
+    return clusterPhotoCache().find(digest);
 }
 
 void PlacesCluster::cachePhoto(const std::string& digest, std::shared_ptr<gfx::Image> photo) {
-    if (!photo) return;
-    if (clusterPhotoCache().size() > 500) clusterPhotoCache().clear();
-    clusterPhotoCache()[digest] = std::move(photo);
+    clusterPhotoCache().put(digest, std::move(photo));
 }
 
 void PlacesCluster::clearPhotoCache() { clusterPhotoCache().clear(); }

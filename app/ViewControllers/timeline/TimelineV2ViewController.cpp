@@ -12,6 +12,7 @@
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
 #include "model/PreferencesManager.h"
+#include "gfx/ImageCache.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/TimelineTimespan.h"
@@ -35,10 +36,10 @@ std::function<void(WheelActionItemPtr, views::ViewController&)>& wheelPresenter(
     return presenter;
 }
 
-// Disc photos by image digest, for the whole process (main thread only).
-std::map<std::string, std::shared_ptr<gfx::Image>>& photoCache() {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> cache;
-    return cache;
+// Disc photos by image digest, for the whole process (main thread only); the least recently shown go first.
+gfx::ImageCache& photoCache() {
+    static auto* cache = new gfx::ImageCache(32u << 20);
+    return *cache;
 }
 
 std::string invalidPeriod(unsigned long period, const char* suffix = "") {
@@ -73,7 +74,7 @@ void TimelineV2ViewController::clearPhotoCache() {
 }
 
 void TimelineV2ViewController::cachePhoto(const std::string& digest, std::shared_ptr<gfx::Image> photo) {
-    if (photo) photoCache()[digest] = std::move(photo);
+    photoCache().put(digest, std::move(photo));
 }
 
 // ---- periods ----
@@ -388,8 +389,7 @@ void TimelineV2ViewController::requestDataForLevel(TimelineView&, int level, bas
 
 std::shared_ptr<gfx::Image> TimelineV2ViewController::requestPhotoForItem(TimelineView&, const TimelineDiscItemPtr& item) {
     if (!item || !item->imageDigest || !item->imageURL) return nullptr;
-    auto& cache = photoCache();
-    if (auto found = cache.find(*item->imageDigest); found != cache.end()) return found->second;
+    if (auto found = photoCache().find(*item->imageDigest)) return found;
     if (item->imageLoadRequestTime != 0) return nullptr;
     item->imageLoadRequestTime = std::max<std::uint64_t>(1, TimelineAnimator::timeStampInNanoSeconds());
     // Pictures named by an answer are fetched over https only.

@@ -11,6 +11,7 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
+#include "gfx/ImageCache.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
@@ -62,10 +63,10 @@ void loadTopicContent(const std::optional<std::string>& url, const std::string& 
     });
 }
 
-// Covers by digest, shared by every item (main thread only).
-std::map<std::string, std::shared_ptr<gfx::Image>>& topicCoverCache() {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> cache;
-    return cache;
+// Covers by digest, shared by every item (main thread only); the least recently shown go first.
+gfx::ImageCache& topicCoverCache() {
+    static auto* cache = new gfx::ImageCache(32u << 20);
+    return *cache;
 }
 
 // The place lookups start at least 0.25 s apart, one after another (main thread only).
@@ -309,9 +310,9 @@ void TopicsDiscItem::loadImages() {
     std::weak_ptr<TopicsDiscItem> weak = self();
     for (std::size_t i = 0; i < images.size(); ++i) {
         std::string digest = images[i].imageDigest.value_or("");
-        auto cached = topicCoverCache().find(digest);
-        if (!digest.empty() && cached != topicCoverCache().end()) {
-            images[i].image = cached->second;
+        auto cached = digest.empty() ? nullptr : topicCoverCache().find(digest);
+        if (cached) {
+            images[i].image = cached;
             if (allImagesLoaded() && !photoDisc) updatePhotoDiscAnimated();
             continue;
         }
@@ -324,7 +325,7 @@ void TopicsDiscItem::loadImages() {
                 return;
             }
             base::DispatchQueue::main()->async([weak, i, digest, picture] {
-                topicCoverCache()[digest] = picture;
+                topicCoverCache().put(digest, picture);
                 auto item = weak.lock();
                 if (!item || i >= item->images.size() || item->images[i].imageDigest.value_or("") != digest) return;
                 item->images[i].image = picture;

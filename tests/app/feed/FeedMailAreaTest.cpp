@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "base/AppPaths.h"
 #include "base/Crypto.h"
@@ -210,6 +211,26 @@ TEST_F(FeedMailAreaTest, FirstAppearanceFetchesKeepsAndRendersThenTheDiskAnswers
     LoginController::controller().setLoggedOut();
     runUntilIdle();
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// All cards share one budget of picture memory: the card whose picture was kept longest ago lets it go (it is
+// made again when the card shows) and keeps its height.
+TEST_F(FeedMailAreaTest, CardsOverThePictureBudgetLetTheOldestGoAndKeepTheirHeights) {
+    constexpr int kSide = 1024;  // pictures of 1024 x 512 pixels: 2 MB each
+    const auto fit = static_cast<int>(FeedItemData::PictureBudget / (std::size_t(kSide) * (kSide / 2) * 4));
+    std::vector<FeedItemData::Ptr> cards;
+    for (int i = 0; i <= fit; ++i) {
+        auto card = mailCard(900 + i);
+        card->image = gfx::Image::create(kSide, kSide / 2, 1);
+        card->picturesChanged();
+        cards.push_back(card);
+    }
+    EXPECT_EQ(cards.front()->image, nullptr);
+    for (std::size_t i = 1; i < cards.size(); ++i) EXPECT_NE(cards[i]->image, nullptr) << i;
+    for (const auto& card : {cards.front(), cards.back()}) {
+        EXPECT_DOUBLE_EQ(Area::heightForData(card, 0, 390), 350.0 * (kSide / 2) / kSide);
+        EXPECT_EQ(card->pictureSize(), (gfx::Size{kSide, kSide / 2}));
+    }
 }
 
 TEST_F(FeedMailAreaTest, AStalledRenderOrAFailedRequestShowsTheText) {

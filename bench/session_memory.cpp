@@ -1,0 +1,312 @@
+// session_memory [--times N] [--cards N] [--viewers N]
+//
+// The application's resident memory over a long session. A child process serves a sample archive N times the
+// usual size (default 10) on loopback; this process signs in as the application does and shows the feed in a
+// 390 x 844 window at scale 3, drawing every step as the display would. One pass scrolls the feed down through
+// the first 2,000 cards and back to the top, then opens and closes 50 viewers (mail, notes, contacts, music,
+// the photo pager) from cards along the way. Two identical passes run; the resident size is read after every
+// step, and the program prints it at the start, the peak and the end of each pass. Run by hand (it takes
+// minutes), not by ctest.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ApplicationHooks.h"
+#include "LoginController.h"
+#include "SampleArchive.h"
+#include "Service.h"
+#include "base/AppPaths.h"
+#include "base/Log.h"
+#include "base/RunLoop.h"
+#include "base/UserDefaults.h"
+#include "gfx/Context.h"
+#include "net/HttpSession.h"
+#include "shell/MainStoryboard.h"
+#include "views/Renderer.h"
+#include "views/Screen.h"
+#include "views/Window.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+
+namespace {
+
+struct Options {
+    int times = 10;
+    std::size_t cards = 2000;
+    int viewers = 50;
+};
+
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+// The backend in a process of its own, so that only the application's memory is measured: seeds the archive,
+// writes "URL CA" to the pipe and serves until the pipe's other end closes.
+[[noreturn]] void serveBackend(const std::filesystem::path& folder, int times, int report, int hold) {
+    try {
+        backend::Service service(folder.string());
+        backend::SampleArchive::fill(service.commands(), times);
+        service.commands().setAttachSampleAccount(true);
+        service.start(0);
+        std::string line = service.baseUrl() + " " + std::filesystem::absolute(service.caFile()).string() + "\n";
+        if (::write(report, line.data(), line.size()) < 0) std::_Exit(1);
+        ::close(report);
+        char byte;
+        while (::read(hold, &byte, 1) > 0) {
+        }
+        service.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "session_memory: backend: %s\n", e.what());
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+bool runUntil(const std::function<bool()>& done, double seconds) { return base::RunLoop::main().runUntil(done, seconds); }
+
+// Lets the answers, content and animations that are under way arrive for `seconds` of real time.
+void settle(double seconds) { base::RunLoop::main().runUntil([] { return false; }, seconds); }
+
+bool signIn() {
+    const std::string device = "0F8C7A6B-3333-4444-8555-966677778888";
+    for (const char* step : {"validate", "acknowledge"}) {
+        auto handshake = murvel::StringVelloRetriever::withQuery({"handshake", step, device});
+        handshake->fetch();
+        if (!runUntil([&] { return handshake->response().has_value(); }, 60)) return false;
+    }
+    auto signin = murvel::JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
+    signin->fetch();
+    if (!runUntil([&] { return signin->response().has_value(); }, 60)) return false;
+    auto answer = signin->response();
+    if (!answer || !answer->isArray() || answer->array().size() < 2) return false;
+    murvel::LoginController::controller().setSessionId(answer->array()[1].stringValue());
+    return true;
+}
+
+class Session {
+public:
+    explicit Session(const Options& options) : options_(options) {
+        window_ = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
+        feed_ = murvel::FeedV2ViewController::create();
+        window_->setRootViewController(feed_);
+        window_->makeKeyAndVisible();
+        feed_->setContentInset({0, 0, 0, 0});
+        feed_->updateWithFilter(nullptr, false);
+    }
+
+    bool loaded() { return runUntil([&] { return feed_->dataSource()->dataItems() != nullptr; }, 120); }
+
+    struct Figures {
+        double start = 0, peak = 0, end = 0;
+    };
+
+    Figures pass() {
+        Figures figures;
+        figures.start = figures.peak = sample(0);
+        auto& collection = *feed_->collectionView();
+        auto source = feed_->dataSource();
+        // Down through the cards: on the first pass until the feed holds as many as asked for, on the later
+        // ones to the same place.
+        double y = 0;
+        for (;;) {
+            bool far = bottom_ > 0 ? y >= bottom_
+                                   : source->dataItems() && source->dataItems()->size() >= options_.cards;
+            if (far) break;
+            double limit = std::max(0.0, collection.contentSize().height - 844);
+            if (y >= limit && !source->prefetchInProgress() && bottom_ == 0 && stalled_++ > 50) break;
+            y = std::min(y + 300, limit);
+            step(y, figures);
+            runUntil([&] { return !source->prefetchInProgress(); }, 60);
+        }
+        if (bottom_ == 0) bottom_ = y;
+        // Back to the top, opening a viewer every so often.
+        int opened = 0;
+        double every = bottom_ / std::max(1, options_.viewers);
+        double nextViewer = bottom_;
+        while (y > 0) {
+            y = std::max(0.0, y - 300);
+            step(y, figures);
+            while (opened < options_.viewers && y <= nextViewer) {
+                if (openViewer(figures)) ++opened;
+                nextViewer -= every;
+                if (!opened && y == 0) break;
+            }
+        }
+        for (int spare = 0; opened < options_.viewers && spare < options_.viewers * 4; ++spare) {
+            step(std::min(spare * 300.0, bottom_), figures);
+            if (openViewer(figures)) ++opened;
+        }
+        step(0, figures);
+        figures.end = sample(figures.peak);
+        figures.peak = std::max(figures.peak, figures.end);
+        viewersOpened_ = opened;
+        return figures;
+    }
+
+    int viewersOpened() const { return viewersOpened_; }
+    std::size_t cards() const { return feed_->dataSource()->dataItems() ? feed_->dataSource()->dataItems()->size() : 0; }
+
+private:
+    double sample(double peak) { return std::max(peak, residentMegabytes()); }
+
+    void draw() {
+        window_->layoutIfNeeded();
+        views::Renderer::render(*window_->layer(), bitmap_);
+    }
+
+    void step(double y, Figures& figures) {
+        feed_->collectionView()->setContentOffset({0, y});
+        feed_->view()->layoutIfNeeded();
+        settle(0.02);
+        draw();
+        figures.peak = sample(figures.peak);
+    }
+
+    // Taps the first visible card that opens a viewer, lets the viewer load and draw, and closes it.
+    bool openViewer(Figures& figures) {
+        using Route = murvel::FeedV2ViewController::Route;
+        auto& collection = *feed_->collectionView();
+        for (const auto& cell : collection.visibleCells()) {
+            auto regular = std::dynamic_pointer_cast<murvel::FeedRegularCell>(cell);
+            auto card = regular ? regular->dataForCell() : nullptr;
+            if (!card) continue;
+            Route route = murvel::FeedV2ViewController::routeForCard(*card);
+            if (route != Route::MailViewer && route != Route::NoteViewer && route != Route::ContactViewer &&
+                route != Route::MusicViewer && route != Route::PhotoPager)
+                continue;
+            // A viewer of the same kind just before this one is passed over, so that the kinds take turns.
+            if (route == lastRoute_ && ++sameRoute_ < 3) continue;
+            sameRoute_ = 0;
+            lastRoute_ = route;
+            gfx::Rect frame = cell->frame();
+            feed_->onShortPress({frame.midX(), frame.midY()});
+            if (!runUntil([&] { return feed_->presentedViewController() != nullptr; }, 5)) return false;
+            settle(0.6);  // the slide-in and the record's content
+            draw();
+            figures.peak = sample(figures.peak);
+            feed_->presentedViewController()->dismiss(true);
+            runUntil([&] { return feed_->presentedViewController() == nullptr; }, 5);
+            settle(0.4);
+            draw();
+            figures.peak = sample(figures.peak);
+            return true;
+        }
+        return false;
+    }
+
+    Options options_;
+    std::shared_ptr<views::Window> window_;
+    std::shared_ptr<murvel::FeedV2ViewController> feed_;
+    gfx::BitmapContext bitmap_{{390, 844}, 3, true};
+    double bottom_ = 0;
+    int stalled_ = 0;
+    int viewersOpened_ = 0;
+    murvel::FeedV2ViewController::Route lastRoute_{};
+    int sameRoute_ = 0;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: session_memory [--times N] [--cards N] [--viewers N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) return usage();
+        long value = std::strtol(argv[++i], nullptr, 10);
+        if (value < 1) return usage();
+        if (arg == "--times") options.times = static_cast<int>(value);
+        else if (arg == "--cards") options.cards = static_cast<std::size_t>(value);
+        else if (arg == "--viewers") options.viewers = static_cast<int>(value);
+        else return usage();
+    }
+
+    char pattern[] = "/tmp/murvel-session-memory-XXXXXX";
+    if (!::mkdtemp(pattern)) return 1;
+    std::filesystem::path folder = pattern;
+    int report[2], hold[2];
+    if (::pipe(report) != 0 || ::pipe(hold) != 0) return 1;
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        ::close(report[0]);
+        ::close(hold[1]);
+        serveBackend(folder / "backend", options.times, report[1], hold[0]);
+    }
+    ::close(report[1]);
+    ::close(hold[0]);
+    std::string line;
+    for (char c; ::read(report[0], &c, 1) == 1 && c != '\n';) line += c;
+    ::close(report[0]);
+    auto space = line.find(' ');
+    if (space == std::string::npos) {
+        std::fprintf(stderr, "session_memory: the backend did not start\n");
+        return 1;
+    }
+
+    base::RunLoop::main().attachToCurrentThread();
+    base::Log::setMinimumLevel(base::Log::Warning);  // the figures, not the feed's chatter
+    base::AppPaths::setRoot(folder / "app");
+    ::setenv("MURVEL_KEYCHAIN", "files", 1);
+    base::UserDefaults::install(base::UserDefaults::inMemory());
+    murvel::installApplicationHooks();
+    murvel::MainStoryboard::registerScenes();
+    views::Screen::main().setScale(3);
+    net::HttpSession::setExtraCAFile(line.substr(space + 1));
+    murvel::BackendURL::load(line.substr(0, space));
+
+    int status = 0;
+    if (!signIn()) {
+        std::fprintf(stderr, "session_memory: sign-in failed\n");
+        status = 1;
+    } else {
+        Session session(options);
+        if (!session.loaded()) {
+            std::fprintf(stderr, "session_memory: the feed did not load\n");
+            status = 1;
+        } else {
+            std::printf("archive x%d; resident memory in MB\n", options.times);
+            double firstEnd = 0, firstPeak = 0;
+            for (int pass = 1; pass <= 2; ++pass) {
+                auto figures = session.pass();
+                std::printf("pass %d: start %.1f  peak %.1f  end %.1f  (%zu cards in the feed, %d viewers)\n", pass,
+                            figures.start, figures.peak, figures.end, session.cards(), session.viewersOpened());
+                std::fflush(stdout);
+                if (pass == 1) {
+                    firstEnd = figures.end;
+                    firstPeak = figures.peak;
+                } else {
+                    std::printf("second pass: end %+.1f%%, peak %+.1f%% of the first\n",
+                                100 * (figures.end - firstEnd) / firstEnd, 100 * (figures.peak - firstPeak) / firstPeak);
+                }
+            }
+        }
+    }
+    std::fflush(nullptr);
+    ::close(hold[1]);
+    int childStatus = 0;
+    ::waitpid(child, &childStatus, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::_Exit(status);
+}
