@@ -33,7 +33,6 @@
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
 #include "ViewControllers/people/PeopleSetup.h"
-#include "ViewControllers/tags/TagEditorPlace.h"
 #include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/tags/TagsSetup.h"
 #include "ViewControllers/tags/TagViewController.h"
@@ -96,36 +95,6 @@ ProvidersManager::Screens attachScreens() {
 
 }  // namespace
 
-// The tag editors' place row opens the draggable map panel over the editor; the chosen position goes back
-// to the editor, and the panel closes when the editor leaves.
-static void installTagEditorMapPanel() {
-    struct Chooser : DraggableDentDelegate {
-        TagEditorPlace::Confirmed confirmed;
-        void setDentCoordinate(Coordinate coordinate) override {
-            if (confirmed) confirmed(coordinate);
-        }
-    };
-    struct Open {
-        std::shared_ptr<DraggableDentMapController> panel;
-        std::shared_ptr<Chooser> chooser;
-    };
-    static std::map<const views::ViewController*, Open> open;
-    TagEditorPlace::hidePlaceEditor() = [](views::ViewController& editor) {
-        auto it = open.find(&editor);
-        if (it == open.end()) return;
-        auto panel = it->second.panel;
-        open.erase(it);
-        panel->hideMap();
-    };
-    TagEditorPlace::showPlaceEditor() = [](views::ViewController& editor, const DentPtr& dent, TagEditorPlace::Confirmed confirmed) {
-        TagEditorPlace::hidePlaceEditor()(editor);
-        auto chooser = std::make_shared<Chooser>();
-        chooser->confirmed = std::move(confirmed);
-        auto panel = DraggableDentMapController::present(dent, *editor.view(), chooser);
-        if (panel) open[&editor] = Open{panel, chooser};
-    };
-}
-
 void installApplicationHooks() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -165,7 +134,6 @@ void installApplicationHooks() {
         });
         installPlaces();
         PlacesViewController::setWheelPresenter(openWheel);
-        installTagEditorMapPanel();
         // The map panel hides the root container's tab bar while it shows.
         DentMapController::setTabBarHandlers(
             [] { if (auto root = WheelsMenuViewController::getSingletonInstance()) root->hideTabBar(true, nullptr); },

@@ -105,6 +105,7 @@ void PlacesRegionChange500And500(benchmark::State& state) {
         map->removeAnnotations(std::vector<std::shared_ptr<views::MapAnnotation>>(map->annotations()));
         auto shown = PlacesViewController::clustersFromAnswer(oldAnswer, nullptr);
         map->addAnnotations({shown.begin(), shown.end()});
+        time.clock->advance(1);  // the shown discs have popped in before the next region arrives
         state.ResumeTiming();
         auto fresh = PlacesViewController::clustersFromAnswer(newAnswer, nullptr);
         std::vector<PlacesClusterPtr> inserted, deleted;

@@ -13,6 +13,8 @@
 //   analyticsToken           the analytics project token
 //   analyticsURL             where analytics events are sent (https); empty: nowhere
 //   geocodingURL, geocodingKey   reverse-geocoding endpoint (https, path "/reverse") and its access key
+//   mapTileURL               raster map tiles drawn over the map: an http(s) address with {z}, {x} and {y}
+//                            after the host (empty: the drawn map only)
 //   demoAccountId, acceptanceDemoAccountId   the regular and the acceptance-testing demo accounts
 //   demoPersonaFirstName, demoPersonaPhoto   the demo persona shown in onboarding
 //   supportAddress, supportName  recipient of error-report mails (address and display name)

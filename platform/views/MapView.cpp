@@ -162,7 +162,24 @@ void MapUserLocationView::drawRect(gfx::Context& context, const gfx::Rect&) {
 
 // ---- the map ----
 
-MapView::MapView(const gfx::Rect& frame) : View(frame), userLocation_(std::make_shared<MapUserLocation>()) {
+namespace {
+std::shared_ptr<MapTileSource>& defaultSource() {
+    static std::shared_ptr<MapTileSource> source;
+    return source;
+}
+}  // namespace
+
+void MapView::setDefaultTileSource(std::shared_ptr<MapTileSource> source) { defaultSource() = std::move(source); }
+std::shared_ptr<MapTileSource> MapView::defaultTileSource() { return defaultSource(); }
+
+void MapView::setTileSource(std::shared_ptr<MapTileSource> source) {
+    tileSource_ = std::move(source);
+    rasterWaiting_.clear();
+    setNeedsDisplay();
+}
+
+MapView::MapView(const gfx::Rect& frame)
+    : View(frame), userLocation_(std::make_shared<MapUserLocation>()), tileSource_(defaultSource()) {
     setClipsToBounds(true);
     setBackgroundColor(mapColor(MapData::palette.water));
 }
@@ -543,6 +560,9 @@ void MapView::drawRect(gfx::Context& context, const gfx::Rect&) {
     long lastX = long(std::floor((origin.x + width / worldWidth_) * count));
     long lastY = std::min(long(count) - 1, long(std::floor((origin.y + height / worldWidth_) * count)));
     cairo_t* cr = context.cairo();
+    auto source = tileSource_ && zoom <= tileSource_->maximumZoom() ? tileSource_ : nullptr;
+    bool allRaster = source != nullptr;
+    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
     for (long ty = firstY; ty <= lastY; ++ty) {
         for (long tx = firstX; tx <= lastX; ++tx) {
             long wrapped = ((tx % long(count)) + long(count)) % long(count);
@@ -554,9 +574,27 @@ void MapView::drawRect(gfx::Context& context, const gfx::Rect&) {
             double x0 = std::round(left * device) / device, y0 = std::round(top * device) / device;
             double x1 = std::round((left + tilePoints) * device) / device, y1 = std::round((top + tilePoints) * device) / device;
             paintTile(cr, *image, {x0, y0, x1 - x0, y1 - y0});
+            if (!source) continue;
+            // The server's picture over the drawn one, once it has come; the drawn map stays where it has not.
+            TileKey key{zoom, wrapped, ty};
+            std::function<void()> arrived;
+            if (!rasterWaiting_.count(key))
+                arrived = [weak, key] {
+                    if (auto map = weak.lock()) {
+                        map->rasterWaiting_.erase(key);
+                        map->setNeedsDisplay();
+                    }
+                };
+            if (auto raster = source->tile(zoom, wrapped, ty, arrived)) {
+                paintTile(cr, *raster, {x0, y0, x1 - x0, y1 - y0});
+            } else {
+                allRaster = false;
+                if (arrived) rasterWaiting_.insert(key);
+            }
         }
     }
-    if (showsLabels) drawLabels(context, bounds());
+    // A server's tiles carry their own names.
+    if (showsLabels && !allRaster) drawLabels(context, bounds());
 }
 
 void MapView::drawLabels(gfx::Context& context, const gfx::Rect& bounds) {

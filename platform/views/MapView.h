@@ -6,7 +6,9 @@
 // points and coordinates.
 //
 // The world repeats sideways. Tiles of 256 points at whole zoom levels are drawn once and kept (a few dozen),
-// so a pan frame draws bitmaps; city and country names are set over them where they fit.
+// so a pan frame draws bitmaps; city and country names are set over them where they fit. With a tile source
+// (a tile server's raster images), each image is drawn over the drawn tile of the same zoom, x and y once it has
+// arrived; until then, and where it fails, the drawn map shows.
 #pragma once
 
 #include <deque>
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -124,6 +127,18 @@ public:
     void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
 };
 
+// Raster tiles in the usual scheme (zoom z, x from the west and y from the north, 0 to 2^z - 1).
+class MapTileSource {
+public:
+    virtual ~MapTileSource() = default;
+    // The image when it is at hand. Otherwise none: while the tile loads, the source keeps `arrived` (when
+    // given) and runs it once on the main queue when the load ends, whether or not it brought an image; a tile
+    // known to fail is not loaded again and its `arrived` is dropped.
+    virtual std::shared_ptr<gfx::Image> tile(int zoom, long x, long y, std::function<void()> arrived) = 0;
+    // Zoom levels above this one show the drawn map only.
+    virtual int maximumZoom() const { return 19; }
+};
+
 class MapViewDelegate {
 public:
     virtual ~MapViewDelegate() = default;
@@ -193,6 +208,12 @@ public:
     bool shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) override;
     bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
 
+    // Raster tiles over the drawn map; new maps take the default source (none unless the application sets one).
+    const std::shared_ptr<MapTileSource>& tileSource() const { return tileSource_; }
+    void setTileSource(std::shared_ptr<MapTileSource> source);
+    static void setDefaultTileSource(std::shared_ptr<MapTileSource> source);
+    static std::shared_ptr<MapTileSource> defaultTileSource();
+
     // Drawn tiles kept (for tests and benchmarks).
     std::size_t cachedTileCount() const { return tiles_.size(); }
 
@@ -244,6 +265,8 @@ private:
     std::map<TileKey, std::pair<std::shared_ptr<gfx::Image>, unsigned long>> tiles_;
     unsigned long tileUse_ = 0;
     std::map<std::string, std::shared_ptr<gfx::TextLayout>> labelCache_;
+    std::shared_ptr<MapTileSource> tileSource_;
+    std::set<TileKey> rasterWaiting_;  // raster tiles asked for whose `arrived` has not run yet
 };
 
 }  // namespace views

@@ -392,6 +392,10 @@ void CollectionDataSource::tagEditButtonPressed(FeedRegularCell& cell) {
     if (auto d = delegate.lock()) d->tagEditButtonPressed(cell);
 }
 
+void CollectionDataSource::locationButtonPressed(FeedRegularCell& cell) {
+    if (auto d = delegate.lock()) d->locationButtonPressed(cell);
+}
+
 double CollectionDataSource::queryFullWidth() const {
     auto d = delegate.lock();
     return d ? d->queryFullWidth() : 0;

@@ -98,6 +98,7 @@ public:
     void cellSizeChanged(FeedRegularCell& cell) override;
     void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) override;
     void tagEditButtonPressed(FeedRegularCell& cell) override;
+    void locationButtonPressed(FeedRegularCell& cell) override;
     bool queryMultiSelectModeOn() const override { return multiSelectActivated_; }
     double queryFullWidth() const override;
     void multiSelectStateChanged(FeedRegularCell& cell, bool selected) override;

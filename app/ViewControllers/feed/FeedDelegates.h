@@ -17,6 +17,8 @@ public:
     virtual void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) = 0;
     // The card's tag button: the tag editor of the card's record.
     virtual void tagEditButtonPressed(FeedRegularCell& /*cell*/) {}
+    // The card's location button (hidden): the location screen of the card's record.
+    virtual void locationButtonPressed(FeedRegularCell& /*cell*/) {}
     virtual bool queryMultiSelectModeOn() const = 0;
     virtual double queryFullWidth() const = 0;
     virtual void multiSelectStateChanged(FeedRegularCell& cell, bool selected) = 0;
@@ -31,6 +33,7 @@ public:
     virtual void dataLoaded(bool animated) = 0;
     virtual void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) = 0;
     virtual void tagEditButtonPressed(FeedRegularCell& /*cell*/) {}
+    virtual void locationButtonPressed(FeedRegularCell& /*cell*/) {}
     virtual void sizeChanged(FeedRegularCell& cell) = 0;
     virtual double queryFullWidth() const = 0;
     // The selection changed (the root container's count follows it).

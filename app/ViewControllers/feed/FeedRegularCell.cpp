@@ -159,6 +159,14 @@ void FeedRegularCell::build() {
         },
         views::ControlEvent::TouchUpInside);
     locationButton_ = views::Button::createAs<DentButton>();
+    locationButton_->addTarget(
+        [button = std::weak_ptr<DentButton>(locationButton_)](views::Control&) {
+            auto b = button.lock();
+            auto cell = b ? b->cell.lock() : nullptr;
+            auto delegate = cell ? cell->delegate_.lock() : nullptr;
+            if (delegate) delegate->locationButtonPressed(*cell);
+        },
+        views::ControlEvent::TouchUpInside);
     multiSelectView_ = views::View::create();
     multiSelectView_->setUserInteractionEnabled(false);
     multiSelectCover_ = views::View::create();

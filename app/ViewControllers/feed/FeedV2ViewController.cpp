@@ -43,6 +43,7 @@
 #include "ViewControllers/viewers/MurvelQLPreviewController.h"
 #include "ViewControllers/viewers/PhotoSharing.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
+#include "ViewControllers/places/LocationEditViewController.h"
 #include "ViewControllers/people/PeopleViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
@@ -434,6 +435,16 @@ void FeedV2ViewController::showTagEditor(FeedRegularCell& cell) {
         });
     });
     present(editor, true);
+}
+
+void FeedV2ViewController::locationButtonPressed(FeedRegularCell& cell) {
+    const auto& card = cell.dataForCell();
+    if (!card || !card->dent || !views::Storyboard::hasScene(LocationEditViewController::kStoryboard, LocationEditViewController::kSceneIdentifier)) return;
+    auto screen = std::dynamic_pointer_cast<LocationEditViewController>(
+        views::Storyboard(LocationEditViewController::kStoryboard).instantiate(LocationEditViewController::kSceneIdentifier));
+    if (!screen) return;
+    screen->setDent(card->dent);
+    present(screen, true);
 }
 
 void FeedV2ViewController::multiSelectTagEditPressed() {

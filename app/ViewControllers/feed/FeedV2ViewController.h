@@ -79,6 +79,8 @@ public:
     void dataLoaded(bool animated) override;
     void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) override;
     void tagEditButtonPressed(FeedRegularCell& cell) override;
+    // The location screen of the card's record ("LocationEditViewController" of this storyboard).
+    void locationButtonPressed(FeedRegularCell& cell) override;
     void multiSelectTagEditPressed() override;
     // The tag editor of the card in `cell`; when it is done the card's record is fetched again.
     void showTagEditor(FeedRegularCell& cell);

@@ -1,7 +1,10 @@
 #include "ViewControllers/places/ClusterAnnotationView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 #include "gfx/Context.h"
 #include "gfx/Image.h"
@@ -123,10 +126,66 @@ std::shared_ptr<gfx::Image> ClusterAnnotationView::finalizeDiscImage(std::int64_
     return context.makeImage();
 }
 
+namespace {
+
+// Disc pictures by what they are drawn from: the icon type (or, with a photo, the category and the photo), the
+// count and the screen's scale. A region change brings many clusters whose discs were drawn before.
+class DiscPictureCache {
+public:
+    using Key = std::tuple<std::string, std::int64_t, double, const gfx::Image*>;
+    static constexpr std::size_t kLimit = 1024;
+
+    template <typename Make>
+    std::shared_ptr<gfx::Image> picture(const Key& key, const std::shared_ptr<gfx::Image>& photo, Make make) {
+        if (auto found = entries_.find(key); found != entries_.end()) {
+            // A photo's disc counts only while that very photo lives (an address can be taken again).
+            if (!photo || found->second.photo.lock() == photo) {
+                found->second.use = ++use_;
+                return found->second.picture;
+            }
+            entries_.erase(found);
+        }
+        auto made = make();
+        if (!made) return made;
+        if (entries_.size() >= kLimit) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.use < b.second.use; });
+            entries_.erase(oldest);
+        }
+        entries_[key] = Entry{made, photo, ++use_};
+        return made;
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<gfx::Image> picture;
+        std::weak_ptr<gfx::Image> photo;
+        std::uint64_t use = 0;
+    };
+    std::map<Key, Entry> entries_;
+    std::uint64_t use_ = 0;
+};
+
+DiscPictureCache& discPictures() {
+    static DiscPictureCache cache;
+    return cache;
+}
+
+}  // namespace
+
 std::shared_ptr<gfx::Image> ClusterAnnotationView::preRenderImage(const PlacesCluster& cluster) {
     double d = discDiameterForCount(cluster.count);
-    if (cluster.image) return finalizeDiscImage(cluster.count, *cluster.image, {d, d}, cluster.category);
-    return finalizeIcon(cluster.count, {d, d}, cluster.category);
+    double scale = views::Screen::main().scale();
+    if (cluster.image) {
+        // The photo disc draws the music glyph for "music" only: other categories share their picture.
+        std::string drawn = cluster.category == "music" ? "music" : "photo";
+        return discPictures().picture({drawn, cluster.count, scale, cluster.image.get()}, cluster.image, [&] {
+            return finalizeDiscImage(cluster.count, *cluster.image, {d, d}, cluster.category);
+        });
+    }
+    std::string icons = std::to_string(PlacesCluster::iconTypeForCategory(cluster.category));
+    return discPictures().picture({icons, cluster.count, scale, nullptr}, nullptr,
+                                  [&] { return finalizeIcon(cluster.count, {d, d}, cluster.category); });
 }
 
 void ClusterAnnotationView::setupSubviews() {

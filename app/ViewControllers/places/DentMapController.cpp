@@ -6,6 +6,7 @@
 #include "model/BackendCommands.h"
 #include "model/CurrentLocationToken.h"
 #include "model/SearchedLocationToken.h"
+#include "ViewControllers/places/LocationEditViewController.h"
 #include "views/Button.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
@@ -325,8 +326,8 @@ void DraggableDentMapController::pinLocation(views::GestureRecognizer& recognize
 std::shared_ptr<views::MapAnnotationView> DraggableDentMapController::viewForAnnotation(
     views::MapView& map, const std::shared_ptr<views::MapAnnotation>& annotation) {
     if (!annotation || annotation->isUserLocation()) return nullptr;
-    auto view = std::dynamic_pointer_cast<views::MapPinAnnotationView>(map.dequeueReusableAnnotationView("DraggableAnnotationView"));
-    if (!view) view = std::make_shared<views::MapPinAnnotationView>(annotation, "DraggableAnnotationView");
+    auto view = std::dynamic_pointer_cast<ImmediateDragPinAnnotationView>(map.dequeueReusableAnnotationView("DraggableAnnotationView"));
+    if (!view) view = std::make_shared<ImmediateDragPinAnnotationView>(annotation, "DraggableAnnotationView");
     view->setAnnotation(annotation);
     view->setDraggable(true);
     view->animatesDrop = dropPin_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
@@ -291,12 +293,38 @@ void PlacesViewController::sortNewAnnotations(std::vector<PlacesClusterPtr> fres
         if (auto cluster = std::dynamic_pointer_cast<PlacesCluster>(annotation)) old.push_back(cluster);
     inserted.reserve(20);
     deleted.reserve(20);
+    // The shown clusters by point, category and count (what isSameAs compares), each key's in map order: a
+    // fresh cluster takes the first of its key that is not taken yet.
+    struct SameKey {
+        double latitude, longitude;
+        std::int64_t count;
+        std::string_view category;
+        bool operator==(const SameKey&) const = default;
+    };
+    struct SameHash {
+        std::size_t operator()(const SameKey& k) const noexcept {
+            std::size_t h = std::hash<double>{}(k.latitude);
+            h = h * 31 + std::hash<double>{}(k.longitude);
+            h = h * 31 + std::hash<std::int64_t>{}(k.count);
+            return h * 31 + std::hash<std::string_view>{}(k.category);
+        }
+    };
+    auto keyOf = [](const PlacesCluster& c) {
+        auto at = c.coordinate();
+        return SameKey{at.latitude, at.longitude, c.count, c.category};
+    };
+    std::unordered_map<SameKey, std::vector<std::size_t>, SameHash> byKey;
+    byKey.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (old[i]->mode != 2) byKey[keyOf(*old[i])].push_back(i);
+    std::unordered_map<const std::vector<std::size_t>*, std::size_t> taken;
     for (auto& cluster : fresh) {
-        auto match = std::find_if(old.begin(), old.end(),
-                                  [&](const PlacesClusterPtr& o) { return o && o->mode != 2 && o->isSameAs(*cluster); });
-        if (match != old.end()) {
-            match->reset();
-            continue;
+        if (auto found = byKey.find(keyOf(*cluster)); found != byKey.end()) {
+            std::size_t& next = taken[&found->second];
+            if (next < found->second.size()) {
+                old[found->second[next++]].reset();
+                continue;
+            }
         }
         cluster->mode = 1;
         inserted.push_back(cluster);

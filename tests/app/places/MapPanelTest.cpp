@@ -9,6 +9,7 @@
 #include "model/BackendCommands.h"
 #include "model/CurrentLocationToken.h"
 #include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/places/LocationEditViewController.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/LongPressGestureRecognizer.h"
@@ -208,6 +209,49 @@ TEST_F(MapPanelTest, SuggestionsStartWithThePresentLocation) {
     ASSERT_GE(titles.size(), 2u);
     EXPECT_EQ(titles[0], panel->currentLocation()->displayValue().value_or(""));
     EXPECT_NE(titles[1].find("Uppsala"), std::string::npos);
+}
+
+// The feed's location screen: the record's place at a 0.1-degree span with a draggable red pin whose drag
+// moves only the screen's own coordinate; Done closes it. A record without a place shows no pin.
+TEST_F(MapPanelTest, LocationScreenShowsTheRecordAndItsPinMovesOnlyTheScreen) {
+    auto root = std::make_shared<views::ViewController>();
+    window->setRootViewController(root);
+    auto record = placedRecord(Coordinate{59.33, 18.07}, std::nullopt);
+    auto screen = LocationEditViewController::create();
+    screen->setDent(record);
+    root->present(screen, false);
+    settle();
+    auto map = screen->mapView();
+    EXPECT_NEAR(map->centerCoordinate().latitude, 59.33, 1e-6);
+    EXPECT_NEAR(map->centerCoordinate().longitude, 18.07, 1e-6);
+    EXPECT_NEAR(std::min(map->region().span.latitudeDelta, map->region().span.longitudeDelta), 0.1, 1e-3);
+    ASSERT_EQ(map->annotations().size(), 1u);
+    EXPECT_EQ(map->annotations()[0].get(), static_cast<views::MapAnnotation*>(screen.get()));
+    auto pin = std::dynamic_pointer_cast<views::MapPinAnnotationView>(map->viewForAnnotation(map->annotations()[0]));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->reuseIdentifier(), "1");
+    EXPECT_TRUE(pin->isDraggable() && pin->isSelected());
+
+    gfx::Point grab = pin->convertPointTo({pin->bounds().width() / 2, pin->bounds().height() / 2}, nullptr);
+    views::TestDriver(window).drag(grab, {grab.x - 50, grab.y + 20}, 0.3);
+    settle();
+    auto moved = map->convertCoordinate(screen->coordinate());
+    auto start = map->convertCoordinate({59.33, 18.07});
+    EXPECT_NEAR(moved.x - start.x, -50, 1.5);
+    EXPECT_NEAR(moved.y - start.y, 20, 1.5);
+    EXPECT_EQ(record->coordinate(), (Coordinate{59.33, 18.07}));  // neither stored nor sent
+    EXPECT_TRUE(commands.empty());
+
+    screen->doneButton()->sendActionsForControlEvents(views::ControlEvent::TouchUpInside);
+    settle();
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_TRUE(map->annotations().empty());  // gone with the screen
+
+    auto unplaced = LocationEditViewController::create();
+    unplaced->setDent(placedRecord(std::nullopt, std::nullopt));
+    root->present(unplaced, false);
+    settle();
+    EXPECT_TRUE(unplaced->mapView()->annotations().empty());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
 #include "ViewControllers/tags/TagEditorPlace.h"
+#include "ViewControllers/places/PlacesSetup.h"
+#include "views/MapView.h"
 
 namespace murvel {
 namespace {
@@ -188,6 +190,59 @@ TEST_F(TagEditorsTest, APlaceReplacesTheOldOneAfterItsRemovalWasAccepted) {
     runUntilIdle();
     EXPECT_EQ(sent(), 1u);
     EXPECT_EQ(placed->coordinate(), (Coordinate{10, 20}));
+}
+
+// The place row opens the draggable map panel; a long press drops the pin and Choose sends the move, which
+// the record takes only once the backend has accepted it.
+TEST_F(TagEditorsTest, ThePlaceRowsPanelSendsTheChosenPinAndTheRecordMovesOnlyWhenAccepted) {
+    installPlaces();
+    auto placed = record(Placed);
+    auto screen = editor(placed);
+    screen->placeButton()->sendActionsForControlEvents(views::ControlEvent::TouchUpInside);
+    settle();
+    std::shared_ptr<views::MapView> map;
+    std::shared_ptr<views::Button> choose;
+    std::function<void(const std::shared_ptr<views::View>&)> find = [&](const std::shared_ptr<views::View>& view) {
+        if (auto m = std::dynamic_pointer_cast<views::MapView>(view)) map = m;
+        if (auto b = std::dynamic_pointer_cast<views::Button>(view); b && b->titleForState(views::ControlState::Normal) == "Choose")
+            choose = b;
+        for (const auto& sub : view->subviews()) find(sub);
+    };
+    find(screen->view());
+    ASSERT_TRUE(map && choose);
+
+    auto dropAndChoose = [&](gfx::Point at) {
+        views::TestDriver driver(window);
+        auto touch = driver.touchDown(map->convertPointTo(at, nullptr));
+        advance(1.0);
+        settle(0.2);
+        driver.touchUp(touch);
+        settle(0.5);
+        auto pinned = map->convertPoint(at);
+        choose->sendActionsForControlEvents(views::ControlEvent::TouchUpInside);
+        return Coordinate{pinned.latitude, pinned.longitude};
+    };
+    fake->enqueue(FakeTransport::answer(200, "ok"));
+    fake->enqueue(FakeTransport::answer(200, "ok"));
+    auto accepted = dropAndChoose({120, 90});
+    settle();
+    auto sentPaths = paths();
+    ASSERT_EQ(sentPaths.size(), 2u);
+    EXPECT_EQ(sentPaths[0].rfind("removetagfromdent/session-1234/42/location/", 0), 0u);
+    EXPECT_EQ(sentPaths[1].rfind("addtagtodent/session-1234/42/location/", 0), 0u);
+    EXPECT_NEAR(placed->coordinate().latitude, accepted.latitude, 1e-6);
+    EXPECT_NEAR(placed->coordinate().longitude, accepted.longitude, 1e-6);
+
+    // Refused: the record stays where it was.
+    fake->clearJournal();
+    fake->enqueue(FakeTransport::answer(200, "ok"));
+    fake->enqueue(FakeTransport::answer(500, "no"));
+    auto refused = dropAndChoose({200, 150});
+    settle();
+    ASSERT_EQ(sent(), 2u);
+    EXPECT_NE(sentPath(1).find(std::to_string(int(refused.latitude))), std::string::npos);
+    EXPECT_NEAR(placed->coordinate().latitude, accepted.latitude, 1e-6);
+    EXPECT_NEAR(placed->coordinate().longitude, accepted.longitude, 1e-6);
 }
 
 TEST_F(TagEditorsTest, APlaceRowWithoutMapPanelOpensNothing) {

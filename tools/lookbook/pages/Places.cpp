@@ -6,6 +6,7 @@
 #include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 #include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/places/LocationEditViewController.h"
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
 
@@ -64,6 +65,14 @@ lookbook::Page editor("places-location-editor", "Location editing: the draggable
                           static std::shared_ptr<murvel::DraggableDentMapController> keep;
                           keep = murvel::DraggableDentMapController::present(movedPhoto(), *screen, {});
                           keep->mapView()->setRegion({{59.33, 18.07}, {0.3, 0.3}}, false);
+                          stage.advance(1);
+                      });
+
+lookbook::Page screen("places-location-screen", "The feed's location screen: a record's place with a draggable red pin",
+                      [](lookbook::Stage& stage) {
+                          auto location = murvel::LocationEditViewController::create();
+                          location->setDent(movedPhoto());
+                          stage.root->present(location, false);
                           stage.advance(1);
                       });
 
