@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "ChangeOf.h"
 #include "SignIn.h"
@@ -12,7 +13,9 @@
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
 #include "Service.h"
+#include "base/Json.h"
 #include "base/RunLoop.h"
+#include "model/DentFilter.h"
 #include "gfx/Image.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
@@ -21,6 +24,7 @@
 #include "views/ImageView.h"
 #include "views/Renderer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedContentAreaImageView.h"
 #include "ViewControllers/feed/FeedContentAreaMailView.h"
 #include "ViewControllers/feed/FeedContentAreaNoteView.h"
@@ -176,6 +180,73 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
         save(*feed->view(), "feed-mode" + std::to_string(mode) + ".png");
     }
     FeedV2ViewController::setProcessFlowType(0);
+}
+
+// A pull loads the feed again while its cards stay: they give way to the new ones once the first page has
+// come; with the backend gone they stay for good, no loading animation takes their place, and the refresh
+// ends instead of waiting.
+TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGone) {
+    auto feed = FeedV2ViewController::create();
+    feed->loadViewIfNeeded();
+    feed->view()->setFrame({0, 0, 390, 844});
+    feed->updateWithFilter(nullptr, false);
+    auto& loop = base::RunLoop::main();
+    auto source = feed->dataSource();
+    ASSERT_TRUE(loop.runUntil([&] { return source->dataItems() != nullptr; }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return feed->loadingView()->isHidden(); }, 10));
+    const auto shown = *source->dataItems();
+    ASSERT_FALSE(shown.empty());
+
+    feed->pulledRefresh();
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(*source->dataItems(), shown) << "the cards went before the new ones came";
+    EXPECT_TRUE(feed->loadingView()->isHidden());
+    ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 60));
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(source->dataItems()->size(), shown.size());
+    EXPECT_NE(source->dataItems()->front(), shown.front()) << "the new page did not replace the cards";
+    const auto reloaded = *source->dataItems();
+
+    service_->stop();
+    feed->pulledRefresh();
+    ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 60)) << "the refresh never ended";
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(*source->dataItems(), reloaded);
+    EXPECT_TRUE(feed->loadingView()->isHidden());
+}
+
+// A listening session found by a search opens as one feed of all its songs: the session's card, then each of
+// its plays, none of them folded away (the session's period holds its last play too).
+TEST_F(FeedIntegrationTest, ListeningSessionFromSearchListsAllItsSongs) {
+    auto& loop = base::RunLoop::main();
+    auto search = DentFilter::withDictionary(base::Json::parse(R"({"operation":"inSearchTokens","tokens":[)"
+                                                               R"({"name":"artist","value":"Lumen Quartet","displayValue":"Lumen Quartet"}]})")
+                                                 ->dictionary());
+    auto found = std::make_shared<CollectionDataSource>();
+    found->loadDataWithFilter(search);
+    ASSERT_TRUE(loop.runUntil([&] { return found->dataItems() != nullptr; }, 60));
+    ASSERT_EQ(found->dataItems()->size(), 1u) << "the three songs fold into one session card";
+    auto session = found->dataItems()->front()->sessionItem;
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->count, 3);
+
+    // As the feed opens a session: the session's period within the search, with the session expanded.
+    auto filter = search->dentFilterByMergingFilter(session->dentFilter())->copy();
+    filter->addExpandedMusicSession(session->sessionId());
+    auto opened = std::make_shared<CollectionDataSource>();
+    opened->loadDataWithFilter(filter);
+    ASSERT_TRUE(loop.runUntil([&] { return opened->dataItems() != nullptr; }, 60));
+    const auto& cards = *opened->dataItems();
+    ASSERT_EQ(cards.size(), 4u);
+    EXPECT_TRUE(cards[0]->sessionItem && cards[0]->isPartOfOpenSession);
+    EXPECT_EQ(cards[0]->sessionItem->count, 3);
+    std::set<std::string> songs;
+    for (size_t i = 1; i < cards.size(); ++i) {
+        EXPECT_FALSE(cards[i]->sessionItem);
+        EXPECT_TRUE(cards[i]->isPartOfOpenSession);
+        if (const auto* title = cards[i]->dent->values().getString("title")) songs.insert(*title);
+    }
+    EXPECT_EQ(songs, (std::set<std::string>{"Harbour at Dusk", "Lanterns", "Last Ferry"}));
 }
 
 }  // namespace

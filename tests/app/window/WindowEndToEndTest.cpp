@@ -11,18 +11,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SampleArchive.h"
 #include "Service.h"
+#include "FrameLog.h"
 #include "XDisplay.h"
 #include "gfx/Image.h"
 #include <cairo.h>
@@ -39,6 +41,17 @@ constexpr int BurgerY = 73;
 constexpr int HintCloseX = 333;
 constexpr int HintCloseY = 381;
 
+// Where things are in the window (points; the window runs at one pixel per point).
+constexpr int FeedX = 195;
+constexpr int ContentTop = 200;     // below the top bars
+constexpr int ContentBottom = 740;  // above the bottom bar
+const std::string FeedLink = "com.murvel.Murvel://dl/feed";
+// Where only the feed's cards move (below the top bars at their tallest, above the bottom bar).
+constexpr int ScrollBandTop = 240;
+constexpr int ScrollBandBottom = 720;
+// The backend command the feed pages with.
+const std::string FeedQuery = "query";
+
 class WindowEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,11 +63,21 @@ protected:
         service = std::make_unique<backend::Service>(dataDir.string());
         backend::SampleArchive::fill(service->commands());
         service->commands().setAttachSampleAccount(true);
+        service->commands().setBeforeCommand([this](const std::string& name) {
+            std::lock_guard lock(commandsMutex);
+            ++commands[name];
+        });
         service->start(0);
         home = folder.root() / "home";
         std::filesystem::create_directories(home / "tmp");
+        frameLog = std::make_unique<xtest::FrameLog>(home / "frames.log");
+        // Onboarding is behind this person: the application starts on its main screen.
+        auto preferences = home / ".local/share/murvel/Library/Preferences";
+        std::filesystem::create_directories(preferences);
+        std::ofstream(preferences / "com.murvel.Murvel.json") << R"({"OnboardStage": "onboardingDone"})";
         application = launch({"--window", "--backend", service->baseUrl(), "--ca-file", service->caFile()});
-        ASSERT_TRUE(display->findWindow("Murvel", 60s)) << "no window; the application said:\n" << errors();
+        ASSERT_TRUE(waitUntil([&] { return frameLog->frames() > 0 && display->findWindow("Murvel"); }))
+            << "no window; the application said:\n" << errors();
         ASSERT_EQ(display->windowWidth(), Width);
         ASSERT_EQ(display->windowHeight(), Height);
     }
@@ -83,6 +106,7 @@ protected:
             ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
             ::setenv("MURVEL_KEYCHAIN", "files", 1);
             ::setenv("MURVEL_SETTINGS", settingsFile().c_str(), 1);
+            ::setenv("MURVEL_FRAME_LOG", frameLog->path().c_str(), 1);
             for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
                 ::unsetenv(v);
             std::vector<char*> argv{const_cast<char*>(MURVEL_APP_BINARY)};
@@ -124,48 +148,66 @@ protected:
         return text.str();
     }
 
-    // The application's first screen once it is drawn and still (the launch screen has gone).
-    xtest::Picture launched() {
-        auto until = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < until) {
-            auto picture = display->capture();
-            bool drawn = !picture.empty() &&
-                         std::any_of(picture.pixels.begin(), picture.pixels.end(), [&](auto p) { return p != picture.pixels[0]; });
-            if (drawn) break;
-            std::this_thread::sleep_for(200ms);
+    bool applicationRuns() {
+        if (application <= 0) return false;
+        int status = 0;
+        if (::waitpid(application, &status, WNOHANG) == application) {
+            application = -1;
+            return false;
         }
-        return settled(20s);
+        return true;
     }
 
-    // The first-use hint over the first screen closes by its cross (a click there without a hint does nothing).
-    void closeFirstUseHint(std::chrono::milliseconds wait = 15s) {
-        // It comes a moment after the first screen; it is the crimson box.
-        auto hintShown = [&] {
-            auto picture = display->capture();
-            if (picture.empty()) return false;
-            std::uint32_t p = picture.at(HintCloseX - 40, HintCloseY + 30);
-            return (p >> 16) > 0xB0 && ((p >> 8) & 0xFF) < 0x70;
-        };
-        auto until = std::chrono::steady_clock::now() + wait;
-        while (!hintShown() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200ms);
-        for (int attempt = 0; attempt < 3 && hintShown(); ++attempt) {
-            display->click(HintCloseX, HintCloseY);
-            std::this_thread::sleep_for(800ms);
-        }
-    }
-
-    // The window once it has stopped changing (or after `limit`).
-    xtest::Picture settled(std::chrono::milliseconds limit = 3s) {
+    // Waits until `done` holds, looking again whenever the window's frame log grows (a frame shown, an input
+    // handled, the window fallen quiet); false once `limit` passed or the application ended. The limit is
+    // only there so that a broken run ends: nothing here depends on how fast the machine is.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
         auto until = std::chrono::steady_clock::now() + limit;
-        auto last = display->capture();
-        EXPECT_FALSE(last.empty()) << "the window could not be read";
-        while (std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(250ms);
-            auto now = display->capture();
-            if (!xtest::differs(last, now, 0, 0, Width, Height)) return now;
-            last = std::move(now);
+        while (!done()) {
+            if (!applicationRuns()) return false;
+            if (!frameLog->waitForMore(until) && std::chrono::steady_clock::now() >= until) return done();
         }
-        return last;
+        return true;
+    }
+
+    // Input, counted so that quiet() knows what the application has to have handled.
+    void tap(int x, int y) {
+        display->click(x, y);
+        ++sentUps;
+    }
+    void drag(int fromY, int toY, std::chrono::milliseconds duration, int steps = 20) {
+        display->drag(FeedX, fromY, FeedX, toY, duration, steps);
+        ++sentUps;
+    }
+    void wheel(bool up) {
+        display->wheel(up);
+        ++sentWheels;
+    }
+
+    // The window once the application has handled every input sent so far and has fallen quiet after it
+    // (and after frame log line `since`): nothing left to draw, animate or lift.
+    xtest::Picture quiet(size_t since = 0) {
+        bool ok = waitUntil([&] {
+            if (frameLog->inputs("up") < sentUps || frameLog->inputs("wheel") < sentWheels) return false;
+            size_t last = since;
+            if (sentUps) last = std::max(last, frameLog->indexOfInput("up", sentUps));
+            if (sentWheels) last = std::max(last, frameLog->indexOfInput("wheel", sentWheels));
+            return frameLog->quietAfter(last);
+        });
+        EXPECT_TRUE(ok) << "the window did not fall quiet";
+        return display->capture();
+    }
+
+    // The window once `shows` holds for it (looked at after each frame), and it has fallen quiet since.
+    xtest::Picture showing(const std::function<bool(const xtest::Picture&)>& shows, const char* what) {
+        size_t seen = 0;
+        bool ok = waitUntil([&] {
+            seen = frameLog->lines().size();
+            auto picture = display->capture();
+            return !picture.empty() && shows(picture);
+        });
+        EXPECT_TRUE(ok) << "the window never showed " << what;
+        return quiet(seen ? seen - 1 : 0);
     }
 
     // With MURVEL_WINDOW_PICTURES=DIR set, keeps `picture` as DIR/<test>-<name>.png (to see what a test saw).
@@ -186,71 +228,106 @@ protected:
         image->writePng(std::filesystem::path(dir) / (std::string(info ? info->name() : "test") + "-" + name + ".png"));
     }
 
+    // The first-use hint (the crimson box over the first screen) is shown.
+    static bool hintShown(const xtest::Picture& picture) {
+        std::uint32_t p = picture.at(HintCloseX - 40, HintCloseY + 30);
+        return (p >> 16) > 0xB0 && ((p >> 8) & 0xFF) < 0x70;
+    }
 
     support::TempAppFolderScope folder;
     std::unique_ptr<xtest::XDisplay> display;
+    std::unique_ptr<xtest::FrameLog> frameLog;
+    size_t sentUps = 0;
+    size_t sentWheels = 0;
+    // Backend commands by name, as they arrive.
+    std::mutex commandsMutex;
+    std::map<std::string, int> commands;
+    int commandCount(const std::string& name) {
+        std::lock_guard lock(commandsMutex);
+        return commands[name];
+    }
     std::unique_ptr<backend::Service> service;
     std::filesystem::path home;
     pid_t application = -1;
 };
 
-// Where things are in the window (points; the window runs at one pixel per point).
-constexpr int FeedX = 195;
-constexpr int ContentTop = 200;     // below the top bars
-constexpr int ContentBottom = 740;  // above the bottom bar
-const std::string FeedLink = "com.murvel.Murvel://dl/feed";
-
 // One run of the application, as a person would use it: a deep link handed over while it runs opens the
-// feed at its first day; twenty drags in a row each scroll it; the wheel scrolls it; a tap on the status bar
-// brings the top bars back whole; the burger opens the side menu and a tap on the front closes it.
+// feed at its first day; the burger opens the side menu and a tap on the front closes it; twenty drags in a
+// row each scroll the feed, and a fast one goes much farther than a slow one of the same length; the wheel
+// scrolls it; a tap on the status bar brings the top bars back whole; one pull is one reload.
 TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
-    auto start = launched();
+    auto start = showing(hintShown, "the first-use hint");
+    ASSERT_TRUE(hintShown(start)) << "the first-use hint went by itself";
     keep(start, "start");
-    closeFirstUseHint();
-    start = settled();
+    tap(HintCloseX, HintCloseY);
+    start = quiet();
+    ASSERT_FALSE(hintShown(start)) << "the first-use hint did not close";
+
     ASSERT_EQ(openURL(FeedLink), 0) << errors();
-    settled(30s);
-    closeFirstUseHint(2s);
-    auto feed = settled(30s);
+    // The feed's first day comes with its cards (and a hint of its own, closed as the first was).
+    auto feed = showing([&](const xtest::Picture& p) { return xtest::differs(start, p, 0, ContentTop, Width, ContentBottom); },
+                        "the feed");
+    if (hintShown(feed)) {
+        tap(HintCloseX, HintCloseY);
+        feed = quiet();
+    }
     keep(feed, "feed");
     ASSERT_TRUE(xtest::differs(start, feed, 0, ContentTop, Width, ContentBottom)) << "the feed did not open";
     // It opened at its top: a tap on the status bar (scroll to top) moves nothing.
-    display->click(FeedX, 8);
-    EXPECT_FALSE(xtest::differs(feed, settled(), 0, 0, Width, ContentTop)) << "the feed did not open at its first day";
+    tap(FeedX, 8);
+    EXPECT_FALSE(xtest::differs(feed, quiet(), 0, 0, Width, ContentBottom)) << "the feed did not open at its first day";
 
     // The burger opens the menu; a tap on the blurred front closes it.
-    display->click(BurgerX, BurgerY);
-    auto open = settled();
+    tap(BurgerX, BurgerY);
+    auto open = quiet();
     keep(open, "menu-open");
     EXPECT_TRUE(xtest::differs(feed, open, 0, ContentTop, Width / 2, ContentBottom)) << "the menu did not open";
-    display->click(Width - 30, Height / 2);
-    auto closed = settled();
+    tap(Width - 30, Height / 2);
+    auto closed = quiet();
     keep(closed, "menu-closed");
-    EXPECT_FALSE(xtest::differs(feed, closed, 0, 0, Width, ContentTop)) << "a tap on the front did not close the menu";
+    EXPECT_FALSE(xtest::differs(feed, closed, 0, 0, Width, ContentBottom)) << "a tap on the front did not close the menu";
+
+    // One pull is one reload.
+    int queries = commandCount(FeedQuery);
+    drag(300, 600, 500ms);
+    ASSERT_TRUE(waitUntil([&] { return commandCount(FeedQuery) > queries; })) << "the pull did not reload";
+    auto pulled = quiet();
+    EXPECT_EQ(commandCount(FeedQuery), queries + 1) << "one pull reloaded more than once";
+    EXPECT_FALSE(xtest::differs(feed, pulled, 0, ContentTop, Width, ContentBottom)) << "the feed changed on a reload";
 
     // Twenty drags in a row, each scrolls.
-    auto before = closed;
-    for (int drag = 0; drag < 20; ++drag) {
-        SCOPED_TRACE("drag " + std::to_string(drag));
-        display->drag(FeedX, 560, FeedX, 400, 300ms);
-        std::this_thread::sleep_for(400ms);
-        auto after = display->capture();
+    auto before = pulled;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("drag " + std::to_string(i));
+        drag(560, 400, 300ms);
+        auto after = quiet();
         bool moved = xtest::differs(before, after, 0, ContentTop, Width, ContentBottom);
-        if (!moved) keep(after, "drag" + std::to_string(drag));
+        if (!moved) keep(after, "drag" + std::to_string(i));
         EXPECT_TRUE(moved);
         before = after;
     }
 
+    // A slow drag moves the feed by about its own length; a fast one of the same length flings it farther.
+    drag(560, 410, 1500ms, 30);
+    auto slow = quiet();
+    auto slowShift = xtest::verticalShift(before, slow, ScrollBandTop, ScrollBandBottom, 400);
+    ASSERT_TRUE(slowShift.has_value()) << "the slow drag moved the feed more than a screen";
+    EXPECT_NEAR(*slowShift, 150, 40);
+    drag(560, 410, 60ms, 6);
+    auto fast = quiet();
+    auto fastShift = xtest::verticalShift(slow, fast, ScrollBandTop, ScrollBandBottom, 400);
+    EXPECT_TRUE(!fastShift || *fastShift > 2 * *slowShift) << "the fast drag went " << fastShift.value_or(0);
+
     // The wheel scrolls: three notches down show what lies below.
-    before = settled();
+    before = fast;
     display->moveTo(FeedX, 500);
-    for (int notch = 0; notch < 3; ++notch) display->wheel(false);
-    auto wheeled = settled();
+    for (int notch = 0; notch < 3; ++notch) wheel(false);
+    auto wheeled = quiet();
     EXPECT_TRUE(xtest::differs(before, wheeled, 0, ContentTop, Width, ContentBottom)) << "the wheel did not scroll";
 
     // Back at the top (the status bar), the top bars are whole again: as they were when the feed opened.
-    display->click(FeedX, 8);
-    auto top = settled(6s);
+    tap(FeedX, 8);
+    auto top = quiet();
     keep(top, "back-at-top");
     EXPECT_FALSE(xtest::differs(feed, top, 0, 0, Width, ContentTop)) << "the top bars did not come back whole";
 }

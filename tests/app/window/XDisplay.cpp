@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <thread>
 
 namespace xtest {
 
@@ -96,7 +95,7 @@ std::unique_ptr<XDisplay> XDisplay::start(int width, int height, std::string& pr
     display->server_ = child;
     // Xvfb writes its display number once it accepts connections.
     std::string number;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         pollfd p{ready[0], POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0) continue;
@@ -133,20 +132,14 @@ XDisplay::~XDisplay() {
     }
 }
 
-bool XDisplay::findWindow(const std::string& title, std::chrono::milliseconds timeout) {
+bool XDisplay::findWindow(const std::string& title) {
     Display* d = connection_->display;
-    auto until = std::chrono::steady_clock::now() + timeout;
-    do {
-        ::Window w = findByTitle(d, DefaultRootWindow(d), title);
-        XWindowAttributes attributes{};
-        if (w && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) {
-            connection_->window = w;
-            connection_->title = title;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
+    ::Window w = findByTitle(d, DefaultRootWindow(d), title);
+    XWindowAttributes attributes{};
+    if (!w || !XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) return false;
+    connection_->window = w;
+    connection_->title = title;
+    return true;
 }
 
 int XDisplay::windowWidth() const {
@@ -161,22 +154,28 @@ int XDisplay::windowHeight() const {
     return a.height;
 }
 
-void XDisplay::moveTo(int x, int y) {
+namespace {
+
+unsigned long delay(std::chrono::milliseconds after) { return static_cast<unsigned long>(std::max<long long>(0, after.count())); }
+
+}  // namespace
+
+void XDisplay::moveTo(int x, int y, std::chrono::milliseconds after) {
     Display* d = connection_->display;
     int rootX = 0, rootY = 0;
     ::Window child = 0;
     XTranslateCoordinates(d, connection_->live(), DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, delay(after));
     XFlush(d);
 }
 
-void XDisplay::press(int button) {
-    XTestFakeButtonEvent(connection_->display, static_cast<unsigned>(button), True, CurrentTime);
+void XDisplay::press(int button, std::chrono::milliseconds after) {
+    XTestFakeButtonEvent(connection_->display, static_cast<unsigned>(button), True, delay(after));
     XFlush(connection_->display);
 }
 
-void XDisplay::release(int button) {
-    XTestFakeButtonEvent(connection_->display, static_cast<unsigned>(button), False, CurrentTime);
+void XDisplay::release(int button, std::chrono::milliseconds after) {
+    XTestFakeButtonEvent(connection_->display, static_cast<unsigned>(button), False, delay(after));
     XFlush(connection_->display);
 }
 
@@ -193,23 +192,25 @@ void XDisplay::key(const std::string& keysymName, bool down) {
     XFlush(d);
 }
 
-void XDisplay::drag(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds duration, int steps) {
+void XDisplay::drag(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds duration, int steps,
+                    std::chrono::milliseconds hold) {
     moveTo(fromX, fromY);
     press();
-    auto start = std::chrono::steady_clock::now();
+    std::chrono::milliseconds done(0);
     for (int i = 1; i <= steps; ++i) {
-        std::this_thread::sleep_until(start + duration * i / steps);
+        auto at = duration * i / steps;
         double f = static_cast<double>(i) / steps;
-        moveTo(static_cast<int>(std::lround(fromX + (toX - fromX) * f)), static_cast<int>(std::lround(fromY + (toY - fromY) * f)));
+        moveTo(static_cast<int>(std::lround(fromX + (toX - fromX) * f)), static_cast<int>(std::lround(fromY + (toY - fromY) * f)),
+               at - done);
+        done = at;
     }
-    release();
+    release(1, hold);
 }
 
 void XDisplay::click(int x, int y) {
     moveTo(x, y);
     press();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    release();
+    release(1, std::chrono::milliseconds(40));
 }
 
 Picture XDisplay::capture() const {
@@ -248,6 +249,31 @@ bool differs(const Picture& a, const Picture& b, int left, int top, int right, i
         }
     }
     return false;
+}
+
+std::optional<int> verticalShift(const Picture& before, const Picture& after, int top, int bottom, int most) {
+    if (before.width != after.width || before.height != after.height || before.empty()) return std::nullopt;
+    top = std::max(0, top);
+    bottom = std::min(bottom, before.height);
+    std::optional<int> best;
+    double bestMatch = 0;
+    for (int shift = 0; shift <= most && bottom - shift - top > 40; ++shift) {
+        long long same = 0, all = 0;
+        // Every row the shifted band keeps; every fourth column is plenty.
+        for (int y = top + shift; y < bottom; ++y) {
+            for (int x = 0; x < before.width; x += 4) {
+                same += before.at(x, y) == after.at(x, y - shift);
+                ++all;
+            }
+        }
+        double match = static_cast<double>(same) / static_cast<double>(all);
+        if (match > bestMatch) {
+            bestMatch = match;
+            best = shift;
+        }
+    }
+    if (bestMatch < 0.97) return std::nullopt;
+    return best;
 }
 
 }  // namespace xtest
