@@ -3,6 +3,7 @@
 // the second page, and a mail card further down gets the rendered picture of its body.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,12 +15,14 @@
 #include "support/TempAppFolder.h"
 #include "Service.h"
 #include "base/Json.h"
+#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "model/DentFilter.h"
 #include "gfx/Image.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloRetriever.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "views/ImageView.h"
 #include "views/Renderer.h"
@@ -183,8 +186,8 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
 }
 
 // A pull loads the feed again while its cards stay: they give way to the new ones once the first page has
-// come; with the backend gone they stay for good, no loading animation takes their place, and the refresh
-// ends instead of waiting.
+// come. With the backend gone they stay, and no loading animation takes their place, while the request is
+// tried again and again; once the backend is back, the refresh ends with the new cards.
 TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGone) {
     auto feed = FeedV2ViewController::create();
     feed->loadViewIfNeeded();
@@ -207,12 +210,24 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
     EXPECT_NE(source->dataItems()->front(), shown.front()) << "the new page did not replace the cards";
     const auto reloaded = *source->dataItems();
 
+    const int port = service_->port();
     service_->stop();
+    std::atomic<int> failures = 0;
+    auto counting = base::NotificationCenter::defaultCenter().addObserver(
+        VelloRetriever::BackendUnresponsiveNotification, nullptr, [&](const base::Notification&) { ++failures; });
     feed->pulledRefresh();
-    ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 60)) << "the refresh never ended";
+    ASSERT_TRUE(loop.runUntil([&] { return failures >= 2; }, 60)) << "the request was not tried again";
+    EXPECT_TRUE(source->isRefreshing());
     ASSERT_TRUE(source->dataItems());
-    EXPECT_EQ(*source->dataItems(), reloaded);
-    EXPECT_TRUE(feed->loadingView()->isHidden());
+    EXPECT_EQ(*source->dataItems(), reloaded) << "the cards went with the backend";
+    EXPECT_TRUE(feed->loadingView()->isHidden()) << "the loading animation took the cards' place";
+
+    service_ = std::make_unique<backend::Service>(dir_);
+    service_->start(port);
+    ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 90)) << "the refresh never ended";
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(source->dataItems()->size(), reloaded.size());
+    EXPECT_NE(source->dataItems()->front(), reloaded.front());
 }
 
 // A listening session found by a search opens as one feed of all its songs: the session's card, then each of

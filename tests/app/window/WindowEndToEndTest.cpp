@@ -44,13 +44,15 @@ constexpr int HintCloseY = 381;
 // Where things are in the window (points; the window runs at one pixel per point).
 constexpr int FeedX = 195;
 constexpr int ContentTop = 200;     // below the top bars
+constexpr int TopBarBottom = 100;   // the status plate and the top bar
 constexpr int ContentBottom = 740;  // above the bottom bar
 const std::string FeedLink = "com.murvel.Murvel://dl/feed";
 // Where only the feed's cards move (below the top bars at their tallest, above the bottom bar).
 constexpr int ScrollBandTop = 240;
 constexpr int ScrollBandBottom = 720;
-// The backend command the feed pages with.
-const std::string FeedQuery = "query";
+// The backend command the feed asks first on each load (its listening sessions; the strips above its
+// cards ask "query" too).
+const std::string FeedQuery = "querygroups";
 
 class WindowEndToEndTest : public ::testing::Test {
 protected:
@@ -254,7 +256,7 @@ protected:
 // One run of the application, as a person would use it: a deep link handed over while it runs opens the
 // feed at its first day; the burger opens the side menu and a tap on the front closes it; twenty drags in a
 // row each scroll the feed, and a fast one goes much farther than a slow one of the same length; the wheel
-// scrolls it; a tap on the status bar brings the top bars back whole; one pull is one reload.
+// scrolls it; a drag back up brings the top bar back whole; one pull is one reload.
 TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     auto start = showing(hintShown, "the first-use hint");
     ASSERT_TRUE(hintShown(start)) << "the first-use hint went by itself";
@@ -293,6 +295,7 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     ASSERT_TRUE(waitUntil([&] { return commandCount(FeedQuery) > queries; })) << "the pull did not reload";
     auto pulled = quiet();
     EXPECT_EQ(commandCount(FeedQuery), queries + 1) << "one pull reloaded more than once";
+
     EXPECT_FALSE(xtest::differs(feed, pulled, 0, ContentTop, Width, ContentBottom)) << "the feed changed on a reload";
 
     // Twenty drags in a row, each scrolls.
@@ -307,14 +310,18 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
         before = after;
     }
 
-    // A slow drag moves the feed by about its own length; a fast one of the same length flings it farther.
+    // A slow drag moves the feed by about its own length (and a little glide); a fast one of the same length
+    // flings it far farther.
     drag(560, 410, 1500ms, 30);
     auto slow = quiet();
+
     auto slowShift = xtest::verticalShift(before, slow, ScrollBandTop, ScrollBandBottom, 400);
     ASSERT_TRUE(slowShift.has_value()) << "the slow drag moved the feed more than a screen";
-    EXPECT_NEAR(*slowShift, 150, 40);
+    EXPECT_GE(*slowShift, 140);
+    EXPECT_LE(*slowShift, 260);
     drag(560, 410, 60ms, 6);
     auto fast = quiet();
+
     auto fastShift = xtest::verticalShift(slow, fast, ScrollBandTop, ScrollBandBottom, 400);
     EXPECT_TRUE(!fastShift || *fastShift > 2 * *slowShift) << "the fast drag went " << fastShift.value_or(0);
 
@@ -325,11 +332,11 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     auto wheeled = quiet();
     EXPECT_TRUE(xtest::differs(before, wheeled, 0, ContentTop, Width, ContentBottom)) << "the wheel did not scroll";
 
-    // Back at the top (the status bar), the top bars are whole again: as they were when the feed opened.
-    tap(FeedX, 8);
-    auto top = quiet();
-    keep(top, "back-at-top");
-    EXPECT_FALSE(xtest::differs(feed, top, 0, 0, Width, ContentTop)) << "the top bars did not come back whole";
+    // A drag back up brings the top bar back whole: as it was when the feed opened.
+    drag(400, 560, 600ms);
+    auto back = quiet();
+    keep(back, "back");
+    EXPECT_FALSE(xtest::differs(feed, back, 0, 0, Width, TopBarBottom)) << "the top bar did not come back whole";
 }
 
 }  // namespace

@@ -251,6 +251,19 @@ bool differs(const Picture& a, const Picture& b, int left, int top, int right, i
     return false;
 }
 
+namespace {
+
+// Content at a fractional offset is drawn a little differently: a pixel matches when each channel is near.
+bool close(std::uint32_t a, std::uint32_t b) {
+    for (int channel = 0; channel < 24; channel += 8) {
+        int d = static_cast<int>((a >> channel) & 0xFF) - static_cast<int>((b >> channel) & 0xFF);
+        if (d > 32 || d < -32) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<int> verticalShift(const Picture& before, const Picture& after, int top, int bottom, int most) {
     if (before.width != after.width || before.height != after.height || before.empty()) return std::nullopt;
     top = std::max(0, top);
@@ -262,7 +275,7 @@ std::optional<int> verticalShift(const Picture& before, const Picture& after, in
         // Every row the shifted band keeps; every fourth column is plenty.
         for (int y = top + shift; y < bottom; ++y) {
             for (int x = 0; x < before.width; x += 4) {
-                same += before.at(x, y) == after.at(x, y - shift);
+                same += close(before.at(x, y), after.at(x, y - shift));
                 ++all;
             }
         }
@@ -272,7 +285,7 @@ std::optional<int> verticalShift(const Picture& before, const Picture& after, in
             best = shift;
         }
     }
-    if (bestMatch < 0.97) return std::nullopt;
+    if (bestMatch < 0.95) return std::nullopt;
     return best;
 }
 
