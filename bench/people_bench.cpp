@@ -2,7 +2,9 @@
 // sections), at a different place each time, as the "All" order fills what comes into view (data only; the
 // page's JSON is parsed once, outside the measure).
 // Scroll: one frame of the people grid (layout, cell reuse, render) at 390 x 844 at scale 3 while scrolling
-// through 5,000 loaded people with pictures; the median frame over 300 is the counter "median_ms".
+// through 5,000 loaded people with pictures; the median frame over 300 is the counter "median_ms". Every
+// person comes into view for the first time, so the cells pop their pictures in as they arrive.
+// ScrollSeen: the same over people shown before (scrolling back): the pictures show at once, without a pop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,9 +15,9 @@
 #include "ManualTime.h"
 #include "base/Json.h"
 #include "gfx/Context.h"
-#include "model/PeopleIndexSections.h"
+#include "model/IndexSections.h"
 #include "model/PeopleCellData.h"
-#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
+#include "ui/AnimatedPeopleLoadingView.h"
 #include "ViewControllers/people/PeopleViewController.h"
 #include "views/Renderer.h"
 
@@ -53,7 +55,7 @@ base::Array indexJson() {
 }
 
 void PageIntoIndex(benchmark::State& state) {
-    murvel::PeopleIndexSections<murvel::PeopleCellData> data(&murvel::PeopleCellData::PeopleCellDataPlaceholder,
+    murvel::IndexSections<murvel::PeopleCellData> data(&murvel::PeopleCellData::PeopleCellDataPlaceholder,
                                                        &murvel::PeopleCellData::PeopleCellDataWithData);
     for (const auto& entry : indexJson()) {
         const auto& d = *entry.getDictionary();
@@ -67,7 +69,7 @@ void PageIntoIndex(benchmark::State& state) {
         auto filled = data.receiveAlphaData(pages[n % pages.size()], offset);
         benchmark::DoNotOptimize(filled);
         // The visible span that follows: what the grid asks before loading.
-        benchmark::DoNotOptimize(data.placeholderSpan(filled.front(), filled.back()));
+        benchmark::DoNotOptimize(data.placeholderSpan({filled.front(), filled.back()}));
         ++n;
     }
 }
@@ -83,7 +85,7 @@ std::shared_ptr<gfx::Image> portrait(int seed) {
     return c.makeImage();
 }
 
-void Scroll(benchmark::State& state) {
+void scrollFrames(benchmark::State& state, bool seen) {
     bench::ManualTime time;
     auto people = murvel::PeopleViewController::create();
     people->loadViewIfNeeded();
@@ -95,9 +97,11 @@ void Scroll(benchmark::State& state) {
     for (int i = 0; i < 12; ++i) pictures.push_back(portrait(i));
     for (int offset = 0; offset < kPeople; offset += 64) people->receiveData(pageAt(offset, 64), offset);
     int i = 0;
-    for (const auto& section : people->data().data())
-        for (const auto& item : *section)
+    for (const auto& section : *people->data().data())
+        for (const auto& item : section) {
             if (i++ % 4 != 3) item->setCachedImage(pictures[static_cast<std::size_t>(i) % pictures.size()]);
+            if (seen) item->setPopupDone(true);
+        }
     // The grid as it stands after loading: the cover gone, the animations done.
     people->animatedLoadingView()->stopAnimation();
     people->animatedLoadingView()->setHidden(true);
@@ -121,7 +125,10 @@ void Scroll(benchmark::State& state) {
     state.counters["median_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
     state.counters["cells_made"] = static_cast<double>(grid->cellsCreated());
 }
+void Scroll(benchmark::State& state) { scrollFrames(state, false); }
+void ScrollSeen(benchmark::State& state) { scrollFrames(state, true); }
 BENCHMARK(Scroll)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollSeen)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,11 +12,6 @@
 namespace murvel {
 namespace {
 
-std::function<void(const std::string&, DentFilterPtr)>& drilldownTarget() {
-    static std::function<void(const std::string&, DentFilterPtr)> target;
-    return target;
-}
-
 constexpr double kShown = 750, kHidden = 250;
 constexpr double kBarHeight = 56;
 
@@ -29,10 +24,6 @@ std::shared_ptr<views::Button> textButton(const std::string& title, const gfx::C
 }
 
 }  // namespace
-
-void PeoplePopupViewController::setDrilldownTarget(std::function<void(const std::string&, DentFilterPtr)> target) {
-    drilldownTarget() = std::move(target);
-}
 
 void PeoplePopupViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
@@ -56,7 +47,7 @@ void PeoplePopupViewController::viewDidLoad() {
         views::Storyboard(PeopleViewController::StoryboardName).instantiate(PeopleViewController::SceneName));
     if (!people) people = PeopleViewController::create();
     peopleViewController_ = people;
-    people->setPrimaryHost(std::static_pointer_cast<PrimaryViewControllerDelegate>(self()));
+    people->setPrimaryHost(asHost());
     people->popupController = self();
     addChild(people);
     people->view()->setFrame(bounds);
@@ -106,14 +97,7 @@ void PeoplePopupViewController::viewDidLoad() {
     subMenuView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     subMenuView_->setBackgroundColor(gfx::Color::white());
     root->addSubview(subMenuView_);
-    if (auto items = people->querySubMenuItems()) {
-        subMenuView_->configureMenu(*items);
-        subMenuView_->onButtonTap([weak](long index) {
-            auto s = weak.lock();
-            if (s && s->peopleViewController_) s->peopleViewController_->subMenuItemSelected(index);
-        });
-        subMenuView_->selectMenuItem(people->querySelectedSubMenuItem());
-    }
+    connectSubMenu(*subMenuView_, people);
 
     bottomPlateView_ = views::View::create({0, bounds.height(), bounds.width(), BottomPlateHeight});
     bottomPlateView_->setBackgroundColor(HTMLColor::constant(WheelsMenuViewController::MultiSelectColor));
@@ -151,8 +135,6 @@ void PeoplePopupViewController::viewDidLayoutSubviews() {
             {TopPlateHeight + WheelsMenuViewController::SubMenuHeight, 0, bottom ? BottomPlateHeight : 0, 0});
     }
 }
-
-void PeoplePopupViewController::closeButtonPressed() { dismiss(true); }
 
 // Two steps of 0.25 s: the bars that go away leave while the grid changes mode; then the bars that come show.
 void PeoplePopupViewController::switchBars(bool selecting) {
@@ -206,17 +188,5 @@ void PeoplePopupViewController::updateMultiSelectButtons() {
     mergeButton_->setEnabled(enabled);
     mergeButton_->setAlpha(enabled ? 1 : 0.5);
 }
-
-void PeoplePopupViewController::pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) {
-    dismiss(true, [viewId, newFilter] {
-        if (auto& target = drilldownTarget()) {
-            target(viewId, newFilter);
-        } else if (auto root = WheelsMenuViewController::getSingletonInstance()) {
-            root->pushNewPrimaryView(viewId, newFilter);
-        }
-    });
-}
-
-void PeoplePopupViewController::didTeardownWheelActionView() { dismiss(false); }
 
 }  // namespace murvel

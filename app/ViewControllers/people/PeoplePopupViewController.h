@@ -6,9 +6,7 @@
 
 #include <memory>
 
-#include "shell/MainViewBaseViewController.h"
-#include "ui/ModalPopupViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ViewControllers/PrimaryViewPopupViewController.h"
 
 namespace views {
 class Button;
@@ -20,39 +18,22 @@ namespace murvel {
 class PeopleViewController;
 class SubMenuView;
 
-class PeoplePopupViewController : public ModalPopupViewController,
-                                  public PrimaryViewControllerDelegate,
-                                  public WheelActionViewOriginatorProtocol {
+class PeoplePopupViewController : public PrimaryViewPopupViewController {
 public:
     static constexpr const char* kSceneIdentifier = "PeoplePopupViewController";
     static constexpr double TopPlateHeight = 100;
     static constexpr double BottomPlateHeight = 64;
 
-    // Where a drill-down goes once the popup has closed (the root container, by default).
-    static void setDrilldownTarget(std::function<void(const std::string& viewId, DentFilterPtr filter)> target);
-
-    void closeButtonPressed();
     void multiSelectBeginButtonPressed();
     void multiSelectEndButtonPressed();
     void mergeButtonPressed();
 
-    // PrimaryViewControllerDelegate.
-    void primaryViewChanged(MainViewBaseViewController&) override {}
-    void primaryViewDidScroll(double, double, double, MainViewBaseViewController&) override {}
-    double primaryViewRequestInsetForScrollToTop() override { return 0; }
-    void setWaiting(bool) override {}
-    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) override;
+    // The merge button follows the embedded view's selection.
     void updateMultiSelectButtons() override;
-    void multiSelectCountChanged() override {}
-    void multiSelectDone() override {}
-
-    // WheelActionViewOriginatorProtocol.
-    void didTeardownWheelActionView() override;
 
     void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
-    std::shared_ptr<views::View> swipeToCloseFadeView() override { return view(); }
     std::shared_ptr<views::View> swipeToCloseSwipeView() override { return nullptr; }
 
     const std::shared_ptr<PeopleViewController>& peopleViewController() const { return peopleViewController_; }

@@ -15,7 +15,7 @@
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelReloadView.h"
 #include "Vello/Session.h"
-#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
+#include "ui/AnimatedPeopleLoadingView.h"
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeopleCollectionCell.h"
 #include "ViewControllers/people/PeopleCollectionHeader.h"
@@ -95,7 +95,7 @@ void PeopleViewController::loadView() {
         views::CollectionView::elementKindSectionFooter, PeopleCollectionHeader::FooterReuseIdentifier);
     root->addSubview(collection_);
 
-    animatedLoadingView_ = std::make_shared<PeopleSilhouetteLoadingView>(bounds);
+    animatedLoadingView_ = std::make_shared<AnimatedPeopleLoadingView>(bounds);
     animatedLoadingView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     animatedLoadingView_->setAlpha(0);
     root->addSubview(animatedLoadingView_);
@@ -286,7 +286,7 @@ void PeopleViewController::reloadWithMessage() {
 }
 
 void PeopleViewController::showNoContentIfEmpty() {
-    if (data_.empty()) noContentMessageLabel_->setAlpha(1);
+    if (data_.sectionCount() == 0) noContentMessageLabel_->setAlpha(1);
 }
 
 void PeopleViewController::removeLoadingMessage() {
@@ -343,7 +343,7 @@ void PeopleViewController::fetchPeopleFromOffset(std::int64_t offset, std::int64
     request->fetch();
 }
 
-void PeopleViewController::fetchMorePeople() { fetchPeopleFromOffset(data_.totalCount(), PageSize); }
+void PeopleViewController::fetchMorePeople() { fetchPeopleFromOffset(data_.sumOfElements(), PageSize); }
 
 void PeopleViewController::pageAnswered(const PeopleVelloRetriever::Ptr& request) {
     auto answer = request->response();
@@ -376,15 +376,15 @@ void PeopleViewController::receiveData(const base::Array& page, std::int64_t off
 void PeopleViewController::receiveAlphaData(const base::Array& page, std::int64_t offset) {
     prefetchInProgress_ = false;
     auto filled = data_.receiveAlphaData(page, offset);
-    if (!data_.empty()) noContentMessageLabel_->setAlpha(0);
+    if (data_.sectionCount() > 0) noContentMessageLabel_->setAlpha(0);
     if (!filled.empty()) collection_->reloadItemsAtIndexPaths(filled);
 }
 
 void PeopleViewController::receiveOtherData(const base::Array& page) {
     prefetchInProgress_ = false;
     collection_->performBatchUpdates([this, &page] {
-        auto appended = data_.receiveOtherData(page);
-        if (!data_.empty()) noContentMessageLabel_->setAlpha(0);
+        auto appended = data_.mergePage(page);
+        if (data_.sectionCount() > 0) noContentMessageLabel_->setAlpha(0);
         if (!appended.sections.empty()) collection_->insertSections(appended.sections);
         if (!appended.items.empty()) collection_->insertItemsAtIndexPaths(appended.items);
     });
@@ -427,25 +427,14 @@ void PeopleViewController::indexAnswered(const PeopleVelloRetriever::Ptr& reques
 
 void PeopleViewController::receiveIndexData(const base::Array& index) {
     setWaiting(false);
-    std::vector<std::string> letters;
-    bool added = false;
-    for (const auto& entry : index) {
-        const auto* d = entry.getDictionary();
-        if (!d) continue;
-        const auto* partition = d->getString("partition");
-        const auto count = d->get("count");
-        if (!partition || !count.isNumber()) continue;
-        letters.push_back(partition->str());
-        if (data_.updateDataWithPlaceHolderInfoInPartition(partition->str(), static_cast<std::int64_t>(count.doubleValue())))
-            added = true;
-    }
-    if (!added) removeLoadingMessage();
+    auto result = data_.receiveIndexData(index);
+    if (!result.changed) removeLoadingMessage();
     alphaScrubView_->setAlpha(1);
     std::weak_ptr<PeopleViewController> weak = self();
-    alphaScrubView_->setupScrubRange(letters, [weak](std::int32_t i) {
+    alphaScrubView_->setupScrubRange(result.letters, [weak](std::int32_t i) {
         if (auto s = weak.lock()) s->actionForScrubberDrag(i);
     });
-    if (added) {
+    if (result.changed) {
         fetchPeopleFromOffset(0, PageSize);
         collection_->reloadData();
     }
@@ -453,10 +442,8 @@ void PeopleViewController::receiveIndexData(const base::Array& index) {
 
 void PeopleViewController::loadVisibleCells() {
     if (sortOrder_ != All || !collection_) return;
-    auto visible = collection_->indexPathsForVisibleItems();
-    if (visible.empty()) return;
-    auto [low, high] = std::minmax_element(visible.begin(), visible.end());
-    if (auto span = data_.placeholderSpan(*low, *high)) fetchPeopleFromOffset(span->first, span->second);
+    if (auto span = data_.placeholderSpan(collection_->indexPathsForVisibleItems()))
+        fetchPeopleFromOffset(span->first, span->second);
 }
 
 // ---- Scrolling ----
@@ -510,8 +497,8 @@ void PeopleViewController::actionForScrubberDrag(std::int32_t index) {
         views::View::animate(0.3, [label] { label->setAlpha(0); });
         return;
     }
-    if (index < 0 || index >= data_.numberOfSections()) return;
-    if (data_.numberOfItems(index) > 0) {
+    if (index < 0 || index >= data_.sectionCount()) return;
+    if (data_.itemCount(index) > 0) {
         collection_->scrollToItemAtIndexPath({index, 0}, views::CollectionViewScrollPosition::Top, false);
         collection_->scrollRectToVisible({0, collection_->contentOffset().y - 44, 1, 1}, false);
     }
@@ -526,11 +513,11 @@ void PeopleViewController::actionForScrubberDrag(std::int32_t index) {
 
 std::shared_ptr<views::CollectionViewCell> PeopleViewController::cellForItemAtIndexPath(views::CollectionView& view,
                                                                                         views::IndexPath indexPath) {
-    if (!pinching_ && sortOrder_ != All && data_.countToEnd(indexPath) <= PrefetchDistance && !prefetchInProgress_) {
+    if (!pinching_ && sortOrder_ != All && data_.itemCountFromIndexPathToEnd(indexPath) <= PrefetchDistance && !prefetchInProgress_) {
         fetchMorePeople();
     }
     auto cell = std::static_pointer_cast<PeopleCollectionCell>(view.dequeueReusableCell(PeopleCollectionCell::ReuseIdentifier, indexPath));
-    auto item = data_.itemAt(indexPath);
+    auto item = data_.dataForIndexPath(indexPath);
     cell->resetContent();
     cell->setPerson(item);
     cell->setSelecting(selecting_);
@@ -543,7 +530,7 @@ std::shared_ptr<views::CollectionReusableView> PeopleViewController::viewForSupp
     if (kind == views::CollectionView::elementKindSectionHeader) {
         auto header = std::static_pointer_cast<PeopleCollectionHeader>(
             view.dequeueReusableSupplementaryView(kind, PeopleCollectionHeader::ReuseIdentifier, indexPath));
-        const std::string text = data_.headerText(indexPath.section);
+        const std::string text = data_.headerPartition(indexPath.section).value_or("");
         switch (sortOrder_) {
             case MostCommon: header->setProgress((10.0 - indexPath.section) / 10.0); break;
             case Latest: header->setTimeSpan(text); break;
@@ -569,7 +556,7 @@ void PeopleViewController::toggleSelected(const std::shared_ptr<PeopleCellData>&
 
 void PeopleViewController::didSelectItemAtIndexPath(views::CollectionView&, views::IndexPath indexPath) {
     ApplicationHints::getSingletonInstance().didShortPressInViewWithName(kHintViewName());
-    auto item = data_.itemAt(indexPath);
+    auto item = data_.dataForIndexPath(indexPath);
     if (!item) return;
     if (selecting_) {
         if (!item->isPlaceholder()) toggleSelected(item, indexPath);
@@ -589,7 +576,7 @@ void PeopleViewController::handleLongPress(views::GestureRecognizer& recognizer)
     if (selecting_ || recognizer.state() != views::GestureState::Began) return;
     ApplicationHints::getSingletonInstance().didLongPressInViewWithName(kHintViewName());
     auto path = collection_->indexPathForItemAtPoint(recognizer.locationInView(collection_.get()));
-    auto item = path ? data_.itemAt(*path) : nullptr;
+    auto item = path ? data_.dataForIndexPath(*path) : nullptr;
     if (!item || item->isPlaceholder() || !item->identifier().getString() || !item->fullName()) return;
     MurvelMixpanel::trackFilter("taglist", true, "people", item->dentFilter());
     std::shared_ptr<views::ViewController> presenter = popupController.lock();

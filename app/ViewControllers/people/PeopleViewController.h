@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/Subscription.h"
-#include "model/PeopleIndexSections.h"
+#include "model/IndexSections.h"
 #include "model/PeopleCellData.h"
 #include "model/PeopleSelection.h"
 #include "model/PeopleVelloRetriever.h"
@@ -33,7 +33,7 @@ class PinchGestureRecognizer;
 namespace murvel {
 
 class AlphaScrubView;
-class PeopleSilhouetteLoadingView;
+class AnimatedPeopleLoadingView;
 class MurvelRefreshControl;
 class MurvelReloadView;
 
@@ -114,8 +114,8 @@ public:
     static std::string subviewWord(std::int32_t order);
 
     // The collection view's data source and delegate.
-    int numberOfSectionsInCollectionView(views::CollectionView&) override { return data_.numberOfSections(); }
-    int numberOfItemsInSection(views::CollectionView&, int section) override { return data_.numberOfItems(section); }
+    int numberOfSectionsInCollectionView(views::CollectionView&) override { return data_.sectionCount(); }
+    int numberOfItemsInSection(views::CollectionView&, int section) override { return data_.itemCount(section); }
     std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view,
                                                                       views::IndexPath indexPath) override;
     std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(views::CollectionView& view,
@@ -136,7 +136,7 @@ public:
 
     // State, for the popup, the merge screen and the tests.
     std::int32_t sortOrder() const { return sortOrder_; }
-    const PeopleIndexSections<PeopleCellData>& data() const { return data_; }
+    const IndexSections<PeopleCellData>& data() const { return data_; }
     bool prefetchInProgress() const { return prefetchInProgress_; }
     bool selecting() const { return selecting_; }
     bool pinching() const { return pinching_; }
@@ -146,7 +146,7 @@ public:
     const PeopleVelloRetriever::Ptr& peopleDataRetriever() const { return peopleDataRetriever_; }
     const PeopleVelloRetriever::Ptr& peopleIndexRetriever() const { return peopleIndexRetriever_; }
     const std::shared_ptr<views::CollectionView>& collection() const { return collection_; }
-    const std::shared_ptr<PeopleSilhouetteLoadingView>& animatedLoadingView() const { return animatedLoadingView_; }
+    const std::shared_ptr<AnimatedPeopleLoadingView>& animatedLoadingView() const { return animatedLoadingView_; }
     const std::shared_ptr<AlphaScrubView>& alphaScrubView() const { return alphaScrubView_; }
     const std::shared_ptr<views::Label>& scrubberLetterLabel() const { return scrubberLetterLabel_; }
     const std::shared_ptr<views::Label>& noContentMessageLabel() const { return noContentMessageLabel_; }
@@ -163,7 +163,7 @@ private:
     void setWaiting(bool waiting);
     void showNoContentIfEmpty();
 
-    PeopleIndexSections<PeopleCellData> data_;
+    IndexSections<PeopleCellData> data_;
     std::int32_t sortOrder_ = MostCommon;
     PeopleVelloRetriever::Ptr peopleDataRetriever_;
     PeopleVelloRetriever::Ptr peopleIndexRetriever_;
@@ -185,7 +185,7 @@ private:
 
     std::shared_ptr<views::CollectionView> collection_;
     std::shared_ptr<views::CollectionViewFlowLayout> layout_;
-    std::shared_ptr<PeopleSilhouetteLoadingView> animatedLoadingView_;
+    std::shared_ptr<AnimatedPeopleLoadingView> animatedLoadingView_;
     std::shared_ptr<AlphaScrubView> alphaScrubView_;
     std::shared_ptr<views::Label> scrubberLetterLabel_;
     std::shared_ptr<views::Label> noContentMessageLabel_;

@@ -3,7 +3,6 @@
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "shell/SubMenuView.h"
-#include "shell/WheelsMenuViewController.h"
 #include "views/Button.h"
 #include "views/Layer.h"
 #include "views/Screen.h"
@@ -49,9 +48,8 @@ void TagPopupViewController::loadView() {
 
 void TagPopupViewController::embedTagViewController(const std::shared_ptr<TagViewController>& tags) {
     tagViewController_ = tags;
-    auto me = std::static_pointer_cast<TagPopupViewController>(shared_from_this());
-    tags->setPrimaryHost(std::static_pointer_cast<PrimaryViewControllerDelegate>(me));
-    tags->popupController = me;
+    tags->setPrimaryHost(asHost());
+    tags->popupController = std::static_pointer_cast<TagPopupViewController>(shared_from_this());
 }
 
 void TagPopupViewController::viewDidLoad() {
@@ -72,24 +70,7 @@ void TagPopupViewController::viewDidLoad() {
     tags->didMoveToParent(this);
     tags->setContentInset({0, 0, 16, 0});
 
-    if (auto items = tags->querySubMenuItems(); items && !items->empty()) {
-        subMenuView_->configureMenu(*items);
-        std::weak_ptr<TagViewController> weakTags = tags;
-        subMenuView_->onButtonTap([weakTags](long index) {
-            if (auto t = weakTags.lock()) t->subMenuItemSelected(index);
-        });
-        subMenuView_->selectMenuItem(tags->querySelectedSubMenuItem());
-    }
-}
-
-void TagPopupViewController::closeButtonPressed() { dismiss(true); }
-
-void TagPopupViewController::didTeardownWheelActionView() { dismiss(false); }
-
-void TagPopupViewController::pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) {
-    dismiss(true, [viewId, newFilter] {
-        if (auto root = WheelsMenuViewController::getSingletonInstance()) root->pushNewPrimaryView(viewId, newFilter);
-    });
+    connectSubMenu(*subMenuView_, tags);
 }
 
 }  // namespace murvel

@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/MainViewBaseViewController.h"
-#include "ui/ModalPopupViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ViewControllers/PrimaryViewPopupViewController.h"
 
 namespace views {
 class Button;
@@ -19,9 +17,7 @@ namespace murvel {
 class SubMenuView;
 class TagViewController;
 
-class TagPopupViewController : public ModalPopupViewController,
-                               public WheelActionViewOriginatorProtocol,
-                               public PrimaryViewControllerDelegate {
+class TagPopupViewController : public PrimaryViewPopupViewController {
 public:
     static constexpr const char* SceneIdentifier = "TagPopupViewController";
 
@@ -35,22 +31,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    void closeButtonPressed();
-    std::shared_ptr<views::View> swipeToCloseFadeView() override { return view(); }
     std::shared_ptr<views::View> swipeToCloseSwipeView() override { return boxView_; }
-
-    // Wheel.
-    void didTeardownWheelActionView() override;
-
-    // Host of the embedded view.
-    void primaryViewChanged(MainViewBaseViewController&) override {}
-    void primaryViewDidScroll(double, double, double, MainViewBaseViewController&) override {}
-    double primaryViewRequestInsetForScrollToTop() override { return 0; }
-    void setWaiting(bool) override {}
-    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) override;
-    void updateMultiSelectButtons() override {}
-    void multiSelectCountChanged() override {}
-    void multiSelectDone() override {}
 
 private:
     std::shared_ptr<TagViewController> tagViewController_;

@@ -1,16 +1,15 @@
 #include "ViewControllers/tags/TagResultView.h"
 
-#include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
 #include "model/TagCellData.h"
+#include "model/TagsVelloRetriever.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "views/Button.h"
-#include "views/Layer.h"
 #include "views/Screen.h"
 
 namespace murvel {
@@ -22,16 +21,12 @@ TagResultView::WheelPresenter& stripWheelPresenter() {
     return presenter;
 }
 
-constexpr double kSpinnerSide = 40;
-constexpr double kDotSide = 8;
-
 }  // namespace
 
 void TagResultView::setWheelPresenter(WheelPresenter presenter) { stripWheelPresenter() = std::move(presenter); }
 
-TagResultView::TagResultView(const gfx::Rect& frame) : views::ScrollView(frame) {}
-
-TagResultView::~TagResultView() { observation_ = {}; }
+TagResultView::TagResultView(const gfx::Rect& frame)
+    : ResultStripView(frame, Look{gfx::Color::fromWhite(0.95), false, 0, 55}) {}
 
 std::shared_ptr<TagResultView> TagResultView::create(const gfx::Rect& frame) {
     auto strip = std::make_shared<TagResultView>(frame);
@@ -41,69 +36,21 @@ std::shared_ptr<TagResultView> TagResultView::create(const gfx::Rect& frame) {
 
 std::shared_ptr<TagResultView> TagResultView::self() { return std::static_pointer_cast<TagResultView>(shared_from_this()); }
 
-void TagResultView::initialize() {
-    auto me = self();
-    delegate = std::static_pointer_cast<views::ScrollViewDelegate>(me);
-    setBackgroundColor(gfx::Color::fromWhite(0.95));
-    showsHorizontalScrollIndicator = false;
-    showsVerticalScrollIndicator = false;
-    endDotView_ = views::View::create({0, 0, kDotSide, kDotSide});
-    endDotView_->setBackgroundColor(gfx::Color::fromWhite(0.8));
-    endDotView_->layer()->setCornerRadius(kDotSide / 2);
-    endDotView_->setAlpha(0);
-    addSubview(endDotView_);
-    goModalButton_.reset();
-    goModalDelimiterView_.reset();
-    activityIndicator_ = MurvelActivityIndicator::create({0, 0, kSpinnerSide, kSpinnerSide});
-    activityIndicator_->setHidden(true);
-    addSubview(activityIndicator_);
-    activityIndicator_->setCenter({35, bounds().height() / 2});
-    activityIndicator_->setHidden(false);
-}
-
 void TagResultView::layoutSubviews() {
-    views::ScrollView::layoutSubviews();
-    if (activityIndicator_) activityIndicator_->setCenter({activityIndicator_->center().x, bounds().height() / 2});
+    ResultStripView::layoutSubviews();
+    if (const auto& spinner = activityIndicator()) spinner->setCenter({spinner->center().x, bounds().height() / 2});
 }
 
-void TagResultView::updateWithFilter(DentFilterPtr filter, bool) {
-    myFilter_ = std::move(filter);
-    if (goModalButton_) goModalButton_->removeFromSuperview();
-    if (goModalDelimiterView_) goModalDelimiterView_->removeFromSuperview();
-    goModalButton_.reset();
-    goModalDelimiterView_.reset();
+std::shared_ptr<FilterListVelloRetriever> TagResultView::makePageRequest(std::int64_t offset, std::int64_t count) {
+    return TagsVelloRetriever::withDataOffset(offset, count, 1, myFilter());
+}
+
+void TagResultView::removeEntries() {
     for (const auto& button : tagButtons()) button->removeFromSuperview();
-    activityIndicator_->setCenter({35, bounds().height() / 2});
-    nextTagPosition_ = 10;
-    dataOffset_ = 0;
-    setContentOffset({0, 0});
-    fetchTagsFromOffset(0, PageSize);
 }
 
-void TagResultView::fetchTagsFromOffset(std::int64_t offset, std::int64_t count) {
-    fetchInProgress_ = true;
-    observation_ = {};
-    auto request = TagsVelloRetriever::withDataOffset(offset, count, 1, myFilter_);
-    std::weak_ptr<TagResultView> weak = self();
-    std::weak_ptr<TagsVelloRetriever> weakRequest = request;
-    observation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto s = weak.lock();
-            auto r = weakRequest.lock();
-            if (s && r && r == s->tagsDataRetriever_) s->pageAnswered(r);
-        });
-    });
-    tagsDataRetriever_ = request;
-    request->fetch();
-}
-
-void TagResultView::pageAnswered(const TagsVelloRetriever::Ptr& request) {
-    observation_ = {};
-    tagsDataRetriever_.reset();
-    fetchInProgress_ = false;
-    auto answer = request->response();
-    // A failed page shows nothing new; the next scroll to the end asks again.
-    if (const base::Array* entries = answer ? answer->getArray() : nullptr) receiveData(*entries);
+void TagResultView::reportFinishedEmpty() {
+    if (auto d = resultDelegate.lock()) d->tagsResultFinishedEmpty();
 }
 
 std::shared_ptr<DeetSearchToken> TagResultView::searchTokenFromTagEntry(const base::Dictionary& entry) {
@@ -119,48 +66,20 @@ std::shared_ptr<DeetSearchToken> TagResultView::searchTokenFromTagEntry(const ba
     return DeetSearchToken::withDictionary(token);
 }
 
-void TagResultView::receiveData(const base::Array& entries) {
-    if (!goModalButton_) addGoModalButton();
-    double x = nextTagPosition_;
-    double h = bounds().height();
-    std::int64_t received = 0;
+void TagResultView::addEntries(const base::Array& entries) {
+    const double h = bounds().height();
     for (const auto& element : entries) {
         const base::Dictionary* entry = element.getDictionary();
         if (!entry) continue;
-        ++received;
         auto token = searchTokenFromTagEntry(*entry);
         auto button = TagImageButton::create(token, std::static_pointer_cast<TagImageButtonDelegate>(self()));
         button->data = *entry;
         double width = TagImageButton::calculateTagViewSizeForToken(token, false).width + 10;
-        button->setFrame({x, 5, width, h - 10});
+        button->setFrame({nextPosition_, 5, width, h - 10});
         addSubview(button);
-        x += width + 5;
-        button->setAlpha(0);
-        button->setTransform(gfx::AffineTransform::makeScale(0.5, 0.5));
-        std::weak_ptr<TagImageButton> weakButton = button;
-        views::View::animateWithSpring(0.5, 0, 0.7, 0.7, {}, [weakButton] {
-            if (auto b = weakButton.lock()) {
-                b->setAlpha(1);
-                b->setTransform(gfx::AffineTransform::identity());
-            }
-        });
+        nextPosition_ += width + 5;
+        popIn(button);
     }
-    nextTagPosition_ = x;
-    dataOffset_ += received;
-    if (received >= PageSize) {
-        endDotView_->setAlpha(0);
-        activityIndicator_->setCenter({x + 25, h / 2});
-        activityIndicator_->setHidden(false);
-        noMoreData_ = false;
-    } else {
-        endDotView_->setCenter({x + 25, h / 2});
-        endDotView_->setAlpha(1);
-        activityIndicator_->setHidden(true);
-        noMoreData_ = true;
-        if (dataOffset_ == 0)
-            if (auto d = resultDelegate.lock()) d->tagsResultFinishedEmpty();
-    }
-    setContentSize({x + 55, h});
 }
 
 void TagResultView::addGoModalButton() {
@@ -175,24 +94,18 @@ void TagResultView::addGoModalButton() {
         views::ControlEvent::TouchUpInside);
     button->sizeToFit();
     gfx::Size size = button->bounds().size;
-    button->setFrame({nextTagPosition_, 12, size.width, size.height});
-    addSubview(button);
-    goModalButton_ = button;
-    nextTagPosition_ += size.width + 5;
-    goModalDelimiterView_ = views::View::create({nextTagPosition_ + 10, 22, kDotSide, kDotSide});
-    goModalDelimiterView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("347591"));
-    goModalDelimiterView_->layer()->setCornerRadius(kDotSide / 2);
-    addSubview(goModalDelimiterView_);
-    nextTagPosition_ += kDotSide + 10 + 10;
+    button->setFrame({nextPosition_, 12, size.width, size.height});
+    setGoModalButton(button);
+    nextPosition_ += size.width + 5;
+    addGoModalDelimiter(*HTMLColor::colorWithHTMLColor("347591"), 22);
+}
+
+std::shared_ptr<views::Button> TagResultView::goModalButton() const {
+    return std::static_pointer_cast<views::Button>(goModalButtonView());
 }
 
 void TagResultView::goModalButtonPressed() {
     if (auto d = resultDelegate.lock()) d->goModalButtonPressedForTagResultView(*this);
-}
-
-void TagResultView::scrollViewDidScroll(views::ScrollView&) {
-    if (noMoreData_ || fetchInProgress_) return;
-    if (contentOffset().x >= contentSize().width - bounds().width() - LoadDistance) fetchTagsFromOffset(dataOffset_, PageSize);
 }
 
 DentFilterPtr TagResultView::filterForTappedToken(const SearchTokenPtr& token, const DentFilterPtr& current) {

@@ -10,14 +10,14 @@
 #include <functional>
 #include <memory>
 
-#include "base/Subscription.h"
+#include <vector>
+
 #include "base/Value.h"
 #include "model/DentFilter.h"
 #include "model/DeetSearchToken.h"
-#include "model/TagsVelloRetriever.h"
 #include "model/WheelActionItem.h"
+#include "ui/ResultStripView.h"
 #include "ui/TagImageButton.h"
-#include "views/ScrollView.h"
 
 namespace views {
 class Button;
@@ -25,7 +25,6 @@ class Button;
 
 namespace murvel {
 
-class MurvelActivityIndicator;
 class TagResultView;
 
 class TagResultViewDelegate {
@@ -35,13 +34,8 @@ public:
     virtual void goModalButtonPressedForTagResultView(TagResultView& view) = 0;
 };
 
-class TagResultView : public views::ScrollView,
-                      public views::ScrollViewDelegate,
-                      public TagImageButtonDelegate {
+class TagResultView : public ResultStripView, public TagImageButtonDelegate {
 public:
-    static constexpr std::int64_t PageSize = 30;
-    static constexpr double LoadDistance = 50;
-
     using WheelPresenter = std::function<void(WheelActionItemPtr item)>;
     // How a long press opens the action wheel (installed at start).
     static void setWheelPresenter(WheelPresenter presenter);
@@ -49,16 +43,10 @@ public:
     explicit TagResultView(const gfx::Rect& frame = {});
     // Made and set up (the strip must be owned before it can be its own delegate).
     static std::shared_ptr<TagResultView> create(const gfx::Rect& frame = {});
-    ~TagResultView() override;
 
     std::weak_ptr<TagResultViewDelegate> resultDelegate;
 
-    void initialize();
-    void updateWithFilter(DentFilterPtr filter, bool zoomToContent);
-    void fetchTagsFromOffset(std::int64_t offset, std::int64_t count);
-    void receiveData(const base::Array& entries);
     static std::shared_ptr<DeetSearchToken> searchTokenFromTagEntry(const base::Dictionary& entry);
-    void addGoModalButton();
     void goModalButtonPressed();
     // The filter a tap on `token` opens: the current filter and the token's joined by "and", or the token's
     // alone without a current filter.
@@ -69,37 +57,20 @@ public:
     void tagButtonLongPressed(TagImageButton& button) override;
     bool specialTokenInColor() override { return false; }
 
-    void scrollViewDidScroll(views::ScrollView& scrollView) override;
     void layoutSubviews() override;
 
     // State, for the tests.
-    const DentFilterPtr& myFilter() const { return myFilter_; }
-    const TagsVelloRetriever::Ptr& tagsDataRetriever() const { return tagsDataRetriever_; }
-    double nextTagPosition() const { return nextTagPosition_; }
-    std::int64_t dataOffset() const { return dataOffset_; }
-    bool fetchInProgress() const { return fetchInProgress_; }
-    bool noMoreData() const { return noMoreData_; }
-    const std::shared_ptr<MurvelActivityIndicator>& activityIndicator() const { return activityIndicator_; }
-    const std::shared_ptr<views::View>& endDotView() const { return endDotView_; }
-    const std::shared_ptr<views::Button>& goModalButton() const { return goModalButton_; }
-    const std::shared_ptr<views::View>& goModalDelimiterView() const { return goModalDelimiterView_; }
+    double nextTagPosition() const { return nextPosition_; }
+    std::shared_ptr<views::Button> goModalButton() const;
     std::vector<std::shared_ptr<TagImageButton>> tagButtons() const;
-    // The request's answer, as it arrives on the main queue.
-    void pageAnswered(const TagsVelloRetriever::Ptr& request);
 
 private:
+    std::shared_ptr<FilterListVelloRetriever> makePageRequest(std::int64_t offset, std::int64_t count) override;
+    void addGoModalButton() override;
+    void addEntries(const base::Array& page) override;
+    void removeEntries() override;
+    void reportFinishedEmpty() override;
     std::shared_ptr<TagResultView> self();
-    DentFilterPtr myFilter_;
-    TagsVelloRetriever::Ptr tagsDataRetriever_;
-    base::Subscription observation_;
-    double nextTagPosition_ = 10;
-    std::int64_t dataOffset_ = 0;
-    bool fetchInProgress_ = false;
-    bool noMoreData_ = false;
-    std::shared_ptr<MurvelActivityIndicator> activityIndicator_;
-    std::shared_ptr<views::View> endDotView_;
-    std::shared_ptr<views::Button> goModalButton_;
-    std::shared_ptr<views::View> goModalDelimiterView_;
 };
 
 }  // namespace murvel

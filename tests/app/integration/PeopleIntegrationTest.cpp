@@ -61,38 +61,38 @@ TEST_F(PeopleIntegrationTest, EveryOrderOfTheSampleArchiveAndAMergeOfTwoNamesake
     ASSERT_TRUE(people);
     window->setRootViewController(people);
     window->makeKeyAndVisible();
-    auto loaded = [&] { return !people->prefetchInProgress() && !people->peopleIndexRetriever() && !people->data().empty(); };
+    auto loaded = [&] { return !people->prefetchInProgress() && !people->peopleIndexRetriever() && people->data().sectionCount() > 0; };
 
     // "Most common": a first page of 64 in count bands, the most frequent first.
     ASSERT_TRUE(loop.runUntil(loaded, 60));
-    EXPECT_EQ(people->data().totalCount() % 64, 0);  // the first page (and the next, when its cells showed)
-    EXPECT_GE(people->data().numberOfSections(), 2);
+    EXPECT_EQ(people->data().sumOfElements() % 64, 0);  // the first page (and the next, when its cells showed)
+    EXPECT_GE(people->data().sectionCount(), 2);
     auto count = [](const std::shared_ptr<PeopleCellData>& p) { return p->data()->get("count").doubleValue(); };
-    EXPECT_GE(count(people->data().itemAt({0, 0})), count(people->data().itemAt({people->data().numberOfSections() - 1, 0})));
+    EXPECT_GE(count(people->data().dataForIndexPath({0, 0})), count(people->data().dataForIndexPath({people->data().sectionCount() - 1, 0})));
 
     // "Latest": sections per time span, the most recent first.
     people->subMenuItemSelected(1);
     ASSERT_TRUE(loop.runUntil(loaded, 60));
-    EXPECT_EQ(people->data().headerText(0), "2024");
+    EXPECT_EQ(people->data().headerPartition(0).value_or(""), "2024");
 
     // "All": the whole index as placeholders, a few hundred people, the first page filled.
     people->subMenuItemSelected(2);
-    ASSERT_TRUE(loop.runUntil([&] { return loaded() && !people->data().itemAt({0, 0})->isPlaceholder(); }, 60));
-    EXPECT_GT(people->data().totalCount(), 250);
+    ASSERT_TRUE(loop.runUntil([&] { return loaded() && !people->data().dataForIndexPath({0, 0})->isPlaceholder(); }, 60));
+    EXPECT_GT(people->data().sumOfElements(), 250);
     EXPECT_GE(people->alphaScrubView()->letters().size(), 20u);
-    EXPECT_EQ(people->data().headerText(0), "A");
+    EXPECT_EQ(people->data().headerPartition(0).value_or(""), "A");
 
     // Two people with one name among the first page ("Anna Berg" twice): merged into the first with the
     // second's picture.
     std::map<std::string, std::vector<std::shared_ptr<PeopleCellData>>> byName;
-    for (const auto& section : people->data().data())
-        for (const auto& item : *section)
+    for (const auto& section : *people->data().data())
+        for (const auto& item : section)
             if (!item->isPlaceholder()) byName[item->fullName().value_or("")].push_back(item);
     std::vector<std::shared_ptr<PeopleCellData>> pair;
     for (const auto& [name, items] : byName)
         if (items.size() == 2) pair = items;
     ASSERT_EQ(pair.size(), 2u);
-    const auto before = people->data().totalCount();
+    const auto before = people->data().sumOfElements();
     people->multiSelectActivation(true);
     for (const auto& item : pair) people->peopleSelection()->togglePerson(item);
     people->multiSelectMergeButtonPressed();
@@ -104,7 +104,7 @@ TEST_F(PeopleIntegrationTest, EveryOrderOfTheSampleArchiveAndAMergeOfTwoNamesake
     screen->mergeButtonPressed();
     ASSERT_TRUE(loop.runUntil([&] { return !people->presentedViewController() && loaded(); }, 60));
     EXPECT_FALSE(people->selecting());
-    EXPECT_EQ(people->data().totalCount(), before - 1);
+    EXPECT_EQ(people->data().sumOfElements(), before - 1);
 }
 
 }  // namespace

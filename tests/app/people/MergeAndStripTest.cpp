@@ -169,7 +169,7 @@ TEST_F(UiFixture, ThePopupHostsThePeopleViewAndDrillsDownAfterClosing) {
     EXPECT_EQ(people->primaryHost(), popup.get());
     EXPECT_EQ(people->popupController.lock(), popup);
     EXPECT_EQ(people->sortOrder(), PeopleViewController::MostCommon);
-    EXPECT_EQ(people->data().totalCount(), 1);
+    EXPECT_EQ(people->data().sumOfElements(), 1);
 
     // One selected person is enough for the popup's merge button.
     popup->multiSelectBeginButtonPressed();

@@ -6,11 +6,11 @@
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "model/FilterManager.h"
-#include "model/PeopleIndexSections.h"
+#include "model/IndexSections.h"
 #include "net/URL.h"
 #include "ui/AlphaScrubView.h"
 #include "ui/LetterDiscView.h"
-#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
+#include "ui/AnimatedPeopleLoadingView.h"
 #include "ViewControllers/people/PeopleCollectionCell.h"
 #include "ViewControllers/people/PeopleCollectionHeader.h"
 #include "ViewControllers/people/PeopleSetup.h"
@@ -60,54 +60,54 @@ std::vector<std::string> components(const std::string& path) {
     return out;
 }
 
-TEST(PeopleIndexSectionsTest, PlaceholdersFromTheIndexAndThePositionArithmetic) {
-    PeopleIndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
+TEST(PeopleSectionsTest, PlaceholdersFromTheIndexAndThePositionArithmetic) {
+    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
     EXPECT_TRUE(data.updateDataWithPlaceHolderInfoInPartition("A", 3));
     EXPECT_TRUE(data.updateDataWithPlaceHolderInfoInPartition("B", 2));
     EXPECT_FALSE(data.updateDataWithPlaceHolderInfoInPartition("A", 2));  // already padded
-    EXPECT_EQ(data.numberOfSections(), 2);
-    EXPECT_EQ(data.totalCount(), 5);
-    EXPECT_EQ(data.headerText(1), "B");
-    EXPECT_EQ(data.flatOffset({1, 1}), 4);
-    EXPECT_EQ(data.indexPathForFlatOffset(3), (views::IndexPath{1, 0}));
-    EXPECT_FALSE(data.indexPathForFlatOffset(5));
-    EXPECT_EQ(data.next({0, 2}), (views::IndexPath{1, 0}));
-    EXPECT_FALSE(data.next({1, 1}));
-    EXPECT_EQ(data.previous({1, 0}), (views::IndexPath{0, 2}));
-    EXPECT_FALSE(data.previous({0, 0}));
-    EXPECT_EQ(data.countToEnd({0, 1}), 4);
+    EXPECT_EQ(data.sectionCount(), 2);
+    EXPECT_EQ(data.sumOfElements(), 5);
+    EXPECT_EQ(data.headerPartition(1), "B");
+    EXPECT_EQ(data.offsetFromIndexPath({1, 1}), 4);
+    EXPECT_EQ(data.indexPathFromOffset(3), (views::IndexPath{1, 0}));
+    EXPECT_FALSE(data.indexPathFromOffset(5));
+    EXPECT_EQ(data.nextIndexPath({0, 2}), (views::IndexPath{1, 0}));
+    EXPECT_FALSE(data.nextIndexPath({1, 1}));
+    EXPECT_EQ(data.previousIndexPath({1, 0}), (views::IndexPath{0, 2}));
+    EXPECT_FALSE(data.previousIndexPath({0, 0}));
+    EXPECT_EQ(data.itemCountFromIndexPathToEnd({0, 1}), 4);
 
     // A page at flat offset 2 fills across the section boundary and stops at the end.
     auto filled = data.receiveAlphaData(array(page(1, 5)), 2);
     EXPECT_EQ(filled, (std::vector<views::IndexPath>{{0, 2}, {1, 0}, {1, 1}}));
-    EXPECT_FALSE(data.itemAt({1, 0})->isPlaceholder());
-    EXPECT_EQ(data.itemAt({1, 0})->identifier().stringValue(), "p2");
-    EXPECT_EQ(*data.itemAt({1, 0})->partition(), "B");  // an item keeps its section's partition
+    EXPECT_FALSE(data.dataForIndexPath({1, 0})->isPlaceholder());
+    EXPECT_EQ(data.dataForIndexPath({1, 0})->identifier().stringValue(), "p2");
+    EXPECT_EQ(*data.dataForIndexPath({1, 0})->partition(), "B");  // an item keeps its section's partition
     // Visible span: only the placeholders at the front remain to load.
-    EXPECT_EQ(data.placeholderSpan({0, 0}, {1, 1}), (std::pair<std::int64_t, std::int64_t>{0, 2}));
+    EXPECT_EQ(data.placeholderSpan({{0, 0}, {1, 1}}), (std::pair<std::int64_t, std::int64_t>{0, 2}));
     data.receiveAlphaData(array(page(10, 2)), 0);
-    EXPECT_FALSE(data.placeholderSpan({0, 0}, {1, 1}));
+    EXPECT_FALSE(data.placeholderSpan({{0, 0}, {1, 1}}));
 }
 
-TEST(PeopleIndexSectionsTest, AppendedPagesOpenSectionsWherePartitionsChangeAndReplaceKnownPersons) {
-    PeopleIndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
+TEST(PeopleSectionsTest, AppendedPagesOpenSectionsWherePartitionsChangeAndReplaceKnownPersons) {
+    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
     // The first entry always opens a section; entries without a text id are skipped.
-    auto first = data.receiveOtherData(array("[" + person(1, "X") + "," + person(2, "X") + R"(,{"id":7},)" + person(3, "Y") + "]"));
+    auto first = data.mergePage(array("[" + person(1, "X") + "," + person(2, "X") + R"(,{"id":7},)" + person(3, "Y") + "]"));
     EXPECT_EQ(first.sections, (std::vector<int>{0, 1}));
-    EXPECT_EQ(data.headerText(0), "X");
-    EXPECT_EQ(data.headerText(1), "Y");
+    EXPECT_EQ(data.headerPartition(0), "X");
+    EXPECT_EQ(data.headerPartition(1), "Y");
     EXPECT_EQ(first.items, (std::vector<views::IndexPath>{{0, 0}, {0, 1}, {1, 0}}));
     // The next page continues the last section, then opens one.
-    auto second = data.receiveOtherData(array("[" + person(4, "Y") + "," + person(5, "Z") + "]"));
+    auto second = data.mergePage(array("[" + person(4, "Y") + "," + person(5, "Z") + "]"));
     EXPECT_EQ(second.sections, (std::vector<int>{2}));
     EXPECT_EQ(second.items, (std::vector<views::IndexPath>{{1, 1}, {2, 0}}));
     // A page of persons already shown replaces their data in place and inserts nothing.
     auto known = std::string(R"([{"id":"p1","fullName":"Renamed","partition":"X"}])");
-    auto third = data.receiveOtherData(array(known));
+    auto third = data.mergePage(array(known));
     EXPECT_TRUE(third.sections.empty());
     EXPECT_TRUE(third.items.empty());
-    EXPECT_EQ(data.itemAt({0, 0})->fullName(), "Renamed");
-    EXPECT_EQ(data.totalCount(), 5);
+    EXPECT_EQ(data.dataForIndexPath({0, 0})->fullName(), "Renamed");
+    EXPECT_EQ(data.sumOfElements(), 5);
 }
 
 class PeopleHost : public PrimaryViewControllerDelegate {
@@ -190,21 +190,21 @@ TEST_F(PeopleViewTest, MostCommonAndLatestLoadPagesOf64AndPrefetchSixtyBeforeThe
     EXPECT_EQ(net::URL::percentDecode(pages[0][5]), net::URL::percentDecode(DentFilter::emptyFilterURLRepresentation()));
     EXPECT_EQ((std::vector<std::string>{pages[0][6], pages[0][7], pages[0][8]}), (std::vector<std::string>{"0", "64", "count"}));
     EXPECT_EQ(pages[1][6], "64");
-    EXPECT_EQ(people->data().totalCount(), 128);
-    EXPECT_EQ(people->data().numberOfSections(), 7);  // partitions change every 20
+    EXPECT_EQ(people->data().sumOfElements(), 128);
+    EXPECT_EQ(people->data().sectionCount(), 7);  // partitions change every 20
     EXPECT_FALSE(people->prefetchInProgress());
     EXPECT_FALSE(host->waiting);
     EXPECT_EQ(people->querySelectedSubMenuItem(), 0);
 
     // A cell 60 from the end asks for the next page; 61 from the end does not.
     auto& collection = *people->collection();
-    people->cellForItemAtIndexPath(collection, *people->data().indexPathForFlatOffset(128 - 61));
+    people->cellForItemAtIndexPath(collection, *people->data().indexPathFromOffset(128 - 61));
     EXPECT_EQ(pages.size(), 2u);
-    people->cellForItemAtIndexPath(collection, *people->data().indexPathForFlatOffset(128 - 60));
+    people->cellForItemAtIndexPath(collection, *people->data().indexPathFromOffset(128 - 60));
     settle();
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[2][6], "128");
-    EXPECT_EQ(people->data().totalCount(), 150);
+    EXPECT_EQ(people->data().sumOfElements(), 150);
 
     // "Latest" (sub-menu item 1) starts over with the order word "time"; item 3 is ignored.
     people->subMenuItemSelected(3);
@@ -214,7 +214,7 @@ TEST_F(PeopleViewTest, MostCommonAndLatestLoadPagesOf64AndPrefetchSixtyBeforeThe
     ASSERT_GE(pages.size(), 4u);
     EXPECT_EQ(pages[3][8], "time");
     EXPECT_EQ(pages[3][6], "0");
-    EXPECT_EQ(people->data().totalCount(), 128);
+    EXPECT_EQ(people->data().sumOfElements(), 128);
 }
 
 TEST_F(PeopleViewTest, AFailedPageClearsTheInProgressFlagSoLoadingResumes) {
@@ -223,11 +223,11 @@ TEST_F(PeopleViewTest, AFailedPageClearsTheInProgressFlagSoLoadingResumes) {
     show();
     EXPECT_FALSE(people->prefetchInProgress());
     EXPECT_FALSE(host->waiting);
-    EXPECT_EQ(people->data().totalCount(), 0);
+    EXPECT_EQ(people->data().sumOfElements(), 0);
     failPages = false;
     people->reloadWithMessage();
     settle();
-    EXPECT_EQ(people->data().totalCount(), 100);  // the first page, then the rest as its cells show
+    EXPECT_EQ(people->data().sumOfElements(), 100);  // the first page, then the rest as its cells show
 }
 
 TEST_F(PeopleViewTest, AllShowsTheIndexAsPlaceholdersAndFillsWhatComesIntoView) {
@@ -238,14 +238,14 @@ TEST_F(PeopleViewTest, AllShowsTheIndexAsPlaceholdersAndFillsWhatComesIntoView) 
     people->subMenuItemSelected(2);
     settle();
     EXPECT_EQ(people->sortOrder(), PeopleViewController::All);
-    EXPECT_EQ(people->data().numberOfSections(), 3);
-    EXPECT_EQ(people->data().totalCount(), 200);
+    EXPECT_EQ(people->data().sectionCount(), 3);
+    EXPECT_EQ(people->data().sumOfElements(), 200);
     EXPECT_EQ(people->alphaScrubView()->letters(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(people->alphaScrubView()->alpha(), 1);
     // The first page fills the first 64 items in place.
     EXPECT_EQ(pages.back()[8], "alphabetic");
-    EXPECT_FALSE(people->data().itemAt({1, 23})->isPlaceholder());
-    EXPECT_TRUE(people->data().itemAt({1, 24})->isPlaceholder());
+    EXPECT_FALSE(people->data().dataForIndexPath({1, 23})->isPlaceholder());
+    EXPECT_TRUE(people->data().dataForIndexPath({1, 24})->isPlaceholder());
 
     // The scrubber jumps to "C"; letting go loads just the placeholders in view.
     people->actionForScrubberDrag(2);
@@ -257,16 +257,16 @@ TEST_F(PeopleViewTest, AllShowsTheIndexAsPlaceholdersAndFillsWhatComesIntoView) 
     ASSERT_EQ(pages.size(), before + 1);
     auto visible = people->collection()->indexPathsForVisibleItems();
     auto [low, high] = std::minmax_element(visible.begin(), visible.end());
-    EXPECT_EQ(std::stoll(pages.back()[6]), people->data().flatOffset(*low));
-    EXPECT_EQ(std::stoll(pages.back()[7]), people->data().flatOffset(*high) - people->data().flatOffset(*low) + 1);
-    for (const auto& path : visible) EXPECT_FALSE(people->data().itemAt(path)->isPlaceholder()) << path.description();
+    EXPECT_EQ(std::stoll(pages.back()[6]), people->data().offsetFromIndexPath(*low));
+    EXPECT_EQ(std::stoll(pages.back()[7]), people->data().offsetFromIndexPath(*high) - people->data().offsetFromIndexPath(*low) + 1);
+    for (const auto& path : visible) EXPECT_FALSE(people->data().dataForIndexPath(path)->isPlaceholder()) << path.description();
 }
 
 TEST_F(PeopleViewTest, AnEmptyIndexEndsLoadingAtOnceAndShowsTheNoContentMessage) {
     show();
     people->subMenuItemSelected(2);
     settle(2);
-    EXPECT_EQ(people->data().numberOfSections(), 0);
+    EXPECT_EQ(people->data().sectionCount(), 0);
     EXPECT_TRUE(people->alphaScrubView()->letters().empty());
     EXPECT_EQ(people->noContentMessageLabel()->alpha(), 1);
     EXPECT_FALSE(people->animatedLoadingView()->animating());
@@ -280,7 +280,7 @@ TEST_F(PeopleViewTest, TapsDrillDownToThePersonAloneAndSelectWhileSelecting) {
     people->didSelectItemAtIndexPath(collection, {0, 2});
     ASSERT_EQ(host->pushed.size(), 1u);
     EXPECT_EQ(host->pushed[0].first, "feed");
-    EXPECT_EQ(host->pushed[0].second->urlRepresentation(), people->data().itemAt({0, 2})->dentFilter()->urlRepresentation());
+    EXPECT_EQ(host->pushed[0].second->urlRepresentation(), people->data().dataForIndexPath({0, 2})->dentFilter()->urlRepresentation());
 
     // Selecting: taps toggle; merging needs two in the root container's bar.
     people->multiSelectActivation(true);
@@ -355,7 +355,7 @@ TEST_F(PeopleCellTest, ALatePictureForAnotherPersonChangesNothingAndThePopHappen
 class PeopleLoadingTest : public support::ManualClockFixture {};
 
 TEST_F(PeopleLoadingTest, SilhouetteGeometryFromTheTemplateOrTheDefaults) {
-    auto defaults = PeopleSilhouetteLoadingView::geometryFor({390, 600}, nullptr);
+    auto defaults = AnimatedPeopleLoadingView::geometryFor({390, 600}, nullptr);
     EXPECT_EQ(defaults.cellSize, (gfx::Size{65, 75}));
     EXPECT_EQ(defaults.inset.left, 15);
     EXPECT_EQ(defaults.itemSpacing, 5);
@@ -369,11 +369,11 @@ TEST_F(PeopleLoadingTest, SilhouetteGeometryFromTheTemplateOrTheDefaults) {
     layout->minimumLineSpacing = 12;
     layout->minimumInteritemSpacing = 10;
     auto grid = views::CollectionView::create({0, 0, 390, 844}, layout);
-    auto g = PeopleSilhouetteLoadingView::geometryFor({390, 844}, grid.get());
+    auto g = AnimatedPeopleLoadingView::geometryFor({390, 844}, grid.get());
     EXPECT_EQ(g.cellSize, (gfx::Size{78, 92}));
     EXPECT_EQ(g.placeholderRows, static_cast<int>(844 / 104.0 + 2));
 
-    auto view = std::make_shared<PeopleSilhouetteLoadingView>(gfx::Rect{0, 0, 390, 600});
+    auto view = std::make_shared<AnimatedPeopleLoadingView>(gfx::Rect{0, 0, 390, 600});
     view->startAnimation();
     const auto first = view->subviews().size();
     EXPECT_EQ(first, 9u * 5u);

@@ -11,7 +11,7 @@
 #include "shell/SubMenuView.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ViewControllers/feed/FeedSetup.h"
-#include "ViewControllers/people/PeopleSilhouetteLoadingView.h"
+#include "ui/AnimatedPeopleLoadingView.h"
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
 #include "ViewControllers/people/PeopleSetup.h"
@@ -63,7 +63,7 @@ lookbook::Page loading("people-loading", "The people view's silhouette loading a
         auto people = peopleOf(root);
         if (!people) return;
         // The cover as it runs before a first page arrives, laid out like the grid below it.
-        auto cover = std::make_shared<murvel::PeopleSilhouetteLoadingView>(people->view()->bounds());
+        auto cover = std::make_shared<murvel::AnimatedPeopleLoadingView>(people->view()->bounds());
         cover->setTemplateView(people->collection());
         people->view()->addSubview(cover);
         cover->startAnimation();
@@ -81,8 +81,8 @@ lookbook::Page merge("people-merge", "The merge screen over the people view, two
         stage.advance(1.5);
         // The first pair of people with the same name, loaded into place.
         std::map<std::string, std::vector<std::shared_ptr<murvel::PeopleCellData>>> byName;
-        for (const auto& section : people->data().data())
-            for (const auto& item : *section)
+        for (const auto& section : *people->data().data())
+            for (const auto& item : section)
                 if (!item->isPlaceholder() && item->fullName()) byName[*item->fullName()].push_back(item);
         std::vector<std::shared_ptr<murvel::PeopleCellData>> pair;
         for (const auto& [name, items] : byName)

@@ -1,5 +1,5 @@
-// The tags view in the shell on the sample archive's tags, in each of its three orders; the tag strip over the
-// feed of a filter; and the tag popup the strip's open button brings up.
+// The tags view in the shell on the sample archive's tags, in each of its three orders and while it loads; the
+// tag strip over the feed of a filter; and the tag popup the strip's open button brings up.
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include "shell/MainStoryboard.h"
 #include "shell/SubMenuView.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ui/AnimatedPeopleLoadingView.h"
 #include "views/Storyboard.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
@@ -60,6 +61,22 @@ lookbook::Page common("tags-most-common", "The tags view in the \"Most common\" 
                       [](lookbook::Stage& stage) { tagsInOrder(stage, 0); });
 lookbook::Page all("tags-all", "The tags view in the \"All\" order with the alphabet scrubber, after scrubbing to D",
                    [](lookbook::Stage& stage) { tagsInOrder(stage, 2); });
+
+lookbook::Page loading("tags-loading", "The tags view's loading animation: the people view's silhouettes on the tags grid",
+                       [](lookbook::Stage& stage) {
+                           shellPage(stage, [&](murvel::WheelsMenuViewController& root) {
+                               root.showTagsView();
+                               stage.advance(2);
+                               auto tags = std::dynamic_pointer_cast<murvel::TagViewController>(root.activeViewController());
+                               if (!tags || !tags->loadingView()) return;
+                               // The cover as it runs before a first page arrives.
+                               const auto& cover = tags->loadingView();
+                               cover->stopAnimation();
+                               cover->setAlpha(1);
+                               cover->startAnimation();
+                               stage.advance(3);
+                           });
+                       });
 
 murvel::DentFilterPtr photosFilter() { return murvel::DentFilter::withCategories({"media"}); }
 
