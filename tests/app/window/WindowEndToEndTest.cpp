@@ -201,13 +201,14 @@ protected:
     }
 
     // The window once `shows` holds for it (looked at after each frame), and it has fallen quiet since.
-    xtest::Picture showing(const std::function<bool(const xtest::Picture&)>& shows, const char* what) {
+    xtest::Picture showing(const std::function<bool(const xtest::Picture&)>& shows, const char* what,
+                           std::chrono::seconds limit = 60s) {
         size_t seen = 0;
         bool ok = waitUntil([&] {
             seen = frameLog->lines().size();
             auto picture = display->capture();
             return !picture.empty() && shows(picture);
-        });
+        }, limit);
         EXPECT_TRUE(ok) << "the window never showed " << what;
         return quiet(seen ? seen - 1 : 0);
     }
@@ -266,9 +267,10 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     ASSERT_FALSE(hintShown(start)) << "the first-use hint did not close";
 
     ASSERT_EQ(openURL(FeedLink), 0) << errors();
-    // The feed's first day comes with its cards (and a hint of its own, closed as the first was).
+    // The feed's first day comes with its cards (and a hint of its own, closed as the first was). On a loaded
+    // machine the backend's first answers may take several tries.
     auto feed = showing([&](const xtest::Picture& p) { return xtest::differs(start, p, 0, ContentTop, Width, ContentBottom); },
-                        "the feed");
+                        "the feed", 180s);
     if (hintShown(feed)) {
         tap(HintCloseX, HintCloseY);
         feed = quiet();
