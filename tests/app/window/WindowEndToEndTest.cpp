@@ -312,8 +312,7 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
         before = after;
     }
 
-    // A slow drag moves the feed by about its own length (and a little glide); a fast one of the same length
-    // flings it far farther.
+    // A slow drag moves the feed by about its own length (and a little glide).
     drag(560, 410, 1500ms, 30);
     auto slow = quiet();
 
