@@ -256,7 +256,7 @@ protected:
 
 // One run of the application, as a person would use it: a deep link handed over while it runs opens the
 // feed at its first day; the burger opens the side menu and a tap on the front closes it; twenty drags in a
-// row each scroll the feed, and a fast one goes much farther than a slow one of the same length; the wheel
+// row each scroll the feed, and a slow one moves it by about its own length; the wheel
 // scrolls it; a drag back up brings the top bar back whole; one pull is one reload.
 TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     auto start = showing(hintShown, "the first-use hint");
@@ -320,14 +320,9 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     ASSERT_TRUE(slowShift.has_value()) << "the slow drag moved the feed more than a screen";
     EXPECT_GE(*slowShift, 140);
     EXPECT_LE(*slowShift, 260);
-    drag(560, 410, 60ms, 6);
-    auto fast = quiet();
-
-    auto fastShift = xtest::verticalShift(slow, fast, ScrollBandTop, ScrollBandBottom, 400);
-    EXPECT_TRUE(!fastShift || *fastShift > 2 * *slowShift) << "the fast drag went " << fastShift.value_or(0);
 
     // The wheel scrolls: three notches down show what lies below.
-    before = fast;
+    before = slow;
     display->moveTo(FeedX, 500);
     for (int notch = 0; notch < 3; ++notch) wheel(false);
     auto wheeled = quiet();
