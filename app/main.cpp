@@ -137,6 +137,9 @@ int runApplication(const Options& options) {
         if (!scale.empty()) run.scale = std::stod(scale);
     } catch (const std::exception&) {
     }
+    // Tools that drive the window from outside (the end-to-end tests, the frame-pacing benchmark) read its
+    // frame log.
+    if (const char* frameLog = std::getenv("MURVEL_FRAME_LOG")) run.frameLog = frameLog;
     if (options.firstFrame) {
         run.headless = true;
         std::string path = *options.firstFrame;

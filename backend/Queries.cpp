@@ -419,7 +419,9 @@ void Queries::queryGroups(Call& c) {
         }
         w.StartObject();
         key(w, "start"), w.Int64(static_cast<std::int64_t>(records[i]->date));
-        key(w, "stop"), w.Int64(static_cast<std::int64_t>(records[j - 1]->date));
+        // A period ends before its "to": the session's end lies just past its last play, so that the session's
+        // period holds every play of it.
+        key(w, "stop"), w.Int64(static_cast<std::int64_t>(std::floor(records[j - 1]->date)) + 1);
         key(w, "count"), w.Int64(static_cast<std::int64_t>(j - i));
         key(w, "artists"), w.StartArray();
         for (const auto& a : artists) str(w, a);

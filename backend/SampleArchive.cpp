@@ -91,6 +91,7 @@ public:
             }
             extras();
             crowd();
+            listeningEvening();
         });
         account();
     }
@@ -432,22 +433,38 @@ private:
             for (int k = 0; k < length && plays < 300; ++k, ++plays) {
                 int artist = pick(5);
                 std::string track = kTracks[pick(8)];
-                std::string uri = "spotify:track:" + ContentCipher::hex(std::string(1, static_cast<char>(plays)) + track).substr(0, 22);
-                std::string json = R"({"track":{"name":")" + track + R"(","uri":")" + uri + R"(","artists":[{"name":")" +
-                                   kArtists[artist] + R"("}],"album":{"name":"Album )" + std::to_string(artist) +
-                                   R"("}},"played_at":)" + std::to_string(t) + "}";
-                JsonDocument d = base("music", t, track, "application/x.spotify.play-history-object", 12);
-                auto& a = d.GetAllocator();
-                JsonValue artists(rapidjson::kArrayType);
-                artists.PushBack(Json::string(kArtists[artist], a), a);
-                set(d, "artists", std::move(artists));
-                setText(d, "playlist", "Daily Mix " + std::to_string(1 + artist % 3));
-                setText(d, "imageDigest", covers[static_cast<std::size_t>(artist)]);
-                token(d, "artist", kArtists[artist], kArtists[artist]);
-                add(std::move(d), json, "application/x.spotify.play-history-object", track + " " + kArtists[artist], true);
+                play(t, kArtists[artist], "Album " + std::to_string(artist), track, std::string(1, static_cast<char>(plays)),
+                     "Daily Mix " + std::to_string(1 + artist % 3), covers[static_cast<std::size_t>(artist)]);
                 t += 180 + pick(90);
             }
         }
+    }
+
+    void play(std::int64_t t, const std::string& artist, const std::string& album, const std::string& track,
+              const std::string& uriSeed, const std::string& playlist, const std::string& cover) {
+        std::string uri = "spotify:track:" + ContentCipher::hex(uriSeed + track).substr(0, 22);
+        std::string json = R"({"track":{"name":")" + track + R"(","uri":")" + uri + R"(","artists":[{"name":")" + artist +
+                           R"("}],"album":{"name":")" + album + R"("}},"played_at":)" + std::to_string(t) + "}";
+        JsonDocument d = base("music", t, track, "application/x.spotify.play-history-object", 12);
+        auto& a = d.GetAllocator();
+        JsonValue artists(rapidjson::kArrayType);
+        artists.PushBack(Json::string(artist, a), a);
+        set(d, "artists", std::move(artists));
+        setText(d, "playlist", playlist);
+        setText(d, "imageDigest", cover);
+        token(d, "artist", artist, artist);
+        add(std::move(d), json, "application/x.spotify.play-history-object", track + " " + artist, true);
+    }
+
+    // One short listening session of three songs by an artist heard nowhere else, alone in its evening: a
+    // search for the artist finds it whole. Made last and without the random sequence, so that every record
+    // above stays as it is.
+    void listeningEvening() {
+        const std::string artist = "Lumen Quartet";
+        std::string cover = archive_.storeContent(JpegWriter::gradient(64, 64, 777u), "image/jpeg");
+        const char* const tracks[] = {"Harbour at Dusk", "Lanterns", "Last Ferry"};
+        std::int64_t t = 1686427200;  // 2023-06-10 20:00 UTC
+        for (int k = 0; k < 3; ++k, t += 215) play(t, artist, "Evening Pieces", tracks[k], "evening" + std::to_string(k), "Quiet Evenings", cover);
     }
 
     void serviceMade() {

@@ -72,6 +72,9 @@ void WheelsMenuViewController::buildScene() {
     subMenuView_ = SubMenuView::create();
     subMenuView_->setBackgroundColor(gfx::Color(1, 1, 1));
     root->addSubview(subMenuView_);
+    // Folded away until a primary view gives it items: an empty one is a blank band under the top bar.
+    subMenuView_->setAlpha(0);
+    subMenuShadowView_->setHidden(true);
 
     topView_ = views::View::create();
     root->addSubview(topView_);

@@ -282,7 +282,7 @@ private:
     std::shared_ptr<SubMenuView> subMenuView_;
     std::shared_ptr<ColoredTabBarView> mainMenuView_;
     MultiSelectBar multiSelectBars_[3];
-    double topBarOffset_ = 0, subMenuOffset_ = -16, menuOffset_ = 0;
+    double topBarOffset_ = 0, subMenuOffset_ = -66, menuOffset_ = 0;
     double categoryButtonShift_ = 0, rangeButtonShift_ = 0;
     int onlyTagSearchPriority_ = 250;
     DentFilterPtr filterBarFilter_;
@@ -295,7 +295,7 @@ private:
     std::map<std::string, std::function<void()>> startViews_;
     std::map<std::string, std::string> primaryStoryboardIds_;
     bool onboardingRequested_ = false, launchScreenRemoved_ = false, isForegroundApp_ = false,
-         autoUpdateRunning_ = false, bottomMenuHidden_ = false, subMenuHidden_ = false, isMultiSelecting_ = false,
+         autoUpdateRunning_ = false, bottomMenuHidden_ = false, subMenuHidden_ = true, isMultiSelecting_ = false,
          inFeedSubview_ = false, singleton_ = false;
     std::function<void()> inFeedSubviewBackBlock_;
     std::shared_ptr<char> checkpointOwner_ = std::make_shared<char>(0);

@@ -45,6 +45,8 @@ void MurvelRefreshControl::observeContentOffset() {
     auto scrollView = std::dynamic_pointer_cast<views::ScrollView>(superview());
     if (!scrollView) return;
     double pull = -scrollView->contentOffset().y - scrollView->contentInset().top;
+    // The logo shows (and its endless animation draws) only while the list is pulled or refreshing.
+    containerView_->setHidden(pull <= 0 && !isRefreshing());
     if (pull > 0) centerAnimation(pull);
 }
 

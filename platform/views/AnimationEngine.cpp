@@ -48,6 +48,15 @@ void AnimationEngine::reset() {
     clock_ = nullptr;
 }
 
+double AnimationEngine::nextEventTime() const {
+    double next = Animation::infinity;
+    for (auto& weak : clients_) {
+        if (auto c = weak.lock()) next = std::min(next, c->nextEventTime());
+    }
+    if (!posted_.empty()) next = std::min(next, currentMediaTime());
+    return next;
+}
+
 void AnimationEngine::schedule() {
     if (ticking_) return;  // the tick reschedules when it is done
     double next = Animation::infinity;

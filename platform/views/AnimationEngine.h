@@ -30,6 +30,9 @@ public:
     void reset();
 
     size_t clientCount() const { return clients_.size(); }
+    // The media time of the earliest event to come (an animation's start or end, a display-link frame, a
+    // waiting callback: now); infinity when nothing is pending. A repeating animation's end lies far ahead.
+    double nextEventTime() const;
 
 private:
     AnimationEngine() = default;

@@ -69,6 +69,7 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
     WindowHost::Options hostOptions;
     hostOptions.videoDriver = options.videoDriver;
     hostOptions.scale = options.scale;
+    hostOptions.frameLog = options.frameLog;
     WindowHost host(window, hostOptions);
     if (options.onFirstFrame) {
         host.presentFrame();

@@ -23,6 +23,8 @@ struct ApplicationMainOptions {
     std::string videoDriver;
     // Desktop pixels per point; 0: from the display's density.
     double scale = 0;
+    // The window host's frame log (see WindowHost::Options::frameLog).
+    std::string frameLog;
     std::function<void(const std::shared_ptr<gfx::Image>& frame)> onFirstFrame;
 };
 

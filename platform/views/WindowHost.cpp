@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/Timer.h"
 #include "gfx/Context.h"
 #include "views/Animation.h"
+#include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Compositor.h"
 #include "views/EventClock.h"
@@ -27,11 +29,15 @@ namespace views {
 namespace {
 
 constexpr double frameInterval = 1.0 / 60;
+// How far ahead an animation's next event keeps the window from counting as quiet.
+constexpr double quietHorizon = 2;
 
 enum class WheelGesture { None, Pan, Pinch };
 
 // True while an animation changes what the layer tree shows.
 bool animating(const Layer& layer, double now) {
+    // What is hidden shows nothing, however it moves.
+    if (layer.isHidden()) return false;
     if (layer.hasRunningAnimations(now)) return true;
     for (auto& sub : layer.sublayers()) {
         if (animating(*sub, now)) return true;
@@ -239,12 +245,18 @@ struct WindowHost::Desktop {
         if (code == SDLK_RETURN || code == SDLK_KP_ENTER) field->pressReturn();
     }
 
+    // Whether the events of this turn asked for anything.
+    bool handledInput = false;
+
+    void logInput(const char* kind) { host.logLine("input %s %.6f\n", kind, eventTime); }
+
     void handle(const SDL_Event& e) {
         if (e.type == SDL_SYSWMEVENT) {
             serverTime = desktopEventTime(e);
             return;
         }
         stampEvent(e);
+        handledInput = true;
         switch (e.type) {
             case SDL_QUIT: host.close(); break;
             case SDL_WINDOWEVENT:
@@ -257,11 +269,17 @@ struct WindowHost::Desktop {
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) mouseDown(toPoints(e.button.x, e.button.y), e.button.clicks);
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    logInput("down");
+                    mouseDown(toPoints(e.button.x, e.button.y), e.button.clicks);
+                }
                 break;
             case SDL_MOUSEMOTION: mouseMove(toPoints(e.motion.x, e.motion.y)); break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT) mouseUp(toPoints(e.button.x, e.button.y));
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    logInput("up");
+                    mouseUp(toPoints(e.button.x, e.button.y));
+                }
                 break;
             case SDL_MOUSEWHEEL: {
                 double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
@@ -274,13 +292,17 @@ struct WindowHost::Desktop {
 #else
                 gfx::Point at = pointer;
 #endif
+                logInput("wheel");
                 wheelMoved(at, dx, dy, (SDL_GetModState() & KMOD_CTRL) != 0);
                 break;
             }
             case SDL_TEXTINPUT:
                 if (auto* field = editingField()) field->insertText(e.text.text);
                 break;
-            case SDL_KEYDOWN: key(e.key.keysym.sym); break;
+            case SDL_KEYDOWN:
+                logInput("key");
+                key(e.key.keysym.sym);
+                break;
             default: break;
         }
     }
@@ -339,9 +361,25 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     // The X server's time of each input event comes in the window-system messages.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     onClose = [] { base::RunLoop::main().stop(); };
+    if (!options_.frameLog.empty()) {
+        frameLog_ = std::fopen(options_.frameLog.c_str(), "a");
+        if (!frameLog_) std::fprintf(stderr, "window: the frame log %s cannot be written\n", options_.frameLog.c_str());
+    }
 }
 
-WindowHost::~WindowHost() = default;
+WindowHost::~WindowHost() {
+    if (frameLog_) std::fclose(frameLog_);
+}
+
+void WindowHost::logLine(const char* format, ...) {
+    if (!frameLog_) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(frameLog_, format, args);
+    va_end(args);
+    // Whoever reads it waits on each line.
+    std::fflush(frameLog_);
+}
 
 void WindowHost::start() {
     if (closed_ || isRunning()) return;
@@ -370,12 +408,26 @@ bool WindowHost::processEvents() {
     if (closed_) return false;
     SDL_Event event;
     desktop_->serverTime.reset();
+    desktop_->handledInput = false;
     while (!closed_ && SDL_PollEvent(&event)) desktop_->handle(event);
     if (closed_) return false;
     desktop_->liftIdleWheelFingers();
     window_->layoutIfNeeded();
-    if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || animating(*window_->layer(), currentMediaTime())) {
+    // Quiet: nothing handled, no finger down, nothing new shown, and no animation event due soon (an animation
+    // that repeats for good, a spinner, keeps its end far ahead; it counts only while it draws).
+    double now = currentMediaTime();
+    bool busy = desktop_->handledInput || desktop_->mouseTouch || desktop_->wheel != WheelGesture::None ||
+                AnimationEngine::shared().nextEventTime() < now + quietHorizon;
+    if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || animating(*window_->layer(), now)) {
+        auto shown = frames_;
         presentFrame();
+        if (frames_ != shown) busy = true;
+    }
+    if (busy) {
+        quiet_ = false;
+    } else if (!quiet_) {
+        quiet_ = true;
+        logLine("idle %llu\n", static_cast<unsigned long long>(frames_));
     }
     return true;
 }
@@ -409,6 +461,9 @@ void WindowHost::presentFrame() {
         SDL_UpdateWindowSurfaceRects(desktop_->sdlWindow, rects.data(), static_cast<int>(rects.size()));
         desktop_->exposed = false;
         ++frames_;
+        long long area = 0;
+        for (auto& r : rects) area += static_cast<long long>(r.w) * r.h;
+        logLine("frame %llu %.6f %lld\n", static_cast<unsigned long long>(frames_), currentMediaTime(), area);
     }
     if (frame) SDL_FreeSurface(frame);
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,12 @@ public:
         // Distance between the two fingers when a pinch starts.
         double pinchSpread = 60;
         double wheelIdle = 0.15;
+        // A file the host appends its frame log to (empty: none): one line per presented frame
+        // ("frame N TIME DAMAGE": its number, the media time it was shown at and the pixels drawn again), per
+        // button and wheel event handled ("input down|up|wheel|key TIME", the event's own time) and whenever
+        // it falls quiet ("idle N": nothing left to draw, animate or lift after frame N). Tools that drive the
+        // window from outside wait on it, and the frame-pacing benchmark reads it.
+        std::string frameLog;
     };
 
     // Opens the desktop window for `window` (sized to its bounds). Throws std::runtime_error, with a message
@@ -91,9 +98,13 @@ private:
     std::shared_ptr<Window> window_;
     Options options_;
     std::unique_ptr<Desktop> desktop_;
+    [[gnu::format(printf, 2, 3)]] void logLine(const char* format, ...);
+
     uint64_t frames_ = 0;
     uint64_t shownRedraws_ = 0;
     bool closed_ = false;
+    std::FILE* frameLog_ = nullptr;
+    bool quiet_ = false;
 };
 
 }  // namespace views

@@ -32,6 +32,16 @@ CollectionDataSource::~CollectionDataSource() = default;
 
 void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
     ++loadGeneration_;
+    ++refreshGeneration_;
+    refreshing_ = false;
+    refreshObservation_.cancel();
+    filter_ = filter;
+    clearContent();
+    if (auto d = delegate.lock()) d->prepareForNewData(true);
+    loadSessions();
+}
+
+void CollectionDataSource::clearContent() {
     actualResultSetSize_ = -1;
     perceptualHashes_.clear();
     perceptualHashes_.reserve(100);
@@ -39,7 +49,6 @@ void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
     blockHeads_.clear();
     blockNext_.clear();
     dentDigests_.clear();
-    filter_ = filter;
     dataItems_.clear();
     loaded_ = false;
     recordsConsumed_ = 0;
@@ -48,8 +57,34 @@ void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
     sectionedCount_ = 0;
     lastSectionDay_ = -1;
     ordinaryCount_ = 0;
-    if (auto d = delegate.lock()) d->prepareForNewData(true);
+}
+
+void CollectionDataSource::refreshWithFilter(const DentFilterPtr& filter) {
+    if (!loaded_ || filter != filter_) return loadDataWithFilter(filter);
+    ++refreshGeneration_;
+    refreshing_ = true;
     loadSessions();
+}
+
+void CollectionDataSource::refreshPageArrived(const std::shared_ptr<QueryVelloRetriever>& request,
+                                              std::vector<MusicSessionItem::Ptr> sessions,
+                                              const std::vector<DentPtr>& records, bool failed) {
+    refreshing_ = false;
+    refreshObservation_.cancel();
+    refreshRequest_.reset();
+    // Nothing came: what is shown stays, and the next page still comes from the load that showed it.
+    if (failed) return;
+    clearContent();
+    sessionData_ = std::move(sessions);
+    retriever_ = request;
+    ++loadGeneration_;
+    observePages(request);
+    updateDents(records);
+    if (auto d = delegate.lock()) d->dataLoaded(true);
+    auto& checkPoints = CheckPointSupervisor::getSingletonInstance();
+    checkPoints.setCheckPointReached("primaryViewLoaded");
+    checkPoints.setCheckPointReached("FeedReloaded");
+    base::NotificationCenter::defaultCenter().post(PhotoSlideViewUpdateNotification);
 }
 
 void CollectionDataSource::loadSessions() {
@@ -83,8 +118,32 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
             if (auto session = MusicSessionItem::createFromDictionary(*dictionary)) sessions.push_back(std::move(session));
         }
     }
-    sessionData_ = std::move(sessions);
-    loadRecordsFrom(0);
+    if (!refreshing_) {
+        sessionData_ = std::move(sessions);
+        loadRecordsFrom(0);
+        return;
+    }
+    if (!answer) return refreshPageArrived(nullptr, {}, {}, true);
+    // The first page of a refresh, kept aside until it has come.
+    auto request = BackendCommands::queryDents(narrowedFilter(filter_, sessions, base::Clock::current().now()), PageSize,
+                                               std::nullopt, 0);
+    if (!request) return refreshPageArrived(nullptr, {}, {}, true);
+    std::weak_ptr<CollectionDataSource> weak = shared_from_this();
+    std::weak_ptr<QueryVelloRetriever> weakRequest = request;
+    auto generation = refreshGeneration_;
+    refreshObservation_ = request->observe("items", [weak, weakRequest, generation, sessions = std::move(sessions)] {
+        auto r = weakRequest.lock();
+        if (!r) return;
+        bool failed = !r->items();
+        auto records = r->latestItems();
+        base::DispatchQueue::main()->async([weak, r, generation, sessions, records = std::move(records), failed] {
+            auto self = weak.lock();
+            if (self && self->refreshGeneration_ == generation && self->refreshing_)
+                self->refreshPageArrived(r, sessions, records, failed);
+        });
+    });
+    refreshRequest_ = request;
+    request->fetch();
 }
 
 DentFilterPtr CollectionDataSource::narrowedFilter(const DentFilterPtr& filter,
@@ -115,6 +174,11 @@ void CollectionDataSource::loadRecordsFrom(std::int64_t offset) {
     retriever_ = request;
     prefetchInProgress_ = true;
     showLoading(true);
+    observePages(request);
+    request->fetch();
+}
+
+void CollectionDataSource::observePages(const std::shared_ptr<QueryVelloRetriever>& request) {
     std::weak_ptr<CollectionDataSource> weak = shared_from_this();
     std::weak_ptr<QueryVelloRetriever> weakRequest = request;
     auto generation = loadGeneration_;
@@ -128,7 +192,6 @@ void CollectionDataSource::loadRecordsFrom(std::int64_t offset) {
             if (self && self->loadGeneration_ == generation) self->pageArrived(records, at);
         });
     });
-    request->fetch();
 }
 
 void CollectionDataSource::pageArrived(const std::vector<DentPtr>& records, std::uint64_t offset) {

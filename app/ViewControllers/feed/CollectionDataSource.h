@@ -50,6 +50,11 @@ public:
     // Loading.
     void loadDataWithFilter(const DentFilterPtr& filter);
     void reloadData() { loadDataWithFilter(filter_); }
+    // Loads `filter` again while the cards shown stay: they give way once the first page of the new load has
+    // come, and stay as they are when it fails (the backend cannot be reached). A different filter, or nothing
+    // shown yet, loads afresh.
+    void refreshWithFilter(const DentFilterPtr& filter);
+    bool isRefreshing() const { return refreshing_; }
     void showLoading(bool show);
     const DentFilterPtr& filter() const { return filter_; }
 
@@ -114,8 +119,12 @@ public:
     DentFilterPtr multiSelectedFilter() const;
 
 private:
+    void clearContent();
+    void refreshPageArrived(const std::shared_ptr<QueryVelloRetriever>& request,
+                            std::vector<MusicSessionItem::Ptr> sessions, const std::vector<DentPtr>& records, bool failed);
     void loadSessions();
     void loadRecordsFrom(std::int64_t offset);
+    void observePages(const std::shared_ptr<QueryVelloRetriever>& request);
     void updateDents(const std::vector<DentPtr>& records);
     void rebuildSections();
     void addCard(const FeedItemData::Ptr& card, const base::Value* searchTokens);  // the record's "searchTokens"
@@ -124,6 +133,7 @@ private:
     bool prefetchInProgress_ = false;
     bool multiSelectActivated_ = false;
     bool loaded_ = false;
+    bool refreshing_ = false;
     DigestSet dentDigests_;
     std::vector<std::vector<std::uint8_t>> perceptualHashes_;
     // The 8-byte hashes, chained by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less
@@ -139,7 +149,9 @@ private:
     std::weak_ptr<MurvelActivityIndicator> waitIndicator_;
     std::shared_ptr<QueryVelloRetriever> retriever_;
     std::shared_ptr<JSONVelloRetriever> sessionRetriever_;
+    std::shared_ptr<QueryVelloRetriever> refreshRequest_;
     base::Subscription pageObservation_;
+    base::Subscription refreshObservation_;
     base::Subscription sessionObservation_;
     DentFilterPtr filter_;
     std::int64_t actualResultSetSize_ = -1;
@@ -147,6 +159,7 @@ private:
     // Records taken from the pages of this load (shown or dropped): a page that starts below it was seen.
     std::uint64_t recordsConsumed_ = 0;
     std::uint64_t loadGeneration_ = 0;
+    std::uint64_t refreshGeneration_ = 0;
     // Where the sections stand: the cards placed so far, the last card's day, the ordinary cards counted.
     std::size_t sectionedCount_ = 0;
     int lastSectionDay_ = -1;

@@ -604,7 +604,8 @@ void FeedV2ViewController::openSession(const MusicSessionItem::Ptr& session) {
 void FeedV2ViewController::pulledRefresh() {
     double now = base::Clock::current().now();
     holdNavigationBarTime_ = now + 100;
-    dataSource_->loadDataWithFilter(myFilter);
+    // The cards shown stay until the new ones have come (or for good, when the backend cannot be reached).
+    dataSource_->refreshWithFilter(myFilter);
     contactResultEmpty_ = false;
     contactResultView_->updateWithFilter(myFilter, false);
     if (tagResultView_) tagResultView_->updateWithFilter(myFilter, false);

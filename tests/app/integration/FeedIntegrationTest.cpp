@@ -3,8 +3,10 @@
 // the second page, and a mail card further down gets the rendered picture of its body.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "ChangeOf.h"
 #include "SignIn.h"
@@ -12,15 +14,20 @@
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
 #include "Service.h"
+#include "base/Json.h"
+#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
+#include "model/DentFilter.h"
 #include "gfx/Image.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloRetriever.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "views/ImageView.h"
 #include "views/Renderer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedContentAreaImageView.h"
 #include "ViewControllers/feed/FeedContentAreaMailView.h"
 #include "ViewControllers/feed/FeedContentAreaNoteView.h"
@@ -176,6 +183,85 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
         save(*feed->view(), "feed-mode" + std::to_string(mode) + ".png");
     }
     FeedV2ViewController::setProcessFlowType(0);
+}
+
+// A pull loads the feed again while its cards stay: they give way to the new ones once the first page has
+// come. With the backend gone they stay, and no loading animation takes their place, while the request is
+// tried again and again; once the backend is back, the refresh ends with the new cards.
+TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGone) {
+    auto feed = FeedV2ViewController::create();
+    feed->loadViewIfNeeded();
+    feed->view()->setFrame({0, 0, 390, 844});
+    feed->updateWithFilter(nullptr, false);
+    auto& loop = base::RunLoop::main();
+    auto source = feed->dataSource();
+    ASSERT_TRUE(loop.runUntil([&] { return source->dataItems() != nullptr; }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return feed->loadingView()->isHidden(); }, 10));
+    const auto shown = *source->dataItems();
+    ASSERT_FALSE(shown.empty());
+
+    feed->pulledRefresh();
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(*source->dataItems(), shown) << "the cards went before the new ones came";
+    EXPECT_TRUE(feed->loadingView()->isHidden());
+    ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 60));
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(source->dataItems()->size(), shown.size());
+    EXPECT_NE(source->dataItems()->front(), shown.front()) << "the new page did not replace the cards";
+    const auto reloaded = *source->dataItems();
+
+    const int port = service_->port();
+    service_->stop();
+    std::atomic<int> failures = 0;
+    auto counting = base::NotificationCenter::defaultCenter().addObserver(
+        VelloRetriever::BackendUnresponsiveNotification, nullptr, [&](const base::Notification&) { ++failures; });
+    feed->pulledRefresh();
+    ASSERT_TRUE(loop.runUntil([&] { return failures >= 2; }, 60)) << "the request was not tried again";
+    EXPECT_TRUE(source->isRefreshing());
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(*source->dataItems(), reloaded) << "the cards went with the backend";
+    EXPECT_TRUE(feed->loadingView()->isHidden()) << "the loading animation took the cards' place";
+
+    service_ = std::make_unique<backend::Service>(dir_);
+    service_->start(port);
+    ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 90)) << "the refresh never ended";
+    ASSERT_TRUE(source->dataItems());
+    EXPECT_EQ(source->dataItems()->size(), reloaded.size());
+    EXPECT_NE(source->dataItems()->front(), reloaded.front());
+}
+
+// A listening session found by a search opens as one feed of all its songs: the session's card, then each of
+// its plays, none of them folded away (the session's period holds its last play too).
+TEST_F(FeedIntegrationTest, ListeningSessionFromSearchListsAllItsSongs) {
+    auto& loop = base::RunLoop::main();
+    auto search = DentFilter::withDictionary(base::Json::parse(R"({"operation":"inSearchTokens","tokens":[)"
+                                                               R"({"name":"artist","value":"Lumen Quartet","displayValue":"Lumen Quartet"}]})")
+                                                 ->dictionary());
+    auto found = std::make_shared<CollectionDataSource>();
+    found->loadDataWithFilter(search);
+    ASSERT_TRUE(loop.runUntil([&] { return found->dataItems() != nullptr; }, 60));
+    ASSERT_EQ(found->dataItems()->size(), 1u) << "the three songs fold into one session card";
+    auto session = found->dataItems()->front()->sessionItem;
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->count, 3);
+
+    // As the feed opens a session: the session's period within the search, with the session expanded.
+    auto filter = search->dentFilterByMergingFilter(session->dentFilter())->copy();
+    filter->addExpandedMusicSession(session->sessionId());
+    auto opened = std::make_shared<CollectionDataSource>();
+    opened->loadDataWithFilter(filter);
+    ASSERT_TRUE(loop.runUntil([&] { return opened->dataItems() != nullptr; }, 60));
+    const auto& cards = *opened->dataItems();
+    ASSERT_EQ(cards.size(), 4u);
+    EXPECT_TRUE(cards[0]->sessionItem && cards[0]->isPartOfOpenSession);
+    EXPECT_EQ(cards[0]->sessionItem->count, 3);
+    std::set<std::string> songs;
+    for (size_t i = 1; i < cards.size(); ++i) {
+        EXPECT_FALSE(cards[i]->sessionItem);
+        EXPECT_TRUE(cards[i]->isPartOfOpenSession);
+        if (const auto* title = cards[i]->dent->values().getString("title")) songs.insert(*title);
+    }
+    EXPECT_EQ(songs, (std::set<std::string>{"Harbour at Dusk", "Lanterns", "Last Ferry"}));
 }
 
 }  // namespace
