@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "gfx/Geometry.h"
 #include "model/Dent.h"
 
 namespace gfx {
