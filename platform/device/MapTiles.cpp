@@ -104,10 +104,7 @@ std::string MapTiles::fileName(const Key& key) {
 
 std::shared_ptr<gfx::Image> MapTiles::tile(int zoom, long x, long y, std::function<void()> arrived) {
     Key key{zoom, x, y};
-    if (auto found = memory_.find(key); found != memory_.end()) {
-        found->second.second = ++use_;
-        return found->second.first;
-    }
+    if (auto* found = memory_.find(fileName(key))) return *found;
     if (failed_.count(key)) return nullptr;
     auto [entry, first] = loading_.try_emplace(key);
     if (arrived) entry->second.push_back(std::move(arrived));
@@ -197,12 +194,7 @@ void MapTiles::store(const Key& key, const base::Data& bytes) {
 
 void MapTiles::finish(const Key& key, std::shared_ptr<gfx::Image> image) {
     if (image) {
-        if (memory_.size() >= memoryTiles) {
-            auto oldest = std::min_element(memory_.begin(), memory_.end(),
-                                           [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
-            memory_.erase(oldest);
-        }
-        memory_[key] = {image, ++use_};
+        memory_.put(fileName(key), image, 1);
     } else {
         failed_.insert(key);
     }

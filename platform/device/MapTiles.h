@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/DispatchQueue.h"
+#include "base/LruCache.h"
 #include "net/HttpSession.h"
 #include "net/URL.h"
 #include "views/MapView.h"
@@ -67,8 +68,7 @@ private:
     std::shared_ptr<net::HttpSession> session_;
     std::shared_ptr<base::DispatchQueue> disk_;
     // Main queue only.
-    std::map<Key, std::pair<std::shared_ptr<gfx::Image>, std::uint64_t>> memory_;
-    std::uint64_t use_ = 0;
+    base::LruCache<std::string, std::shared_ptr<gfx::Image>> memory_{memoryTiles};  // by file name, one a tile
     std::map<Key, std::vector<std::function<void()>>> loading_;
     std::set<Key> failed_;
     // Cache queue only.

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <map>
-#include <tuple>
+#include <string>
 
+#include "base/LruCache.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "ui/CoreTextStyle.h"
@@ -132,27 +133,20 @@ namespace {
 // count and the screen's scale. A region change brings many clusters whose discs were drawn before.
 class DiscPictureCache {
 public:
-    using Key = std::tuple<std::string, std::int64_t, double, const gfx::Image*>;
     static constexpr std::size_t kLimit = 1024;
 
     template <typename Make>
-    std::shared_ptr<gfx::Image> picture(const Key& key, const std::shared_ptr<gfx::Image>& photo, Make make) {
-        if (auto found = entries_.find(key); found != entries_.end()) {
+    std::shared_ptr<gfx::Image> picture(const std::string& drawn, std::int64_t count, double scale,
+                                        const std::shared_ptr<gfx::Image>& photo, Make make) {
+        std::string key = drawn + "/" + std::to_string(count) + "/" + std::to_string(scale) + "/" +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(photo.get()));
+        if (auto* found = entries_.find(key)) {
             // A photo's disc counts only while that very photo lives (an address can be taken again).
-            if (!photo || found->second.photo.lock() == photo) {
-                found->second.use = ++use_;
-                return found->second.picture;
-            }
-            entries_.erase(found);
+            if (!photo || found->photo.lock() == photo) return found->picture;
+            entries_.erase(key);
         }
         auto made = make();
-        if (!made) return made;
-        if (entries_.size() >= kLimit) {
-            auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                           [](const auto& a, const auto& b) { return a.second.use < b.second.use; });
-            entries_.erase(oldest);
-        }
-        entries_[key] = Entry{made, photo, ++use_};
+        if (made) entries_.put(key, Entry{made, photo}, 1);
         return made;
     }
 
@@ -160,10 +154,8 @@ private:
     struct Entry {
         std::shared_ptr<gfx::Image> picture;
         std::weak_ptr<gfx::Image> photo;
-        std::uint64_t use = 0;
     };
-    std::map<Key, Entry> entries_;
-    std::uint64_t use_ = 0;
+    base::LruCache<std::string, Entry> entries_{kLimit};  // each entry costs one
 };
 
 DiscPictureCache& discPictures() {
@@ -179,12 +171,12 @@ std::shared_ptr<gfx::Image> ClusterAnnotationView::preRenderImage(const PlacesCl
     if (cluster.image) {
         // The photo disc draws the music glyph for "music" only: other categories share their picture.
         std::string drawn = cluster.category == "music" ? "music" : "photo";
-        return discPictures().picture({drawn, cluster.count, scale, cluster.image.get()}, cluster.image, [&] {
+        return discPictures().picture(drawn, cluster.count, scale, cluster.image, [&] {
             return finalizeDiscImage(cluster.count, *cluster.image, {d, d}, cluster.category);
         });
     }
     std::string icons = std::to_string(PlacesCluster::iconTypeForCategory(cluster.category));
-    return discPictures().picture({icons, cluster.count, scale, nullptr}, nullptr,
+    return discPictures().picture(icons, cluster.count, scale, nullptr,
                                   [&] { return finalizeIcon(cluster.count, {d, d}, cluster.category); });
 }
 
