@@ -12,6 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace net {
 
@@ -76,6 +81,7 @@ struct CurlTransport::Transfer {
     curl_slist* headerList = nullptr;
     Response response;
     std::string url;
+    std::string hostKey;  // the server it counts against (see kMaxRequestsPerHost)
     bool retried = false;
     std::size_t maxBytes = CurlTransport::kDefaultMaxAnswerBytes;
     const char* refused = nullptr;  // why the body was refused
@@ -209,26 +215,76 @@ base::Error CurlTransport::errorFor(int curlCode, long osErrno, const std::strin
 
 // ---- the transport -----------------------------------------------------------------------------------------
 
-CurlTransport::CurlTransport() {
-    static CurlGlobal global;
-    multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
-    thread_ = std::thread([this] { run(); });
+// What the transport's thread works on. The thread holds it too, so that it can finish on its own when the
+// transport is released from one of its completions.
+struct CurlTransport::Core {
+    // The requests of one server: how many run, and those waiting for a place, oldest first.
+    struct Host {
+        int running = 0;
+        std::deque<std::unique_ptr<Transfer>> waiting;
+        bool newestNext = false;  // whose turn the next free place is
+    };
+
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Transfer>> incoming;
+    std::vector<TaskId> cancelled;
+    bool stopping = false;
+    std::thread thread;
+    std::mutex joinMutex;
+    // Only touched by the thread.
+    std::map<TaskId, std::unique_ptr<Transfer>> running;
+    std::map<std::string, Host> hosts;
+
+    Core() {
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxRequestsPerHost));
+    }
+    ~Core() { curl_multi_cleanup(multi); }
+
+    void run();
+    void admit(std::unique_ptr<Transfer> transfer);
+    void start(std::unique_ptr<Transfer> transfer);
+    void startWaiting(const std::string& hostKey);
+    void release(Transfer* transfer);
+    bool cancelWaiting(TaskId id);
+    void finish(Transfer* transfer, int curlCode);
+    bool retryOnNewConnection(Transfer* transfer, int curlCode);
+};
+
+namespace {
+
+std::string hostKeyFor(const URL& url) {
+    int port = url.port().value_or(url.scheme() == "https" ? 443 : 80);
+    return url.scheme() + "://" + url.host() + ":" + std::to_string(port);
 }
 
-CurlTransport::~CurlTransport() {
-    shutdown();
-    curl_multi_cleanup(multi_);
+void completeCancelled(std::unique_ptr<CurlTransport::Transfer> transfer);
+
+}  // namespace
+
+CurlTransport::CurlTransport() : core_(std::make_shared<Core>()) {
+    static CurlGlobal global;
+    core_->thread = std::thread([core = core_] { core->run(); });
 }
+
+CurlTransport::~CurlTransport() { shutdown(); }
 
 void CurlTransport::shutdown() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(core_->mutex);
+        core_->stopping = true;
     }
-    curl_multi_wakeup(multi_);
-    std::lock_guard lock(joinMutex_);
-    if (thread_.joinable()) thread_.join();
+    curl_multi_wakeup(core_->multi);
+    std::lock_guard lock(core_->joinMutex);
+    if (!core_->thread.joinable()) return;
+    if (core_->thread.get_id() == std::this_thread::get_id()) {
+        // Released by one of its own completions: the thread ends once that returns, and takes the core along.
+        core_->thread.detach();
+    } else {
+        core_->thread.join();
+    }
 }
 
 void CurlTransport::setExtraCAFile(std::string path) {
@@ -269,28 +325,37 @@ Transport::TaskId CurlTransport::send(Request request, Completion completion) {
     transfer->completion = std::move(completion);
     TaskId id = transfer->id;
     {
-        std::unique_lock lock(mutex_);
-        if (stopping_) {
+        std::unique_lock lock(core_->mutex);
+        if (core_->stopping) {
             lock.unlock();
             auto completion = std::move(transfer->completion);
             completion(Result::failure(errorFor(CURLE_ABORTED_BY_CALLBACK, 0, "")));
             return id;
         }
-        incoming_.push_back(std::move(transfer));
+        core_->incoming.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    curl_multi_wakeup(core_->multi);
     return id;
 }
 
 void CurlTransport::cancel(TaskId task) {
     {
-        std::lock_guard lock(mutex_);
-        cancelled_.push_back(task);
+        std::lock_guard lock(core_->mutex);
+        core_->cancelled.push_back(task);
     }
-    curl_multi_wakeup(multi_);
+    curl_multi_wakeup(core_->multi);
 }
 
-void CurlTransport::start(std::unique_ptr<Transfer> transfer) {
+namespace {
+void completeCancelled(std::unique_ptr<CurlTransport::Transfer> transfer) {
+    auto completion = std::move(transfer->completion);
+    transfer.reset();
+    completion(Result::failure(CurlTransport::errorFor(CURLE_ABORTED_BY_CALLBACK, 0, "")));
+}
+}  // namespace
+
+// A new request starts when its server has a free place, and waits otherwise.
+void CurlTransport::Core::admit(std::unique_ptr<Transfer> transfer) {
     const Request& request = transfer->request;
     if (request.url.scheme() != "https" && request.url.scheme() != "http") {
         auto completion = std::move(transfer->completion);
@@ -298,6 +363,62 @@ void CurlTransport::start(std::unique_ptr<Transfer> transfer) {
                                                        : errorFor(CURLE_UNSUPPORTED_PROTOCOL, 0, "")));
         return;
     }
+    transfer->hostKey = hostKeyFor(request.url);
+    Host& host = hosts[transfer->hostKey];
+    if (host.running < kMaxRequestsPerHost) {
+        start(std::move(transfer));
+    } else {
+        host.waiting.push_back(std::move(transfer));
+    }
+}
+
+// Gives the server's free places to its waiting requests: in turn the one that waited longest and the newest.
+void CurlTransport::Core::startWaiting(const std::string& hostKey) {
+    auto found = hosts.find(hostKey);
+    if (found == hosts.end()) return;
+    Host& host = found->second;
+    while (host.running < kMaxRequestsPerHost && !host.waiting.empty()) {
+        std::unique_ptr<Transfer> next;
+        if (host.newestNext) {
+            next = std::move(host.waiting.back());
+            host.waiting.pop_back();
+        } else {
+            next = std::move(host.waiting.front());
+            host.waiting.pop_front();
+        }
+        host.newestNext = !host.newestNext;
+        start(std::move(next));
+    }
+    if (host.running == 0 && host.waiting.empty()) hosts.erase(found);
+}
+
+// A running request is done with its place (finished, failed or cancelled).
+void CurlTransport::Core::release(Transfer* transfer) {
+    auto found = hosts.find(transfer->hostKey);
+    if (found == hosts.end()) return;
+    --found->second.running;
+    std::string key = transfer->hostKey;
+    startWaiting(key);
+}
+
+bool CurlTransport::Core::cancelWaiting(TaskId id) {
+    for (auto& [key, host] : hosts) {
+        auto it = std::find_if(host.waiting.begin(), host.waiting.end(), [id](auto& t) { return t->id == id; });
+        if (it == host.waiting.end()) continue;
+        auto transfer = std::move(*it);
+        host.waiting.erase(it);
+        if (host.running == 0 && host.waiting.empty()) hosts.erase(key);
+        completeCancelled(std::move(transfer));
+        return true;
+    }
+    return false;
+}
+
+void CurlTransport::Core::start(std::unique_ptr<Transfer> transfer) {
+    const Request& request = transfer->request;
+    ++hosts[transfer->hostKey].running;
+    // The time-out counts from here, not from the time spent waiting for a place.
+    transfer->lastActivity = std::chrono::steady_clock::now();
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
     transfer->maxBytes = maxAnswerBytes();
@@ -360,14 +481,14 @@ void CurlTransport::start(std::unique_ptr<Transfer> transfer) {
     if (!request.headers.contains("Expect")) t->headerList = curl_slist_append(t->headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
 
-    curl_multi_add_handle(multi_, easy);
-    running_.emplace(t->id, std::move(transfer));
+    curl_multi_add_handle(multi, easy);
+    running.emplace(t->id, std::move(transfer));
 }
 
 // A kept-alive connection that the server closed while idle can fail the next request on it before the server
 // saw anything of it. Such a request is sent once more on a new connection: always when sending failed, and
 // for methods that may be repeated when the answer was missing.
-bool CurlTransport::retryOnNewConnection(Transfer* t, int curlCode) {
+bool CurlTransport::Core::retryOnNewConnection(Transfer* t, int curlCode) {
     if (t->retried) return false;
     long newConnections = 0, headerBytes = 0;
     curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &newConnections);
@@ -382,16 +503,17 @@ bool CurlTransport::retryOnNewConnection(Transfer* t, int curlCode) {
     t->lastActivity = std::chrono::steady_clock::now();
     t->response = Response{};
     t->errorText[0] = 0;
-    curl_multi_remove_handle(multi_, t->easy);
+    curl_multi_remove_handle(multi, t->easy);
     curl_easy_setopt(t->easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_multi_add_handle(multi_, t->easy);
+    curl_multi_add_handle(multi, t->easy);
     return true;
 }
 
-void CurlTransport::finish(Transfer* t, int curlCode) {
+void CurlTransport::Core::finish(Transfer* t, int curlCode) {
     if (curlCode != CURLE_OK && retryOnNewConnection(t, curlCode)) return;
-    auto node = running_.extract(t->id);
-    curl_multi_remove_handle(multi_, t->easy);
+    auto node = running.extract(t->id);
+    if (node.empty()) return;
+    curl_multi_remove_handle(multi, t->easy);
     Result result;
     if (curlCode == CURLE_OK) {
         long status = 0;
@@ -409,62 +531,80 @@ void CurlTransport::finish(Transfer* t, int curlCode) {
                                   : errorFor(curlCode, osErrno, t->errorText);
     }
     auto completion = std::move(t->completion);
+    release(t);
     node.mapped().reset();
     completion(std::move(result));
 }
 
-void CurlTransport::run() {
+void CurlTransport::Core::run() {
     while (true) {
-        std::vector<std::unique_ptr<Transfer>> incoming;
-        std::vector<TaskId> cancelled;
-        bool stopping;
+        std::vector<std::unique_ptr<Transfer>> arrived;
+        std::vector<TaskId> toCancel;
+        bool stop;
         {
-            std::lock_guard lock(mutex_);
-            incoming.swap(incoming_);
-            cancelled.swap(cancelled_);
-            stopping = stopping_;
+            std::lock_guard lock(mutex);
+            arrived.swap(incoming);
+            toCancel.swap(cancelled);
+            stop = stopping;
         }
-        if (stopping) {
-            for (auto& transfer : incoming) running_.emplace(transfer->id, std::move(transfer));
-            for (auto& entry : running_) cancelled.push_back(entry.first);
-        } else {
-            for (auto& transfer : incoming) start(std::move(transfer));
+        if (stop) {
+            // Everything still held completes with Cancelled: the waiting, then the running.
+            std::vector<std::unique_ptr<Transfer>> ending = std::move(arrived);
+            for (auto& [key, host] : hosts) {
+                for (auto& transfer : host.waiting) ending.push_back(std::move(transfer));
+            }
+            hosts.clear();
+            for (auto& [id, transfer] : running) {
+                if (transfer->easy) curl_multi_remove_handle(multi, transfer->easy);
+                ending.push_back(std::move(transfer));
+            }
+            running.clear();
+            for (auto& transfer : ending) completeCancelled(std::move(transfer));
+            return;
         }
-        for (TaskId id : cancelled) {
-            auto node = running_.extract(id);
-            if (node.empty()) continue;
-            if (node.mapped()->easy) curl_multi_remove_handle(multi_, node.mapped()->easy);
-            auto completion = std::move(node.mapped()->completion);
-            node.mapped().reset();
-            completion(Result::failure(errorFor(CURLE_ABORTED_BY_CALLBACK, 0, "")));
+        for (auto& transfer : arrived) admit(std::move(transfer));
+        for (TaskId id : toCancel) {
+            auto node = running.extract(id);
+            if (node.empty()) {
+                cancelWaiting(id);
+                continue;
+            }
+            auto transfer = std::move(node.mapped());
+            curl_multi_remove_handle(multi, transfer->easy);
+            release(transfer.get());
+            completeCancelled(std::move(transfer));
         }
-        if (stopping) return;
 
         int active = 0;
-        curl_multi_perform(multi_, &active);
+        curl_multi_perform(multi, &active);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
+            CURLcode code = message->data.result;
             Transfer* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            if (transfer) finish(transfer, message->data.result);
+            if (transfer) finish(transfer, code);
         }
         // Time-outs: a request fails when nothing moved (connecting, sending, receiving) for its time-out.
         auto now = std::chrono::steady_clock::now();
-        std::vector<Transfer*> expired;
+        std::vector<TaskId> expired;
         auto wait = std::chrono::duration<double>(1.0);
-        for (auto& [id, transfer] : running_) {
+        for (auto& [id, transfer] : running) {
             if (transfer->idleTooLong(now)) {
-                expired.push_back(transfer.get());
+                expired.push_back(id);
             } else if (transfer->request.timeout > 0) {
                 auto left = transfer->lastActivity + std::chrono::duration<double>(transfer->request.timeout) - now;
                 wait = std::min(wait, std::chrono::duration<double>(left));
             }
         }
-        for (Transfer* transfer : expired) finish(transfer, CURLE_OPERATION_TIMEDOUT);
+        // By id: a completion may end other requests before their turn here.
+        for (TaskId id : expired) {
+            auto found = running.find(id);
+            if (found != running.end()) finish(found->second.get(), CURLE_OPERATION_TIMEDOUT);
+        }
         if (!expired.empty()) continue;
         int waitMs = static_cast<int>(wait.count() * 1000) + 1;
-        curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
 }
 

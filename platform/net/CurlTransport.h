@@ -7,15 +7,18 @@
 // request asks; no cookies, cache or stored credentials. libcurl failures become base::Error values of the URL
 // domain (time-out -1001, host not found -1003, cannot connect -1004, connection lost -1005, offline -1009,
 // untrusted certificate -1202, other TLS failures -1200, cancelled -999, bad URL -1000).
+//
+// At most kMaxRequestsPerHost requests run at a time against one server (scheme, host and port); the others
+// wait in the transport, and their time-out starts when they leave the queue. Each place that frees goes in
+// turn to the request that has waited longest and to the one that came last, so a burst of requests neither
+// starves a later one nor is starved by the requests that keep coming after it.
+//
+// The transport may be released from one of its own completions (on its thread): the thread then finishes
+// what it holds on its own, and the object's owner never waits for it.
 #pragma once
 
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "net/Transport.h"
 
@@ -50,22 +53,13 @@ public:
     // The URL-domain error for a libcurl result (`osErrno`: the socket error libcurl saw, 0 if none).
     static base::Error errorFor(int curlCode, long osErrno, const std::string& detail);
 
+    static constexpr int kMaxRequestsPerHost = 6;
+
     struct Transfer;
+    struct Core;
 
 private:
-    void run();
-    void start(std::unique_ptr<Transfer> transfer);
-    void finish(Transfer* transfer, int curlCode);
-    bool retryOnNewConnection(Transfer* transfer, int curlCode);
-
-    void* multi_ = nullptr;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Transfer>> incoming_;
-    std::vector<TaskId> cancelled_;
-    bool stopping_ = false;
-    std::map<TaskId, std::unique_ptr<Transfer>> running_;  // only touched by the thread
-    std::thread thread_;
-    std::mutex joinMutex_;
+    std::shared_ptr<Core> core_;  // shared with the thread, which may outlive this object
 };
 
 }  // namespace net
