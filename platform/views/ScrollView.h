@@ -96,6 +96,10 @@ public:
     double minimumZoomScale = 1;
     double maximumZoomScale = 1;
 
+    // Whether the content is wider (taller) than the view, or bounces that way regardless.
+    bool scrollsHorizontally() const;
+    bool scrollsVertically() const;
+
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
@@ -115,8 +119,6 @@ protected:
 private:
     void handlePan();
     void handlePinch();
-    bool scrollsHorizontally() const;
-    bool scrollsVertically() const;
     gfx::Point clamp(gfx::Point offset) const;
     gfx::Point rubberBand(gfx::Point offset) const;
     enum class GlideEnd { Deceleration, Animation, ScrollToTop };

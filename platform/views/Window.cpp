@@ -60,18 +60,26 @@ bool Window::isKeyWindow() const { return Application::shared().keyWindow().get(
 Responder* Window::nextResponder() const { return &Application::shared(); }
 
 namespace {
-void collectScrollsToTop(View& view, std::vector<std::shared_ptr<ScrollView>>& found) {
+// `visible`: what of the window the views above `view` leave to it (their clipping and the window's bounds).
+void collectScrollsToTop(View& view, const gfx::Rect& visible, std::vector<std::shared_ptr<ScrollView>>& found) {
     if (view.isHidden() || view.alpha() < 0.01) return;
-    if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll && scroll->scrollsToTop) {
+    gfx::Rect area = view.convertRectTo(view.bounds(), nullptr).intersection(visible);
+    // Only a view with something of it on screen that the status bar could move counts: a collapsed list
+    // (no height) or a strip that scrolls sideways only does not keep the one below it from going to the top.
+    if (auto* scroll = dynamic_cast<ScrollView*>(&view);
+        scroll && scroll->scrollsToTop && !area.isEmpty() && scroll->scrollsVertically()) {
         found.push_back(std::static_pointer_cast<ScrollView>(scroll->shared_from_this()));
     }
-    for (auto& sub : view.subviews()) collectScrollsToTop(*sub, found);
+    const gfx::Rect& inside = view.clipsToBounds() ? area : visible;
+    if (inside.isEmpty()) return;
+    for (auto& sub : view.subviews()) collectScrollsToTop(*sub, inside, found);
 }
 }  // namespace
 
 bool Window::statusBarTapped() {
     std::vector<std::shared_ptr<ScrollView>> found;
-    for (auto& sub : subviews()) collectScrollsToTop(*sub, found);
+    gfx::Rect visible = convertRectTo(bounds(), nullptr);
+    for (auto& sub : subviews()) collectScrollsToTop(*sub, visible, found);
     return found.size() == 1 && found.front()->scrollToTopFromStatusBar();
 }
 

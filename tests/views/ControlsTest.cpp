@@ -281,6 +281,7 @@ TEST_F(ControlsTest, StatusBarTapScrollsTheOnlyEligibleScrollViewToTheTop) {
 
     // With two candidates on screen neither moves; hidden ones and those that opt out do not count.
     auto other = ScrollView::create({0, 700, 390, 144});
+    other->setContentSize({390, 1000});
     window->addSubview(other);
     scroll->setContentOffset({0, 500});
     log->calls.clear();
@@ -293,6 +294,41 @@ TEST_F(ControlsTest, StatusBarTapScrollsTheOnlyEligibleScrollViewToTheTop) {
     EXPECT_TRUE(driver.tapStatusBar());
     scroll->scrollsToTop = false;
     EXPECT_FALSE(driver.tapStatusBar());
+}
+
+// Scroll views that show nothing, or that the status bar could not move, leave the tap to the one that can
+// (as a collapsed suggestions list over a scrolled feed).
+TEST_F(ControlsTest, StatusBarTapIgnoresScrollViewsThatAreNotOnScreenOrScrollSideways) {
+    auto feed = ScrollView::create({0, 0, 390, 844});
+    feed->setContentSize({390, 5000});
+    window->addSubview(feed);
+    auto clip = View::create({0, 100, 390, 50});
+    clip->setClipsToBounds(true);
+    window->addSubview(clip);
+    struct Case {
+        const char* name;
+        std::shared_ptr<View> parent;
+        gfx::Rect frame;
+        gfx::Size content;
+        bool counts;
+    };
+    for (const Case& c : {Case{"a collapsed list", window, {12, 110, 322, 0}, {322, 400}, false},
+                          Case{"a sideways strip", window, {0, 120, 390, 60}, {2000, 60}, false},
+                          Case{"left of the window", window, {-390, 0, 390, 844}, {390, 3000}, false},
+                          Case{"below the window", window, {0, 844, 390, 300}, {390, 3000}, false},
+                          Case{"clipped away by its parent", clip, {0, 60, 390, 200}, {390, 3000}, false},
+                          Case{"partly shown by its parent", clip, {0, 30, 390, 200}, {390, 3000}, true},
+                          Case{"a second list on screen", window, {0, 600, 390, 200}, {390, 3000}, true}}) {
+        SCOPED_TRACE(c.name);
+        auto extra = ScrollView::create(c.frame);
+        extra->setContentSize(c.content);
+        c.parent->addSubview(extra);
+        feed->setContentOffset({0, 2000});
+        EXPECT_EQ(driver.tapStatusBar(), !c.counts);
+        advance(1);
+        EXPECT_EQ(feed->contentOffset().y, c.counts ? 2000 : 0);
+        extra->removeFromSuperview();
+    }
 }
 
 TEST_F(ControlsTest, BlurCanBeScrubbedAwayAndBroughtBack) {
