@@ -7,6 +7,7 @@
 #include "views/LongPressGestureRecognizer.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
+#include "views/ScrollView.h"
 #include "views/SwipeGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
 #include "views/Window.h"
@@ -246,4 +247,93 @@ TEST_F(GestureTest, TouchesOnSubviewsBuiltInTheirParentsConstructorReachTheRecog
     card.reset();
     EXPECT_EQ(orphan->superview(), nullptr);
     EXPECT_EQ(orphan->window(), nullptr);
+}
+
+namespace {
+
+// A drag of `distance` points upward over `duration` seconds in `steps` moves, delivered as the window host
+// delivers them: each as it happens, or all together `late` seconds after the release (a host frame that came
+// late), each with its own time. Answers how far the content went from where it was, once at rest.
+struct FlingRig {
+    std::shared_ptr<Window> window = std::make_shared<Window>(gfx::Rect{0, 0, 390, 844});
+    std::shared_ptr<ScrollView> scroll = ScrollView::create({0, 0, 390, 844});
+
+    FlingRig() {
+        scroll->setContentSize({390, 200000});
+        window->addSubview(scroll);
+    }
+
+    // `batchFrom`: the index of the first event (0 the touch-down, steps + 1 the release) delivered late.
+    double drag(double distance, double duration, int steps, int batchFrom, double late) {
+        scroll->setContentOffset({0, 100000});
+        auto touch = std::make_shared<Touch>();
+        gfx::Point start{195, 600};
+        touch->locationInWindow = touch->previousLocationInWindow = start;
+        double t0 = currentMediaTime();
+        struct Step {
+            TouchPhase phase;
+            gfx::Point at;
+            double time;
+        };
+        std::vector<Step> events{{TouchPhase::Began, start, t0}};
+        for (int i = 1; i <= steps; ++i)
+            events.push_back({TouchPhase::Moved, start - gfx::Point{0, distance * i / steps}, t0 + duration * i / steps});
+        events.push_back({TouchPhase::Ended, events.back().at, t0 + duration + 0.004});
+        auto send = [&](const Step& e) {
+            touch->locationInWindow = e.at;
+            window->sendTouches(e.phase, {touch}, e.time);
+        };
+        for (int i = 0; i < batchFrom && i < static_cast<int>(events.size()); ++i) {
+            TestDriver::advance(events[i].time - currentMediaTime());
+            send(events[i]);
+        }
+        if (batchFrom < static_cast<int>(events.size())) {
+            TestDriver::advance(events.back().time + late - currentMediaTime());
+            for (std::size_t i = batchFrom; i < events.size(); ++i) send(events[i]);
+        }
+        TestDriver::advance(5);
+        return scroll->contentOffset().y - 100000;
+    }
+};
+
+}  // namespace
+
+// The speed at release comes from the events' own times: the same motion flings the same however the host
+// batched its events, and a fling goes further the faster the drag.
+TEST_F(GestureTest, AFlingFollowsTheDragsOwnSpeedHoweverItsEventsArrive) {
+    FlingRig rig;
+    struct Drag {
+        const char* name;
+        double distance, duration;
+        int steps;
+    };
+    const Drag drags[] = {{"150 points in 60 ms", 150, 0.06, 4},
+                          {"150 points in 150 ms", 150, 0.15, 9},
+                          {"150 points in 400 ms", 150, 0.4, 24},
+                          {"300 points in 100 ms", 300, 0.1, 6}};
+    std::vector<double> spreadDistances;
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.name);
+        double spread = rig.drag(d.distance, d.duration, d.steps, d.steps + 2, 0);
+        spreadDistances.push_back(spread);
+        // The fling carries the content on past the drag itself, and roughly by the speed times half a second.
+        double speed = d.distance / d.duration;
+        EXPECT_GT(spread, d.distance + 0.3 * speed) << spread;
+        EXPECT_LT(spread, d.distance + 0.7 * speed) << spread;
+        const struct {
+            const char* name;
+            int batchFrom;
+            double late;
+        } batches[] = {{"all in one frame, 40 ms late", 0, 0.04},
+                       {"the last moves and the release together", d.steps / 2, 0.02},
+                       {"the release alone, 120 ms late", d.steps + 1, 0.12},
+                       {"everything 250 ms late", 0, 0.25}};
+        for (const auto& b : batches) {
+            SCOPED_TRACE(b.name);
+            EXPECT_NEAR(rig.drag(d.distance, d.duration, d.steps, b.batchFrom, b.late), spread, 2);
+        }
+    }
+    // Faster over the same distance: further.
+    EXPECT_GT(spreadDistances[0], spreadDistances[1]);
+    EXPECT_GT(spreadDistances[1], spreadDistances[2]);
 }
