@@ -95,12 +95,15 @@ void Commands::registerCommands() {
     o["info"] = [](Call& c) { c.json(R"({"defaultProfile":"standard"})"); };
     o["reportregistration"] = [](Call& c) { c.ok(); };
     o["clientidsandscopes"] = [](Call& c) {
-        // The scopes each connected type asks for (types 7 Google and 11 Microsoft of the provider types).
-        // No application of this stand-in is registered with Facebook or Instagram: their ids stay unset.
+        // The scopes each connected type asks for (types 7 Google, 4 Google Drive, 50 Google Photos, 11 Microsoft
+        // and 37 OneDrive of the provider types). No application of this stand-in is registered with Facebook or
+        // Instagram: their ids stay unset.
         c.json(R"({"google":{"applicationId":"","scope":"","scopeByType":)"
-               R"({"7":["https://www.googleapis.com/auth/gmail.readonly"]}},)"
+               R"({"7":["https://www.googleapis.com/auth/gmail.readonly"],)"
+               R"("4":["https://www.googleapis.com/auth/drive.photos.readonly"],)"
+               R"("50":["https://www.googleapis.com/auth/photoslibrary.readonly"]}},)"
                R"("microsoft":{"applicationId":"","scope":"offline_access",)"
-               R"("scopeByType":{"11":["offline_access","Mail.Read"]}},)"
+               R"("scopeByType":{"11":["offline_access","Mail.Read"],"37":["offline_access","Files.Read"]}},)"
                R"("spotify":{"scope":"user-read-recently-played user-library-read"}})");
     };
     o["getallprovidertypes"] = [this](Call& c) { providerTypes(c); };
@@ -409,8 +412,18 @@ void Commands::credentials(Call& c) {
             const ExchangeOutcome outcome = exchange ? exchange(kind, secret) : ExchangeOutcome::Attached;
             if (outcome == ExchangeOutcome::Unavailable && kind == 15) return c.ok("temporaryFailure");
             if (outcome != ExchangeOutcome::Attached) return c.ok("failed");
-            auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 ORDER BY id LIMIT 1");
+            // Google and Microsoft sign in for the types they name (several types share each); the others, and a
+            // named type this catalogue does not hold, attach to the first type of their credential type.
+            std::optional<std::int64_t> named;
+            if (const JsonValue* ids = Json::member(*body, "provider_type_ids"); ids && ids->IsArray() && !ids->Empty()) {
+                const JsonValue& first = (*ids)[0];
+                auto text = Json::scalarText(first);
+                named = text ? parseInteger(*text) : std::nullopt;
+            }
+            auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 "
+                                "ORDER BY id = ?2 DESC, id LIMIT 1");
             t.bind(1, kind);
+            if (named) t.bind(2, *named);
             if (!t.step()) return c.fail(400, "Unknown credential type");
             const std::string typeUuid = t.text(0);
             auto doc = Json::parse(t.text(1));

@@ -5,11 +5,13 @@
 namespace backend {
 
 const std::vector<ServiceDefaults::ProviderKind>& ServiceDefaults::providerKinds() {
+    // The first fifteen are in the order the sample archive names them (its records give a kind by position);
+    // the ids are the catalogue's own: the onboarding's photo page asks for 50, 4 and 37, its music page for 46.
     static const std::vector<ProviderKind> kinds = {
         {1, "23d3e99b-3603-5759-a476-0ac01e88c484", "contacts", "Contacts", 17},
         {2, "d79bb92f-e3d2-5e26-859b-2146b144d8be", "photos", "Photos", 17},
         {3, "910eae5b-93ca-5dae-ad36-e8bda557383f", "calendars", "Calendar", 17},
-        {4, "88d2a4a4-49db-5896-90f3-2a4478b6c85f", "location", "Places", 17},
+        {16, "88d2a4a4-49db-5896-90f3-2a4478b6c85f", "location", "Places", 17},
         {5, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a01", "imap", "Mail", 4},
         {6, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a02", "icloud", "iCloud", 5},
         {7, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a03", "google", "Google", 2},
@@ -17,10 +19,13 @@ const std::vector<ServiceDefaults::ProviderKind>& ServiceDefaults::providerKinds
         {9, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a05", "evernote", "Evernote", 6},
         {10, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a06", "twitter", "Twitter", 10},
         {11, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a07", "microsoft", "Microsoft", 11},
-        {12, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a08", "spotify", "Spotify", 12},
+        {46, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a08", "spotify", "Spotify", 12},
         {13, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a09", "facebook", "Facebook", 15},
         {14, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a0a", "instagram", "Instagram", 16},
         {15, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a0b", "phone", "Phone", 17},
+        {50, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a0c", "googlephotos", "Google Photos", 2},
+        {4, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a0d", "googledrive", "Google Drive", 2},
+        {37, "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a0e", "onedrive", "OneDrive", 11},
     };
     return kinds;
 }

@@ -34,7 +34,7 @@ FloatingNotificationView::FloatingNotificationView(const gfx::Rect& frame) : vie
 
 void FloatingNotificationView::build() {
     auto self = shared_from_this();
-    shadowView = views::View::create({8, 8, bounds().width() - 16, Height - 16});
+    shadowView = views::View::create({CardInset, CardInset, bounds().width() - 2 * CardInset, Height - 2 * CardInset});
     shadowView->setBackgroundColor(gfx::Color::white());
     shadowView->layer()->setCornerRadius(10);
     addSubview(shadowView);

@@ -17,6 +17,8 @@ namespace murvel {
 class FloatingNotificationView : public views::View {
 public:
     static constexpr double Height = 88;
+    // The card's margin inside the banner, on every side.
+    static constexpr double CardInset = 8;
     enum Icon : std::int32_t { NoIcon = 0, Party = 1, Smile = 2, Image = 3 };
 
     // The banner as its interface file "FloatingNotificationView" lays it out, `width` wide (the host's).

@@ -16,12 +16,14 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ConstraintHelper.h"
 #include "shell/FloatingNotificationView.h"
+#include "shell/WheelsMenuViewController.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloLogger.h"
 #include "views/Application.h"
 #include "views/AppNotification.h"
+#include "views/LayoutConstraint.h"
 
 namespace murvel {
 
@@ -316,6 +318,10 @@ void NotificationManager::showPrivateBannerWithTitle(const std::string& title, c
     banner->setNotificationIcon(icon);
     host->addSubview(banner);
     ConstraintHelper::verticallyConstrainView(banner, host, nullptr, false, std::monostate{}, std::nullopt);
+    // The top pin holds the banner where it rests, so that a later layout of the host leaves it there.
+    for (const auto& constraint : host->constraints())
+        if (constraint->item() == banner && constraint->attribute() == views::LayoutAttribute::Top)
+            constraint->setConstant(bannerRestingY());
     host->layoutIfNeeded();
     double height = banner->bounds().height();
     banner->setFrame({host->bounds().x(), -height, host->bounds().width(), height});
@@ -346,8 +352,13 @@ void NotificationManager::showPrivateBannerWithTitle(const std::string& title, c
     };
     views::View::animate(0.3, [banner] {
         auto frame = banner->frame();
-        banner->setFrame({frame.x(), 0, frame.width(), frame.height()});
+        banner->setFrame({frame.x(), bannerRestingY(), frame.width(), frame.height()});
     });
+}
+
+double NotificationManager::bannerRestingY() {
+    return WheelsMenuViewController::StatusPlateHeight + WheelsMenuViewController::TopBarHeight -
+           FloatingNotificationView::CardInset;
 }
 
 // --- Remote and local notifications ---

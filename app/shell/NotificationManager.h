@@ -78,6 +78,9 @@ public:
     void showPrivateBannerWithData(const base::Dictionary& message, long count);
     void showPrivateBannerWithTitle(const std::string& title, const std::string& body, std::int32_t icon,
                                     const base::Value& messageId, long count);
+    // Where a banner comes to rest in its host: its card just below the top bar, whose burger and buttons
+    // stay in reach while the banner waits for its tap.
+    static double bannerRestingY();
     void doSystemLocalNotificationWithData(const base::Dictionary& payload, long badge);
     // A badge of -1 leaves the icon's badge as it is.
     void doSystemLocalNotificationWithTitle(const std::string& title, const std::string& body, long badge,

@@ -92,8 +92,9 @@ void VideoView::resumePlayer() {
         player_->play();
 }
 
-void VideoView::drawRect(gfx::Context& context, const gfx::Rect& rect) {
-    View::drawRect(context, rect);
+// Not the base's drawRect: the renderer takes a view that calls it for one that never draws, and would then
+// keep showing the background once the pictures arrive.
+void VideoView::drawRect(gfx::Context& context, const gfx::Rect&) {
     if (!player_)
         return;
     const auto& picture = player_->currentFrame() ? player_->currentFrame() : player_->posterFrame();

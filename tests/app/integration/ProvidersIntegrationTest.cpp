@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #if __has_include("Service.h")
+#include <algorithm>
 #include <filesystem>
 
 #include "base/NotificationCenter.h"
@@ -243,6 +244,18 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
         EXPECT_TRUE(listedWithCredentialType(c.kind));
         EXPECT_TRUE(contains(noticeTexts(), c.notice));
     }
+
+    // OneDrive signs in with Microsoft beside the Microsoft type itself: it asks for its own scope and the
+    // account is attached as OneDrive, so that OneDrive's row lists it.
+    ProviderTypePtr onedrive;
+    for (const auto& t : manager->providerTypes())
+        if (t->identity().intValue() == 37) onedrive = t;
+    ASSERT_TRUE(onedrive);
+    manager->addCredentialsForProviderType(*onedrive);
+    EXPECT_EQ(pageParameter("scope"), "offline_access Files.Read");
+    ASSERT_TRUE(reloaded([&] { EXPECT_TRUE(agreeAndReturn("code-37")); }));
+    const auto names = listed();
+    EXPECT_EQ(std::count(names.begin(), names.end(), onedrive->uuid().value_or("?")), 1);
 
     // The service refuses the code when the backend exchanges it: the failed notice, nothing listed.
     service->commands().setCodeExchange([](int, const std::string& code) {

@@ -13,6 +13,7 @@
 #include "device/UserNotificationCenter.h"
 #include "shell/FloatingNotificationView.h"
 #include "shell/NotificationManager.h"
+#include "shell/WheelsMenuViewController.h"
 #include "support/TempAppFolder.h"
 #include "Vello/CredentialsHelper.h"
 #include "views/Application.h"
@@ -132,7 +133,12 @@ TEST_F(NotificationManagerTest, TheOldestUnreadMessageShowsFirstAndTheNextAfterI
     EXPECT_EQ(banner->bodyLabel->text(), "3 items collected.");
     EXPECT_EQ(banner->notificationIcon(), FloatingNotificationView::Party);
     EXPECT_EQ(banner->superview(), host);
-    EXPECT_DOUBLE_EQ(banner->frame().y(), 0);
+    // Its card rests just below the top bar (status plate and bar), whose burger it would otherwise cover; a
+    // later layout of the host (another screen opening) leaves it there.
+    host->setNeedsLayout();
+    host->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(banner->frame().y() + banner->shadowView->frame().y(),
+                     WheelsMenuViewController::StatusPlateHeight + WheelsMenuViewController::TopBarHeight);
     EXPECT_DOUBLE_EQ(banner->frame().width(), 390);
     EXPECT_TRUE(marked().empty());  // no time-out: it waits for the tap
     std::filesystem::create_directories("/tmp/notify");

@@ -15,6 +15,7 @@
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "ui/VideoView.h"
+#include "views/Renderer.h"
 
 namespace murvel {
 namespace {
@@ -130,6 +131,33 @@ TEST(VideoPlayerTest, DesktopLoadingAndPosterFrame) {
         EXPECT_EQ(player.timeControlStatus(), TimeControlStatus::waitingToPlayAtSpecifiedRate);
         EXPECT_FALSE(player.posterFrame());
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The renderer first draws a view on a tiny context to learn whether it draws at all; a video view that shows
+// nothing yet must still draw the pictures that come later.
+TEST(VideoViewDrawing, ThePictureShowsOnceItArrives) {
+    auto dir = std::filesystem::temp_directory_path() / ("murvel-video-draw-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "intro.mp4") << "not decoded";
+    gfx::BitmapContext red({16, 9}, 1, true);
+    red.setFillColor(gfx::Color(1, 0, 0, 1));
+    red.fillRect({0, 0, 16, 9});
+    ASSERT_TRUE(red.makeImage()->writePng(dir / "intro.png"));
+
+    auto view = std::make_shared<VideoView>(gfx::Rect{{0, 0}, {160, 90}});
+    view->setBackgroundColor(gfx::Color(0.5, 0.5, 0.5, 1));
+    auto before = views::Renderer::snapshot(*view, 1);
+    EXPECT_NEAR(before->pixelAt(80, 45).red, 0.5, 0.02);
+
+    device::VideoPlayer::setAudioOutputEnabled(false);
+    auto player = std::make_shared<device::VideoPlayer>((dir / "intro.mp4").string());
+    player->load();
+    ASSERT_TRUE(player->posterFrame());
+    view->setPlayer(player);
+    auto after = views::Renderer::snapshot(*view, 1);
+    EXPECT_NEAR(after->pixelAt(80, 45).red, 1, 0.02);
+    EXPECT_NEAR(after->pixelAt(80, 45).green, 0, 0.02);
     std::filesystem::remove_all(dir);
 }
 
