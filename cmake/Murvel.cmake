@@ -1,4 +1,4 @@
-# One static library per source folder: every .cpp in the folder is part of it.
+# One library per source folder (static, or shared with MURVEL_SHARED_LIBS): every .cpp in the folder is part of it.
 # murvel_library(<target> <folder> [RECURSE] [DEPS <targets...>] [INCLUDE <dir>] [EXCLUDE <regex>])
 # RECURSE takes the .cpp files of the sub-folders too; EXCLUDE leaves out the files whose path matches. A
 # folder without sources makes no target (callers test with if(TARGET ...)).
@@ -15,7 +15,11 @@ function(murvel_library target folder)
   if(NOT sources)
     return()
   endif()
-  add_library(${target} STATIC ${sources})
+  if(MURVEL_SHARED_LIBS)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
   if(ARG_INCLUDE)
     target_include_directories(${target} PUBLIC ${ARG_INCLUDE})
   endif()

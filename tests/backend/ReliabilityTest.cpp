@@ -175,6 +175,10 @@ TEST_F(ReliabilityTest, AManyRecordEditCutOffMidwayChangesNothing) {
     for (auto id : ids) EXPECT_TRUE(service->archive().record(id)->hasToken("tag", "trip")) << id;
 }
 
+// A starved client would wait out a held connection's read time-out (5 s) or header time-out (10 s); the bound
+// below stays under those but leaves room for a loaded machine running sanitizers.
+constexpr auto kQuickAnswer = std::chrono::seconds(3);
+
 TEST_F(ReliabilityTest, SlowClientsDoNotStarveOthers) {
     std::vector<int> slow;
     for (int i = 0; i < 16; ++i) {
@@ -185,7 +189,7 @@ TEST_F(ReliabilityTest, SlowClientsDoNotStarveOthers) {
     BackendClient fresh("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(fresh.get(path("storage")).status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kQuickAnswer);
     for (int fd : slow) ::close(fd);
 }
 
@@ -204,7 +208,7 @@ TEST_F(ReliabilityTest, HundredsOfIdleOrDrippingConnectionsDoNotDelayANormalClie
         BackendClient fresh("https://127.0.0.1:" + std::to_string(port), service->caFile());
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(fresh.get(path("storage")).status, 200);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kQuickAnswer);
     };
     normalClientIsAnsweredQuickly();
     // The plain ones hang up and come back at once, again and again: the service stays up and quick.
