@@ -1,5 +1,8 @@
 #include "ViewControllers/account/AccountScreenParts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
@@ -28,6 +31,12 @@ std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& t
     view->setTextColor(color);
     view->setText(text);
     return view;
+}
+
+void growToFitText(views::Label& label) {
+    auto frame = label.frame();
+    frame.size.height = std::max(frame.height(), std::ceil(label.sizeThatFits({frame.width(), 0}).height));
+    label.setFrame(frame);
 }
 
 std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string& title, bool filled) {

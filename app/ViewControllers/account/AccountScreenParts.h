@@ -28,6 +28,9 @@ std::optional<std::string> accountEmail();
 gfx::Color baseColor();  // "36314c"
 std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,
                                     gfx::Color color);
+// Makes a label at least as tall as its text at its width: a label draws only inside its bounds, so a shorter
+// one cuts the descenders of its last line off.
+void growToFitText(views::Label& label);
 // A rounded button in the base colour (`filled`) or outlined in it.
 std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string& title, bool filled);
 // A white row with a title and an explanation below it.

@@ -62,6 +62,7 @@ bool isAccountId(const std::string& text) {
 std::shared_ptr<views::Label> pageLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold) {
     auto view = account::label(frame, text, size, bold, gfx::Color::white());
     view->setNumberOfLines(0);
+    account::growToFitText(*view);
     return view;
 }
 
@@ -151,7 +152,11 @@ void OnboardingV3AccountViewController::loadView() {
     createAccountView->addSubview(email);
     password = makePassword(166, "Password, six characters or more");
     createAccountView->addSubview(password);
-    auto termsMark = views::View::create({0, 236, 28, 28});
+    // The circle and the sentence beside it both accept the terms (or take the acceptance back).
+    auto termsMark = views::Button::create(views::ButtonType::Custom);
+    termsMark->setFrame({0, 236, 28, 28});
+    termsMark->addTarget(act(&OnboardingV3AccountViewController::toggleTermsButtonPressed),
+                         views::ControlEvent::TouchUpInside);
     termsMark->layer()->setCornerRadius(14);
     termsMark->layer()->setBorderWidth(1.5);
     termsMark->layer()->setBorderColor(gfx::Color::white());

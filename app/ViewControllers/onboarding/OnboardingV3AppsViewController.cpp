@@ -8,6 +8,7 @@
 #include "Providers/ProvidersManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
+#include "ViewControllers/account/AccountScreenParts.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -20,7 +21,7 @@ namespace murvel {
 namespace {
 
 constexpr double StripHeightShare = 0.42;
-constexpr double AppsFooterHeight = 90;  // room under the last row for the continue button
+constexpr double ButtonsMargin = 12;  // between the list's last row and the buttons over it
 
 std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold,
                                         gfx::Color color) {
@@ -30,6 +31,7 @@ std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::strin
     label->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
     label->setTextColor(color);
     label->setText(text);
+    account::growToFitText(*label);
     return label;
 }
 
@@ -83,13 +85,13 @@ void OnboardingV3AppsViewController::loadView() {
     pageControl = std::make_shared<views::PageControl>(gfx::Rect{0, stripHeight - 30, W, 20});
     root->addSubview(pageControl);
 
-    root->addSubview(appsLabel({24, stripHeight + 18, W - 48, 34}, setData.title, 28, true, HTMLColor::constant("36314c")));
+    root->addSubview(appsLabel({24, stripHeight + 14, W - 48, 34}, setData.title, 28, true, HTMLColor::constant("36314c")));
     root->addSubview(appsLabel({24, stripHeight + 54, W - 48, 44}, setData.text, 16, false,
                                HTMLColor::constant("36314c").withAlpha(0.7)));
     providersView = AppsConfigurationView::create({0, stripHeight + 104, W, H - stripHeight - 104});
     providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     root->addSubview(providersView);
-    footerView = views::View::create({0, 0, W, AppsFooterHeight});
+    footerView = views::View::create({0, 0, W, 0});
 
     backButton = appsButton({12, H - 76, 90, 52}, "\u2039 Back", false);
     backButton->setTag(setData.backPage);
@@ -181,9 +183,22 @@ void OnboardingV3AppsViewController::updateServices() {
 }
 
 void OnboardingV3AppsViewController::updateViewState() {
-    if (!startButton) return;
-    auto h = host();
-    startButton->setAlpha(h && h->skipIntroScreens() ? 1 : 0);
+    if (startButton) {
+        auto h = host();
+        startButton->setAlpha(h && h->skipIntroScreens() ? 1 : 0);
+    }
+    updateListInset();
+}
+
+// The buttons lie over the bottom of the list: it scrolls its last rows up above the highest one shown.
+void OnboardingV3AppsViewController::updateListInset() {
+    if (!providersView) return;
+    double top = providersView->frame().maxY();
+    for (const auto* button : {backButton.get(), continueButton.get(), startButton.get()})
+        if (button && button->alpha() > 0) top = std::min(top, button->frame().minY());
+    auto inset = providersView->contentInset();
+    inset.bottom = std::max(0.0, providersView->frame().maxY() - top + ButtonsMargin);
+    providersView->setContentInset(inset);
 }
 
 void OnboardingV3AppsViewController::providersUpdated() {

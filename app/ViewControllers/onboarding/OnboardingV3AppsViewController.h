@@ -50,6 +50,7 @@ public:
     int enabledAppsCount() const;
     void updateServices();
     void updateViewState();
+    void updateListInset();
     // AppsConfigurationViewDelegate.
     std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(AppsConfigurationView& view) override;
     void providersUpdated() override;
@@ -70,7 +71,8 @@ public:
     std::shared_ptr<views::ScrollView> imageScrollView;
     std::shared_ptr<views::PageControl> pageControl;
     std::shared_ptr<AppsConfigurationView> providersView;
-    // Handed to the list (after its rows) when the continue button does not float.
+    // Handed to the list (after its rows) when the continue button does not float; the list's bottom inset
+    // keeps the rows clear of the buttons on every page.
     std::shared_ptr<views::View> footerView;
     std::shared_ptr<views::Button> backButton, continueButton, startButton;
     double showBottomContinueButtonPriority = 250, hintHiddenPriority = 250;

@@ -184,9 +184,12 @@ void OnboardingV3LandingViewController::viewDidAppear(bool animated) {
     blob2ImageView->setFrame(blob2.offsetBy(10, 0));
     messageLabel->setFrame(message.offsetBy(0, -5));
 
+    // The buttons take their taps while they grow and the rest moves in: a person who taps as soon as
+    // they are seen means them.
+    constexpr views::AnimationOptions entrance = views::AnimationOption::AllowUserInteraction;
     std::weak_ptr<OnboardingV3LandingViewController> weak =
         std::static_pointer_cast<OnboardingV3LandingViewController>(shared_from_this());
-    views::View::animate(0.3, [this, H] {
+    views::View::animate(0.3, 0, entrance, [this, H] {
         auto u = upperPlateView->frame(), l = lowerPlateView->frame();
         u.origin.y = 0;
         l.origin.y = H * 0.5;
@@ -195,7 +198,7 @@ void OnboardingV3LandingViewController::viewDidAppear(bool animated) {
     }, [weak, learnFrame, continueFrame, blob1, blob2, message](bool) {
         auto me = weak.lock();
         if (!me) return;
-        views::View::animate(0.3, [me, learnFrame, continueFrame] {
+        views::View::animate(0.3, 0, entrance, [me, learnFrame, continueFrame] {
             for (views::View* v : std::initializer_list<views::View*>{me->logoImageView.get(), me->learnMoreButton.get(),
                                                                       me->continueButton.get(), me->vaultImageView.get()})
                 v->setAlpha(1);
@@ -204,7 +207,7 @@ void OnboardingV3LandingViewController::viewDidAppear(bool animated) {
         }, [weak, blob1, blob2, message](bool) {
             auto me = weak.lock();
             if (!me) return;
-            views::View::animateWithSpring(1.5, 0, 0.6, 0.5, {}, [me, blob1, blob2, message] {
+            views::View::animateWithSpring(1.5, 0, 0.6, 0.5, entrance, [me, blob1, blob2, message] {
                 me->blob1ImageView->setFrame(blob1);
                 me->blob2ImageView->setFrame(blob2);
                 me->blob1ImageView->setAlpha(1);
@@ -214,7 +217,7 @@ void OnboardingV3LandingViewController::viewDidAppear(bool animated) {
             }, [weak](bool) {
                 auto me = weak.lock();
                 if (!me) return;
-                views::View::animate(0.7, [me] {
+                views::View::animate(0.7, 0, entrance, [me] {
                     if (me->allowSkip) me->skipOnboardingView->setAlpha(0.7);
                 });
             });
@@ -322,13 +325,16 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
         panel->setCenter(videoCenter);
         panel->layer()->setCornerRadius(0);
         blur->setAlpha(1);
-    }, [weak, video, close, panel](bool) {
+    }, [weak, weakVideo = std::weak_ptr(video), weakClose = std::weak_ptr(close), weakPanel = std::weak_ptr(panel)](bool) {
         auto me = weak.lock();
-        if (!me) return;
-        views::View::animate(0.5, [video, close] {
+        auto video = weakVideo.lock();
+        if (!me || !video) return;
+        views::View::animate(0.5, [video, close = weakClose.lock()] {
             video->setAlpha(1);
-            close->setAlpha(0.4);
-        }, [panel](bool) { views::View::animate(0.3, [panel] { panel->setAlpha(0); }); });
+            if (close) close->setAlpha(0.4);
+        }, [weakPanel](bool) {
+            if (auto panel = weakPanel.lock()) views::View::animate(0.3, [panel] { panel->setAlpha(0); });
+        });
         std::weak_ptr<VideoView> weakVideo = video;
         video->playVideoWithUrl(introductionVideoURL(), [weakVideo] {
             if (auto v = weakVideo.lock())
@@ -383,7 +389,9 @@ void OnboardingV3LandingViewController::flash(const char* image) {
     views::View::animate(0.5, [icon, grown] {
         icon->setAlpha(0);
         icon->setTransform(grown);
-    }, [icon](bool) { icon->removeFromSuperview(); });
+    }, [weakIcon = std::weak_ptr(icon)](bool) {
+        if (auto icon = weakIcon.lock()) icon->removeFromSuperview();
+    });
 }
 
 void OnboardingV3LandingViewController::closeVideoButtonPressed() {
@@ -398,11 +406,14 @@ void OnboardingV3LandingViewController::removeLearnMore() {
     for (int tag : {BlurTag, VideoTag, CloseTag, PanelTag})
         if (auto part = root->viewWithTag(tag)) parts.push_back(part);
     for (auto& part : parts) part->setTag(0);  // a new overlay may start while this one fades
+    // The completion holds the parts weakly: an animation is kept by the layer it runs on, so a strong hold
+    // would keep a page that goes away before the fade ends (and its pictures) alive for good.
+    std::vector<std::weak_ptr<views::View>> fading(parts.begin(), parts.end());
     views::View::animate(0.5, [parts] {
-        for (size_t i = 0; i < parts.size(); ++i)
-            parts[i]->setAlpha(0);
-    }, [parts](bool) {
-        for (auto& part : parts) part->removeFromSuperview();
+        for (const auto& part : parts) part->setAlpha(0);
+    }, [fading](bool) {
+        for (const auto& weakPart : fading)
+            if (auto part = weakPart.lock()) part->removeFromSuperview();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/XmlLabel.h"
+#include "ViewControllers/account/AccountScreenParts.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -23,6 +24,7 @@ std::shared_ptr<views::Label> privacyLabel(const gfx::Rect& frame, const std::st
     label->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
     label->setTextColor(color);
     label->setText(text);
+    account::growToFitText(*label);
     return label;
 }
 
@@ -73,8 +75,9 @@ void OnboardingV3PrivacyViewController::loadView() {
         dot->setBackgroundColor(gfx::Color::white());
         dot->layer()->setCornerRadius(4);
         root->addSubview(dot);
-        root->addSubview(privacyLabel({48, y, W - 76, 66}, point, 17, false, gfx::Color::white()));
-        y += 82;
+        auto label = privacyLabel({48, y, W - 76, 0}, point, 17, false, gfx::Color::white());
+        root->addSubview(label);
+        y = label->frame().maxY() + 16;
     }
     manifestoButton = privacyButton({28, H - 180, W - 56, 40}, "Read the Murvel Manifesto \u203A", false);
     manifestoButton->addAction("manifestoButtonPressed:", this, views::ControlEvent::TouchUpInside);

@@ -247,6 +247,25 @@ TEST_F(AccountPageTest, AResetLinkFillsTheLogInFieldWithTheAddress) {
     EXPECT_EQ(page->onboardingMode, Page::Login);
 }
 
+TEST_F(AccountPageTest, TheTermsCircleAndItsSentenceBothToggleOnATap) {
+    page->switchOnboardingMode(Page::CreateAccount, false);
+    advance(1);
+    views::TestDriver finger(window);
+    auto circle = page->acceptTermsImage->superview();
+    ASSERT_TRUE(circle);
+    const gfx::Point onCircle = circle->convertPointTo(circle->bounds().center(), nullptr);
+    const gfx::Point onSentence = page->termsButton->convertPointTo(page->termsButton->bounds().center(), nullptr);
+    for (const auto& [where, at] : {std::pair{"circle", onCircle}, std::pair{"sentence", onSentence}}) {
+        SCOPED_TRACE(where);
+        finger.tap(at);
+        advance(0.1);
+        EXPECT_GT(page->acceptTermsImage->alpha(), 0) << "accepted";
+        finger.tap(at);
+        advance(0.1);
+        EXPECT_EQ(page->acceptTermsImage->alpha(), 0) << "taken back";
+    }
+}
+
 TEST_F(AccountPageTest, ThePasswordEyeShowsTheTextAndKeepsIt) {
     auto field = page->passwordLogin;
     field->setText("secret1");

@@ -16,7 +16,9 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SlidesViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "views/Button.h"
 #include "views/Control.h"
+#include "views/Label.h"
 #include "views/PageControl.h"
 #include "views/ProgressView.h"
 
@@ -24,6 +26,7 @@ namespace murvel::test {
 namespace {
 
 using Pager = OnboardingV3SupervisorViewController;
+using Landing = OnboardingV3LandingViewController;
 
 class OnboardingTest : public AccountFixture {
 protected:
@@ -142,6 +145,59 @@ TEST_F(OnboardingTest, AFreshPagerStartsOnTheWelcomePage) {
     EXPECT_EQ(pager->currentPage(), 1);
     EXPECT_EQ(stored("OnboardStage"), "account");
     EXPECT_EQ(stored("OnboardStage-account"), "create");
+}
+
+TEST_F(OnboardingTest, TapsDuringTheWelcomeEntranceReachItsButtons) {
+    // While the buttons grow, while the text springs in, while the skip control fades in.
+    for (double moment : {0.45, 1.2, 2.4}) {
+        SCOPED_TRACE(moment);
+        base::UserDefaults::standard().removeObjectForKey("OnboardStage");
+        auto pager = std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
+        root->present(pager, false);
+        advance(moment);
+        auto welcome = page<OnboardingV3LandingViewController>(*pager, "splash");
+        ASSERT_EQ(pager->currentPage(), 0);
+        views::TestDriver(window).tap(welcome->continueButton->convertPointTo(welcome->continueButton->bounds().center(), nullptr));
+        advance(1);
+        EXPECT_EQ(pager->currentPage(), 1);
+        pager->dismiss(false);
+        advance(0.5);
+    }
+}
+
+TEST_F(OnboardingTest, TheVideoOverlayGoesWithItsPage) {
+    // The page and its window end while the overlay still fades out.
+    std::vector<std::weak_ptr<views::View>> overlay;
+    {
+        auto welcome = std::make_shared<OnboardingV3LandingViewController>();
+        auto stage = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
+        stage->setRootViewController(welcome);
+        advance(3);
+        welcome->learnMoreButtonPressed();
+        for (int tag : {Landing::BlurTag, Landing::VideoTag, Landing::CloseTag, Landing::PanelTag})
+            overlay.push_back(welcome->view()->viewWithTag(tag));
+        advance(0.1);
+        welcome->removeLearnMore();
+        advance(0.1);
+        ASSERT_TRUE(overlay[0].lock()) << "still fading";
+    }
+    for (const auto& part : overlay) EXPECT_TRUE(part.expired());
+    advance(1);
+}
+
+TEST_F(OnboardingTest, EveryTextFitsItsLabel) {
+    // A label draws inside its bounds only: one shorter than its lines cuts the last line's descenders off.
+    auto pager = presentPager();
+    std::function<void(const views::View&, const std::string&)> check = [&](const views::View& view, const std::string& stage) {
+        if (auto label = dynamic_cast<const views::Label*>(&view); label && !label->text().empty() && !view.isHidden()) {
+            const double needed = label->sizeThatFits({label->bounds().width(), 0}).height;
+            EXPECT_GE(label->bounds().height() + 0.5, needed) << stage << ": \"" << label->text() << "\"";
+        }
+        if (dynamic_cast<const views::Button*>(&view)) return;  // titles are laid out by their buttons
+        for (const auto& sub : view.subviews()) check(*sub, stage);
+    };
+    for (const char* stage : {"splash", "account", "privacy", "images", "music", "locations"})
+        check(*pager->pageViewControllerForStageName(stage)->view(), stage);
 }
 
 TEST_F(OnboardingTest, ResumingWalksThePagesUpToTheStoredOne) {
