@@ -59,7 +59,7 @@ void OnboardingV3PrivacyViewController::loadView() {
     backButton->addAction("backButtonPressed:", this, views::ControlEvent::TouchUpInside);
     root->addSubview(backButton);
 
-    auto shield = std::make_shared<views::ImageView>(gfx::Image::imageNamed("Group 398"));
+    auto shield = std::make_shared<views::ImageView>(gfx::Image::imageNamed("account_shield"));
     shield->setContentMode(views::ContentMode::ScaleAspectFit);
     shield->setFrame({W / 2 - 45, 110, 90, 90});
     root->addSubview(shield);
@@ -150,7 +150,7 @@ void OnboardingManifestoViewController::loadView() {
     root->addSubview(scroll);
     auto close = views::Button::create(views::ButtonType::Custom);
     close->setFrame({W - 64, 40, 50, 50});
-    close->setImage(gfx::Image::imageNamed("MapViewCloseIcon"), views::ControlState::Normal);
+    close->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);  // dark, on the white page
     std::weak_ptr<views::ViewController> weak = shared_from_this();
     close->addTarget([weak](views::Control& sender) {
         if (auto me = weak.lock()) me->performSegue(UnwindSegue, &sender);

@@ -111,7 +111,7 @@ void OnboardingLoadingDataViewController::loadView() {
 void OnboardingAskNotificationViewController::loadView() {
     auto root = slideScreen("36314c");
     const double W = root->bounds().width(), H = root->bounds().height();
-    auto icon = std::make_shared<views::ImageView>(gfx::Image::imageNamed("Group 408"));
+    auto icon = std::make_shared<views::ImageView>(gfx::Image::imageNamed("onboarding_white_bell"));
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
     icon->setFrame({W / 2 - 40, H * 0.25, 80, 80});
     root->addSubview(icon);

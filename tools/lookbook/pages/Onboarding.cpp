@@ -10,6 +10,7 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SlidesViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "ui/VideoView.h"
 #include "views/Storyboard.h"
 
 namespace {
@@ -64,8 +65,12 @@ lookbook::Page welcome("onboarding-welcome", "Onboarding: the welcome page after
 lookbook::Page welcomeVideo("onboarding-welcome-video", "Onboarding: the introduction video's overlay while it loads",
                             [](lookbook::Stage& stage) {
                                 auto pager = pagerAt(stage, "splash");
-                                pageOf<OnboardingV3LandingViewController>(*pager, "splash")->learnMoreButtonPressed();
-                                stage.advance(0.75);
+                                auto welcome = pageOf<OnboardingV3LandingViewController>(*pager, "splash");
+                                welcome->learnMoreButtonPressed();
+                                // A player that is still loading: the overlay waits on it.
+                                welcome->videoView()->setPlayerFactory(
+                                    [](const std::string& url) { return std::make_shared<device::VideoPlayer>(url); });
+                                stage.advance(1.5);
                                 done(stage);
                             });
 
@@ -101,12 +106,12 @@ lookbook::Page photos("onboarding-apps-photos", "Onboarding: the photo sources",
     done(stage);
 });
 
-lookbook::Page music("onboarding-apps-music", "Onboarding: the music sources, continue without one", [](lookbook::Stage& stage) {
+// The sample archive's account has a music service connected, so continue goes on here: the hint for
+// continuing without a photo or music source is shown on its own.
+lookbook::Page music("onboarding-apps-music", "Onboarding: the music sources", [](lookbook::Stage& stage) {
     lookbook::LiveBackend live;
     loadProviders(stage);
-    auto pager = pagerAt(stage, "music");
-    pageOf<OnboardingV3AppsViewController>(*pager, "music")->checkAndContinueButtonPressed(5);
-    stage.advance(1);
+    pagerAt(stage, "music");
     done(stage);
 });
 
