@@ -93,6 +93,10 @@ void OnboardingV3AppsViewController::loadView() {
     root->addSubview(providersView);
     footerView = views::View::create({0, 0, W, 0});
 
+    // The rows scroll under a plain band that carries the back and continue buttons.
+    auto buttonsBand = views::View::create({0, H - 76 - ButtonsMargin, W, 76 + ButtonsMargin});
+    buttonsBand->setBackgroundColor(gfx::Color::white());
+    root->addSubview(buttonsBand);
     backButton = appsButton({12, H - 76, 90, 52}, "\u2039 Back", false);
     backButton->setTag(setData.backPage);
     backButton->addTarget([this](views::Control& b) { backButtonPressed(b.tag()); }, views::ControlEvent::TouchUpInside);
