@@ -335,7 +335,6 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
         }, [weakPanel](bool) {
             if (auto panel = weakPanel.lock()) views::View::animate(0.3, [panel] { panel->setAlpha(0); });
         });
-        std::weak_ptr<VideoView> weakVideo = video;
         video->playVideoWithUrl(introductionVideoURL(), [weakVideo] {
             if (auto v = weakVideo.lock())
                 if (auto w = v->viewWithTag(WaitTag)) w->removeFromSuperview();
