@@ -25,6 +25,24 @@ struct Service::Server {
     httplib::SSLServer https;
 };
 
+// The library compresses an answer with brotli, at its best and slowest setting, whenever the client accepts
+// it: that costs many times what making the answer does. The stand-in backend offers gzip (or nothing) instead,
+// by taking brotli out of the request's accepted encodings before the library reads them.
+static void acceptWithoutBrotli(const httplib::Request& request) {
+    // The request the handlers see is the library's own changeable one, passed on as const.
+    auto& headers = const_cast<httplib::Request&>(request).headers;
+    auto accepted = headers.find("Accept-Encoding");
+    if (accepted == headers.end() || accepted->second.find("br") == std::string::npos) return;
+    std::string kept;
+    std::istringstream codings(accepted->second);
+    for (std::string coding; std::getline(codings, coding, ',');) {
+        if (coding.find("br") != std::string::npos) continue;
+        if (!kept.empty()) kept += ",";
+        kept += coding;
+    }
+    accepted->second = kept;
+}
+
 // The sample videos of the resources ("/video/NAME.mp4"): a plain file name, nothing else.
 static void serveVideo(const std::string& name, Exchange& ex) {
     const bool plain = name.size() > 4 && name.size() <= 100 && name.ends_with(".mp4") && name.front() != '.' &&
@@ -77,8 +95,9 @@ void Service::start(int port) {
     https.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits_.keepAliveTimeout).count());
     https.set_read_timeout(limits_.readTimeout);
     https.set_write_timeout(limits_.readTimeout);
-    https.set_pre_routing_handler([&connections](const httplib::Request&, httplib::Response&) {
+    https.set_pre_routing_handler([&connections](const httplib::Request& req, httplib::Response&) {
         connections.headersRead();
+        acceptWithoutBrotli(req);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     https.set_logger([&connections](const httplib::Request&, const httplib::Response&) { connections.readyForNext(); });

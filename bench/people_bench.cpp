@@ -36,8 +36,12 @@ std::string personJson(int i) {
 
 base::Array pageAt(int offset, int count) {
     std::string json = "[";
-    for (int i = offset; i < offset + count && i < kPeople; ++i) json += (i > offset ? "," : "") + personJson(i);
-    return *base::Json::parse(json + "]")->getArray();
+    for (int i = offset; i < offset + count && i < kPeople; ++i) {
+        if (i > offset) json += ",";
+        json += personJson(i);
+    }
+    json += "]";
+    return *base::Json::parse(json)->getArray();
 }
 
 base::Array indexJson() {

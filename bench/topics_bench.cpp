@@ -43,7 +43,9 @@ std::vector<TopicsDiscItemPtr> topicList(int count) {
         item->topicType = kTypes[i % 8];
         item->dentCount = 10 + i;
         item->state = i % 10 == 0 ? TopicsDiscItem::New : TopicsDiscItem::Explored;
-        item->images = {TopicsDiscItemImage{cover(i), std::nullopt, "d" + std::to_string(i)}};
+        std::string digest = "d";
+        digest += std::to_string(i);
+        item->images = {TopicsDiscItemImage{cover(i), std::nullopt, std::move(digest)}};
         items.push_back(item);
     }
     return items;

@@ -33,6 +33,38 @@ TEST(ImageEffectsTest, BoxBlurApproximatesAGaussian) {
     EXPECT_EQ(copy, big);
 }
 
+TEST(ImageEffectsTest, BoxBlurTreatsRowsColumnsAndBothEndsAlike) {
+    // Lines shorter and longer than the boxes: a line blurs the same as a row and as a column, a mirrored line
+    // into the mirrored result, and a flat image stays flat even under the widest boxes.
+    std::uint32_t seed = 7;
+    auto next = [&] { return static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
+    for (int channels : {1, 4}) {
+        for (int length : {1, 2, 3, 7, 40, 301}) {
+            for (double sigma : {0.6, 2.0, 9.0, 30.0}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, " << length << " pixels, sigma " << sigma);
+                std::vector<std::uint8_t> row(static_cast<size_t>(length * channels));
+                for (auto& byte : row) byte = next();
+                std::vector<std::uint8_t> column = row, mirrored(row.size());
+                for (int i = 0; i < length; ++i)
+                    for (int c = 0; c < channels; ++c)
+                        mirrored[static_cast<size_t>((length - 1 - i) * channels + c)] = row[static_cast<size_t>(i * channels + c)];
+                BoxBlur::blur(row.data(), length, 1, length * channels, channels, sigma);
+                BoxBlur::blur(column.data(), 1, length, channels, channels, sigma);
+                BoxBlur::blur(mirrored.data(), length, 1, length * channels, channels, sigma);
+                EXPECT_EQ(row, column);
+                for (int i = 0; i < length; ++i)
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(mirrored[static_cast<size_t>((length - 1 - i) * channels + c)], row[static_cast<size_t>(i * channels + c)]);
+            }
+        }
+    }
+    for (int value : {0, 1, 127, 254, 255}) {
+        std::vector<std::uint8_t> flat(3000, static_cast<std::uint8_t>(value));
+        BoxBlur::blur(flat.data(), 3000, 1, 3000, 1, 512);
+        EXPECT_EQ(flat, std::vector<std::uint8_t>(3000, static_cast<std::uint8_t>(value)));
+    }
+}
+
 TEST(ImageEffectsTest, SaturationAndTint) {
     BitmapContext context(Size{20, 10}, 1);
     context.setFillColor(Color(1, 0.2, 0));

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         HttpSession::setExtraCAFile(server.certificates().caFile);
         server.http().Get("/plain", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(plainText, "text/plain");
+            res.set_content(plainText, "application/octet-stream");
         });
         server.http().Get("/bomb", [this](const httplib::Request&, httplib::Response& res) {
             res.set_header("Content-Encoding", "gzip");
@@ -67,7 +67,8 @@ protected:
         return future.get();
     }
 
-    // 3 MB that do not compress (the server compresses what it can).
+    // 3 MB that do not compress, of a type the server sends as they are (compressing them, to no gain, cost
+    // the test most of its time).
     std::string plainText = [] {
         std::string text(3 << 20, '\0');
         std::uint32_t x = 12345;

@@ -245,7 +245,7 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     return false;
 }
 
-void CollectionDataSource::addCard(const FeedItemData::Ptr& card, const base::Value* searchTokens) {
+void CollectionDataSource::addCard(FeedItemData::Ptr card, const base::Value* searchTokens) {
     if (const auto* tokens = searchTokens ? searchTokens->getArray() : nullptr) {
         for (const auto& token : *tokens) {
             const auto* fields = token.getDictionary();
@@ -253,7 +253,7 @@ void CollectionDataSource::addCard(const FeedItemData::Ptr& card, const base::Va
             if (value && value->empty()) base::Log::warning("Empty tag found");
         }
     }
-    dataItems_.push_back(card);
+    dataItems_.push_back(std::move(card));
 }
 
 void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
@@ -285,7 +285,7 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
                 if (expanded) {
                     auto card = FeedItemData::recordCard(dent, std::move(fields.extendedCategory), date);
                     card->isPartOfOpenSession = true;
-                    addCard(card, fields.searchTokens);
+                    addCard(std::move(card), fields.searchTokens);
                 }
                 continue;
             }

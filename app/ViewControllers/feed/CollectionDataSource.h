@@ -127,7 +127,7 @@ private:
     void observePages(const std::shared_ptr<QueryVelloRetriever>& request);
     void updateDents(const std::vector<DentPtr>& records);
     void rebuildSections();
-    void addCard(const FeedItemData::Ptr& card, const base::Value* searchTokens);  // the record's "searchTokens"
+    void addCard(FeedItemData::Ptr card, const base::Value* searchTokens);  // the record's "searchTokens"
     bool isNearDuplicatePhoto(const base::String* perceptualHash);
 
     bool prefetchInProgress_ = false;

@@ -96,7 +96,7 @@ public:
     // (a card makes them again when it is shown) and keep only their sizes, which the card's height follows.
     std::shared_ptr<gfx::Image> image;
     std::map<std::string, std::shared_ptr<gfx::Image>> images;
-    static constexpr std::size_t PictureBudget = 64u << 20;
+    static constexpr std::size_t PictureBudget = 48u << 20;
     // Counts the pictures against the budget; called whenever `image` or `images` has been set.
     void picturesChanged();
     // The size of `image` (key "") or of images[key], also once the picture has been let go.
