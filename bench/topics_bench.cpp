@@ -43,7 +43,7 @@ std::vector<TopicsDiscItemPtr> topicList(int count) {
         item->topicType = kTypes[i % 8];
         item->dentCount = 10 + i;
         item->state = i % 10 == 0 ? TopicsDiscItem::New : TopicsDiscItem::Explored;
-        item->images = {TopicsDiscItemImage{cover(i), std::nullopt, "d" + std::to_string(i)}};
+        item->images = {TopicsDiscItemImage{cover(i), std::nullopt, std::string("d").append(std::to_string(i))}};
         items.push_back(item);
     }
     return items;
@@ -88,8 +88,11 @@ void TopicsSettlingFrame37(benchmark::State& state) {
     std::vector<double> times;
     double stores = 0, layers = 0, pixels = 0, frames = 0;
     for (auto _ : state) {
-        // A fresh list each round: the discs pop in and settle.
+        // A fresh list each round: the discs pop in and settle. The last round's discs go first, as the view
+        // clears its canvas before it sets a new list.
         state.PauseTiming();
+        for (const auto& topic : canvas->topics())
+            if (topic->topicBubbleView) topic->topicBubbleView->removeFromSuperview();
         canvas->setNewTopics(topicList(37));
         compositor.renderFrame(*window->layer(), target);
         state.ResumeTiming();
