@@ -90,8 +90,11 @@ void TopicsSettlingFrame37(benchmark::State& state) {
     std::vector<double> times;
     double stores = 0, layers = 0, pixels = 0, frames = 0;
     for (auto _ : state) {
-        // A fresh list each round: the discs pop in and settle.
+        // A fresh list each round: the discs pop in and settle. The last round's discs go first, as the view
+        // clears its canvas before it sets a new list.
         state.PauseTiming();
+        for (const auto& topic : canvas->topics())
+            if (topic->topicBubbleView) topic->topicBubbleView->removeFromSuperview();
         canvas->setNewTopics(topicList(37));
         compositor.renderFrame(*window->layer(), target);
         state.ResumeTiming();

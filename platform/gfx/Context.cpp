@@ -1,5 +1,6 @@
 #include "gfx/Context.h"
 
+#include "gfx/BitmapMemory.h"
 #include "gfx/BoxBlur.h"
 #include "gfx/ImageCodec.h"
 #include "gfx/ScaledImageCache.h"
@@ -454,7 +455,8 @@ std::shared_ptr<Image> BitmapContext::makeImage() const {
     if (!valid_) return nullptr;
     cairo_surface_flush(surface_);
     int w = cairo_image_surface_get_width(surface_), h = cairo_image_surface_get_height(surface_);
-    cairo_surface_t* copy = ImageCodec::createSurface(w, h);
+    // Every pixel is copied over: the new bitmap need not be cleared first.
+    cairo_surface_t* copy = BitmapMemory::createSurface(w, h, false);
     if (!copy) return nullptr;
     cairo_t* cr = cairo_create(copy);
     cairo_set_source_surface(cr, surface_, 0, 0);

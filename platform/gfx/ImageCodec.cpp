@@ -1,5 +1,7 @@
 #include "gfx/ImageCodec.h"
 
+#include "gfx/BitmapMemory.h"
+
 #include <gif_lib.h>
 #include <png.h>
 #include <turbojpeg.h>
@@ -128,12 +130,7 @@ struct HeifFile {
 
 cairo_surface_t* ImageCodec::createSurface(int width, int height) {
     if (!sizeAllowed(width, height)) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    return s;
+    return BitmapMemory::createSurface(width, height);
 }
 
 ImageCodec::Format ImageCodec::sniff(std::span<const std::uint8_t> b) {

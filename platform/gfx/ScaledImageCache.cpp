@@ -1,5 +1,7 @@
 #include "gfx/ScaledImageCache.h"
 
+#include "gfx/BitmapMemory.h"
+
 namespace gfx {
 
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_t filter) {
@@ -35,9 +37,13 @@ std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, i
         if (auto* found = copies_.find(key)) return *found;
     }
     // Made outside the lock: two threads asking at once both draw it, and the first to finish is kept.
-    auto copy = Image::create(width, height);
-    if (!copy) return nullptr;
+    // Every pixel of the copy is painted over (the source's edges padded): it need not be cleared first.
+    cairo_surface_t* surface = BitmapMemory::createSurface(width, height, false);
+    if (!surface) return nullptr;
+    auto copy = std::make_shared<Image>(surface);
+    cairo_surface_destroy(surface);
     cairo_t* cr = cairo_create(copy->surface());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     paintImage(cr, image, Rect{0, 0, double(width), double(height)}, CAIRO_FILTER_GOOD);
     cairo_destroy(cr);
     cairo_surface_flush(copy->surface());

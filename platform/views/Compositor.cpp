@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "gfx/Image.h"
+#include "gfx/ScaledImageCache.h"
 #include "views/Animation.h"
 #include "views/Layer.h"
 #include "views/RenderSupport.h"
@@ -299,12 +300,19 @@ void rasterize(const List& list, cairo_t* cr, const Box& area) {
                 } else if (op.bilinear) {
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
                 }
-                cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
-                if (op.alpha >= 1) {
-                    cairo_fill(cr);
+                if (op.smooth) {
+                    // Transformed: painted as far as the bitmap reaches (nothing is sampled outside it), in
+                    // one pass; a shape of its outline would be drawn span by span, or through a mask when
+                    // faded.
+                    cairo_paint_with_alpha(cr, std::min(op.alpha, 1.0));
                 } else {
-                    cairo_clip(cr);
-                    cairo_paint_with_alpha(cr, op.alpha);
+                    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                    if (op.alpha >= 1) {
+                        cairo_fill(cr);
+                    } else {
+                        cairo_clip(cr);
+                        cairo_paint_with_alpha(cr, op.alpha);
+                    }
                 }
                 cairo_surface_destroy(own);
                 break;
@@ -718,10 +726,18 @@ private:
         bool exact = same && nearly(store->scale, scale) && store->aligned == aligned &&
                      (!aligned || inMotion || (nearly(store->fractionX, fx) && nearly(store->fractionY, fy)));
         bool keep = exact || (same && followsMotion_ && inMotion && store->image && stretchable(store->scale, scale));
-        bool growing = !keep && same && followsMotion_ && inMotion && store->image && scale > store->scale * kMaxStretch;
-        if (growing) scale *= kGrowAhead;
         Placement placement = store ? store->placement : Placement{};
         placement.update(m);
+        if (!keep && followsMotion_ && inMotion) {
+            if (auto level = imageLevelStore(layer, s, scale)) {
+                store = level;
+                const_cast<Layer&>(layer).backingStore = store;
+                const_cast<Layer&>(layer).clearNeedsDisplay();
+                keep = true;
+            }
+        }
+        bool growing = !keep && same && followsMotion_ && inMotion && store->image && scale > store->scale * kMaxStretch;
+        if (growing) scale *= kGrowAhead;
         Op op;
         op.kind = Op::Image;
         op.layer = &layer;
@@ -771,6 +787,43 @@ private:
         holders.push_back(&layer);
         place(op, *store, m, aligned, cull);
         if (!op.box.empty()) push(out, std::move(op));
+    }
+
+    // A layer that shows nothing but its contents image, stretched over its bounds, needs no bitmap of its own
+    // while it moves or scales: it shows the image itself, or a copy of it halved as often as it can be while
+    // keeping at least the pixels it is shown at (made once for each image and size, and shared), drawn
+    // transformed. Nothing for other layers, or when no such copy can be had.
+    static std::shared_ptr<Store> imageLevelStore(const Layer& layer, const LayerState& s, double shownScale) {
+        const auto& image = layer.contents();
+        if (!image || layer.drawsContent() || !layer.cachesContent() || layer.contentsGravity() != "resize" ||
+            s.backgroundColor.alpha > 0 || (layer.masksToBounds() && s.cornerRadius > 0)) {
+            return nullptr;
+        }
+        double w = s.bounds.width(), h = s.bounds.height();
+        gfx::Size shown = image->size();
+        double pw = shown.width * image->scale(), ph = shown.height * image->scale();
+        if (!(w > 0 && h > 0 && pw >= 1 && ph >= 1 && shownScale > 0)) return nullptr;
+        int halvings = 0;
+        while (halvings < 16 && pw / std::exp2(halvings + 1) >= w * shownScale &&
+               ph / std::exp2(halvings + 1) >= h * shownScale) {
+            ++halvings;
+        }
+        int lw = std::max(1, int(std::lround(pw / std::exp2(halvings))));
+        int lh = std::max(1, int(std::lround(ph / std::exp2(halvings))));
+        // One scale serves both axes: the image must keep the bounds' proportions.
+        double scale = lw / w;
+        if (std::abs(lh / h - scale) > scale * 0.01) return nullptr;
+        std::shared_ptr<gfx::Image> level;
+        if (halvings == 0 && image->orientation() == gfx::ImageOrientation::up &&
+            image->pixelWidth() == lw && image->pixelHeight() == lh) {
+            level = image;
+        } else {
+            level = gfx::ScaledImageCache::shared().scaled(*image, lw, lh);
+        }
+        if (!level) return nullptr;
+        auto store = emptyStore(layer, s, false, scale, 0, 0);
+        store->image = std::move(level);
+        return store;
     }
 
     // Where a store goes on the target.

@@ -1,3 +1,4 @@
+#include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCodec.h"
@@ -277,4 +278,36 @@ TEST(ImageTest, ScaledCopiesFollowTheImageAndTheSize) {
     EXPECT_FALSE(isRed(turned->pixelAt(1, 2)));
 
     EXPECT_EQ(cache.scaled(*leftRed, 0, 4), nullptr);
+}
+
+TEST(ImageTest, BitmapsOfTheSameSizeReuseTheMemoryLetGoOfAndStartClear) {
+    BitmapMemory::releaseKept();
+    auto pixels = [](const Image& image) { return cairo_image_surface_get_data(image.surface()); };
+    auto painted = markedImage(40, 30);  // grey with a red corner: nothing of it may show in the next one
+    unsigned char* memory = pixels(*painted);
+    size_t kept = BitmapMemory::keptBytes();
+    painted.reset();
+    EXPECT_EQ(BitmapMemory::keptBytes(), kept + 40 * 4 * 30);
+    auto next = Image::create(40, 30);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(pixels(*next), memory) << "the same memory again";
+    EXPECT_EQ(BitmapMemory::keptBytes(), kept);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(next->pixelAt(x, y).alpha, 0) << x << ", " << y;
+    // A slightly smaller bitmap takes it too; a much smaller one does not.
+    next.reset();
+    auto smaller = Image::create(38, 29);
+    EXPECT_EQ(pixels(*smaller), memory);
+    smaller.reset();
+    auto small = Image::create(10, 10);
+    EXPECT_NE(pixels(*small), memory);
+    EXPECT_EQ(BitmapMemory::keptBytes(), kept + 40 * 4 * 30);
+
+    // What is kept stays within the budget, the least recently let go of dropped first.
+    std::vector<std::shared_ptr<Image>> large;
+    for (int i = 0; i < 8; ++i) large.push_back(Image::create(2000 + i * 40, 1000));
+    large.clear();
+    EXPECT_LE(BitmapMemory::keptBytes(), BitmapMemory::kKeptBudget);
+    BitmapMemory::releaseKept();
+    EXPECT_EQ(BitmapMemory::keptBytes(), 0u);
 }

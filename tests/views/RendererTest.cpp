@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "ViewsFixture.h"
+#include "gfx/ImageComparison.h"
 #include "gfx/Path.h"
 #include "views/Compositor.h"
 #include "views/ImageView.h"
@@ -369,6 +370,64 @@ TEST_F(CompositorTest, MovingLayersKeepTheirBitmapsUntilTheyRestOrTheirContentCh
     EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root), 2));
     EXPECT_TRUE(frame(*root).empty());
     EXPECT_EQ(draws(), rested);
+}
+
+TEST_F(CompositorTest, MovingImagesScaleFromTheirPictureWithoutBitmapsOfTheirOwn) {
+    // A disc picture of 96 pixels shown at 24 points (48 pixels on this target), and one on a background,
+    // which has a bitmap of its own whatever it does. Two such scenes: one shown frame after frame, the other
+    // drawn afresh each time (bitmaps live on the layers, so one scene cannot serve both).
+    gfx::BitmapContext picture({96, 96}, 1, false);
+    picture.setFillColor(gfx::Color(0.1, 0.3, 0.9, 1));
+    picture.fillEllipse({0, 0, 96, 96});
+    picture.setFillColor(gfx::Color(1, 0.8, 0, 1));
+    picture.fillRect({30, 20, 36, 56});
+    struct Scene {
+        std::shared_ptr<View> root;
+        std::shared_ptr<ImageView> disc, backed;
+    };
+    auto makeScene = [&] {
+        // An image of its own each: layers showing one image alike share their bitmaps.
+        auto image = picture.makeImage();
+        Scene scene{View::create({0, 0, 120, 90}), std::make_shared<ImageView>(image), std::make_shared<ImageView>(image)};
+        scene.root->setBackgroundColor(gfx::Color::white());
+        scene.disc->setFrame({20, 20, 24, 24});
+        scene.backed->setFrame({70, 20, 24, 24});
+        scene.backed->setBackgroundColor(gfx::Color(0, 0, 0, 0.2));
+        scene.root->addSubview(scene.disc);
+        scene.root->addSubview(scene.backed);
+        return scene;
+    };
+    Scene shown = makeScene(), reference = makeScene();
+    auto change = [&](const std::function<void(Scene&)>& what) {
+        what(shown);
+        what(reference);
+        frame(*shown.root);
+    };
+    frame(*shown.root);
+
+    // Scaled from a tenth to twice its size while it moves: shown from the picture or a halved copy of it,
+    // close to what an exact drawing shows.
+    int step = 0;
+    for (double scale : {0.9, 0.5, 0.25, 0.1, 0.3, 0.7, 1.2, 1.7, 2.0}) {
+        ++step;
+        change([&](Scene& scene) {
+            scene.disc->setTransform(gfx::AffineTransform::makeScale(scale, scale));
+            scene.disc->setCenter({40 + step * 0.7, 40 + step * 0.3});
+        });
+        if (step > 1) {
+            EXPECT_EQ(compositor.lastStats().storesDrawn, 0u) << "at " << scale;
+        }
+        auto compared = gfx::ImageComparison::compare(*target.makeImage(), *fresh(*reference.root), 48);
+        EXPECT_LT(compared.differingFraction, 0.01) << "at " << scale << ": " << compared.description();
+    }
+    // At rest: an exact bitmap, as a fresh drawing shows it.
+    frame(*shown.root);
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 1u);
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*reference.root), 2));
+
+    change([](Scene& scene) { scene.backed->setTransform(gfx::AffineTransform::makeScale(0.9, 0.9)); });
+    change([](Scene& scene) { scene.backed->setTransform(gfx::AffineTransform::makeScale(0.4, 0.4)); });
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 1u) << "its background is drawn with it";
 }
 
 TEST_F(CompositorTest, LetsGoOfTheBitmapsOfLayersTakenOutOfTheTree) {

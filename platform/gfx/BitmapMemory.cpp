@@ -1,0 +1,130 @@
+#include "gfx/BitmapMemory.h"
+
+#include "gfx/Image.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+struct KeptPixels {
+    void* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t bytes() const { return capacity; }
+};
+
+// Pixel memory let go of, the most recently let go last.
+class PixelKeeper {
+public:
+    // Memory of at least `bytes` and not much more (a bitmap a little smaller than one let go of takes its
+    // memory too); the closest fit.
+    KeptPixels take(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        auto best = kept_.end();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->capacity < bytes || it->capacity > bytes + bytes / 2) continue;
+            if (best == kept_.end() || it->capacity <= best->capacity) best = it;
+        }
+        if (best == kept_.end()) return {};
+        KeptPixels found = *best;
+        bytes_ -= found.bytes();
+        kept_.erase(best);
+        return found;
+    }
+
+    void give(const KeptPixels& pixels) {
+        if (pixels.bytes() > BitmapMemory::kKeptBudget / 2) {
+            std::free(pixels.data);
+            return;
+        }
+        std::vector<void*> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            kept_.push_back(pixels);
+            bytes_ += pixels.bytes();
+            std::size_t drop = 0;
+            while (bytes_ > BitmapMemory::kKeptBudget && drop < kept_.size()) {
+                bytes_ -= kept_[drop].bytes();
+                dropped.push_back(kept_[drop].data);
+                ++drop;
+            }
+            kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
+        }
+        for (void* data : dropped) std::free(data);
+    }
+
+    std::size_t bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+    void releaseAll() {
+        std::vector<KeptPixels> all;
+        {
+            std::lock_guard lock(mutex_);
+            all.swap(kept_);
+            bytes_ = 0;
+        }
+        for (auto& pixels : all) std::free(pixels.data);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<KeptPixels> kept_;
+    std::size_t bytes_ = 0;
+};
+
+PixelKeeper& pixelKeeper() {
+    static auto* keeper = new PixelKeeper();  // lives for the process: surfaces may be let go at exit
+    return *keeper;
+}
+
+const cairo_user_data_key_t pixelOwnerKey{};
+
+void givePixelsBack(void* owner) {
+    auto* pixels = static_cast<KeptPixels*>(owner);
+    pixelKeeper().give(*pixels);
+    delete pixels;
+}
+
+}  // namespace
+
+cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared) {
+    if (width <= 0 || height <= 0 || width > Image::kMaxSide || height > Image::kMaxSide ||
+        std::int64_t(width) * height > Image::kMaxPixels) {
+        return nullptr;
+    }
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0) return nullptr;
+    std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    KeptPixels pixels = pixelKeeper().take(bytes);
+    if (pixels.data) {
+        if (cleared) std::memset(pixels.data, 0, bytes);
+    } else {
+        // Fresh pages from the system are zero already.
+        pixels.data = cleared ? std::calloc(bytes, 1) : std::malloc(bytes);
+        if (!pixels.data) return nullptr;
+        pixels.capacity = bytes;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels.data),
+                                                                   CAIRO_FORMAT_ARGB32, width, height, stride);
+    auto* owner = new KeptPixels(pixels);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &pixelOwnerKey, owner, givePixelsBack) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(pixels.data);
+        delete owner;
+        return nullptr;
+    }
+    return surface;
+}
+
+std::size_t BitmapMemory::keptBytes() { return pixelKeeper().bytes(); }
+
+void BitmapMemory::releaseKept() { pixelKeeper().releaseAll(); }
+
+}  // namespace gfx

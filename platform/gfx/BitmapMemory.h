@@ -1,0 +1,29 @@
+// The pixel memory of ARGB32 bitmaps. Memory of bitmaps let go of is kept for a while, by size: the next bitmap
+// of that size takes it instead of asking the system for fresh pages (whose first touch faults each one in,
+// and which must be cleared). Frames that make bitmaps of the same sizes again and again (a picture made
+// anew as a layer scales, a drawing made every frame) then reuse the same memory.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gfx {
+
+class BitmapMemory {
+public:
+    // Bytes kept for reuse at most, the least recently let go dropped first.
+    static constexpr std::size_t kKeptBudget = std::size_t(48) << 20;
+
+    // An ARGB32 image surface of that size, or nullptr when the size is empty or beyond the bounds (Image's).
+    // `cleared`: every pixel transparent; otherwise the pixels are undefined and the caller writes them all.
+    static cairo_surface_t* createSurface(int width, int height, bool cleared = true);
+
+    // Bytes held for reuse now (for tests and measurements).
+    static std::size_t keptBytes();
+    // Lets go of everything kept.
+    static void releaseKept();
+};
+
+}  // namespace gfx
