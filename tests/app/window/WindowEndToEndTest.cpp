@@ -85,7 +85,10 @@ protected:
     }
 
     void TearDown() override {
-        if (HasFailure()) std::fprintf(stderr, "The application said:\n%s\n", errors().c_str());
+        if (HasFailure()) {
+            std::fprintf(stderr, "The application said:\n%s\n", errors().c_str());
+            std::fprintf(stderr, "The end of its frame log:\n%s\n", frameLogTail(40).c_str());
+        }
         if (application > 0) {
             ::kill(application, SIGTERM);
             ::waitpid(application, nullptr, 0);
@@ -148,6 +151,17 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // The last `count` lines of the window's frame log, as written.
+    std::string frameLogTail(size_t count) const {
+        if (!frameLog) return {};
+        std::ifstream in(frameLog->path());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::string tail;
+        for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) tail += lines[i] + "\n";
+        return tail;
     }
 
     bool applicationRuns() {
