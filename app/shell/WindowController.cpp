@@ -1,5 +1,7 @@
 #include "shell/WindowController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "base/Bundle.h"
@@ -374,7 +376,15 @@ void WindowController::executeSearchWithString(AutocompleteView& view, const std
 
 void WindowController::setConcealed(bool concealed) {
     if (concealed) {
+        // The picture is taken at the screen's density, where every layer's kept bitmap serves as it is, and
+        // reduced before the blur: blurred by 15 points it loses nothing at two points a pixel, and blurring
+        // it at full density held the menu's slide back by most of a second.
         auto snapshot = UIImageEffects::takeSnapshotOfView(*view());
+        if (snapshot && snapshot->scale() > ConcealingScale) {
+            gfx::Size size = snapshot->size();
+            int longest = static_cast<int>(std::ceil(std::max(size.width, size.height) * ConcealingScale));
+            if (auto reduced = snapshot->thumbnail(longest)) snapshot = reduced->withScale(reduced->pixelWidth() / size.width);
+        }
         concealingView_->setImage(UIImageEffects::imageByApplyingBlurToImage(
             snapshot, 15, gfx::Color::fromWhite(1, 0.6), 0.6, nullptr));
         double alpha = supressesConcealingView ? 0.02 : 1;
