@@ -30,12 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Width = 390;
-constexpr int Height = 844;
-constexpr int BurgerX = 25;
-constexpr int BurgerY = 73;
-constexpr int FeedX = 195;
-const char* FeedLink = "com.murvel.Murvel://dl/feed";
+using namespace xtest::spots;
 
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
@@ -107,7 +102,7 @@ int main(int argc, char** argv) {
         status = [&]() -> int {
             if (!session->waitForWindow(120s)) return fail("no window", *session);
             if (session->openURL(FeedLink) != 0) return fail("the feed's link was refused", *session);
-            if (!session->waitUntil([&] { return session->commandCount("querygroups") > 0; }, 180s) || !session->quiet(0, 180s))
+            if (!session->waitUntil([&] { return session->commandCount(FeedQuery) > 0; }, 180s) || !session->quiet(0, 180s))
                 return fail("the feed did not open", *session);
 
             std::vector<double> latencies;

@@ -22,25 +22,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Width = 390;
-constexpr int Height = 844;
-constexpr int BurgerX = 25;
-constexpr int BurgerY = 73;
+using namespace xtest::spots;
 constexpr int HintCloseX = 333;
 constexpr int HintCloseY = 381;
 
 // Where things are in the window (points; the window runs at one pixel per point).
-constexpr int FeedX = 195;
 constexpr int ContentTop = 200;     // below the top bars
 constexpr int TopBarBottom = 100;   // the status plate and the top bar
 constexpr int ContentBottom = 740;  // above the bottom bar
-const std::string FeedLink = "com.murvel.Murvel://dl/feed";
 // Where only the feed's cards move (below the top bars at their tallest, above the bottom bar).
 constexpr int ScrollBandTop = 240;
 constexpr int ScrollBandBottom = 720;
-// The backend command the feed asks first on each load (its listening sessions; the strips above its
-// cards ask "query" too).
-const std::string FeedQuery = "querygroups";
 
 class WindowEndToEndTest : public ::testing::Test {
 protected:

@@ -27,6 +27,20 @@ class Service;
 
 namespace xtest {
 
+// Where things are in the application's window, in points.
+namespace spots {
+constexpr int Width = 390;
+constexpr int Height = 844;
+constexpr int BurgerX = 25;
+constexpr int BurgerY = 73;
+// The middle of the feed's cards.
+constexpr int FeedX = 195;
+// The link that opens the feed, and the backend command the feed asks first on each load (its listening
+// sessions; the strips above its cards ask "query" too).
+constexpr const char* FeedLink = "com.murvel.Murvel://dl/feed";
+constexpr const char* FeedQuery = "querygroups";
+}  // namespace spots
+
 class WindowSession {
 public:
     struct Options {
@@ -36,8 +50,8 @@ public:
         // An empty folder that the session may fill: the backend's data, the application's home.
         std::filesystem::path folder;
         // The window's size in points, and desktop pixels per point.
-        int width = 390;
-        int height = 844;
+        int width = spots::Width;
+        int height = spots::Height;
         int scale = 1;
         // More of the application's preferences, as JSON members (`"Key": value, ...`).
         std::string preferences;
