@@ -137,8 +137,10 @@ int main(int argc, char** argv) {
             size_t over = static_cast<size_t>(std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
             std::printf("drag: %zu frame intervals, median %.1f ms, largest %.1f ms, %zu over 33 ms\n", intervals.size(),
                         median(intervals), *std::max_element(intervals.begin(), intervals.end()), over);
-            std::printf("burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks)\n", median(latencies),
+            std::printf("burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:", median(latencies),
                         *std::max_element(latencies.begin(), latencies.end()), latencies.size());
+            for (double latency : latencies) std::printf(" %.0f", latency);
+            std::printf(")\n");
             std::printf("load average at the end %s\n", loadAverage().c_str());
             return 0;
         }();

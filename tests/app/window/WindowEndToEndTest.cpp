@@ -7,6 +7,7 @@
 #if defined(MURVEL_APP_BINARY)
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,7 @@ protected:
         if (HasFailure() && session) {
             std::fprintf(stderr, "The application said:\n%s\n", session->errors().c_str());
             std::fprintf(stderr, "The end of its frame log:\n%s\n", session->frameLogTail(40).c_str());
+            std::fprintf(stderr, "The backend was asked:\n%s\n", session->commandsAsked().c_str());
         }
         session.reset();
     }
@@ -104,6 +106,19 @@ protected:
         image->writePng(std::filesystem::path(dir) / (std::string(info ? info->name() : "test") + "-" + name + ".png"));
     }
 
+    // Cards, not the grey shapes that stand for them while the feed loads: something in full colour (a
+    // card's icon, a face of the contacts strip) between the top bars and the bottom bar.
+    static bool showsCards(const xtest::Picture& picture) {
+        for (int y = ContentTop; y < ContentBottom; y += 2) {
+            for (int x = 0; x < Width - 80; x += 2) {
+                std::uint32_t p = picture.at(x, y);
+                int r = static_cast<int>(p >> 16) & 0xFF, g = static_cast<int>(p >> 8) & 0xFF, b = static_cast<int>(p) & 0xFF;
+                if (std::max({r, g, b}) > 160 && std::max({r, g, b}) - std::min({r, g, b}) > 100) return true;
+            }
+        }
+        return false;
+    }
+
     // The first-use hint (the crimson box over the first screen) is shown.
     static bool hintShown(const xtest::Picture& picture) {
         std::uint32_t p = picture.at(HintCloseX - 40, HintCloseY + 30);
@@ -118,9 +133,7 @@ protected:
 // feed at its first day; the burger opens the side menu and a tap on the front closes it; twenty drags in a
 // row each scroll the feed, and a slow one moves it by about its own length; the wheel
 // scrolls it; a drag back up brings the top bar back whole; one pull is one reload.
-// Run by hand (--gtest_also_run_disabled_tests): on a loaded machine the window now and then does not fall
-// quiet after the first-use hint closes, and until that is found the run would make ./test fail at random.
-TEST_F(WindowEndToEndTest, DISABLED_TheFeedFollowsTheMouseAndTheWheel) {
+TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     auto start = showing(hintShown, "the first-use hint");
     ASSERT_TRUE(hintShown(start)) << "the first-use hint went by itself";
     keep(start, "start");
@@ -131,11 +144,12 @@ TEST_F(WindowEndToEndTest, DISABLED_TheFeedFollowsTheMouseAndTheWheel) {
     ASSERT_EQ(session->openURL(FeedLink), 0) << session->errors();
     // The feed's first day comes with its cards (and a hint of its own, closed as the first was). On a loaded
     // machine the backend's first answers may take several tries.
-    auto feed = showing([&](const xtest::Picture& p) { return xtest::differs(start, p, 0, ContentTop, Width, ContentBottom); },
-                        "the feed", 180s);
+    // (The hint's own colour counts until it is closed.)
+    auto feed = showing(showsCards, "the feed's cards", 180s);
     if (hintShown(feed)) {
         tap(HintCloseX, HintCloseY);
-        feed = quiet();
+        quiet();
+        feed = showing(showsCards, "the feed's cards", 180s);
     }
     keep(feed, "feed");
     ASSERT_TRUE(xtest::differs(start, feed, 0, ContentTop, Width, ContentBottom)) << "the feed did not open";

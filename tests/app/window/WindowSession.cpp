@@ -150,6 +150,13 @@ int WindowSession::commandCount(const std::string& command) {
     return commands_[command];
 }
 
+std::string WindowSession::commandsAsked() {
+    std::lock_guard lock(commandsMutex_);
+    std::string text;
+    for (const auto& [name, count] : commands_) text += name + " " + std::to_string(count) + "\n";
+    return text;
+}
+
 bool WindowSession::waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {

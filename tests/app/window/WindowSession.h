@@ -78,8 +78,9 @@ public:
     std::string errors() const;
     std::string frameLogTail(size_t count) const;
     bool applicationRuns();
-    // How many times the backend has been asked `command`.
+    // How many times the backend has been asked `command`; every command asked, with its count.
     int commandCount(const std::string& command);
+    std::string commandsAsked();
 
     // Waits until `done` holds, looking again whenever the frame log grows; false once `limit` passed or the
     // application ended.
