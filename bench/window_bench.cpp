@@ -1,4 +1,4 @@
-// window_bench [--rounds N] [--scale S]
+// window_bench [--rounds N] [--scale S] [--binary PATH]
 //
 // Frame pacing in the application's real window: `murvel --window` at 390 x 844 points and scale 3 (S) in a
 // private X server (Xvfb), against the local backend with its sample archive, driven through XTEST. Figures
@@ -11,7 +11,8 @@
 //     the click's release to the first frame that redraws at least half the window (the content sliding
 //     away): median and largest.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
-// (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures.
+// (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
+// --binary runs another build of the application (a copy kept from before a change), for A/B runs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,7 +67,9 @@ int fail(const char* what, xtest::WindowSession& session) {
 int main(int argc, char** argv) {
     int rounds = 5;
     int scale = 3;
+    std::filesystem::path binary = MURVEL_APP_BINARY;
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--binary")) binary = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--scale")) scale = std::clamp(std::atoi(argv[i + 1]), 1, 4);
     }
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         xtest::WindowSession::Options options;
-        options.binary = MURVEL_APP_BINARY;
+        options.binary = binary;
         options.sourceDir = MURVEL_SOURCE_DIR;
         options.folder = folder;
         options.width = Width;

@@ -34,6 +34,8 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     session->service_->start(0);
     session->home_ = options.folder / "home";
     std::filesystem::create_directories(session->home_ / "tmp");
+    std::filesystem::create_directories(session->home_ / "run");
+    std::filesystem::permissions(session->home_ / "run", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     session->frameLog_ = std::make_unique<FrameLog>(session->home_ / "frames.log");
     // Onboarding is behind this person: the application starts on its main screen.
     auto preferences = session->home_ / ".local/share/murvel/Library/Preferences";
@@ -71,6 +73,9 @@ pid_t WindowSession::launch(const std::vector<std::string>& arguments) {
         ::unsetenv("SDL_VIDEODRIVER");
         ::setenv("HOME", home_.c_str(), 1);
         ::setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
+        // The session's own runtime folder, and with it its own socket for URLs handed over: an instance of the
+        // application elsewhere on the machine (another test, a benchmark) must not take them.
+        ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
         ::setenv("MURVEL_KEYCHAIN", "files", 1);
         ::setenv("MURVEL_SETTINGS", settings.c_str(), 1);
         ::setenv("MURVEL_FRAME_LOG", frameLog_->path().c_str(), 1);
