@@ -64,6 +64,10 @@ void ColoredTabBarView::setupLayers() {
         iconLayer_ = fullLayer(own);
         topSelectionLayer_ = fullLayer(own);
         badgeLayer_ = fullLayer(own);
+        // The masks reach six items beyond the selected one, past the bar's ends: what lies outside the bar
+        // would show over whatever is beside it (the side menu, when the content slides away).
+        bottomSelectionLayer_->setMasksToBounds(true);
+        topSelectionLayer_->setMasksToBounds(true);
         selectionLayerLeft_ = maskLayer(*bottomSelectionLayer_);
         selectionLayerRight_ = maskLayer(*bottomSelectionLayer_);
         selectionLayerTopLeft_ = maskLayer(*topSelectionLayer_);

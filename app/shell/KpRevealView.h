@@ -34,6 +34,11 @@ public:
 
     // The front view's shadow outline: its bounds while the front child shows, an empty rectangle otherwise.
     const gfx::Rect& frontShadowPath() const { return shadowPath_; }
+    // The shadow as drawn: two bands along the front's left and right edges, in the front view's layer below
+    // its content, which covers the rest of the shadow (hidden while the outline is empty or the shadow
+    // clear). Drawn once for a size and moved with the front, so that the front's content is never drawn
+    // as one picture to cast it.
+    const std::shared_ptr<views::Layer>& frontEdgeShadow(bool left) const { return left ? leftShadow_ : rightShadow_; }
 
 private:
     std::shared_ptr<KpRevealViewController> controller() const { return controller_.lock(); }
@@ -41,6 +46,7 @@ private:
     void layoutRearViewsForLocation(double x);
     void prepareForNewPosition(int position);
     double adjustedDragLocationForLocation(double x) const;
+    void placeFrontShadow();
 
     std::weak_ptr<KpRevealViewController> controller_;
     std::shared_ptr<views::View> frontView_;
@@ -48,6 +54,8 @@ private:
     std::shared_ptr<views::View> rightView_;
     bool disableLayout_ = false;
     gfx::Rect shadowPath_;
+    std::shared_ptr<views::Layer> leftShadow_;
+    std::shared_ptr<views::Layer> rightShadow_;
 };
 
 }  // namespace murvel

@@ -1,6 +1,12 @@
 #include "shell/WindowController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <vector>
+
+#include <cairo.h>
 
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
@@ -31,6 +37,36 @@
 namespace murvel {
 
 namespace {
+
+// `image` with each `factor` x `factor` block of its pixels averaged into one, at its scale over `factor`.
+std::shared_ptr<gfx::Image> averagedDown(const gfx::Image& image, int factor) {
+    auto upright = image.normalized();
+    if (!upright || factor < 2) return upright;
+    int width = upright->pixelWidth() / factor, height = upright->pixelHeight() / factor;
+    auto reduced = gfx::Image::create(std::max(1, width), std::max(1, height), upright->scale() / factor);
+    if (!reduced || width < 1 || height < 1) return upright;
+    cairo_surface_t* from = upright->surface();
+    cairo_surface_t* to = reduced->surface();
+    cairo_surface_flush(from);
+    cairo_surface_flush(to);
+    const unsigned char* source = cairo_image_surface_get_data(from);
+    unsigned char* target = cairo_image_surface_get_data(to);
+    int sourceStride = cairo_image_surface_get_stride(from), targetStride = cairo_image_surface_get_stride(to);
+    std::vector<std::uint32_t> sums(static_cast<size_t>(width) * 4);
+    const std::uint32_t count = static_cast<std::uint32_t>(factor * factor);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int row = 0; row < factor; ++row) {
+            const unsigned char* line = source + static_cast<size_t>(y * factor + row) * static_cast<size_t>(sourceStride);
+            for (int x = 0; x < width * factor; ++x)
+                for (int c = 0; c < 4; ++c) sums[static_cast<size_t>(x / factor) * 4 + static_cast<size_t>(c)] += line[x * 4 + c];
+        }
+        unsigned char* out = target + static_cast<size_t>(y) * static_cast<size_t>(targetStride);
+        for (size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<unsigned char>((sums[i] + count / 2) / count);
+    }
+    cairo_surface_mark_dirty(to);
+    return reduced;
+}
 
 std::mutex windowInstanceLock;
 std::weak_ptr<WindowController>& windowInstance() {
@@ -374,7 +410,14 @@ void WindowController::executeSearchWithString(AutocompleteView& view, const std
 
 void WindowController::setConcealed(bool concealed) {
     if (concealed) {
+        // The picture is taken at the screen's density, where every layer's kept bitmap serves as it is, and
+        // reduced before the blur: blurred by 15 points it loses nothing at two points a pixel, and blurring
+        // it at full density held the menu's slide back by most of a second.
         auto snapshot = UIImageEffects::takeSnapshotOfView(*view());
+        if (snapshot) {
+            int factor = static_cast<int>(std::floor(snapshot->scale() / ConcealingScale));
+            if (factor >= 2) snapshot = averagedDown(*snapshot, factor);
+        }
         concealingView_->setImage(UIImageEffects::imageByApplyingBlurToImage(
             snapshot, 15, gfx::Color::fromWhite(1, 0.6), 0.6, nullptr));
         double alpha = supressesConcealingView ? 0.02 : 1;

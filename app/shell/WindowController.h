@@ -55,6 +55,7 @@ public:
     static constexpr const char* FirstTokenProcessedKey = "FirstTokenProcessed";
     static constexpr const char* SummaryFormat = "%d tags";
     static constexpr double ClosedSearchHeight = 70;  // below the status bar
+    static constexpr double ConcealingScale = 0.5;     // pixels per point of the concealing view's blurred picture
     static constexpr const char* BarColor = "36314c";
 
     WindowController();

@@ -315,6 +315,10 @@ namespace {
 // Starts SDL's video with `videoDriver` (or SDL's choice); the reason when there is no real display.
 std::optional<std::string> startVideo(const std::string& videoDriver) {
     if (!videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver.c_str());
+    // The window's own surface, not one kept in an OpenGL texture: through the texture every update uploads
+    // and draws the whole window (in software GL, as under Xvfb, at a greater cost than the frame itself),
+    // where the desktop's own surface copies only the rectangles that changed.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::string("no desktop window: no display could be opened (") + SDL_GetError() + ")";
     }

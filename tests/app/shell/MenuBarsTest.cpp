@@ -4,6 +4,7 @@
 #include "shell/ColoredTabBarView.h"
 #include "shell/SubMenuView.h"
 #include "views/Layer.h"
+#include "views/Renderer.h"
 
 namespace murvel::test {
 namespace {
@@ -59,6 +60,25 @@ TEST_F(MenuBarsTest, BottomMenuMasksCoverAllButTheSelectedItem) {
     }
     bar->setPrimaryColor(*HTMLColor::colorWithHTMLColor("1b1824"));
     EXPECT_EQ(HTMLColor::htmlColor(bar->selectionLayerTopLeft()->backgroundColor()), HTMLColor::htmlColor(bar->darkenColor()));
+}
+
+// The masks reach six items past the selected one; beside the bar (where the side menu shows while the content
+// slides away) nothing of them may be seen.
+TEST_F(MenuBarsTest, BottomMenuMasksShowOnlyInsideTheBar) {
+    auto host = views::View::create({0, 0, 800, 56});
+    host->setBackgroundColor(gfx::Color::white());
+    auto bar = ColoredTabBarView::create({200, 0, 390, 56});
+    host->addSubview(bar);
+    bar->configureMenu(std::vector<TabBarItem>(4), 65);
+    bar->layoutIfNeeded();
+    for (long selected : {0L, 3L}) {
+        SCOPED_TRACE(selected);
+        bar->selectMenuItem(selected, false);
+        auto frame = views::Renderer::snapshot(*host, 1, true);
+        ASSERT_TRUE(frame);
+        for (int x : {10, 190, 600, 790}) EXPECT_EQ(HTMLColor::htmlColor(frame->pixelAt(x, 28)), "#FFFFFF") << x;
+        EXPECT_NE(HTMLColor::htmlColor(frame->pixelAt(230, 28)), "#FFFFFF");  // the left margin, masked
+    }
 }
 
 TEST_F(MenuBarsTest, BottomMenuSlidesWithTheTrailingMaskLate) {

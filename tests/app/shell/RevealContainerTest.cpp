@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 #include "shell/ContainerSegues.h"
 #include "shell/KpRevealView.h"
+#include "views/Renderer.h"
 
 namespace murvel::test {
 namespace {
@@ -156,9 +157,29 @@ TEST_F(RevealTest, APositionSetBeforeLoadingIsWhereTheViewStarts) {
     EXPECT_FALSE(fresh->hasQueuedOperations());
 }
 
-TEST_F(RevealTest, SettingsThatApplyAtOnce) {
+// The front's shadow falls beside it, onto the side child that it uncovers; its settings apply at once.
+TEST_F(RevealTest, TheFrontCastsItsShadowBesideItself) {
+    rear->view()->setBackgroundColor(gfx::Color::white());
+    front->view()->setBackgroundColor(gfx::Color::white());
+    container->setFrontViewPosition(KpFrontRight, false);
+    window->layoutIfNeeded();
+    auto redAt = [&](int x) { return views::Renderer::snapshot(*window, 1, true)->pixelAt(x, 400).red; };
+    // The front's edge is at 260; the shadow's radius is 2.5 points.
+    EXPECT_LT(redAt(259), 0.7);
+    EXPECT_GT(redAt(245), 0.98);
+    EXPECT_GT(redAt(300), 0.98);  // under the front: its own content
+    // Dragged, the shadow goes with it.
+    container->revealView()->dragFrontViewToXLocation(200);
+    EXPECT_LT(redAt(199), 0.7);
+    EXPECT_GT(redAt(259), 0.98);
     container->setFrontViewShadowOpacity(0);
-    EXPECT_EQ(container->revealView()->frontView()->layer()->shadowOpacity(), 0);
+    EXPECT_TRUE(container->revealView()->frontEdgeShadow(true)->isHidden());
+    EXPECT_GT(redAt(199), 0.98);
+    container->setFrontViewShadowOpacity(1);
+    EXPECT_LT(redAt(199), 0.7);
+}
+
+TEST_F(RevealTest, SettingsThatApplyAtOnce) {
     container->setClipsViewsToBounds(true);
     EXPECT_TRUE(container->revealView()->clipsToBounds());
 }

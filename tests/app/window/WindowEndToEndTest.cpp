@@ -5,208 +5,83 @@
 #include <gtest/gtest.h>
 
 #if defined(MURVEL_APP_BINARY)
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cairo.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "SampleArchive.h"
-#include "Service.h"
-#include "FrameLog.h"
-#include "XDisplay.h"
+#include "WindowSession.h"
 #include "gfx/Image.h"
-#include <cairo.h>
 #include "support/TempAppFolder.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Width = 390;
-constexpr int Height = 844;
-constexpr int BurgerX = 25;
-constexpr int BurgerY = 73;
+using namespace xtest::spots;
 constexpr int HintCloseX = 333;
 constexpr int HintCloseY = 381;
 
 // Where things are in the window (points; the window runs at one pixel per point).
-constexpr int FeedX = 195;
 constexpr int ContentTop = 200;     // below the top bars
 constexpr int TopBarBottom = 100;   // the status plate and the top bar
 constexpr int ContentBottom = 740;  // above the bottom bar
-const std::string FeedLink = "com.murvel.Murvel://dl/feed";
 // Where only the feed's cards move (below the top bars at their tallest, above the bottom bar).
 constexpr int ScrollBandTop = 240;
 constexpr int ScrollBandBottom = 720;
-// The backend command the feed asks first on each load (its listening sessions; the strips above its
-// cards ask "query" too).
-const std::string FeedQuery = "querygroups";
 
 class WindowEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        xtest::WindowSession::Options options;
+        options.binary = MURVEL_APP_BINARY;
+        const char* source = std::getenv("MURVEL_SOURCE_DIR");
+        options.sourceDir = source ? source : ".";
+        options.folder = folder.root();
+        options.width = Width;
+        options.height = Height;
         std::string problem;
-        display = xtest::XDisplay::start(Width + 40, Height + 40, problem);
-        if (!display) GTEST_SKIP() << "no X server: " << problem;
-        auto dataDir = folder.root() / "backend";
-        std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string());
-        backend::SampleArchive::fill(service->commands());
-        service->commands().setAttachSampleAccount(true);
-        service->commands().setBeforeCommand([this](const std::string& name) {
-            std::lock_guard lock(commandsMutex);
-            ++commands[name];
-        });
-        service->start(0);
-        home = folder.root() / "home";
-        std::filesystem::create_directories(home / "tmp");
-        frameLog = std::make_unique<xtest::FrameLog>(home / "frames.log");
-        // Onboarding is behind this person: the application starts on its main screen.
-        auto preferences = home / ".local/share/murvel/Library/Preferences";
-        std::filesystem::create_directories(preferences);
-        std::ofstream(preferences / "com.murvel.Murvel.json") << R"({"OnboardStage": "onboardingDone"})";
-        application = launch({"--window", "--backend", service->baseUrl(), "--ca-file", service->caFile()});
-        ASSERT_TRUE(waitUntil([&] { return frameLog->frames() > 0 && display->findWindow("Murvel"); }))
-            << "no window; the application said:\n" << errors();
-        ASSERT_EQ(display->windowWidth(), Width);
-        ASSERT_EQ(display->windowHeight(), Height);
+        session = xtest::WindowSession::start(options, problem);
+        if (!session) GTEST_SKIP() << "no X server: " << problem;
+        ASSERT_TRUE(session->waitForWindow()) << "no window; the application said:\n" << session->errors();
+        ASSERT_EQ(session->display().windowWidth(), Width);
+        ASSERT_EQ(session->display().windowHeight(), Height);
     }
 
     void TearDown() override {
-        if (HasFailure()) std::fprintf(stderr, "The application said:\n%s\n", errors().c_str());
-        if (application > 0) {
-            ::kill(application, SIGTERM);
-            ::waitpid(application, nullptr, 0);
+        if (HasFailure() && session) {
+            std::fprintf(stderr, "The application said:\n%s\n", session->errors().c_str());
+            std::fprintf(stderr, "The end of its frame log:\n%s\n", session->frameLogTail(40).c_str());
+            std::fprintf(stderr, "The backend was asked:\n%s\n", session->commandsAsked().c_str());
         }
-        if (service) service->stop();
+        session.reset();
     }
 
-    // Runs the application's binary with the test's display, home and temporary folders.
-    pid_t launch(const std::vector<std::string>& arguments) {
-        std::filesystem::path log = home / "stderr.txt";
-        pid_t child = ::fork();
-        if (child == 0) {
-            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            ::dup2(fd, 2);
-            ::dup2(fd, 1);
-            ::setenv("DISPLAY", display->name().c_str(), 1);
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::unsetenv("SDL_VIDEODRIVER");
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
-            ::setenv("MURVEL_KEYCHAIN", "files", 1);
-            ::setenv("MURVEL_SETTINGS", settingsFile().c_str(), 1);
-            ::setenv("MURVEL_FRAME_LOG", frameLog->path().c_str(), 1);
-            for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
-                ::unsetenv(v);
-            std::vector<char*> argv{const_cast<char*>(MURVEL_APP_BINARY)};
-            for (auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(MURVEL_APP_BINARY, argv.data());
-            ::_exit(127);
-        }
-        return child;
-    }
-
-    // The build's settings at scale 1, so that a window pixel is a point.
-    std::string settingsFile() {
-        auto path = home / "settings.json";
-        if (std::filesystem::exists(path)) return path.string();
-        const char* source = std::getenv("MURVEL_SOURCE_DIR");
-        std::ifstream in(std::filesystem::path(source ? source : ".") / "resources" / "settings.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string settings = text.str();
-        auto brace = settings.find('{');
-        settings.insert(brace + 1, "\n  \"windowScale\": \"1\",");
-        std::ofstream(path) << settings;
-        return path.string();
-    }
-
-    // Hands a URL to the running application as the desktop's handler of its scheme does.
-    int openURL(const std::string& url) {
-        pid_t child = launch({"--open-url", url});
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string errors() const {
-        std::ifstream in(home / "stderr.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    bool applicationRuns() {
-        if (application <= 0) return false;
-        int status = 0;
-        if (::waitpid(application, &status, WNOHANG) == application) {
-            application = -1;
-            return false;
-        }
-        return true;
-    }
-
-    // Waits until `done` holds, looking again whenever the window's frame log grows (a frame shown, an input
-    // handled, the window fallen quiet); false once `limit` passed or the application ended. The limit is
-    // only there so that a broken run ends: nothing here depends on how fast the machine is.
-    bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (!applicationRuns()) return false;
-            if (!frameLog->waitForMore(until) && std::chrono::steady_clock::now() >= until) return done();
-        }
-        return true;
-    }
-
-    // Input, counted so that quiet() knows what the application has to have handled.
-    void tap(int x, int y) {
-        display->click(x, y);
-        ++sentUps;
-    }
+    // Input (in window points, which are pixels here).
+    void tap(int x, int y) { session->tap(x, y); }
     void drag(int fromY, int toY, std::chrono::milliseconds duration, int steps = 20) {
-        display->drag(FeedX, fromY, FeedX, toY, duration, steps);
-        ++sentUps;
-    }
-    void wheel(bool up) {
-        display->wheel(up);
-        ++sentWheels;
+        session->drag(FeedX, fromY, toY, duration, steps);
     }
 
     // The window once the application has handled every input sent so far and has fallen quiet after it
     // (and after frame log line `since`): nothing left to draw, animate or lift.
     xtest::Picture quiet(size_t since = 0) {
-        bool ok = waitUntil([&] {
-            if (frameLog->inputs("up") < sentUps || frameLog->inputs("wheel") < sentWheels) return false;
-            size_t last = since;
-            if (sentUps) last = std::max(last, frameLog->indexOfInput("up", sentUps));
-            if (sentWheels) last = std::max(last, frameLog->indexOfInput("wheel", sentWheels));
-            return frameLog->quietAfter(last);
-        });
-        EXPECT_TRUE(ok) << "the window did not fall quiet";
-        return display->capture();
+        EXPECT_TRUE(session->quiet(since)) << "the window did not fall quiet";
+        return session->display().capture();
     }
 
     // The window once `shows` holds for it (looked at after each frame), and it has fallen quiet since.
     xtest::Picture showing(const std::function<bool(const xtest::Picture&)>& shows, const char* what,
                            std::chrono::seconds limit = 60s) {
         size_t seen = 0;
-        bool ok = waitUntil([&] {
-            seen = frameLog->lines().size();
-            auto picture = display->capture();
+        bool ok = session->waitUntil([&] {
+            seen = session->frameLog().lines().size();
+            auto picture = session->display().capture();
             return !picture.empty() && shows(picture);
         }, limit);
         EXPECT_TRUE(ok) << "the window never showed " << what;
@@ -231,6 +106,19 @@ protected:
         image->writePng(std::filesystem::path(dir) / (std::string(info ? info->name() : "test") + "-" + name + ".png"));
     }
 
+    // Cards, not the grey shapes that stand for them while the feed loads: something in full colour (a
+    // card's icon, a face of the contacts strip) between the top bars and the bottom bar.
+    static bool showsCards(const xtest::Picture& picture) {
+        for (int y = ContentTop; y < ContentBottom; y += 2) {
+            for (int x = 0; x < Width - 80; x += 2) {
+                std::uint32_t p = picture.at(x, y);
+                int r = static_cast<int>(p >> 16) & 0xFF, g = static_cast<int>(p >> 8) & 0xFF, b = static_cast<int>(p) & 0xFF;
+                if (std::max({r, g, b}) > 160 && std::max({r, g, b}) - std::min({r, g, b}) > 100) return true;
+            }
+        }
+        return false;
+    }
+
     // The first-use hint (the crimson box over the first screen) is shown.
     static bool hintShown(const xtest::Picture& picture) {
         std::uint32_t p = picture.at(HintCloseX - 40, HintCloseY + 30);
@@ -238,29 +126,14 @@ protected:
     }
 
     support::TempAppFolderScope folder;
-    std::unique_ptr<xtest::XDisplay> display;
-    std::unique_ptr<xtest::FrameLog> frameLog;
-    size_t sentUps = 0;
-    size_t sentWheels = 0;
-    // Backend commands by name, as they arrive.
-    std::mutex commandsMutex;
-    std::map<std::string, int> commands;
-    int commandCount(const std::string& name) {
-        std::lock_guard lock(commandsMutex);
-        return commands[name];
-    }
-    std::unique_ptr<backend::Service> service;
-    std::filesystem::path home;
-    pid_t application = -1;
+    std::unique_ptr<xtest::WindowSession> session;
 };
 
 // One run of the application, as a person would use it: a deep link handed over while it runs opens the
 // feed at its first day; the burger opens the side menu and a tap on the front closes it; twenty drags in a
 // row each scroll the feed, and a slow one moves it by about its own length; the wheel
 // scrolls it; a drag back up brings the top bar back whole; one pull is one reload.
-// Run by hand (--gtest_also_run_disabled_tests): on a loaded machine the window now and then does not fall
-// quiet after the first-use hint closes, and until that is found the run would make ./test fail at random.
-TEST_F(WindowEndToEndTest, DISABLED_TheFeedFollowsTheMouseAndTheWheel) {
+TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     auto start = showing(hintShown, "the first-use hint");
     ASSERT_TRUE(hintShown(start)) << "the first-use hint went by itself";
     keep(start, "start");
@@ -268,14 +141,15 @@ TEST_F(WindowEndToEndTest, DISABLED_TheFeedFollowsTheMouseAndTheWheel) {
     start = quiet();
     ASSERT_FALSE(hintShown(start)) << "the first-use hint did not close";
 
-    ASSERT_EQ(openURL(FeedLink), 0) << errors();
+    ASSERT_EQ(session->openURL(FeedLink), 0) << session->errors();
     // The feed's first day comes with its cards (and a hint of its own, closed as the first was). On a loaded
     // machine the backend's first answers may take several tries.
-    auto feed = showing([&](const xtest::Picture& p) { return xtest::differs(start, p, 0, ContentTop, Width, ContentBottom); },
-                        "the feed", 180s);
+    // (The hint's own colour counts until it is closed.)
+    auto feed = showing(showsCards, "the feed's cards", 180s);
     if (hintShown(feed)) {
         tap(HintCloseX, HintCloseY);
-        feed = quiet();
+        quiet();
+        feed = showing(showsCards, "the feed's cards", 180s);
     }
     keep(feed, "feed");
     ASSERT_TRUE(xtest::differs(start, feed, 0, ContentTop, Width, ContentBottom)) << "the feed did not open";
@@ -294,11 +168,11 @@ TEST_F(WindowEndToEndTest, DISABLED_TheFeedFollowsTheMouseAndTheWheel) {
     EXPECT_FALSE(xtest::differs(feed, closed, 0, 0, Width, ContentBottom)) << "a tap on the front did not close the menu";
 
     // One pull is one reload.
-    int queries = commandCount(FeedQuery);
+    int queries = session->commandCount(FeedQuery);
     drag(300, 600, 500ms);
-    ASSERT_TRUE(waitUntil([&] { return commandCount(FeedQuery) > queries; })) << "the pull did not reload";
+    ASSERT_TRUE(session->waitUntil([&] { return session->commandCount(FeedQuery) > queries; })) << "the pull did not reload";
     auto pulled = quiet();
-    EXPECT_EQ(commandCount(FeedQuery), queries + 1) << "one pull reloaded more than once";
+    EXPECT_EQ(session->commandCount(FeedQuery), queries + 1) << "one pull reloaded more than once";
 
     EXPECT_FALSE(xtest::differs(feed, pulled, 0, ContentTop, Width, ContentBottom)) << "the feed changed on a reload";
 
@@ -325,8 +199,7 @@ TEST_F(WindowEndToEndTest, DISABLED_TheFeedFollowsTheMouseAndTheWheel) {
 
     // The wheel scrolls: three notches down show what lies below.
     before = slow;
-    display->moveTo(FeedX, 500);
-    for (int notch = 0; notch < 3; ++notch) wheel(false);
+    for (int notch = 0; notch < 3; ++notch) session->wheel(FeedX, 500, false);
     auto wheeled = quiet();
     EXPECT_TRUE(xtest::differs(before, wheeled, 0, ContentTop, Width, ContentBottom)) << "the wheel did not scroll";
 

@@ -1,0 +1,153 @@
+// window_bench [--rounds N] [--scale S] [--binary PATH]
+//
+// Frame pacing in the application's real window: `murvel --window` at 390 x 844 points and scale 3 (S) in a
+// private X server (Xvfb), against the local backend with its sample archive, driven through XTEST. Figures
+// come from the window host's own frame log (MURVEL_FRAME_LOG): the time each frame was shown and the time
+// of each input event.
+//   - Drag: the feed is dragged for 2 seconds (120 pointer moves), N times, alternately up and down; the
+//     intervals between the frames shown while the finger is down: median, largest, and how many exceed
+//     33 ms.
+//   - Burger: the burger is clicked N times (and the menu closed again by a tap on the front); the time from
+//     the click's release to the first frame that redraws at least half the window (the content sliding
+//     away): median and largest.
+// The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
+// (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
+// --binary runs another build of the application (a copy kept from before a change), for A/B runs.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "WindowSession.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace xtest::spots;
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The times of the frames shown between frame log lines `from` and `to`.
+std::vector<double> framesBetween(const xtest::FrameLog& log, size_t from, size_t to) {
+    std::vector<double> times;
+    const auto& lines = log.lines();
+    for (size_t i = from + 1; i < to && i < lines.size(); ++i)
+        if (lines[i].kind == "frame") times.push_back(lines[i].time);
+    return times;
+}
+
+int fail(const char* what, xtest::WindowSession& session) {
+    std::fprintf(stderr, "window_bench: %s\nThe application said:\n%s\nThe end of its frame log:\n%s", what,
+                 session.errors().c_str(), session.frameLogTail(30).c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 5;
+    int scale = 3;
+    std::filesystem::path binary = MURVEL_APP_BINARY;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--binary")) binary = argv[i + 1];
+        if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--scale")) scale = std::clamp(std::atoi(argv[i + 1]), 1, 4);
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "murvel-window-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("window_bench: temporary folder");
+        return 1;
+    }
+    std::filesystem::path folder = pattern;
+    int status = 0;
+    {
+        xtest::WindowSession::Options options;
+        options.binary = binary;
+        options.sourceDir = MURVEL_SOURCE_DIR;
+        options.folder = folder;
+        options.width = Width;
+        options.height = Height;
+        options.scale = scale;
+        // The first-use hints are behind this person: nothing covers the feed.
+        options.preferences = R"("ApplicationHintsDone": {"LongPressHint": "done", "PinchZoomHint": "done",
+            "RangeButtonHint": "done", "FilterbarHint": "done", "CategoryButtonHint": "done", "WhoIsThisHint": "done",
+            "longpressstatushint": "done"})";
+        std::string problem;
+        auto session = xtest::WindowSession::start(options, problem);
+        if (!session) {
+            std::fprintf(stderr, "window_bench: no X server: %s\n", problem.c_str());
+            std::filesystem::remove_all(folder);
+            return 1;
+        }
+        std::printf("window_bench: %d x %d points at scale %d, %d rounds; load average at start %s\n", Width, Height,
+                    scale, rounds, loadAverage().c_str());
+        auto& log = session->frameLog();
+        status = [&]() -> int {
+            if (!session->waitForWindow(120s)) return fail("no window", *session);
+            if (session->openURL(FeedLink) != 0) return fail("the feed's link was refused", *session);
+            if (!session->waitUntil([&] { return session->commandCount(FeedQuery) > 0; }, 180s) || !session->quiet(0, 180s))
+                return fail("the feed did not open", *session);
+
+            std::vector<double> latencies;
+            const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
+            for (int round = 0; round < rounds; ++round) {
+                session->tap(BurgerX, BurgerY);
+                if (!session->quiet()) return fail("the window did not fall quiet after the burger", *session);
+                size_t up = session->lastUpLine();
+                const auto& lines = log.lines();
+                for (size_t i = up + 1; i < lines.size(); ++i) {
+                    if (lines[i].kind == "frame" && lines[i].area >= half) {
+                        latencies.push_back((lines[i].time - lines[up].time) * 1000);
+                        break;
+                    }
+                }
+                session->tap(Width - 30, Height / 2);
+                if (!session->quiet()) return fail("the window did not fall quiet after closing the menu", *session);
+            }
+
+            std::vector<double> intervals;
+            for (int round = 0; round < rounds; ++round) {
+                bool up = round % 2 == 0;
+                size_t before = log.lines().size();
+                session->drag(FeedX, up ? 700 : 250, up ? 250 : 700, 2000ms, 120);
+                if (!session->quiet(before)) return fail("the window did not fall quiet after a drag", *session);
+                size_t down = log.indexOfInput("down", log.inputs("down"));
+                auto times = framesBetween(log, down, session->lastUpLine());
+                for (size_t i = 1; i < times.size(); ++i) intervals.push_back((times[i] - times[i - 1]) * 1000);
+            }
+
+            if (intervals.empty() || latencies.empty()) return fail("no frames were shown", *session);
+            size_t over = static_cast<size_t>(std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
+            std::printf("drag: %zu frame intervals, median %.1f ms, largest %.1f ms, %zu over 33 ms\n", intervals.size(),
+                        median(intervals), *std::max_element(intervals.begin(), intervals.end()), over);
+            std::printf("burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:", median(latencies),
+                        *std::max_element(latencies.begin(), latencies.end()), latencies.size());
+            for (double latency : latencies) std::printf(" %.0f", latency);
+            std::printf(")\n");
+            std::printf("load average at the end %s\n", loadAverage().c_str());
+            return 0;
+        }();
+    }
+    std::filesystem::remove_all(folder);
+    return status;
+}

@@ -1,0 +1,207 @@
+#include "WindowSession.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "SampleArchive.h"
+#include "Service.h"
+
+namespace xtest {
+
+std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std::string& problem) {
+    std::unique_ptr<WindowSession> session(new WindowSession());
+    session->options_ = options;
+    // Room around the window: a window that reaches the screen's edge cannot be read back whole.
+    int margin = 40 * options.scale;
+    session->display_ = XDisplay::start(options.width * options.scale + margin, options.height * options.scale + margin, problem);
+    if (!session->display_) return nullptr;
+    auto dataDir = options.folder / "backend";
+    std::filesystem::create_directories(dataDir);
+    session->service_ = std::make_unique<backend::Service>(dataDir.string());
+    backend::SampleArchive::fill(session->service_->commands());
+    session->service_->commands().setAttachSampleAccount(true);
+    WindowSession* self = session.get();
+    session->service_->commands().setBeforeCommand([self](const std::string& name) {
+        std::lock_guard lock(self->commandsMutex_);
+        ++self->commands_[name];
+    });
+    session->service_->start(0);
+    session->home_ = options.folder / "home";
+    std::filesystem::create_directories(session->home_ / "tmp");
+    std::filesystem::create_directories(session->home_ / "run");
+    std::filesystem::permissions(session->home_ / "run", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    session->frameLog_ = std::make_unique<FrameLog>(session->home_ / "frames.log");
+    // Onboarding is behind this person: the application starts on its main screen.
+    auto preferences = session->home_ / ".local/share/murvel/Library/Preferences";
+    std::filesystem::create_directories(preferences);
+    std::ofstream(preferences / "com.murvel.Murvel.json")
+        << "{\"OnboardStage\": \"onboardingDone\"" << (options.preferences.empty() ? "" : ", " + options.preferences) << "}";
+    session->application_ = session->launch({"--window", "--backend", session->service_->baseUrl(), "--ca-file",
+                                             session->service_->caFile()});
+    return session;
+}
+
+WindowSession::~WindowSession() {
+    if (application_ > 0) {
+        ::kill(application_, SIGTERM);
+        ::waitpid(application_, nullptr, 0);
+    }
+    if (service_) service_->stop();
+}
+
+bool WindowSession::waitForWindow(std::chrono::seconds limit) {
+    return waitUntil([&] { return frameLog_->frames() > 0 && display_->findWindow("Murvel"); }, limit);
+}
+
+// Runs the application's binary with the session's display, home and temporary folders.
+pid_t WindowSession::launch(const std::vector<std::string>& arguments) {
+    std::filesystem::path log = home_ / "stderr.txt";
+    std::string settings = settingsFile();
+    pid_t child = ::fork();
+    if (child == 0) {
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(fd, 2);
+        ::dup2(fd, 1);
+        ::setenv("DISPLAY", display_->name().c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
+        // The session's own runtime folder, and with it its own socket for URLs handed over: an instance of the
+        // application elsewhere on the machine (another test, a benchmark) must not take them.
+        ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+        ::setenv("MURVEL_KEYCHAIN", "files", 1);
+        ::setenv("MURVEL_SETTINGS", settings.c_str(), 1);
+        ::setenv("MURVEL_FRAME_LOG", frameLog_->path().c_str(), 1);
+        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
+            ::unsetenv(v);
+        std::vector<char*> argv{const_cast<char*>(options_.binary.c_str())};
+        for (auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(options_.binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The build's settings with the session's window scale.
+std::string WindowSession::settingsFile() {
+    auto path = home_ / "settings.json";
+    if (std::filesystem::exists(path)) return path.string();
+    std::ifstream in(options_.sourceDir / "resources" / "settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string settings = text.str();
+    std::string scale = "\"";
+    scale += std::to_string(options_.scale);
+    scale += '"';
+    // The build's own value (usually empty: the display's density) gives way.
+    auto key = settings.find("\"windowScale\"");
+    auto value = key == std::string::npos ? key : settings.find('"', settings.find(':', key));
+    auto end = value == std::string::npos ? value : settings.find('"', value + 1);
+    if (end != std::string::npos) {
+        settings.replace(value, end + 1 - value, scale);
+    } else if (auto brace = settings.find('{'); brace != std::string::npos) {
+        std::string member = "\n  \"windowScale\": ";
+        member += scale;
+        member += ',';
+        settings.insert(brace + 1, member);
+    }
+    std::ofstream(path) << settings;
+    return path.string();
+}
+
+int WindowSession::openURL(const std::string& url) {
+    pid_t child = launch({"--open-url", url});
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string WindowSession::errors() const {
+    std::ifstream in(home_ / "stderr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string WindowSession::frameLogTail(size_t count) const {
+    std::ifstream in(frameLog_->path());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::string tail;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) tail += lines[i] + "\n";
+    return tail;
+}
+
+bool WindowSession::applicationRuns() {
+    if (application_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(application_, &status, WNOHANG) == application_) {
+        application_ = -1;
+        return false;
+    }
+    return true;
+}
+
+int WindowSession::commandCount(const std::string& command) {
+    std::lock_guard lock(commandsMutex_);
+    return commands_[command];
+}
+
+std::string WindowSession::commandsAsked() {
+    std::lock_guard lock(commandsMutex_);
+    std::string text;
+    for (const auto& [name, count] : commands_) text += name + " " + std::to_string(count) + "\n";
+    return text;
+}
+
+bool WindowSession::waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (!applicationRuns()) return false;
+        if (!frameLog_->waitForMore(until) && std::chrono::steady_clock::now() >= until) return done();
+    }
+    return true;
+}
+
+void WindowSession::tap(int x, int y) {
+    display_->click(x * options_.scale, y * options_.scale);
+    ++sentUps_;
+}
+
+void WindowSession::drag(int x, int fromY, int toY, std::chrono::milliseconds duration, int steps) {
+    dragFrom(x, fromY, x, toY, duration, steps);
+}
+
+void WindowSession::dragFrom(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds duration, int steps) {
+    int s = options_.scale;
+    display_->drag(fromX * s, fromY * s, toX * s, toY * s, duration, steps);
+    ++sentUps_;
+}
+
+void WindowSession::wheel(int x, int y, bool up) {
+    display_->moveTo(x * options_.scale, y * options_.scale);
+    display_->wheel(up);
+    ++sentWheels_;
+}
+
+size_t WindowSession::lastUpLine() const { return sentUps_ ? frameLog_->indexOfInput("up", sentUps_) : std::string::npos; }
+
+bool WindowSession::quiet(size_t since, std::chrono::seconds limit) {
+    return waitUntil([&] {
+        if (frameLog_->inputs("up") < sentUps_ || frameLog_->inputs("wheel") < sentWheels_) return false;
+        size_t last = since;
+        if (sentUps_) last = std::max(last, frameLog_->indexOfInput("up", sentUps_));
+        if (sentWheels_) last = std::max(last, frameLog_->indexOfInput("wheel", sentWheels_));
+        return frameLog_->quietAfter(last);
+    }, limit);
+}
+
+}  // namespace xtest
