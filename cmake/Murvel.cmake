@@ -26,7 +26,7 @@ function(murvel_library target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# One test program per test folder, every .cpp of it, each test registered with ctest.
+# One test program per test folder, every .cpp of it, registered with ctest a test suite at a time.
 # murvel_tests(<name> <folder> [TIMEOUT <seconds, 120 by default>] DEPS <targets...>)
 function(murvel_tests name folder)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
@@ -44,8 +44,18 @@ function(murvel_tests name folder)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "MURVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MURVEL_KEYCHAIN=files")
+  # One ctest test per test suite (cmake/TestSuites.cmake), listed when the program is linked; TIMEOUT is per
+  # test of the suite.
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS "${listed}"
+    COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${name}>" -D "OUTPUT=${listed}"
+      -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" -D "TIMEOUT=${ARG_TIMEOUT}"
+      -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      -P "${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}" "if(EXISTS \"${listed}\")\n  include(\"${listed}\")\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Links the allocator chosen at configure time (nothing in sanitizer builds). The library replaces malloc and

@@ -50,6 +50,8 @@ public:
     int maximumZoom() const override { return 19; }
 
     const std::filesystem::path& cacheFolder() const { return folder_; }
+    // How many tiles are being read or fetched now.
+    std::size_t tilesLoading() const { return loading_.size(); }
     // The folder of the cache for a template under `caches` (one per address, so that two servers never mix).
     static std::filesystem::path folderFor(const std::filesystem::path& caches, std::string_view checkedTemplate);
 

@@ -184,6 +184,8 @@ TEST_F(MapTilesTest, TheMapDrawsArrivedTilesOverItsOwnAndAsksForEachOnce) {
     long x = long(unit.x * (1 << zoom)), y = long(unit.y * (1 << zoom));
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return tiles->tile(zoom, x, y, nullptr) != nullptr; }, 20));
     EXPECT_TRUE(isTile(draw()->pixelAt(int(atlantic.x), int(atlantic.y))));
+    // Let the other tiles of the first drawing arrive: they are asked for once each, and only then counted.
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return tiles->tilesLoading() == 0; }, 20));
     int asked = requests;
     EXPECT_GT(asked, 0);
     draw();
