@@ -44,6 +44,8 @@ public:
     virtual void primaryViewDidScroll(double step, double distanceToTop, double distanceToBottom,
                                       MainViewBaseViewController& view) = 0;
     virtual double primaryViewRequestInsetForScrollToTop() = 0;
+    // The view's scrolling has come to rest (the finger lifted without a glide, or the glide ended).
+    virtual void primaryViewDidEndScrolling(MainViewBaseViewController& /*view*/) {}
     virtual void setWaiting(bool waiting) = 0;
     virtual void pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) = 0;
     virtual void updateMultiSelectButtons() = 0;
