@@ -39,9 +39,13 @@ protected:
         return *feed;
     }
 
-    // A straight vertical drag of the finger over the cards, then time for its glide and the bars to settle.
-    void drag(double fromY, double toY, double duration, int steps) {
-        driver.drag({195, fromY}, {195, toY}, duration, steps);
+    // A straight vertical drag of the finger over the cards (held still for a moment before it lifts when
+    // `hold`, so that nothing glides), then time for a glide and the bars to settle.
+    void drag(double fromY, double toY, double duration, int steps, bool hold = false) {
+        auto touch = driver.touchDown({195, fromY});
+        for (int i = 1; i <= steps; ++i) driver.touchMove(touch, {195, fromY + (toY - fromY) * i / steps}, duration / steps);
+        if (hold) driver.touchMove(touch, {195, toY}, 0.5);
+        driver.touchUp(touch, 0);
         finishAnimations();
     }
 
@@ -66,24 +70,26 @@ TEST_F(TopBarsScrollTest, TheBarsComeToRestWholeAfterEveryDrag) {
     expectWhole(true);
 
     // A fast fling towards the end takes the bars away; scrolling back a little brings them back whole,
-    // and so does a quick drag back whose steps are long (frames far apart).
+    // and so does a drag back whose steps are long (frames far apart).
     struct Step {
         const char* what;
         double fromY, toY, duration;
         int steps;
-        bool inPlace;
+        bool hold, inPlace;
     } steps[] = {
-        {"fling towards the end", 700, 250, 0.12, 8, false},
-        {"back a little", 300, 360, 0.6, 12, true},
-        {"fling again", 700, 250, 0.12, 8, false},
-        {"back in long steps", 300, 500, 0.1, 3, true},
-        {"a short way towards the end", 600, 470, 0.8, 16, false},
-        {"back a little again", 300, 340, 0.6, 12, true},
+        {"fling towards the end", 700, 250, 0.12, 8, false, false},
+        {"back a little", 300, 360, 0.6, 12, false, true},
+        {"fling again", 700, 250, 0.12, 8, false, false},
+        {"back in long steps", 300, 500, 0.1, 3, false, true},
+        {"a short way towards the end", 600, 470, 0.8, 16, false, false},
+        {"back a little again", 300, 340, 0.6, 12, false, true},
+        {"away in long steps, held", 600, 300, 0.1, 4, true, false},
+        {"back in long steps, held", 300, 550, 0.1, 4, true, true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         double before = cards.contentOffset().y;
-        drag(step.fromY, step.toY, step.duration, step.steps);
+        drag(step.fromY, step.toY, step.duration, step.steps, step.hold);
         EXPECT_NE(cards.contentOffset().y, before);
         expectWhole(step.inPlace);
     }
