@@ -492,12 +492,9 @@ void FeedV2ViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     double& L = lastScrollOffset();
     double now = base::Clock::current().now();
     double top = scrollView.contentInset().top;
-    // Steps of 50 points or more are jumps (a reload, an inset change), which the top bars do not follow,
-    // unless the finger or its glide made them (frames far apart make long steps); back at the top of the
-    // content the bars always come back, however fast it got there.
+    // Back at the top of the content the bars always come back, however fast it got there.
     bool atTop = y + top <= 0;
-    bool moved = scrollView.isDragging() || scrollView.isDecelerating();
-    if ((std::abs(y - L) < 50 || moved || atTop) && now >= holdNavigationBarTime_) {
+    if ((topBarsFollowStep(scrollView, y - L) || atTop) && now >= holdNavigationBarTime_) {
         if (auto* host = primaryHost()) {
             host->primaryViewDidScroll(y - L, y + top, top + scrollView.contentSize().height - y - scrollView.bounds().height(),
                                        *this);
@@ -513,8 +510,7 @@ void FeedV2ViewController::scrollViewDidEndDragging(views::ScrollView&, bool wil
 void FeedV2ViewController::scrollViewDidEndDecelerating(views::ScrollView&) { scrollingEnded(); }
 
 void FeedV2ViewController::scrollingEnded() {
-    if (base::Clock::current().now() < holdNavigationBarTime_) return;
-    if (auto* host = primaryHost()) host->primaryViewDidEndScrolling(*this);
+    if (base::Clock::current().now() >= holdNavigationBarTime_) reportScrollingEnded();
 }
 
 bool FeedV2ViewController::scrollViewShouldScrollToTop(views::ScrollView& scrollView) {
