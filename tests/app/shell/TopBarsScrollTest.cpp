@@ -112,5 +112,17 @@ TEST_F(TopBarsScrollTest, AStatusBarTapShowsTheFeedAsFirstOpened) {
     EXPECT_EQ(feed.tagResultView()->convertRectTo(feed.tagResultView()->bounds(), nullptr), strips);
 }
 
+TEST_F(TopBarsScrollTest, AFlingBackToTheTopShowsTheFeedAsFirstOpened) {
+    auto& feed = openFeed();
+    auto& cards = *feed.collectionView();
+    double top = cards.contentOffset().y;
+    drag(700, 250, 0.5, 10, true);
+    ASSERT_EQ(WheelsMenuViewController::topBarsState(), 0);
+    // The bars come back on the way up and the inset grows under the glide: it still ends at the top.
+    drag(300, 400, 0.04, 4);
+    expectWhole(true);
+    EXPECT_EQ(cards.contentOffset().y, top);
+}
+
 }  // namespace
 }  // namespace murvel::test
