@@ -1,5 +1,9 @@
 #include "shell/MainViewBaseViewController.h"
 
+#include <cmath>
+
+#include "views/ScrollView.h"
+
 namespace murvel {
 
 namespace {
@@ -23,6 +27,14 @@ PrimaryViewControllerDelegate* MainViewBaseViewController::primaryHost() const {
 
 void MainViewBaseViewController::observe(std::string name, base::NotificationCenter::Callback callback) {
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(std::move(name), nullptr, std::move(callback)));
+}
+
+bool MainViewBaseViewController::topBarsFollowStep(const views::ScrollView& scrollView, double step) {
+    return std::abs(step) < 50 || scrollView.isDragging() || scrollView.isDecelerating();
+}
+
+void MainViewBaseViewController::reportScrollingEnded() {
+    if (auto* host = primaryHost()) host->primaryViewDidEndScrolling(*this);
 }
 
 }  // namespace murvel

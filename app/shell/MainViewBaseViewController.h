@@ -23,6 +23,9 @@
 namespace gfx {
 class Image;
 }
+namespace views {
+class ScrollView;
+}
 
 namespace murvel {
 
@@ -44,6 +47,8 @@ public:
     virtual void primaryViewDidScroll(double step, double distanceToTop, double distanceToBottom,
                                       MainViewBaseViewController& view) = 0;
     virtual double primaryViewRequestInsetForScrollToTop() = 0;
+    // The view's scrolling has come to rest (the finger lifted without a glide, or the glide ended).
+    virtual void primaryViewDidEndScrolling(MainViewBaseViewController& /*view*/) {}
     virtual void setWaiting(bool waiting) = 0;
     virtual void pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) = 0;
     virtual void updateMultiSelectButtons() = 0;
@@ -99,6 +104,11 @@ public:
 protected:
     // Observes a notification for the life of this view.
     void observe(std::string name, base::NotificationCenter::Callback callback);
+    // Whether the top bars follow a scroll step: every step of a drag or its glide (frames far apart make
+    // long ones), otherwise only steps under 50 points (longer ones are jumps: a reload, an inset change).
+    static bool topBarsFollowStep(const views::ScrollView& scrollView, double step);
+    // Tells the host that the scrolling has come to rest.
+    void reportScrollingEnded();
 
 private:
     std::weak_ptr<PrimaryViewControllerDelegate> host_;

@@ -25,6 +25,11 @@ namespace {
 double topScrollOffset = 0;
 double lastTopInset = 10000000;
 bool topBarsBusy = false;
+// The state last applied, and the step and distance to the top of the last scroll report that moved.
+double appliedTopBarsState = 1;
+double lastScrollStep = 0;
+double lastDistanceToTop = 0;
+constexpr double TopBarsSettleDuration = 0.25;
 
 constexpr double MaxScrollOffset = 210;
 constexpr double DrilldownDuration = 0.5;
@@ -270,6 +275,7 @@ void WheelsMenuViewController::setFeedTagMode(bool on, std::function<void()> onB
 // Top bars.
 
 double WheelsMenuViewController::scrollOffset() { return topScrollOffset; }
+double WheelsMenuViewController::topBarsState() { return appliedTopBarsState; }
 
 void WheelsMenuViewController::whenValue(double v, double a, double b, bool clamp, const std::function<void(double)>& block) {
     if (a <= v && v <= b) block((v - a) / (b - a));
@@ -277,6 +283,7 @@ void WheelsMenuViewController::whenValue(double v, double a, double b, bool clam
 }
 
 void WheelsMenuViewController::setTopBarsState(double s) {
+    appliedTopBarsState = std::clamp(s, 0.0, 1.0);
     whenValue(s, 0, 0.52, true, [&](double x) { topBarOffset_ = (1 - x) * -55; });
     whenValue(s, 0.3, 0.52, true, [&](double x) {
         topTitle_->setAlpha(x);
@@ -319,11 +326,28 @@ void WheelsMenuViewController::primaryViewDidScroll(double d, double T, double B
     }
     // At the top of the content the bars are whole, whatever steps were missed on the way.
     topScrollOffset = T <= 0 ? 0 : std::clamp(topScrollOffset + d, 0.0, MaxScrollOffset);
+    if (d != 0) {
+        lastScrollStep = d;
+        lastDistanceToTop = T;
+    }
     if ((d > 0 && T > 100) || d < 0 || T <= 0) {
         topBarsBusy = true;
         setTopBarsState(1 - topScrollOffset / MaxScrollOffset);
         topBarsBusy = false;
     }
+}
+
+void WheelsMenuViewController::primaryViewDidEndScrolling(MainViewBaseViewController& source) {
+    if (topBarsBusy || &source != activeViewController_.get()) return;
+    if (appliedTopBarsState <= 0 || appliedTopBarsState >= 1) return;
+    // Towards the end they go, unless the content's top is still near (where scrolling does not move them).
+    bool away = lastScrollStep > 0 && lastDistanceToTop > 100;
+    topScrollOffset = away ? MaxScrollOffset : 0;
+    views::View::animate(TopBarsSettleDuration, [&] {
+        topBarsBusy = true;
+        setTopBarsState(away ? 0 : 1);
+        topBarsBusy = false;
+    });
 }
 
 double WheelsMenuViewController::primaryViewRequestInsetForScrollToTop() {

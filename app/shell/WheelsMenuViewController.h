@@ -157,6 +157,9 @@ public:
     void primaryViewDidScroll(double step, double distanceToTop, double distanceToBottom,
                               MainViewBaseViewController& view) override;
     double primaryViewRequestInsetForScrollToTop() override;
+    // Bars left part-way when the scrolling stops finish the movement the person made: back whole after
+    // scrolling towards the top, fully away after scrolling towards the end (animated).
+    void primaryViewDidEndScrolling(MainViewBaseViewController& view) override;
     void setWaiting(bool waiting) override;
     void pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) override;
     void updateMultiSelectButtons() override;
@@ -179,6 +182,8 @@ public:
     // Top bars.
     static void whenValue(double value, double lower, double upper, bool clamp, const std::function<void(double)>& block);
     void setTopBarsState(double state);
+    // The state last applied (1: every bar in place, 0: the top bar and the sub-menu away).
+    static double topBarsState();
     void resetTopPartMovement();
     void updateInsets();
     void hideSubMenu(bool hide);

@@ -74,9 +74,21 @@ void ScrollView::safeAreaInsetsDidChange() { adjustmentChanged(); }
 
 void ScrollView::setContentInset(const gfx::EdgeInsets& inset) {
     if (inset == inset_) return;
-    bool atTop = !dragging_ && !glide_ && contentOffset().y == -(inset_.top + applied_.top);
+    double top = -(inset_.top + applied_.top);
+    bool atTop = !dragging_ && !glide_ && contentOffset().y == top;
+    bool glidingToTop = glide_ && glideTarget_.y == top;
     inset_ = inset;
     if (atTop) setContentOffset({contentOffset().x, -(inset_.top + applied_.top)});
+    if (glidingToTop) retargetGlide({glideTarget_.x, -(inset_.top + applied_.top)});
+}
+
+void ScrollView::retargetGlide(gfx::Point target) {
+    double p = glideProgress_;
+    if (p >= 1) return;
+    // The rest of the glide runs from where the content is now to the new target, on the same curve.
+    gfx::Point now = contentOffset() - glideShift_;
+    glideFrom_ = {(now.x - target.x * p) / (1 - p), (now.y - target.y * p) / (1 - p)};
+    glideTarget_ = target;
 }
 
 void ScrollView::adjustmentChanged() {
@@ -173,12 +185,18 @@ void ScrollView::glide(gfx::Point target, double duration, GlideEnd end) {
     }
     decelerating_ = deceleration;
     glideShift_ = {};
+    glideFrom_ = from;
+    glideTarget_ = target;
+    glideProgress_ = 0;
     std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
     // Gliding slows down steadily; an animated offset change eases in and out.
     glide_ = Tween::start(
         duration, deceleration ? Tween::decelerate : Tween::smoothStep,
-        [weak, from, target](double p) {
-            if (auto self = weak.lock()) self->setContentOffset(from + (target - from) * p + self->glideShift_);
+        [weak](double p) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->glideProgress_ = p;
+            self->setContentOffset(self->glideFrom_ + (self->glideTarget_ - self->glideFrom_) * p + self->glideShift_);
         },
         [weak, end, finish] {
             auto self = weak.lock();

@@ -60,7 +60,7 @@ public:
     void setContentSize(gfx::Size size) { contentSize_ = size; }
     gfx::EdgeInsets contentInset() const { return inset_; }
     // An offset resting at the top (not dragged, not gliding) stays at the top: content that was shown from
-    // its start still is, below the new inset.
+    // its start still is, below the new inset. A glide heading for the top still ends there.
     void setContentInset(const gfx::EdgeInsets& inset);
     ContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
     void setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior);
@@ -124,6 +124,8 @@ private:
     enum class GlideEnd { Deceleration, Animation, ScrollToTop };
     void glide(gfx::Point target, double duration, GlideEnd end);
     void stopGlide();
+    // Moves the end of the running glide to `target` without a jump.
+    void retargetGlide(gfx::Point target);
     // The part of the safe-area insets the adjustment behaviour adds to the content inset.
     gfx::EdgeInsets safeAreaAdjustment() const;
     void adjustmentChanged();
@@ -140,6 +142,8 @@ private:
     bool decelerating_ = false;
     gfx::Point dragStart_;
     gfx::Point glideShift_;  // shifts made during the running glide
+    gfx::Point glideFrom_, glideTarget_;
+    double glideProgress_ = 0;  // of the running glide's curve, 0 to 1
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<PinchGestureRecognizer> pinch_;
     std::shared_ptr<Tween> glide_;

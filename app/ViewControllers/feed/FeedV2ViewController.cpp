@@ -492,10 +492,9 @@ void FeedV2ViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     double& L = lastScrollOffset();
     double now = base::Clock::current().now();
     double top = scrollView.contentInset().top;
-    // Steps of 50 points or more are jumps (a reload, an inset change), which the top bars do not follow;
-    // but back at the top of the content they always come back, however fast it got there.
+    // Back at the top of the content the bars always come back, however fast it got there.
     bool atTop = y + top <= 0;
-    if ((std::abs(y - L) < 50 || atTop) && now >= holdNavigationBarTime_) {
+    if ((topBarsFollowStep(scrollView, y - L) || atTop) && now >= holdNavigationBarTime_) {
         if (auto* host = primaryHost()) {
             host->primaryViewDidScroll(y - L, y + top, top + scrollView.contentSize().height - y - scrollView.bounds().height(),
                                        *this);
@@ -504,10 +503,21 @@ void FeedV2ViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     L = y;
 }
 
+void FeedV2ViewController::scrollViewDidEndDragging(views::ScrollView&, bool willDecelerate) {
+    if (!willDecelerate) scrollingEnded();
+}
+
+void FeedV2ViewController::scrollViewDidEndDecelerating(views::ScrollView&) { scrollingEnded(); }
+
+void FeedV2ViewController::scrollingEnded() {
+    if (base::Clock::current().now() >= holdNavigationBarTime_) reportScrollingEnded();
+}
+
 bool FeedV2ViewController::scrollViewShouldScrollToTop(views::ScrollView& scrollView) {
     auto* host = primaryHost();
     if (!host) return true;
-    double inset = host->primaryViewRequestInsetForScrollToTop();
+    // The strips above the first card lie inside the top inset too: the content rests as when first shown.
+    double inset = host->primaryViewRequestInsetForScrollToTop() + contentInsetExtra_;
     scrollView.setContentOffset({scrollView.contentOffset().x, -inset}, true);
     return false;
 }

@@ -101,7 +101,10 @@ public:
     std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&, views::CollectionViewLayout& layout,
                                                     views::IndexPath indexPath) override;
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
-    // A tap on the status bar: the top bars come back whole and the content glides to rest just below them.
+    void scrollViewDidEndDragging(views::ScrollView& scrollView, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(views::ScrollView& scrollView) override;
+    // A tap on the status bar: the top bars come back whole and the content, strips included, glides to rest
+    // just below them, as when first shown.
     bool scrollViewShouldScrollToTop(views::ScrollView& scrollView) override;
 
     // Taps and presses (content coordinates of the collection view).
@@ -153,6 +156,7 @@ public:
 
 private:
     void finishMultiSelect();  // reports the end of multi-select to the container
+    void scrollingEnded();     // tells the container that the scrolling has come to rest
     std::shared_ptr<FeedV2ViewController> self() {
         return std::static_pointer_cast<FeedV2ViewController>(shared_from_this());
     }

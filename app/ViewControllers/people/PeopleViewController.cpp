@@ -452,7 +452,7 @@ void PeopleViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     if (reloadView_) reloadView_->controlDidScroll(scrollView);
     const double offset = scrollView.contentOffset().y;
     const double step = offset - previousScrollOffset_;
-    if (std::fabs(step) < 50) {
+    if (topBarsFollowStep(scrollView, step)) {
         if (auto* host = primaryHost())
             host->primaryViewDidScroll(step, offset, scrollView.contentSize().height - offset - scrollView.bounds().height(), *this);
     }
@@ -475,10 +475,13 @@ void PeopleViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
 
 void PeopleViewController::scrollViewDidEndDragging(views::ScrollView&, bool willDecelerate) {
     dragEndedWithoutDeceleration_ = !willDecelerate;
-    if (!willDecelerate) loadVisibleCells();
+    if (willDecelerate) return;
+    reportScrollingEnded();
+    loadVisibleCells();
 }
 
 void PeopleViewController::scrollViewDidEndDecelerating(views::ScrollView&) {
+    reportScrollingEnded();
     if (!dragEndedWithoutDeceleration_) loadVisibleCells();
     dragEndedWithoutDeceleration_ = false;
 }

@@ -586,7 +586,7 @@ void TagViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     auto& tracking = scrollTracking();
     double y = scrollView.contentOffset().y;
     double delta = y - tracking.lastOffset;
-    if (std::fabs(delta) < 50) {
+    if (topBarsFollowStep(scrollView, delta)) {
         if (auto* host = primaryHost())
             host->primaryViewDidScroll(delta, y, scrollView.contentSize().height - y - scrollView.bounds().height(), *this);
     }
@@ -621,12 +621,14 @@ void TagViewController::scrollViewDidEndDragging(views::ScrollView&, bool willDe
         scrollTracking().dragEndLoaded = false;
         return;
     }
+    reportScrollingEnded();
     scrollTracking().dragEndLoaded = true;
     loadVisibleCells();
     checkForWhoIsThis();
 }
 
 void TagViewController::scrollViewDidEndDecelerating(views::ScrollView&) {
+    reportScrollingEnded();
     if (scrollTracking().dragEndLoaded) {
         scrollTracking().dragEndLoaded = false;
         return;
