@@ -289,6 +289,10 @@ void WheelsMenuViewController::tellActiveHidden() {
 }
 
 void WheelsMenuViewController::checkLoginStatus() {
+    // While onboarding runs, the pager owns the screen and reaches "onboardingDone" itself when it finishes;
+    // becoming active with the new account attached must not end it early and show the start view under it.
+    auto& stage = WheelsMenuHooks::installed().onboardingStage;
+    if (stage && stage() != "onboardingDone") return;
     int state = Session::current().loginState();
     if (state == Session::NoAnswerYet) return;
     if (state == Session::AccountAttached) {

@@ -8,6 +8,7 @@
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "Vello/Session.h"
+#include "ui/TextFieldWithMargins.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -102,14 +103,20 @@ std::shared_ptr<views::Button> closeCross(const gfx::Rect& frame) {
 }
 
 std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::string& placeholder) {
-    auto field = views::TextField::create(frame);
-    field->setFont(gfx::Font("ProximaNova-Regular", 17));
-    field->setTextColor(gfx::Color::white());
-    field->placeholderColor = gfx::Color::fromWhite(1, 0.5);
-    field->setPlaceholder(placeholder);
-    field->setBackgroundColor(gfx::Color::white().withAlpha(0.12));
-    field->layer()->setCornerRadius(6);
+    auto field = std::make_shared<TextFieldWithMargins>(frame);
+    styleDarkField(*field, placeholder);
     return field;
+}
+
+void styleDarkField(TextFieldWithMargins& field, const std::string& placeholder) {
+    field.leftMargin = 12;
+    field.rightMargin = 12;
+    field.setFont(gfx::Font("ProximaNova-Regular", 17));
+    field.setTextColor(gfx::Color::white());
+    field.placeholderColor = gfx::Color::fromWhite(1, 0.5);
+    field.setPlaceholder(placeholder);
+    field.setBackgroundColor(gfx::Color::white().withAlpha(0.12));
+    field.layer()->setCornerRadius(6);
 }
 
 }  // namespace murvel::account

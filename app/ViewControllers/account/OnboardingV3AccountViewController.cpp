@@ -134,12 +134,7 @@ void OnboardingV3AccountViewController::loadView() {
     };
     auto makePassword = [&](double y, const std::string& placeholder) {
         auto field = TogglingPasswordTextField::create({0, y, inner, 50}, true);
-        field->setFont(gfx::Font("ProximaNova-Regular", 17));
-        field->setTextColor(gfx::Color::white());
-        field->placeholderColor = gfx::Color::fromWhite(1, 0.5);
-        field->setPlaceholder(placeholder);
-        field->setBackgroundColor(gfx::Color::white().withAlpha(0.12));
-        field->layer()->setCornerRadius(6);
+        account::styleDarkField(*field, placeholder);
         field->delegate = self();
         return field;
     };

@@ -46,28 +46,27 @@ void TogglingPasswordTextField::toggleShowHidePassword() {
 }
 
 void TogglingPasswordTextField::layoutSubviews() {
-    views::TextField::layoutSubviews();
+    TextFieldWithMargins::layoutSubviews();
     if (!button_) return;
     auto size = button_->bounds().size;
     button_->setFrame({bounds().width() - size.width, (bounds().height() - size.height) / 2, size.width, size.height});
 }
 
 gfx::Rect TogglingPasswordTextField::textRectForBounds(const gfx::Rect& bounds) const {
-    auto rect = views::TextField::textRectForBounds(bounds);
+    auto rect = TextFieldWithMargins::textRectForBounds(bounds);
     if (button_) rect.size.width = std::max(0.0, rect.width() - button_->bounds().width());
     return rect;
 }
 
 gfx::Rect TogglingPasswordTextField::editingRectForBounds(const gfx::Rect& bounds) const {
-    auto rect = views::TextField::editingRectForBounds(bounds);
+    auto rect = TextFieldWithMargins::editingRectForBounds(bounds);
     if (button_) rect.size.width = std::max(0.0, rect.width() - button_->bounds().width());
     return rect;
 }
 
+// The placeholder takes the text's place; the text rectangle has already left the button out.
 gfx::Rect TogglingPasswordTextField::placeholderRectForBounds(const gfx::Rect& bounds) const {
-    auto rect = views::TextField::placeholderRectForBounds(bounds);
-    if (button_) rect.size.width = std::max(0.0, rect.width() - button_->bounds().width());
-    return rect;
+    return textRectForBounds(bounds);
 }
 
 }  // namespace murvel

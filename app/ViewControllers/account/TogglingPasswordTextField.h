@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "views/TextField.h"
+#include "ui/TextFieldWithMargins.h"
 
 namespace gfx {
 class Image;
@@ -16,7 +16,7 @@ class Button;
 
 namespace murvel {
 
-class TogglingPasswordTextField : public views::TextField {
+class TogglingPasswordTextField : public TextFieldWithMargins {
 public:
     static std::shared_ptr<TogglingPasswordTextField> create(const gfx::Rect& frame, std::optional<bool> whiteIconSet);
 

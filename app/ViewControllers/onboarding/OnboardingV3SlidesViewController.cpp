@@ -71,16 +71,20 @@ std::shared_ptr<views::View> slideScreen(const std::string& background) {
     return root;
 }
 
+// Where the picture's parts sit, as fractions of the page height: each slide keeps its icon and its content
+// lines clear of the tooltip it shows, and under the tooltip's pointers.
 struct SlideLook {
     const char* color;
     const char* icon;
     const char* title;
+    double iconCentre;
+    double linesTop;
 };
 const SlideLook slideLooks[4] = {
-    {"D33868", "tab_topic_icon", "Topics"},
-    {"58BAB4", "tab_feed_icon", "Feed"},
-    {"F5A623", "tab_places_icon", "Places"},
-    {"6C5CE7", "tab_timeline_icon", "Timeline"},
+    {"D33868", "tab_topic_icon", "Topics", 0.26, 0.66},
+    {"58BAB4", "tab_feed_icon", "Feed", 0.28, 0.6},
+    {"F5A623", "tab_places_icon", "Places", 0.41, 0.19},
+    {"6C5CE7", "tab_timeline_icon", "Timeline", 0.53, 0.19},
 };
 
 }  // namespace
@@ -301,11 +305,13 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     colour->setBackgroundColor(HTMLColor::constant(look.color));
     slide->addSubview(colour);
     // The screen picture: a phone-shaped card with the view's icon and name.
-    auto picture = views::View::create({W * 0.2, H * 0.16, W * 0.6, H * 0.6});
+    const double pictureTop = H * 0.16;
+    auto picture = views::View::create({W * 0.2, pictureTop, W * 0.6, H * 0.6});
     picture->setTag(101);
     picture->setBackgroundColor(gfx::Color::fromWhite(1, 0.95));
     picture->layer()->setCornerRadius(24);
-    auto disc = views::View::create({picture->bounds().width() / 2 - 36, picture->bounds().height() * 0.35, 72, 72});
+    const double discTop = H * look.iconCentre - pictureTop - 36;
+    auto disc = views::View::create({picture->bounds().width() / 2 - 36, discTop, 72, 72});
     disc->setBackgroundColor(HTMLColor::constant(look.color));
     disc->layer()->setCornerRadius(36);
     auto icon = std::make_shared<views::ImageView>(shellIcon(look.icon));
@@ -313,11 +319,11 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     icon->setFrame({18, 18, 36, 36});
     disc->addSubview(icon);
     picture->addSubview(disc);
-    auto name = slideLabel({0, picture->bounds().height() * 0.35 + 86, picture->bounds().width(), 30}, look.title, 22, true,
+    auto name = slideLabel({0, discTop + 86, picture->bounds().width(), 30}, look.title, 22, true,
                            HTMLColor::constant(look.color));
     picture->addSubview(name);
     for (int bar = 0; bar < 3; ++bar) {
-        auto line = views::View::create({24, 28.0 + bar * 22, picture->bounds().width() - 48 - bar * 30, 10});
+        auto line = views::View::create({24, H * look.linesTop - pictureTop + bar * 22, picture->bounds().width() - 48 - bar * 30, 10});
         line->setBackgroundColor(HTMLColor::constant(look.color).withAlpha(0.25));
         line->layer()->setCornerRadius(5);
         picture->addSubview(line);

@@ -280,5 +280,23 @@ TEST_F(AccountPageTest, ThePasswordEyeShowsTheTextAndKeepsIt) {
     EXPECT_EQ(field->text(), "secret1");
 }
 
+// The typed text and the placeholders keep off the fields' rounded sides, and off the password fields' eye.
+TEST_F(AccountPageTest, FieldTextsKeepAnInsetFromTheSides) {
+    for (const auto& field : std::initializer_list<std::shared_ptr<views::TextField>>{
+             page->email, page->password, page->emailLogin, page->passwordLogin, page->emailForgot}) {
+        gfx::Rect b = field->bounds();
+        for (gfx::Rect r : {field->textRectForBounds(b), field->editingRectForBounds(b), field->placeholderRectForBounds(b)}) {
+            EXPECT_GE(r.minX(), b.minX() + 12);
+            EXPECT_LE(r.maxX(), b.maxX() - 12);
+        }
+    }
+    for (const auto& field : {page->password, page->passwordLogin}) {
+        field->layoutIfNeeded();
+        EXPECT_LE(field->editingRectForBounds(field->bounds()).maxX(), field->toggleButton()->frame().minX());
+        // The placeholder leaves the button out once, not twice.
+        EXPECT_EQ(field->placeholderRectForBounds(field->bounds()), field->textRectForBounds(field->bounds()));
+    }
+}
+
 }  // namespace
 }  // namespace murvel::test

@@ -3,6 +3,8 @@
 // progress, tooltips and done screen.
 #include "AccountFixture.h"
 
+#include <functional>
+
 #include "base/Log.h"
 #include "model/CheckPointSupervisor.h"
 #include "Providers/ProvidersManager.h"
@@ -18,6 +20,7 @@
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 #include "views/Button.h"
 #include "views/Control.h"
+#include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/PageControl.h"
 #include "views/ProgressView.h"
@@ -344,10 +347,30 @@ TEST_F(OnboardingTest, SlidesRunTheProgressAndShowEachTooltipOnce) {
     EXPECT_TRUE(slides->tooltipShown(2));
     EXPECT_TRUE(slides->sortedPages[2]->viewWithTag(301));
     EXPECT_EQ(stored("OnboardStage-slides"), "2");
-    slides->pageChanged(1);
-    advance(1);
-    EXPECT_EQ(slides->currentPage(), 3);
-    EXPECT_TRUE(slides->tooltipShown(3));
+    for (int dot : {1, 2, 3}) {
+        slides->pageChanged(dot);
+        advance(1);
+        EXPECT_EQ(slides->currentPage(), dot + 2);
+        EXPECT_TRUE(slides->tooltipShown(dot + 2));
+    }
+    // No tooltip hides its slide's icon.
+    for (int n = 2; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        auto& slide = *slides->sortedPages[static_cast<size_t>(n)];
+        auto hint = std::dynamic_pointer_cast<HintBoxView>(slide.viewWithTag(301));
+        ASSERT_TRUE(hint);
+        const views::View* icon = nullptr;
+        std::function<void(const views::View&)> find = [&](const views::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (dynamic_cast<const views::ImageView*>(sub.get())) icon = sub.get();
+                find(*sub);
+            }
+        };
+        find(*slide.viewWithTag(101));
+        ASSERT_TRUE(icon);
+        gfx::Rect box = hint->boxView()->convertRectTo(hint->boxView()->bounds(), &slide);
+        EXPECT_FALSE(box.intersects(icon->convertRectTo(icon->bounds(), &slide)));
+    }
 }
 
 TEST_F(OnboardingTest, TheDoneScreenWaitsForFiveRecords) {

@@ -136,6 +136,50 @@ TEST_F(WheelsMenuTest, StartViewComesFromDeepLinkThenPreferenceElseTopics) {
     }
 }
 
+// A first start: the new account is attached and the application becomes active while the launch screen shows.
+// Until the stage store says onboarding is finished, the pager follows the launch screen and no primary view
+// (nor its first-use hint) is shown in between; finishing onboarding then shows the start view.
+TEST_F(WheelsMenuTest, BeforeOnboardingIsFinishedThePagerFollowsTheLaunchScreen) {
+    std::string stage = "notStarted";
+    auto& hooks = WheelsMenuHooks::installed();
+    hooks.onboardingStage = [&] { return stage; };
+    std::vector<std::string> steps;
+    hooks.detachLaunchScreen = [&] { steps.push_back("launch screen gone"); };
+    auto pager = std::make_shared<views::ViewController>();
+    auto login = std::make_shared<views::ViewController>();
+    views::Storyboard::registerScene("OnboardingV3", "pager", [&] {
+        steps.push_back("pager");
+        return pager;
+    });
+    views::Storyboard::setInitialScene("OnboardingV3", "pager");
+    views::Storyboard::registerScene("OnboardingV3", "LoginOrCreateAccountViewController", [&] { return login; });
+
+    auto& menu = open();
+    auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
+    for (int state : {Session::AccountAttached, Session::NoAccountAttached}) {
+        SCOPED_TRACE(state);
+        Session::current().setLoginState(state);
+        base::NotificationCenter::defaultCenter().post(views::AppNotification::DidBecomeActive);
+    }
+    Session::current().setLoginState(Session::AccountAttached);
+    checkpoints.setCheckPointReached("loginDone");
+    checkpoints.setCheckPointReached("preferencesLoaded");
+    base::NotificationCenter::defaultCenter().post(views::AppNotification::DidBecomeActive);
+    advance(1.8);
+    finishAnimations();
+    EXPECT_EQ(steps, (std::vector<std::string>{"pager", "launch screen gone"}));
+    EXPECT_EQ(page->presentedViewController(), pager);
+    EXPECT_FALSE(menu.activeViewController());
+    EXPECT_FALSE(checkpoints.allCheckPointsReached({"onboardingDone"}));
+    EXPECT_TRUE(journal->empty());
+
+    // Finishing stores the stage before it reaches the checkpoint.
+    stage = "onboardingDone";
+    checkpoints.setCheckPointReached("onboardingDone");
+    ASSERT_TRUE(active(menu));
+    EXPECT_EQ(active(menu)->name, "timeline");
+}
+
 TEST_F(WheelsMenuTest, TheLoginCheckFollowsTheLoginState) {
     bool pinDue = false;
     WheelsMenuHooks::installed().pinLockDue = [&] { return pinDue; };
