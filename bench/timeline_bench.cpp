@@ -146,6 +146,11 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
         state.SetIterationTime(times[25]);
     }
     state.counters["discs"] = static_cast<double>(view->discs().size());
+    // What the last frame drew: operations placed, bitmaps made again, and millions of pixels repainted.
+    const auto& stats = compositor.lastStats();
+    state.counters["ops"] = static_cast<double>(stats.operations);
+    state.counters["stores"] = static_cast<double>(stats.storesDrawn);
+    state.counters["Mpx"] = static_cast<double>(stats.damagedPixels) / 1e6;
 }
 BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -114,6 +114,7 @@ void TimelineView::setup() {
     headerAndRulerLayer_->updateScale(0.01, 0);
     headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
     headerAndRulerLayer_->setFrame(bounds());
+    headerAndRulerLayer_->setDrawsInParts(true);
     layer()->addSublayer(headerAndRulerLayer_);
 
     // The scroller draws nothing: it turns drags and flings into offsets, over the whole view.
@@ -202,7 +203,7 @@ void TimelineView::clearContent() {
     isAutoZooming_ = false;
     if (headerAndRulerLayer_) {
         headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
-        headerAndRulerLayer_->setNeedsDisplay();
+        headerAndRulerLayer_->redraw();
     }
 }
 
@@ -276,7 +277,7 @@ void TimelineView::refreshRulers(bool redraw) {
     if (!headerAndRulerLayer_) return;
     headerAndRulerLayer_->updateScale(scale_, currentPosition());
     headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
-    if (redraw) headerAndRulerLayer_->setNeedsDisplay();
+    if (redraw) headerAndRulerLayer_->redraw();
 }
 
 std::shared_ptr<TimelineLoadStatus> TimelineView::findLoadStatus(base::Date period, int level) const {
@@ -452,10 +453,10 @@ void TimelineView::layoutSubviews() {
         scroller_->setFrame(bounds());
         scroller_->setContentSize({bounds().width(), ContentHeight});
     }
-    refreshRulers(true);
     physicsEngine_ = std::make_unique<TimelinePhysics>(f, physicsSeed_ ? physicsSeed_ : std::random_device{}());
     headerAndRulerLayer_->setFrame(bounds());
     dataLayer_->setFrame(bounds());
+    refreshRulers(true);
     isScrolling_ = true;
     wake();
 }
