@@ -3,12 +3,12 @@
 // marks).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/Log.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "gfx/ImageComparison.h"
 #include "support/ManualClockFixture.h"
 #include "ViewControllers/timeline/TimelineAnimator.h"
 #include "ViewControllers/timeline/TimelineDiscAnimator.h"
@@ -502,15 +502,10 @@ TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
         }
         auto a = render(whole), b = render(parts);
         ASSERT_TRUE(a && b);
-        double largest = 0;
-        for (int y = 0; y < a->pixelHeight(); ++y)
-            for (int x = 0; x < a->pixelWidth(); ++x) {
-                gfx::Color p = a->pixelAt(x, y), q = b->pixelAt(x, y);
-                double d = std::max({std::fabs(p.red - q.red), std::fabs(p.green - q.green), std::fabs(p.blue - q.blue)});
-                largest = std::max(largest, d);
-            }
         // Translucent strips composed one after another round a little differently from one bitmap.
-        EXPECT_LE(largest, 3.0 / 255) << c.scale << " " << c.shift;
+        auto result = gfx::ImageComparison::compare(*b, *a, 3);
+        EXPECT_TRUE(result.sameSize);
+        EXPECT_LE(result.largestDifference, 3) << c.scale << " " << c.shift << ": " << result.description();
     }
 
     // The load marks go on once, and crawl at each redraw.
