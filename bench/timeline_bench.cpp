@@ -132,20 +132,37 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
     compositor.renderFrame(*window->layer(), target);
     view->pinchBegan();
     int frame = 0;
-    std::vector<double> times;
+    std::vector<double> times, viewTimes, renderTimes;
+    auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + 25, values.end());
+        return values[25];
+    };
     for (auto _ : state) {
         times.clear();
+        viewTimes.clear();
+        renderTimes.clear();
         for (int i = 0; i < 50; ++i, ++frame) {
             auto start = std::chrono::steady_clock::now();
             view->pinchChanged(std::pow(1.8, std::sin(frame * 0.05)), 422);
             time.clock->advance(1.0 / 60);
+            auto rendering = std::chrono::steady_clock::now();
             compositor.renderFrame(*window->layer(), target);
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            auto end = std::chrono::steady_clock::now();
+            times.push_back(std::chrono::duration<double>(end - start).count());
+            viewTimes.push_back(std::chrono::duration<double>(rendering - start).count());
+            renderTimes.push_back(std::chrono::duration<double>(end - rendering).count());
         }
-        std::nth_element(times.begin(), times.begin() + 25, times.end());
-        state.SetIterationTime(times[25]);
+        state.SetIterationTime(median(times));
     }
+    // The frame's two halves (medians of the last 50 frames, ms): the view's own work, and the render.
+    state.counters["view_ms"] = median(viewTimes) * 1e3;
+    state.counters["render_ms"] = median(renderTimes) * 1e3;
     state.counters["discs"] = static_cast<double>(view->discs().size());
+    // What the last frame drew: operations placed, bitmaps made again, and millions of pixels repainted.
+    const auto& stats = compositor.lastStats();
+    state.counters["ops"] = static_cast<double>(stats.operations);
+    state.counters["stores"] = static_cast<double>(stats.storesDrawn);
+    state.counters["Mpx"] = static_cast<double>(stats.damagedPixels) / 1e6;
 }
 BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -23,23 +23,29 @@ double TimelinePhysics::kick() {
 bool TimelinePhysics::step() {
     const double k = scale_;
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(items_.size());
+    bodies_.resize(items_.size());
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        const TimelinePhysicsData& a = *items_[i];
+        bodies_[i] = {a.x(), a.y(), a.radius() * a.scale()};
+    }
+    const Body* bodies = bodies_.data();
     bool moving = false;
     for (std::ptrdiff_t i = 0; i < count; ++i) {
         TimelinePhysicsData& a = *items_[i];
-        double dx = a.x() - a.anchorX();
-        double dy = (a.y() - a.anchorY()) * k;
+        const double ax = bodies[i].x, ay = bodies[i].y, reach = bodies[i].reach;
+        double dx = ax - a.anchorX();
+        double dy = (ay - a.anchorY()) * k;
         double d = std::sqrt(dx * dx + dy * dy);
         gfx::Point spring = directionByMaxComponent(dx, dy);
         double fx = -spring.x * 0.01 * d, fy = -spring.y * 0.01 * d;
-        const double ax = a.x(), ay = a.y(), reach = a.radius() * a.scale();
         const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, i - Neighbours);
         const std::ptrdiff_t to = std::min(count, i + Neighbours);
         for (std::ptrdiff_t j = from; j < to; ++j) {
             if (j == i) continue;
-            const TimelinePhysicsData& b = *items_[j];
-            double ddx = ax - b.x(), ddy = (ay - b.y()) * k;
+            const Body& b = bodies[j];
+            double ddx = ax - b.x, ddy = (ay - b.y) * k;
             double distanceSquared = ddx * ddx + ddy * ddy;
-            double m = reach + b.radius() * b.scale() + 1;
+            double m = reach + b.reach + 1;
             if (distanceSquared >= m * m && distanceSquared >= 0.0001) continue;
             double dd = std::sqrt(distanceSquared);
             if (dd < 0.01) {

@@ -49,10 +49,17 @@ private:
     bool step();
     double kick();
 
+    // What a step reads of each neighbour, copied side by side once per step: the inner loop looks at about a
+    // hundred neighbours per disc, and the discs themselves lie scattered over the heap.
+    struct Body {
+        double x, y, reach;
+    };
+
     double scale_ = 1.0;
     gfx::Rect frame_;
     std::mt19937_64 random_;
     std::vector<TimelinePhysicsData*> items_;
+    std::vector<Body> bodies_;
 };
 
 }  // namespace murvel

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/TextLayout.h"
+#include "views/Transaction.h"
 
 namespace murvel {
 
@@ -91,6 +93,32 @@ std::string cellLabel(int sectionType, const base::DateComponents& start, int in
 }
 
 }  // namespace
+
+// A piece of the rulers with a layer of its own, drawn by the rulers layer's own drawing code.
+class TimelineRulerPart : public views::Layer {
+public:
+    TimelineRulerPart() { setHidden(true); }
+    std::function<void(gfx::Context&)> paint;
+    void drawInContext(gfx::Context& context) override {
+        if (paint) paint(context);
+    }
+    bool drawsContent() const override { return true; }
+};
+
+// The sublayers of the rulers drawn in parts: per section type drawn this frame (the fading one first), its
+// headers and, above them, its column.
+struct TimelineRulersLayer::Parts {
+    struct Header {
+        std::shared_ptr<TimelineRulerPart> layer;
+        std::string text;
+        double alpha = -1, width = -1;
+    };
+    struct Kind {
+        std::shared_ptr<TimelineRulerPart> column;
+        std::vector<Header> headers;
+    };
+    Kind kinds[2];
+};
 
 const std::vector<TimelineRulersLayer::ZoomEntry>& TimelineRulersLayer::zoomTable() {
     static const std::vector<ZoomEntry> table = {{0.25, None}, {0.04, Hour},  {0.00172, Day},  {6.5e-5, Month},
@@ -204,6 +232,8 @@ TimelineRulersLayer::TimelineRulersLayer() {
     axisOrigin();
 }
 
+TimelineRulersLayer::~TimelineRulersLayer() = default;
+
 void TimelineRulersLayer::updateScale(double scale, double offsetAdjustment) {
     scale_ = scale;
     contentOffsetAdjustment_ = offsetAdjustment;
@@ -211,7 +241,102 @@ void TimelineRulersLayer::updateScale(double scale, double offsetAdjustment) {
 
 void TimelineRulersLayer::setContentInset(const gfx::EdgeInsets& insets) {
     contentInset_ = insets;
+    redraw();
+}
+
+void TimelineRulersLayer::setDrawsInParts(bool parts) {
+    if (parts == drawsInParts()) return;
+    if (!parts) {
+        for (auto& kind : parts_->kinds) {
+            for (auto& header : kind.headers) header.layer->removeFromSuperlayer();
+            kind.column->removeFromSuperlayer();
+        }
+        parts_.reset();
+        setNeedsDisplay();
+        return;
+    }
+    parts_ = std::make_unique<Parts>();
+    for (auto& kind : parts_->kinds) {
+        kind.column = std::make_shared<TimelineRulerPart>();
+        addSublayer(kind.column);
+    }
     setNeedsDisplay();
+    redraw();
+}
+
+void TimelineRulersLayer::redraw() {
+    if (parts_)
+        layOutParts();
+    else
+        setNeedsDisplay();
+}
+
+void TimelineRulersLayer::layOutParts() {
+    // The parts follow the model at once: no implicit animations.
+    views::Transaction::begin();
+    views::Transaction::setDisableActions(true);
+    width_ = bounds().size.width;
+    height_ = bounds().size.height;
+    const bool drawable = scale_ > 0 && width_ > 0 && height_ > 0;
+    Fade fade = fadeForScale(scale_);
+    struct Drawn {
+        int type;
+        double alpha, rulerBackgroundAlpha;
+    };
+    const Drawn drawn[2] = {{fade.previousType, fade.previousAlpha, 1}, {fade.sectionType, fade.alpha, fade.alpha}};
+    for (int k = 0; k < 2; ++k) {
+        Parts::Kind& kind = parts_->kinds[k];
+        const Drawn d = drawn[k];
+        const bool marks = k == 1;
+        std::vector<Section> sections;
+        if (drawable && d.type != None) sections = sectionsOnScreen(d.type);
+
+        // The column: bands and cells (nothing to see at alpha 0 but a band, or the load marks).
+        const bool column = drawable && (marks || (!sections.empty() && (d.alpha > 0 || d.rulerBackgroundAlpha > 0)));
+        kind.column->setHidden(!column);
+        if (column) {
+            const double left = width_ / 2 - kColumnHalf;
+            gfx::Rect frame{left, 0, 2 * kColumnHalf, height_};
+            if (kind.column->frame() != frame) kind.column->setFrame(frame);
+            kind.column->paint = [this, sections, d, marks, left](gfx::Context& context) {
+                context.translate(-left, 0);
+                for (const Section& section : sections) {
+                    drawRulerBackground(context, section.top, section.bottom, d.rulerBackgroundAlpha);
+                    drawRulerContent(context, section.top, section.bottom, section.start, d.type, d.alpha);
+                }
+                if (marks) drawLoadStatus(context);
+            };
+            kind.column->setNeedsDisplay();
+        }
+
+        // The headers on screen, each in a strip of its own.
+        std::size_t used = 0;
+        for (const Section& section : sections) {
+            if (d.alpha <= 0) break;
+            double y = headerY(section.top, section.bottom);
+            if (y + kHeaderHeight <= 0 || y >= height_) continue;
+            if (used == kind.headers.size()) {
+                kind.headers.push_back({std::make_shared<TimelineRulerPart>(), {}, -1, -1});
+                insertSublayerBelow(kind.headers.back().layer, kind.column.get());
+            }
+            Parts::Header& header = kind.headers[used++];
+            std::string text = headerText(dateFromPosition(positionForY(y)) - 1, d.type);
+            gfx::Rect frame{0, y, width_, kHeaderHeight};
+            if (header.layer->frame() != frame) header.layer->setFrame(frame);
+            header.layer->setHidden(false);
+            if (header.text != text || header.alpha != d.alpha || header.width != width_) {
+                header.text = text;
+                header.alpha = d.alpha;
+                header.width = width_;
+                header.layer->paint = [this, text, alpha = d.alpha, width = width_](gfx::Context& context) {
+                    paintHeader(context, {0, 0, width, kHeaderHeight}, text, alpha);
+                };
+                header.layer->setNeedsDisplay();
+            }
+        }
+        for (std::size_t i = used; i < kind.headers.size(); ++i) kind.headers[i].layer->setHidden(true);
+    }
+    views::Transaction::commit();
 }
 
 void TimelineRulersLayer::drawInContext(gfx::Context& context) {
@@ -224,19 +349,26 @@ void TimelineRulersLayer::drawInContext(gfx::Context& context) {
     drawLoadStatus(context);
 }
 
-void TimelineRulersLayer::drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha,
-                                               double rulerBackgroundAlpha) {
-    if (sectionType == None) return;
+std::vector<TimelineRulersLayer::Section> TimelineRulersLayer::sectionsOnScreen(int sectionType) const {
+    std::vector<Section> sections;
     base::Date boundary = alignDate(dateFromPosition(positionForY(0)), sectionType, true);
     double top = yForPosition(positionFromDate(boundary));
     // A section is at least an hour: even at the finest zoom a screen holds few of them.
     for (int guard = 0; top < height_ && guard < 10000; ++guard) {
         base::Date lower = alignDateOnNext(boundary, sectionType, false);
         double bottom = yForPosition(positionFromDate(lower));
-        if (bottom > 0) drawSection(context, top, bottom, lower, sectionType, alpha, rulerBackgroundAlpha);
+        if (bottom > 0) sections.push_back({top, bottom, lower});
         boundary = lower;
         top = bottom;
     }
+    return sections;
+}
+
+void TimelineRulersLayer::drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha,
+                                               double rulerBackgroundAlpha) {
+    if (sectionType == None) return;
+    for (const Section& section : sectionsOnScreen(sectionType))
+        drawSection(context, section.top, section.bottom, section.start, sectionType, alpha, rulerBackgroundAlpha);
 }
 
 void TimelineRulersLayer::drawSection(gfx::Context& context, double top, double bottom, base::Date start,
@@ -277,18 +409,27 @@ void TimelineRulersLayer::drawHeader(gfx::Context& context, double top, double b
     double y = headerY(top, bottom);
     if (y + kHeaderHeight <= 0 || y >= height_) return;
     gfx::Rect rect{0, y, width_, kHeaderHeight};
+    std::string text = headerText(dateFromPosition(positionForY(y)) - 1, sectionType);
+    paintHeader(context, rect, text, alpha);
+    if (recording_) recording_->headers.push_back({text, rect, alpha});
+}
+
+void TimelineRulersLayer::paintHeader(gfx::Context& context, const gfx::Rect& rect, const std::string& text,
+                                      double alpha) {
     context.setFillColor(gfx::Color::fromRGB255(228, 228, 228, 0.95 * alpha));
     context.fillRect(rect);
-    std::string text = headerText(dateFromPosition(positionForY(y)) - 1, sectionType);
     auto& texts = headerTexts();
-    double textY = y + (kHeaderHeight - texts.boxHeight()) / 2 + 4;
+    const auto& layout = texts.layout(text);
+    gfx::Point at{10, rect.origin.y + (kHeaderHeight - texts.boxHeight()) / 2 + 4};
+    gfx::Size size = layout.size();
     context.save();
-    // Clipped first: a translucent drawing goes through a scratch bitmap the size of the clip.
-    context.clipToRect(rect);
+    // Clipped first, to the header and around its text: a translucent drawing goes through a scratch bitmap
+    // the size of the clip.
+    context.clipToRect(rect.intersection(
+        {at.x - 2, at.y - 2, size.width + 4, std::max(size.height, texts.boxHeight()) + 4}));
     context.setAlpha(alpha);
-    texts.layout(text).draw(context, {10, textY});
+    layout.draw(context, at);
     context.restore();
-    if (recording_) recording_->headers.push_back({text, rect, alpha});
 }
 
 void TimelineRulersLayer::drawRulerBackground(gfx::Context& context, double top, double bottom, double alpha) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +61,19 @@ public:
                                               const base::Calendar* calendar = nullptr);
 
     TimelineRulersLayer();
+    ~TimelineRulersLayer() override;
     static std::shared_ptr<TimelineRulersLayer> create() { return std::make_shared<TimelineRulersLayer>(); }
+
+    // Drawn in parts (the timeline view's way): the layer then draws nothing itself but keeps sublayers that
+    // together show the same, per section type drawn (the fading one first) the headers, each a 35-point
+    // strip drawn again only when its text or alpha change and otherwise only moved, and the 80-point column
+    // of bands and cells; the load marks go on the last column. A frame then draws a column or two again
+    // rather than the whole screen.
+    void setDrawsInParts(bool parts);
+    bool drawsInParts() const { return parts_ != nullptr; }
+    // Shows the current scale, offset, load statuses and insets: a redraw of the whole layer, or its parts
+    // brought up to date.
+    void redraw();
 
     void updateScale(double scale, double offsetAdjustment);
     void updateLoadStatuses(TimelineLoadStatuses statuses) { loadStatuses_ = std::move(statuses); }
@@ -75,7 +88,7 @@ public:
     double positionForY(double y) const { return (y + contentOffsetAdjustment_) / scale_; }
 
     void drawInContext(gfx::Context& context) override;
-    bool drawsContent() const override { return true; }
+    bool drawsContent() const override { return !parts_; }
 
     // What the drawing is made of, for the tests: texts with their rectangles and alphas, in drawing order.
     struct DrawnText {
@@ -101,8 +114,17 @@ public:
     static std::string headerText(base::Date date, int sectionType);
 
 private:
+    struct Parts;
+    // A section on screen: from its upper boundary `top` down to `bottom`, starting at `start`.
+    struct Section {
+        double top, bottom;
+        base::Date start;
+    };
+    std::vector<Section> sectionsOnScreen(int sectionType) const;
+    void layOutParts();
     void drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha, double rulerBackgroundAlpha);
     void drawHeader(gfx::Context& context, double top, double bottom, int sectionType, double alpha);
+    void paintHeader(gfx::Context& context, const gfx::Rect& rect, const std::string& text, double alpha);
     void drawRulerBackground(gfx::Context& context, double top, double bottom, double alpha);
     void drawRulerContent(gfx::Context& context, double top, double bottom, base::Date start, int sectionType,
                           double alpha);
@@ -120,6 +142,7 @@ private:
     gfx::EdgeInsets contentInset_;
     double width_ = 0, height_ = 0;  // bounds while drawing
     Recording* recording_ = nullptr;
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace murvel

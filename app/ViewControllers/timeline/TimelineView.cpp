@@ -114,6 +114,7 @@ void TimelineView::setup() {
     headerAndRulerLayer_->updateScale(0.01, 0);
     headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
     headerAndRulerLayer_->setFrame(bounds());
+    headerAndRulerLayer_->setDrawsInParts(true);
     layer()->addSublayer(headerAndRulerLayer_);
 
     // The scroller draws nothing: it turns drags and flings into offsets, over the whole view.
@@ -202,7 +203,7 @@ void TimelineView::clearContent() {
     isAutoZooming_ = false;
     if (headerAndRulerLayer_) {
         headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
-        headerAndRulerLayer_->setNeedsDisplay();
+        headerAndRulerLayer_->redraw();
     }
 }
 
@@ -276,7 +277,7 @@ void TimelineView::refreshRulers(bool redraw) {
     if (!headerAndRulerLayer_) return;
     headerAndRulerLayer_->updateScale(scale_, currentPosition());
     headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
-    if (redraw) headerAndRulerLayer_->setNeedsDisplay();
+    if (redraw) headerAndRulerLayer_->redraw();
 }
 
 std::shared_ptr<TimelineLoadStatus> TimelineView::findLoadStatus(base::Date period, int level) const {
@@ -452,10 +453,10 @@ void TimelineView::layoutSubviews() {
         scroller_->setFrame(bounds());
         scroller_->setContentSize({bounds().width(), ContentHeight});
     }
-    refreshRulers(true);
     physicsEngine_ = std::make_unique<TimelinePhysics>(f, physicsSeed_ ? physicsSeed_ : std::random_device{}());
     headerAndRulerLayer_->setFrame(bounds());
     dataLayer_->setFrame(bounds());
+    refreshRulers(true);
     isScrolling_ = true;
     wake();
 }
@@ -579,13 +580,25 @@ void TimelineView::positionDataInView() {
     // for every fraction of a pixel it moves by.
     const double pixels = views::Screen::main().scale();
     auto onPixel = [pixels](double centre, double half) { return std::round((centre - half) * pixels) / pixels + half; };
+    const double w = bounds().width();
+    // Only what changes is set. A disc wholly outside the view is hidden rather than placed: it would not be
+    // drawn, and it is placed again when it comes back.
     auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc, double opacity) {
         if (!layer) return;
+        if (layer->opacity() != opacity && !layer->animationForKey("opacity")) layer->setOpacity(opacity);
         double half = disc.radius() * disc.scale();
-        layer->setPosition({onPixel(disc.x(), half), onPixel(disc.y() * scale_ - position, half)});
-        layer->setBounds({0, 0, 2 * disc.radius(), 2 * disc.radius()});
-        if (!layer->animationForKey("opacity")) layer->setOpacity(opacity);
-        layer->setAffineTransform(gfx::AffineTransform::makeScale(disc.scale(), disc.scale()));
+        gfx::Point centre{onPixel(disc.x(), half), onPixel(disc.y() * scale_ - position, half)};
+        bool outside = centre.x + half <= 0 || centre.x - half >= w || centre.y + half <= 0 || centre.y - half >= h;
+        if (outside) {
+            if (!layer->isHidden()) layer->setHidden(true);
+            return;
+        }
+        if (layer->isHidden()) layer->setHidden(false);
+        if (layer->position() != centre) layer->setPosition(centre);
+        gfx::Rect size{0, 0, 2 * disc.radius(), 2 * disc.radius()};
+        if (layer->bounds() != size) layer->setBounds(size);
+        auto transform = gfx::AffineTransform::makeScale(disc.scale(), disc.scale());
+        if (layer->affineTransform() != transform) layer->setAffineTransform(transform);
     };
     auto placeAll = [&](const std::vector<TimelineDiscItemPtr>& list) {
         for (const auto& disc : list) {

@@ -8,12 +8,14 @@
 #include "base/Log.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "gfx/ImageComparison.h"
 #include "support/ManualClockFixture.h"
 #include "ViewControllers/timeline/TimelineAnimator.h"
 #include "ViewControllers/timeline/TimelineDiscAnimator.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "ViewControllers/timeline/TimelineRulersLayer.h"
+#include "views/Compositor.h"
 
 namespace murvel {
 namespace {
@@ -464,6 +466,64 @@ TEST_F(RulersDrawing, AFrameDrawsTheSectionsOnScreenWithBandsLoadMarksAndHeaders
     recording = {};
     layer->drawInContext(context);
     EXPECT_TRUE(recording.loadMarks.empty());
+}
+
+// The rulers drawn in parts (headers in strips of their own, columns of bands and cells) look the same as the
+// layer drawn whole, while sections cross-fade and headers stick under the inset, and as they move on.
+TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
+    support::ManualClockScope clock(local(2015, 3, 15, 12).timeIntervalSince1970());
+    auto render = [](const std::shared_ptr<views::Layer>& rulers) {
+        auto root = views::Layer::create();
+        root->setFrame({0, 0, 390, 844});
+        root->setBackgroundColor(gfx::Color::white());
+        root->addSublayer(rulers);
+        gfx::BitmapContext target({390, 844}, 2, true);
+        views::Compositor::draw(*root, target);
+        rulers->removeFromSuperlayer();
+        return target.makeImage();
+    };
+    auto whole = TimelineRulersLayer::create();
+    auto parts = TimelineRulersLayer::create();
+    parts->setDrawsInParts(true);
+    for (const auto& rulers : {whole, parts}) {
+        rulers->setFrame({0, 0, 390, 844});
+        rulers->setContentInset({64, 0, 0, 0});
+    }
+    double position = TimelineRulersLayer::positionFromDate(local(2015, 3, 15, 12));
+    // Months; days fading in over months; hours over days; then scrolled on at each of those.
+    struct Case {
+        double scale, shift;
+    };
+    for (const Case& c : {Case{6.5e-5, 0}, Case{0.0015, 0}, Case{0.035, 0}, Case{6.5e-5, 5000}, Case{0.0015, 137.5},
+                          Case{0.035, 61.25}}) {
+        for (const auto& rulers : {whole, parts}) {
+            rulers->updateScale(c.scale, position * c.scale - 422 + c.shift);
+            rulers->redraw();
+        }
+        auto a = render(whole), b = render(parts);
+        ASSERT_TRUE(a && b);
+        // Translucent strips composed one after another round a little differently from one bitmap.
+        auto result = gfx::ImageComparison::compare(*b, *a, 3);
+        EXPECT_TRUE(result.sameSize);
+        EXPECT_LE(result.largestDifference, 3) << c.scale << " " << c.shift << ": " << result.description();
+    }
+
+    // The load marks go on once, and crawl at each redraw.
+    parts->setRecording(&recording);
+    auto status = std::make_shared<TimelineLoadStatus>();
+    status->startPosition = position - 86400;
+    status->endPosition = position + 86400;
+    parts->updateLoadStatuses({status});
+    parts->redraw();
+    render(parts);
+    ASSERT_EQ(recording.loadMarks.size(), 2u);
+    EXPECT_EQ(recording.loadMarks[0].origin.x, 175.5);
+    status->loaded = true;
+    recording = {};
+    parts->redraw();
+    render(parts);
+    EXPECT_TRUE(recording.loadMarks.empty());
+    EXPECT_FALSE(recording.bands.empty());
 }
 
 }  // namespace
