@@ -226,14 +226,16 @@ void MapView::setTileSource(std::shared_ptr<MapTileSource> source) {
 MapView::MapView(const gfx::Rect& frame)
     : View(frame), userLocation_(std::make_shared<MapUserLocation>()), tileSource_(defaultSource()) {
     setClipsToBounds(true);
-    setBackgroundColor(mapColor(MapData::palette.water));
-    // Below every annotation view, whatever order the views are added in.
+    // Below every annotation view, whatever order the views are added in. The water shows where no tile
+    // is (beyond the poles, before the first layout); the tiles hold their own.
     for (auto* plane : {&tilePlane_, &labelPlane_}) {
         *plane = Layer::create();
         (*plane)->setAnchorPoint({0, 0});
         (*plane)->setZPosition(-1e9);
+        (*plane)->setBounds({{0, 0}, frame.size});
         layer()->insertSublayer(*plane, plane == &tilePlane_ ? 0 : 1);
     }
+    tilePlane_->setBackgroundColor(mapColor(MapData::palette.water));
 }
 
 MapView::~MapView() {
@@ -685,6 +687,8 @@ void MapView::updateMapLayers() {
             }
         }
     }
+    bool covered = firstY <= lastY && edge(firstY) <= originY && edge(lastY + 1) - originY >= height * device;
+    tilePlane_->setBackgroundColor(covered ? gfx::Color::clear() : mapColor(MapData::palette.water));
     for (auto* layer : shownTiles_)
         if (layer->use != layerUse_) layer->setHidden(true);
     shownTiles_ = std::move(shown);
