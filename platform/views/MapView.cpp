@@ -467,6 +467,7 @@ void MapView::willMove(bool animated) {
 
 void MapView::regionChanged(bool animated) {
     moving_ = false;
+    updateMapLayers();  // the tiles as they stand at rest
     if (auto d = delegate.lock()) d->regionDidChange(*this, animated);
 }
 
@@ -629,19 +630,33 @@ void MapView::updateMapLayers() {
     Transaction::setDisableActions(true);
     ++layerUse_;
     // The whole zoom level whose tiles are shown at 0.71 to 1.41 of their size.
-    int zoom = std::clamp(int(std::lround(std::log2(worldWidth_ / kTileSize))), 0, 21);
+    auto levelFor = [](double worldWidth) {
+        return std::clamp(int(std::lround(std::log2(worldWidth / kTileSize))), 0, 21);
+    };
+    int zoom = levelFor(worldWidth_);
+    // While the map zooms, the tiles keep the size they were laid out at and their plane scales them about
+    // the view's centre, so that their bitmaps are shown stretched rather than made again every frame; at
+    // rest (or past a third of a level) they are laid out afresh.
+    double stretch = layoutWidth_ > 0 ? worldWidth_ / layoutWidth_ : 0;
+    if (!moving_ || levelFor(layoutWidth_) != zoom || stretch < 0.75 || stretch > 1.34) {
+        layoutWidth_ = worldWidth_;
+        stretch = 1;
+    }
     double count = std::ldexp(1.0, zoom);
-    double tilePoints = worldWidth_ / count;
+    double tilePoints = layoutWidth_ / count;
     double scale = std::min(2.0, Screen::main().scale());
     double device = Screen::main().scale();
     gfx::Point origin = unitForPoint({0, 0});
     long firstX = long(std::floor(origin.x * count)), firstY = std::max(0L, long(std::floor(origin.y * count)));
     long lastX = long(std::floor((origin.x + width / worldWidth_) * count));
     long lastY = std::min(long(count) - 1, long(std::floor((origin.y + height / worldWidth_) * count)));
-    // Tile edges on whole device pixels of the world, less the whole pixels the view is moved by: each tile
+    // Tile edges on whole device pixels of the world, less the whole pixels the plane is moved by: each tile
     // keeps its size while the map moves, and neighbours meet without a seam.
-    double originX = std::round(origin.x * worldWidth_ * device), originY = std::round(origin.y * worldWidth_ * device);
+    gfx::Point planeOrigin{centre_.x - width / 2 / layoutWidth_, centre_.y - height / 2 / layoutWidth_};
+    double originX = std::round(planeOrigin.x * layoutWidth_ * device);
+    double originY = std::round(planeOrigin.y * layoutWidth_ * device);
     auto edge = [&](long index) { return std::round(double(index) * tilePoints * device); };
+    tilePlane_->setSublayerTransform(gfx::Transform3D::makeScale(stretch, stretch, 1));
     auto source = tileSource_ && zoom <= tileSource_->maximumZoom() ? tileSource_ : nullptr;
     bool allRaster = source != nullptr;
     std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
@@ -687,7 +702,8 @@ void MapView::updateMapLayers() {
             }
         }
     }
-    bool covered = firstY <= lastY && edge(firstY) <= originY && edge(lastY + 1) - originY >= height * device;
+    auto inView = [&](double planeEdge) { return ((planeEdge - originY) / device - height / 2) * stretch + height / 2; };
+    bool covered = firstY <= lastY && inView(edge(firstY)) <= 0 && inView(edge(lastY + 1)) >= height;
     tilePlane_->setBackgroundColor(covered ? gfx::Color::clear() : mapColor(MapData::palette.water));
     for (auto* layer : shownTiles_)
         if (layer->use != layerUse_) layer->setHidden(true);

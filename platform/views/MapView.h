@@ -290,6 +290,7 @@ private:
     std::vector<LabelLayer*> shownLabels_;
     std::vector<gfx::Rect> takenLabelRects_;
     unsigned long layerUse_ = 0;
+    double layoutWidth_ = 0;  // the world width the tiles are laid out for
     bool showsLabels_ = true;
 };
 

@@ -307,5 +307,40 @@ TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
     EXPECT_EQ(map->shownLabelCount(), 0u);
 }
 
+// While the map zooms, its tiles are shown stretched rather than drawn again each frame; once it rests they
+// are drawn for the zoom reached, as a map set there at once shows them.
+TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
+    map->setShowsLabels(false);
+    map->setRegion({{50, 10}, {12, 12}}, false);
+    Compositor compositor;
+    gfx::BitmapContext target({390, 844}, Screen::main().scale(), true);
+    compositor.renderFrame(*window->layer(), target);
+    map->setRegion({{50, 10}, {10, 10}}, true);
+    for (int frame = 0; frame < 40 && map->isMoving(); ++frame) {
+        stepFrames(1);
+        compositor.renderFrame(*window->layer(), target);
+        if (frame > 0 && map->isMoving()) {
+            EXPECT_LT(compositor.lastStats().storesDrawn, map->shownTileCount());
+        }
+    }
+    ASSERT_FALSE(map->isMoving());
+    compositor.renderFrame(*window->layer(), target);
+    auto still = MapView::create({0, 0, 390, 844});
+    still->setShowsLabels(false);
+    still->layoutIfNeeded();
+    still->setRegion({{50, 10}, {10, 10}}, false);
+    gfx::BitmapContext flown({390, 844}, Screen::main().scale(), true), set({390, 844}, Screen::main().scale(), true);
+    Compositor::draw(*map->layer(), flown);
+    Compositor::draw(*still->layer(), set);
+    auto a = flown.makeImage(), b = set.makeImage();
+    int differing = 0;
+    for (int y = 0; y < a->pixelHeight(); y += 3)
+        for (int x = 0; x < a->pixelWidth(); x += 3) {
+            gfx::Color p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+            differing += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) > 0.1;
+        }
+    EXPECT_LT(differing, a->pixelWidth() * a->pixelHeight() / 9 / 50);  // shores a pixel off at most
+}
+
 }  // namespace
 }  // namespace views
