@@ -71,6 +71,7 @@ void PlacesPanFrame200Clusters(benchmark::State& state) {
     auto centre = map->centerCoordinate();
     int frame = 0;
     std::vector<double> times;
+    double stores = 0, frames = 0;
     for (auto _ : state) {
         times.clear();
         for (int i = 0; i < 50; ++i, ++frame) {
@@ -81,6 +82,8 @@ void PlacesPanFrame200Clusters(benchmark::State& state) {
             map->setCenterCoordinate(map->convertPoint({p.x + dx, p.y + dy}), false);
             time.clock->advance(1.0 / 60);
             compositor.renderFrame(*window->layer(), target);
+            stores += double(compositor.lastStats().storesDrawn);
+            ++frames;
             times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         std::nth_element(times.begin(), times.begin() + 25, times.end());
@@ -88,6 +91,7 @@ void PlacesPanFrame200Clusters(benchmark::State& state) {
     }
     state.counters["annotations"] = static_cast<double>(map->annotations().size());
     state.counters["tiles"] = static_cast<double>(map->cachedTileCount());
+    state.counters["stores/frame"] = frames > 0 ? stores / frames : 0;
 }
 BENCHMARK(PlacesPanFrame200Clusters)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
@@ -11,6 +12,7 @@
 #include "views/PinchGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
+#include "views/Transaction.h"
 
 namespace views {
 
@@ -49,6 +51,44 @@ double easeInOut(double t) {
 }
 
 }  // namespace
+
+// ---- the map's layers ----
+
+// A tile of the map: the drawn picture, with the server's over it once that has come.
+class MapView::TileLayer : public Layer {
+public:
+    std::shared_ptr<gfx::Image> drawn, raster;
+    unsigned long use = 0;
+    bool drawsContent() const override { return true; }
+    void drawInContext(gfx::Context& context) override {
+        gfx::Rect rect{0, 0, bounds().width(), bounds().height()};
+        if (drawn) paintTile(context.cairo(), *drawn, rect);
+        if (raster) paintTile(context.cairo(), *raster, rect);
+    }
+};
+
+// A name on the map in a white rim, and for a city its dot, drawn once and moved with the map.
+class MapView::LabelLayer : public Layer {
+public:
+    LabelText text;
+    gfx::Point textOrigin;          // in the layer
+    std::optional<gfx::Point> dot;  // the city's point, in the layer
+    unsigned long use = 0;
+    bool drawsContent() const override { return true; }
+    void drawInContext(gfx::Context& context) override {
+        if (dot) {
+            context.setFillColor(gfx::Color::white());
+            context.fillEllipse({dot->x - 3.5, dot->y - 3.5, 7, 7});
+            context.setFillColor(mapColor(MapData::palette.cityDot));
+            context.fillEllipse({dot->x - 2.5, dot->y - 2.5, 5, 5});
+        }
+        // The rim: the name in white a point off in eight directions (cheaper than a blur).
+        for (double dx : {-1.0, 0.0, 1.0})
+            for (double dy : {-1.0, 0.0, 1.0})
+                if (dx != 0 || dy != 0) text.halo->draw(context, {textOrigin.x + dx, textOrigin.y + dy});
+        text.text->draw(context, textOrigin);
+    }
+};
 
 // ---- annotation views ----
 
@@ -175,13 +215,27 @@ std::shared_ptr<MapTileSource> MapView::defaultTileSource() { return defaultSour
 void MapView::setTileSource(std::shared_ptr<MapTileSource> source) {
     tileSource_ = std::move(source);
     rasterWaiting_.clear();
-    setNeedsDisplay();
+    for (auto& [key, layer] : tileLayers_)
+        if (layer->raster) {
+            layer->raster.reset();
+            layer->setNeedsDisplay();
+        }
+    updateMapLayers();
 }
 
 MapView::MapView(const gfx::Rect& frame)
     : View(frame), userLocation_(std::make_shared<MapUserLocation>()), tileSource_(defaultSource()) {
     setClipsToBounds(true);
-    setBackgroundColor(mapColor(MapData::palette.water));
+    // Below every annotation view, whatever order the views are added in. The water shows where no tile
+    // is (beyond the poles, before the first layout); the tiles hold their own.
+    for (auto* plane : {&tilePlane_, &labelPlane_}) {
+        *plane = Layer::create();
+        (*plane)->setAnchorPoint({0, 0});
+        (*plane)->setZPosition(-1e9);
+        (*plane)->setBounds({{0, 0}, frame.size});
+        layer()->insertSublayer(*plane, plane == &tilePlane_ ? 0 : 1);
+    }
+    tilePlane_->setBackgroundColor(mapColor(MapData::palette.water));
 }
 
 MapView::~MapView() {
@@ -276,7 +330,7 @@ void MapView::setCamera(gfx::Point centreUnit, double worldWidth) {
     centreUnit.y = halfHeight >= 0.5 ? 0.5 : std::clamp(centreUnit.y, halfHeight, 1 - halfHeight);
     centre_ = centreUnit;
     placeAnnotationViews();
-    setNeedsDisplay();
+    updateMapLayers();
 }
 
 gfx::Point MapView::unitForPoint(gfx::Point point) const {
@@ -344,8 +398,19 @@ void MapView::setRegion(const MapRegion& r, bool animated) {
 }
 
 void MapView::setCenterCoordinate(MapCoordinate centre, bool animated) {
-    auto r = region();
-    setRegion({centre, r.span.latitudeDelta > 0 ? r.span : MapSpan{}}, animated);
+    if (!placed_ || bounds().width() <= 0 || bounds().height() <= 0) {
+        setRegion({centre, pendingRegion_ ? pendingRegion_->span : MapSpan{}}, animated);
+        return;
+    }
+    if (!centre.isValid()) return;
+    // The zoom stays: the spans in degrees change with the latitude.
+    if (animated) {
+        animateCamera(mercator::project(centre), worldWidth_);
+        return;
+    }
+    willMove(false);
+    setCamera(mercator::project(centre), worldWidth_);
+    regionChanged(false);
 }
 
 void MapView::zoomBy(double factor, gfx::Point anchor, bool animated) {
@@ -402,12 +467,17 @@ void MapView::willMove(bool animated) {
 
 void MapView::regionChanged(bool animated) {
     moving_ = false;
+    updateMapLayers();  // the tiles as they stand at rest
     if (auto d = delegate.lock()) d->regionDidChange(*this, animated);
 }
 
 void MapView::layoutSubviews() {
     View::layoutSubviews();
     if (bounds().width() <= 0 || bounds().height() <= 0) return;
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    for (auto& plane : {tilePlane_, labelPlane_}) plane->setBounds({{0, 0}, bounds().size});
+    Transaction::commit();
     if (pendingRegion_) {
         auto r = *pendingRegion_;
         pendingRegion_.reset();
@@ -528,6 +598,12 @@ void MapView::annotationDragged(MapAnnotationView& view, MapDragState newState, 
 
 // ---- drawing ----
 
+void MapView::setShowsLabels(bool shows) {
+    if (shows == showsLabels_) return;
+    showsLabels_ = shows;
+    updateMapLayers();
+}
+
 std::shared_ptr<gfx::Image> MapView::tile(int zoom, long x, long y, double scale) {
     TileKey key{zoom, x, y};
     if (auto found = tiles_.find(key); found != tiles_.end()) {
@@ -547,33 +623,63 @@ std::shared_ptr<gfx::Image> MapView::tile(int zoom, long x, long y, double scale
     return image;
 }
 
-void MapView::drawRect(gfx::Context& context, const gfx::Rect&) {
+void MapView::updateMapLayers() {
     double width = bounds().width(), height = bounds().height();
-    if (width <= 0 || height <= 0) return;
-    // The whole zoom level whose tiles are drawn at 0.71 to 1.41 of their size.
-    int zoom = std::clamp(int(std::lround(std::log2(worldWidth_ / kTileSize))), 0, 21);
+    if (width <= 0 || height <= 0 || !tilePlane_) return;
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    ++layerUse_;
+    // The whole zoom level whose tiles are shown at 0.71 to 1.41 of their size.
+    auto levelFor = [](double worldWidth) {
+        return std::clamp(int(std::lround(std::log2(worldWidth / kTileSize))), 0, 21);
+    };
+    int zoom = levelFor(worldWidth_);
+    // While the map zooms, the tiles keep the size they were laid out at and their plane scales them about
+    // the view's centre, so that their bitmaps are shown stretched rather than made again every frame; at
+    // rest (or past a third of a level) they are laid out afresh.
+    double stretch = layoutWidth_ > 0 ? worldWidth_ / layoutWidth_ : 0;
+    if (!moving_ || levelFor(layoutWidth_) != zoom || stretch < 0.75 || stretch > 1.34) {
+        layoutWidth_ = worldWidth_;
+        stretch = 1;
+    }
     double count = std::ldexp(1.0, zoom);
-    double tilePoints = worldWidth_ / count;
+    double tilePoints = layoutWidth_ / count;
     double scale = std::min(2.0, Screen::main().scale());
+    double device = Screen::main().scale();
     gfx::Point origin = unitForPoint({0, 0});
     long firstX = long(std::floor(origin.x * count)), firstY = std::max(0L, long(std::floor(origin.y * count)));
     long lastX = long(std::floor((origin.x + width / worldWidth_) * count));
     long lastY = std::min(long(count) - 1, long(std::floor((origin.y + height / worldWidth_) * count)));
-    cairo_t* cr = context.cairo();
+    // Tile edges on whole device pixels of the world, less the whole pixels the plane is moved by: each tile
+    // keeps its size while the map moves, and neighbours meet without a seam.
+    gfx::Point planeOrigin{centre_.x - width / 2 / layoutWidth_, centre_.y - height / 2 / layoutWidth_};
+    double originX = std::round(planeOrigin.x * layoutWidth_ * device);
+    double originY = std::round(planeOrigin.y * layoutWidth_ * device);
+    auto edge = [&](long index) { return std::round(double(index) * tilePoints * device); };
+    tilePlane_->setSublayerTransform(gfx::Transform3D::makeScale(stretch, stretch, 1));
     auto source = tileSource_ && zoom <= tileSource_->maximumZoom() ? tileSource_ : nullptr;
     bool allRaster = source != nullptr;
     std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    std::vector<TileLayer*> shown;
     for (long ty = firstY; ty <= lastY; ++ty) {
         for (long tx = firstX; tx <= lastX; ++tx) {
             long wrapped = ((tx % long(count)) + long(count)) % long(count);
-            auto image = tile(zoom, wrapped, ty, scale);
-            if (!image) continue;
-            double left = (tx / count - origin.x) * worldWidth_, top = (ty / count - origin.y) * worldWidth_;
-            // Whole device pixels, so that neighbouring tiles meet without a seam.
-            double device = context.deviceScale();
-            double x0 = std::round(left * device) / device, y0 = std::round(top * device) / device;
-            double x1 = std::round((left + tilePoints) * device) / device, y1 = std::round((top + tilePoints) * device) / device;
-            paintTile(cr, *image, {x0, y0, x1 - x0, y1 - y0});
+            auto& layer = tileLayers_[{zoom, tx, ty}];
+            if (!layer) {
+                layer = std::make_shared<TileLayer>();
+                layer->setAnchorPoint({0, 0});
+                tilePlane_->addSublayer(layer);
+            }
+            if (auto image = tile(zoom, wrapped, ty, scale); image != layer->drawn) {
+                layer->drawn = std::move(image);
+                layer->setNeedsDisplay();
+            }
+            layer->use = layerUse_;
+            layer->setHidden(false);
+            double x0 = edge(tx), y0 = edge(ty);
+            layer->setBounds({0, 0, (edge(tx + 1) - x0) / device, (edge(ty + 1) - y0) / device});
+            layer->setPosition({(x0 - originX) / device, (y0 - originY) / device});
+            shown.push_back(layer.get());
             if (!source) continue;
             // The server's picture over the drawn one, once it has come; the drawn map stays where it has not.
             TileKey key{zoom, wrapped, ty};
@@ -582,95 +688,162 @@ void MapView::drawRect(gfx::Context& context, const gfx::Rect&) {
                 arrived = [weak, key] {
                     if (auto map = weak.lock()) {
                         map->rasterWaiting_.erase(key);
-                        map->setNeedsDisplay();
+                        map->updateMapLayers();
                     }
                 };
-            if (auto raster = source->tile(zoom, wrapped, ty, arrived)) {
-                paintTile(cr, *raster, {x0, y0, x1 - x0, y1 - y0});
-            } else {
+            auto raster = source->tile(zoom, wrapped, ty, arrived);
+            if (!raster) {
                 allRaster = false;
                 if (arrived) rasterWaiting_.insert(key);
             }
+            if (raster != layer->raster) {
+                layer->raster = std::move(raster);
+                layer->setNeedsDisplay();
+            }
+        }
+    }
+    auto inView = [&](double planeEdge) { return ((planeEdge - originY) / device - height / 2) * stretch + height / 2; };
+    bool covered = firstY <= lastY && inView(edge(firstY)) <= 0 && inView(edge(lastY + 1)) >= height;
+    tilePlane_->setBackgroundColor(covered ? gfx::Color::clear() : mapColor(MapData::palette.water));
+    for (auto* layer : shownTiles_)
+        if (layer->use != layerUse_) layer->setHidden(true);
+    shownTiles_ = std::move(shown);
+    // Layers of tiles not shown for a while go (their bitmaps with them).
+    if (tileLayers_.size() > kTileLimit) {
+        std::vector<std::pair<unsigned long, TileKey>> idle;
+        for (auto& [key, layer] : tileLayers_)
+            if (layer->use != layerUse_) idle.emplace_back(layer->use, key);
+        std::sort(idle.begin(), idle.end());
+        for (std::size_t i = 0; i < idle.size() && tileLayers_.size() > kTileLimit; ++i) {
+            auto found = tileLayers_.find(idle[i].second);
+            found->second->removeFromSuperlayer();
+            tileLayers_.erase(found);
         }
     }
     // A server's tiles carry their own names.
-    if (showsLabels && !allRaster) drawLabels(context, bounds());
+    placeLabels(showsLabels_ && !allRaster);
+    Transaction::commit();
 }
 
-void MapView::drawLabels(gfx::Context& context, const gfx::Rect& bounds) {
-    const auto& data = MapData::shared();
-    std::vector<gfx::Rect> taken;
-    auto fits = [&](const gfx::Rect& r) {
-        if (r.minX() < 2 || r.minY() < 2 || r.maxX() > bounds.width() - 2 || r.maxY() > bounds.height() - 2) return false;
-        for (const auto& other : taken)
-            if (r.insetBy(-4, -2).intersects(other)) return false;
-        return true;
-    };
-    auto layoutFor = [&](const std::string& key, const std::string& text, const gfx::Font& font, gfx::Color colour) {
-        auto& slot = labelCache_[key];
-        if (!slot) slot = std::make_shared<gfx::TextLayout>(text, font, colour);
-        if (labelCache_.size() > 2000) labelCache_.clear();
-        return labelCache_[key];
-    };
-    auto onScreen = [&](gfx::Point unit) {
-        double dx = unit.x - centre_.x;
-        dx -= std::round(dx);
-        return gfx::Point{bounds.width() / 2 + dx * worldWidth_, bounds.height() / 2 + (unit.y - centre_.y) * worldWidth_};
-    };
-    // A white rim around a name: the name in white a point off in eight directions (cheaper than a blur).
-    auto halo = [&](const std::shared_ptr<gfx::TextLayout>& white, gfx::Point at) {
-        for (double dx : {-1.0, 0.0, 1.0})
-            for (double dy : {-1.0, 0.0, 1.0})
-                if (dx != 0 || dy != 0) white->draw(context, {at.x + dx, at.y + dy});
-    };
-    double zoom = std::log2(worldWidth_ / kTileSize);
-    context.save();
-    // Cities: the larger ones first; smaller ones as the map zooms in.
-    double minimumPopulation = zoom < 1.5 ? 5e6 : zoom < 2.5 ? 2e6 : zoom < 3.5 ? 8e5 : zoom < 4.5 ? 3e5 : zoom < 6 ? 1e5 : 0;
-    int drawn = 0;
-    const int limit = zoom < 3 ? 14 : 40;
-    gfx::Font cityFont = gfx::Font::systemFont(zoom < 6 ? 11 : 13);
-    gfx::Color labelColour = mapColor(MapData::palette.label);
-    for (const auto& city : data.cities()) {
-        if (city.population < minimumPopulation || drawn >= limit) break;
-        gfx::Point p = onScreen(city.unit);
-        if (p.x < 0 || p.y < 0 || p.x > bounds.width() || p.y > bounds.height()) continue;
-        auto layout = layoutFor("c" + city.name + city.country, city.name, cityFont, labelColour);
-        gfx::Size size = layout->size();
-        gfx::Rect label{p.x + 5, p.y - size.height / 2, size.width, size.height};
-        if (!fits(label)) {
-            label = {p.x - 5 - size.width, p.y - size.height / 2, size.width, size.height};
-            if (!fits(label)) continue;
-        }
-        taken.push_back(label);
-        taken.push_back({p.x - 3, p.y - 3, 6, 6});
-        context.setFillColor(gfx::Color::white());
-        context.fillEllipse({p.x - 3.5, p.y - 3.5, 7, 7});
-        context.setFillColor(mapColor(MapData::palette.cityDot));
-        context.fillEllipse({p.x - 2.5, p.y - 2.5, 5, 5});
-        halo(layoutFor("w" + city.name + city.country, city.name, cityFont, gfx::Color::white()), label.origin);
-        layout->draw(context, label.origin);
-        ++drawn;
-    }
-    // Countries, while the map is not too close: names at their label points, larger countries first.
-    if (zoom < 6.5) {
-        gfx::Font countryFont = gfx::Font::boldSystemFont(zoom < 2 ? 9 : 11);
-        gfx::Color countryColour = mapColor(MapData::palette.countryLabel);
-        double minimumArea = zoom < 1 ? 400 : zoom < 2 ? 120 : zoom < 3 ? 25 : zoom < 4 ? 4 : 0;
-        for (const auto& country : data.countries()) {
-            if (country.area < minimumArea) break;
-            gfx::Point p = onScreen(country.labelUnit);
-            auto layout = layoutFor("n" + country.name + (zoom < 2 ? "s" : "l"), country.name, countryFont, countryColour);
-            gfx::Size size = layout->size();
-            gfx::Rect label{p.x - size.width / 2, p.y - size.height / 2, size.width, size.height};
-            if (!fits(label)) continue;
+void MapView::placeLabels(bool showsLabels) {
+    ++layerUse_;
+    std::vector<LabelLayer*> shown;
+    if (showsLabels) {
+        const auto& data = MapData::shared();
+        gfx::Rect bounds = this->bounds();
+        auto& taken = takenLabelRects_;
+        taken.clear();
+        auto fits = [&](const gfx::Rect& r) {
+            if (r.minX() < 2 || r.minY() < 2 || r.maxX() > bounds.width() - 2 || r.maxY() > bounds.height() - 2) return false;
+            for (const auto& other : taken)
+                if (r.insetBy(-4, -2).intersects(other)) return false;
+            return true;
+        };
+        if (labelTexts_.size() > 2000) labelTexts_.clear();
+        // Keys: what is shown (city or country), its index, the font, and for a city the side of its name.
+        auto textFor = [&](std::uint64_t key, const std::string& name, const gfx::Font& font, gfx::Color colour) -> const LabelText& {
+            auto& slot = labelTexts_[key];
+            if (!slot.text) {
+                slot.text = std::make_shared<gfx::TextLayout>(name, font, colour);
+                slot.halo = std::make_shared<gfx::TextLayout>(name, font, gfx::Color::white());
+            }
+            return slot;
+        };
+        // Shows the label `key`: its layer made when new, moved to `at` (the layer's top left).
+        auto show = [&](std::uint64_t key, const LabelText& text, gfx::Rect frame, gfx::Point textOrigin,
+                        std::optional<gfx::Point> dot) {
+            auto& layer = labelLayers_[key];
+            if (!layer) {
+                layer = std::make_shared<LabelLayer>();
+                layer->setAnchorPoint({0, 0});
+                layer->text = text;
+                layer->textOrigin = textOrigin;
+                layer->dot = dot;
+                layer->setBounds({{0, 0}, frame.size});
+                labelPlane_->addSublayer(layer);
+            }
+            layer->use = layerUse_;
+            layer->setHidden(false);
+            layer->setPosition(frame.origin);
+            shown.push_back(layer.get());
+        };
+        auto onScreen = [&](gfx::Point unit) {
+            double dx = unit.x - centre_.x;
+            dx -= std::round(dx);
+            return gfx::Point{bounds.width() / 2 + dx * worldWidth_, bounds.height() / 2 + (unit.y - centre_.y) * worldWidth_};
+        };
+        double zoom = std::log2(worldWidth_ / kTileSize);
+        // Cities: the larger ones first; smaller ones as the map zooms in.
+        double minimumPopulation = zoom < 1.5 ? 5e6 : zoom < 2.5 ? 2e6 : zoom < 3.5 ? 8e5 : zoom < 4.5 ? 3e5 : zoom < 6 ? 1e5 : 0;
+        int drawn = 0;
+        const int limit = zoom < 3 ? 14 : 40;
+        bool smallCities = zoom < 6;
+        gfx::Font cityFont = gfx::Font::systemFont(smallCities ? 11 : 13);
+        gfx::Color labelColour = mapColor(MapData::palette.label);
+        const auto& cities = data.cities();
+        for (std::size_t i = 0; i < cities.size(); ++i) {
+            const auto& city = cities[i];
+            if (city.population < minimumPopulation || drawn >= limit) break;
+            gfx::Point p = onScreen(city.unit);
+            if (p.x < 0 || p.y < 0 || p.x > bounds.width() || p.y > bounds.height()) continue;
+            std::uint64_t key = (std::uint64_t(i) << 4) | (smallCities ? 2 : 0);
+            const auto& text = textFor(key, city.name, cityFont, labelColour);
+            gfx::Size size = text.text->size();
+            bool right = true;
+            gfx::Rect label{p.x + 5, p.y - size.height / 2, size.width, size.height};
+            if (!fits(label)) {
+                right = false;
+                label = {p.x - 5 - size.width, p.y - size.height / 2, size.width, size.height};
+                if (!fits(label)) continue;
+            }
             taken.push_back(label);
-            halo(layoutFor("w" + country.name + (zoom < 2 ? "s" : "l"), country.name, countryFont, gfx::Color::white()),
-                 label.origin);
-            layout->draw(context, label.origin);
+            taken.push_back({p.x - 3, p.y - 3, 6, 6});
+            // The layer holds the dot (7 points) and the name with its rim (a point round), laid out from the
+            // city's point so that its size stays the same wherever the map stands.
+            double above = std::max(3.5, size.height / 2 + 1);
+            double left = right ? 3.5 : 5 + size.width + 1, across = right ? 3.5 + 5 + size.width + 1 : left + 3.5;
+            gfx::Rect frame{p.x - left, p.y - above, across, 2 * above};
+            show(key | (right ? 1 : 0), text, frame,
+                 {right ? left + 5 : 1, above - size.height / 2}, gfx::Point{left, above});
+            ++drawn;
+        }
+        // Countries, while the map is not too close: names at their label points, larger countries first.
+        if (zoom < 6.5) {
+            bool small = zoom < 2;
+            gfx::Font countryFont = gfx::Font::boldSystemFont(small ? 9 : 11);
+            gfx::Color countryColour = mapColor(MapData::palette.countryLabel);
+            double minimumArea = zoom < 1 ? 400 : zoom < 2 ? 120 : zoom < 3 ? 25 : zoom < 4 ? 4 : 0;
+            const auto& countries = data.countries();
+            for (std::size_t i = 0; i < countries.size(); ++i) {
+                const auto& country = countries[i];
+                if (country.area < minimumArea) break;
+                gfx::Point p = onScreen(country.labelUnit);
+                std::uint64_t key = (std::uint64_t(i) << 4) | 8 | (small ? 2 : 0);
+                const auto& text = textFor(key, country.name, countryFont, countryColour);
+                gfx::Size size = text.text->size();
+                gfx::Rect label{p.x - size.width / 2, p.y - size.height / 2, size.width, size.height};
+                if (!fits(label)) continue;
+                taken.push_back(label);
+                show(key, text, {label.x() - 1, label.y() - 1, size.width + 2, size.height + 2}, {1, 1}, std::nullopt);
+            }
         }
     }
-    context.restore();
+    for (auto* layer : shownLabels_)
+        if (layer->use != layerUse_) layer->setHidden(true);
+    shownLabels_ = std::move(shown);
+    // Names not shown for a while go.
+    constexpr std::size_t kLabelLimit = 400;
+    if (labelLayers_.size() > kLabelLimit) {
+        std::vector<std::pair<unsigned long, std::uint64_t>> idle;
+        for (auto& [key, layer] : labelLayers_)
+            if (layer->use != layerUse_) idle.emplace_back(layer->use, key);
+        std::sort(idle.begin(), idle.end());
+        for (std::size_t i = 0; i < idle.size() && labelLayers_.size() > kLabelLimit / 2; ++i) {
+            auto found = labelLayers_.find(idle[i].second);
+            found->second->removeFromSuperlayer();
+            labelLayers_.erase(found);
+        }
+    }
 }
 
 }  // namespace views

@@ -6,11 +6,13 @@
 // points and coordinates.
 //
 // The world repeats sideways. Tiles of 256 points at whole zoom levels are drawn once and kept (a few dozen),
-// so a pan frame draws bitmaps; city and country names are set over them where they fit. With a tile source
+// each shown by a layer of its own at whole device pixels, and city and country names are set over them where
+// they fit, each name a layer drawn once: moving the map moves layers and draws nothing. With a tile source
 // (a tile server's raster images), each image is drawn over the drawn tile of the same zoom, x and y once it has
 // arrived; until then, and where it fails, the drawn map shows.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,6 +21,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "views/GestureRecognizer.h"
@@ -166,6 +169,7 @@ public:
     // A region set before the view has a size is kept and shown at the first layout.
     void setRegion(const MapRegion& region, bool animated);
     MapCoordinate centerCoordinate() const;
+    // Moves the map to `centre` at the zoom it has.
     void setCenterCoordinate(MapCoordinate centre, bool animated);
     // The width of the whole world in points (the zoom).
     double worldWidth() const { return worldWidth_; }
@@ -195,7 +199,8 @@ public:
     void setUserLocation(std::optional<MapCoordinate> location);
 
     // Whether city and country names are drawn (on by default).
-    bool showsLabels = true;
+    bool showsLabels() const { return showsLabels_; }
+    void setShowsLabels(bool shows);
     // Where the region callbacks stand: true while a gesture or an animation moves the map.
     bool isMoving() const { return moving_; }
 
@@ -204,7 +209,6 @@ public:
     const std::shared_ptr<TapGestureRecognizer>& doubleTapRecognizer() const { return doubleTap_; }
 
     void layoutSubviews() override;
-    void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
     bool shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) override;
     bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
 
@@ -214,8 +218,10 @@ public:
     static void setDefaultTileSource(std::shared_ptr<MapTileSource> source);
     static std::shared_ptr<MapTileSource> defaultTileSource();
 
-    // Drawn tiles kept (for tests and benchmarks).
+    // Drawn tiles kept, and the layers showing tiles and names now (for tests and benchmarks).
     std::size_t cachedTileCount() const { return tiles_.size(); }
+    std::size_t shownTileCount() const { return shownTiles_.size(); }
+    std::size_t shownLabelCount() const { return shownLabels_.size(); }
 
 private:
     friend class MapAnnotationView;
@@ -230,7 +236,9 @@ private:
     void regionChanged(bool animated);
     void willMove(bool animated);
     std::shared_ptr<MapAnnotationView> makeView(const std::shared_ptr<MapAnnotation>& annotation);
-    void drawLabels(gfx::Context& context, const gfx::Rect& bounds);
+    // Brings the tile and name layers to the camera: the layers in view placed and shown, the others hidden.
+    void updateMapLayers();
+    void placeLabels(bool shown);
     std::shared_ptr<gfx::Image> tile(int zoom, long x, long y, double scale);
     void annotationDragged(MapAnnotationView& view, MapDragState newState, MapDragState oldState);
 
@@ -262,11 +270,28 @@ private:
     std::shared_ptr<DisplayLink> flightLink_;
 
     using TileKey = std::tuple<int, long, long>;
-    std::map<TileKey, std::pair<std::shared_ptr<gfx::Image>, unsigned long>> tiles_;
+    std::map<TileKey, std::pair<std::shared_ptr<gfx::Image>, unsigned long>> tiles_;  // by wrapped x
     unsigned long tileUse_ = 0;
-    std::map<std::string, std::shared_ptr<gfx::TextLayout>> labelCache_;
     std::shared_ptr<MapTileSource> tileSource_;
     std::set<TileKey> rasterWaiting_;  // raster tiles asked for whose `arrived` has not run yet
+
+    // The layers under the annotation views: tiles (by zoom, x unwrapped, so that a world shown twice has
+    // a layer for each copy, and y), then the names over them (by what they show).
+    class TileLayer;
+    class LabelLayer;
+    std::shared_ptr<Layer> tilePlane_, labelPlane_;
+    std::map<TileKey, std::shared_ptr<TileLayer>> tileLayers_;
+    std::vector<TileLayer*> shownTiles_;
+    struct LabelText {
+        std::shared_ptr<gfx::TextLayout> text, halo;
+    };
+    std::unordered_map<std::uint64_t, LabelText> labelTexts_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<LabelLayer>> labelLayers_;
+    std::vector<LabelLayer*> shownLabels_;
+    std::vector<gfx::Rect> takenLabelRects_;
+    unsigned long layerUse_ = 0;
+    double layoutWidth_ = 0;  // the world width the tiles are laid out for
+    bool showsLabels_ = true;
 };
 
 }  // namespace views

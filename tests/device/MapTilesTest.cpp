@@ -17,6 +17,7 @@
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
 #include "support/TlsTestServer.h"
+#include "views/Compositor.h"
 #include "views/MapView.h"
 
 namespace device {
@@ -167,12 +168,12 @@ TEST_F(MapTilesTest, FailedTilesAreNotAskedForAgainAndTheCacheKeepsItsBound) {
 TEST_F(MapTilesTest, TheMapDrawsArrivedTilesOverItsOwnAndAsksForEachOnce) {
     auto map = views::MapView::create({0, 0, 512, 512});
     map->setTileSource(source());
-    map->showsLabels = false;
+    map->setShowsLabels(false);
     map->setRegion({{0, 0}, {170, 360}}, false);
     map->layoutIfNeeded();
     auto draw = [&] {
         gfx::BitmapContext bitmap({512, 512}, 1, true);
-        map->drawRect(bitmap, map->bounds());
+        views::Compositor::draw(*map->layer(), bitmap);
         return bitmap.makeImage();
     };
     auto isTile = [](gfx::Color c) { return std::abs(c.red - 0.9) + std::abs(c.green - 0.1) + std::abs(c.blue - 0.6) < 0.05; };

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "gfx/Context.h"
+#include "gfx/Image.h"
 #include "ViewsFixture.h"
+#include "views/Compositor.h"
 #include "views/MapView.h"
+#include "views/Screen.h"
 #include "views/Window.h"
 
 namespace views {
@@ -242,15 +246,15 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     for (auto c : {Case{{{10, 0}, {140, 360}}}, Case{{{59, 18}, {8, 8}}}, Case{{{59.33, 18.07}, {0.2, 0.2}}}}) {
         map->setRegion(c.region, false);
         gfx::BitmapContext bitmap({390, 844}, 1, true);
-        map->drawRect(bitmap, map->bounds());
+        Compositor::draw(*map->layer(), bitmap);
         auto image = bitmap.makeImage();
         ASSERT_TRUE(image);
         EXPECT_GT(map->cachedTileCount(), 0u);
     }
-    map->showsLabels = false;
+    map->setShowsLabels(false);
     auto sample = [&](MapCoordinate c) {
         gfx::BitmapContext bitmap({390, 844}, 1, true);
-        map->drawRect(bitmap, map->bounds());
+        Compositor::draw(*map->layer(), bitmap);
         gfx::Point p = map->convertCoordinate(c);
         return bitmap.makeImage()->pixelAt(int(p.x), int(p.y));
     };
@@ -264,6 +268,78 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     EXPECT_TRUE(near(land, mapColor(MapData::palette.land)));
     map->setRegion({{59.6, 17.0}, {0.3, 0.3}}, false);
     EXPECT_TRUE(near(sample({59.6, 17.0}), land));  // inland Sweden at city zoom
+}
+
+// Moving the centre keeps the zoom, and moves the tiles and the names as they were drawn: going back over
+// ground already seen draws no bitmap again, and the picture back at the start is the one first drawn there.
+TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
+    map->setRegion({{50, 10}, {12, 12}}, false);
+    MapCoordinate start = map->centerCoordinate();
+    MapCoordinate moved = map->convertPoint({195 + 40, 422 + 25});
+    double width = map->worldWidth();
+    Compositor compositor;
+    gfx::BitmapContext target({390, 844}, Screen::main().scale(), true);
+    compositor.renderFrame(*window->layer(), target);
+    auto pixels = [&] {
+        auto image = target.makeImage();
+        cairo_surface_t* surface = image->surface();
+        cairo_surface_flush(surface);
+        auto* data = cairo_image_surface_get_data(surface);
+        return std::vector<unsigned char>(data, data + cairo_image_surface_get_stride(surface) * image->pixelHeight());
+    };
+    auto first = pixels();
+    EXPECT_GT(map->shownTileCount(), 1u);
+    EXPECT_GT(map->shownLabelCount(), 3u);
+    for (int round = 0; round < 2; ++round) {
+        for (MapCoordinate at : {moved, start}) {
+            map->setCenterCoordinate(at, false);
+            EXPECT_EQ(map->worldWidth(), width);  // the zoom stays
+            compositor.renderFrame(*window->layer(), target);
+            EXPECT_GT(compositor.lastStats().damagedPixels, 0);
+            if (round == 1) {
+                EXPECT_EQ(compositor.lastStats().storesDrawn, 0u);
+            }
+        }
+    }
+    EXPECT_TRUE(pixels() == first);
+    // Names follow the labels setting.
+    map->setShowsLabels(false);
+    EXPECT_EQ(map->shownLabelCount(), 0u);
+}
+
+// While the map zooms, its tiles are shown stretched rather than drawn again each frame; once it rests they
+// are drawn for the zoom reached, as a map set there at once shows them.
+TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
+    map->setShowsLabels(false);
+    map->setRegion({{50, 10}, {12, 12}}, false);
+    Compositor compositor;
+    gfx::BitmapContext target({390, 844}, Screen::main().scale(), true);
+    compositor.renderFrame(*window->layer(), target);
+    map->setRegion({{50, 10}, {10, 10}}, true);
+    for (int frame = 0; frame < 40 && map->isMoving(); ++frame) {
+        stepFrames(1);
+        compositor.renderFrame(*window->layer(), target);
+        if (frame > 0 && map->isMoving()) {
+            EXPECT_LT(compositor.lastStats().storesDrawn, map->shownTileCount());
+        }
+    }
+    ASSERT_FALSE(map->isMoving());
+    compositor.renderFrame(*window->layer(), target);
+    auto still = MapView::create({0, 0, 390, 844});
+    still->setShowsLabels(false);
+    still->layoutIfNeeded();
+    still->setRegion({{50, 10}, {10, 10}}, false);
+    gfx::BitmapContext flown({390, 844}, Screen::main().scale(), true), set({390, 844}, Screen::main().scale(), true);
+    Compositor::draw(*map->layer(), flown);
+    Compositor::draw(*still->layer(), set);
+    auto a = flown.makeImage(), b = set.makeImage();
+    int differing = 0;
+    for (int y = 0; y < a->pixelHeight(); y += 3)
+        for (int x = 0; x < a->pixelWidth(); x += 3) {
+            gfx::Color p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+            differing += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) > 0.1;
+        }
+    EXPECT_LT(differing, a->pixelWidth() * a->pixelHeight() / 9 / 50);  // shores a pixel off at most
 }
 
 }  // namespace
