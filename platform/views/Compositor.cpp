@@ -728,7 +728,9 @@ private:
         bool keep = exact || (same && followsMotion_ && inMotion && store->image && stretchable(store->scale, scale));
         Placement placement = store ? store->placement : Placement{};
         placement.update(m);
-        if (!keep && followsMotion_ && inMotion) {
+        // Only a layer that scales or turns: one that just slides gets its exact bitmap once and keeps it.
+        bool scaling = !aligned || (store && !nearly(store->scale, scale));
+        if (!keep && followsMotion_ && inMotion && scaling) {
             if (auto level = imageLevelStore(layer, s, scale)) {
                 store = level;
                 const_cast<Layer&>(layer).backingStore = store;
