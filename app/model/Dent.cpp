@@ -100,7 +100,7 @@ bool Dent::isEqual(const Dent& other) const {
 std::shared_ptr<Dent> Dent::copy() const {
     auto plain = std::make_shared<Dent>(base::Dictionary());
     plain->values_ = values_.copy();
-    plain->contentData_ = contentData_;
+    plain->contentData_ = contentData();
     return plain;
 }
 

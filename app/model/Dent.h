@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,8 +50,15 @@ public:
 
     const base::Dictionary& values() const { return values_; }
     void setValues(base::Dictionary values);
-    const std::optional<base::Data>& contentData() const { return contentData_; }
-    void setContentData(std::optional<base::Data> data) { contentData_ = std::move(data); }
+    // A copy (the bytes are shared): content is set on the content store's thread while views read it.
+    std::optional<base::Data> contentData() const {
+        std::lock_guard hold(contentLock_);
+        return contentData_;
+    }
+    void setContentData(std::optional<base::Data> data) {
+        std::lock_guard hold(contentLock_);
+        contentData_ = std::move(data);
+    }
 
     // Content, pictures and sharing. Pictures and failures are answered on the main queue (an embedded
     // picture at once, on the caller's thread); content on the content store's thread, which also sets
@@ -228,6 +236,7 @@ private:
 
     base::Dictionary values_;
     mutable std::optional<std::vector<DeetSearchTokenPtr>> searchTokens_;
+    mutable std::mutex contentLock_;
     std::optional<base::Data> contentData_;
 };
 

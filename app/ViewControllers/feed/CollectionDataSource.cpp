@@ -447,6 +447,17 @@ void CollectionDataSource::cellSizeChanged(FeedRegularCell& cell) {
     if (auto d = delegate.lock()) d->sizeChanged(cell);
 }
 
+void CollectionDataSource::cardSizeChanged(const FeedItemData::Ptr& card) {
+    auto d = delegate.lock();
+    if (!d || !card) return;
+    for (std::size_t s = 0; s < sectionItems_.size(); ++s) {
+        const auto& items = sectionItems_[s];
+        for (std::size_t r = 0; r < items.size(); ++r) {
+            if (items[r] == card) return d->itemSizeChanged({static_cast<int>(s), static_cast<int>(r)});
+        }
+    }
+}
+
 void CollectionDataSource::tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) {
     if (auto d = delegate.lock()) d->tagButtonPressed(cell, token);
 }

@@ -101,6 +101,7 @@ public:
 
     // Cell delegate.
     void cellSizeChanged(FeedRegularCell& cell) override;
+    void cardSizeChanged(const FeedItemData::Ptr& card) override;
     void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) override;
     void tagEditButtonPressed(FeedRegularCell& cell) override;
     void locationButtonPressed(FeedRegularCell& cell) override;

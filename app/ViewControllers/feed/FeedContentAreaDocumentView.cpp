@@ -32,11 +32,10 @@ void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& 
     }
     std::weak_ptr<FeedContentAreaDocumentView> weak =
         std::static_pointer_cast<FeedContentAreaDocumentView>(shared_from_this());
-    feedRequestContent(dent, [weak, card](const base::Data&) {
+    feedRequestContent(dent, [weak, card, sizeChanged = onSizeChange_](const base::Data&) {
         auto self = weak.lock();
-        if (!self || self->card_ != card) return;
-        self->configureContentArea(card);
-        if (self->onSizeChange_) self->onSizeChange_();
+        if (self && self->card_ == card) self->configureContentArea(card);
+        if (sizeChanged) sizeChanged();  // as for notes: the card's height changed whichever view shows it
     });
 }
 

@@ -38,11 +38,12 @@ void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card
         return;
     }
     std::weak_ptr<FeedContentAreaNoteView> weak = std::static_pointer_cast<FeedContentAreaNoteView>(shared_from_this());
-    feedRequestContent(dent, [weak, card](const base::Data& bytes) {
+    // The card grows with its text whichever view shows it by then: a view made for the card after the text
+    // came shows it at once, but the card's height was measured before, so the change is told either way.
+    feedRequestContent(dent, [weak, card, sizeChanged = onSizeChange_](const base::Data& bytes) {
         auto self = weak.lock();
-        if (!self || self->card_ != card) return;
-        self->showContent(bytes);
-        if (self->onSizeChange_) self->onSizeChange_();
+        if (self && self->card_ == card) self->showContent(bytes);
+        if (sizeChanged) sizeChanged();
     });
 }
 

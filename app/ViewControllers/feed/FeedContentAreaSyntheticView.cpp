@@ -54,14 +54,14 @@ void FeedContentAreaSyntheticView::configureContentArea(const FeedItemData::Ptr&
 void FeedContentAreaSyntheticView::queueRendering(const base::Data& content, const FeedItemData::Ptr& card) {
     std::weak_ptr<FeedContentAreaSyntheticView> weak =
         std::static_pointer_cast<FeedContentAreaSyntheticView>(shared_from_this());
-    renderer()->addRenderRequest(content, card, [weak, card](const base::Data&, const std::any&, std::shared_ptr<gfx::Image> image) {
+    renderer()->addRenderRequest(content, card, [weak, card, sizeChanged = onSizeChange_](const base::Data&, const std::any&,
+                                                                                          std::shared_ptr<gfx::Image> image) {
         if (!image) return;  // a page that failed or stalled: the card keeps no picture
         card->image = image;
         card->picturesChanged();
         auto self = weak.lock();
-        if (!self || self->card_ != card) return;
-        self->mainImage_->setImage(image);
-        if (self->onSizeChange_) self->onSizeChange_();
+        if (self && self->card_ == card) self->mainImage_->setImage(image);
+        if (sizeChanged) sizeChanged();  // the card's height follows its picture whichever view shows it
     });
 }
 

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "views/IndexPath.h"
+
 namespace murvel {
 
 class FeedItemData;
@@ -14,6 +16,9 @@ class FeedRegularCellDelegate {
 public:
     virtual ~FeedRegularCellDelegate() = default;
     virtual void cellSizeChanged(FeedRegularCell& cell) = 0;
+    // A card's height changed after the cell that asked for its content had moved on to another card (the
+    // content arrived late): the card is measured again wherever it stands.
+    virtual void cardSizeChanged(const std::shared_ptr<FeedItemData>& /*card*/) {}
     virtual void tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) = 0;
     // The card's tag button: the tag editor of the card's record.
     virtual void tagEditButtonPressed(FeedRegularCell& /*cell*/) {}
@@ -35,6 +40,7 @@ public:
     virtual void tagEditButtonPressed(FeedRegularCell& /*cell*/) {}
     virtual void locationButtonPressed(FeedRegularCell& /*cell*/) {}
     virtual void sizeChanged(FeedRegularCell& cell) = 0;
+    virtual void itemSizeChanged(views::IndexPath /*indexPath*/) {}
     virtual double queryFullWidth() const = 0;
     // The selection changed (the root container's count follows it).
     virtual void multiSelectCountChanged() {}

@@ -277,10 +277,13 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card, const std::sh
     mainView_->addSubview(contentArea_);
     if (delegate) contentArea_->setMaximumRenderWidth(delegate->queryFullWidth() - 40);
     std::weak_ptr<FeedRegularCell> weak = self();
-    contentArea_->configureContentArea(card, [weak] {
+    contentArea_->configureContentArea(card, [weak, card] {
         auto self = weak.lock();
         if (!self) return;
-        if (auto d = self->delegate_.lock()) d->cellSizeChanged(*self);
+        auto d = self->delegate_.lock();
+        if (!d) return;
+        if (self->data_ == card) d->cellSizeChanged(*self);
+        else d->cardSizeChanged(card);
     });
 
     const auto& dent = card->dent;

@@ -475,6 +475,10 @@ void FeedV2ViewController::sizeChanged(FeedRegularCell& cell) {
     }
 }
 
+void FeedV2ViewController::itemSizeChanged(views::IndexPath indexPath) {
+    collectionView_->reloadItemsAtIndexPaths({indexPath});
+}
+
 double FeedV2ViewController::queryFullWidth() const { return collectionView_ ? collectionView_->bounds().width() : 0; }
 
 void FeedV2ViewController::multiSelectCountChanged() {

@@ -85,6 +85,7 @@ public:
     // The tag editor of the card in `cell`; when it is done the card's record is fetched again.
     void showTagEditor(FeedRegularCell& cell);
     void sizeChanged(FeedRegularCell& cell) override;
+    void itemSizeChanged(views::IndexPath indexPath) override;
     double queryFullWidth() const override;
     void multiSelectCountChanged() override;
 

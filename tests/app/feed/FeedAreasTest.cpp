@@ -219,6 +219,14 @@ TEST_F(FeedAreaRenderTest, ContentArrivingLaterFillsTheAreaAndAsksForTheNewHeigh
     EXPECT_EQ(note->content()->text(), areaLongText + "\n");
     EXPECT_EQ(FeedContentAreaView::heightForData(noteCard, 0, 390), 230);
 
+    // The cell moved on before the content came (its area was let go): the card's height still changed, and a
+    // view made for it later shows the text without asking, so the change is told all the same.
+    int lateChanges = 0;
+    auto lateCard = areaCard("note", areaRecord("note", std::nullopt, stored));
+    areaShown<FeedContentAreaNoteView>(lateCard, {0, 0, 390, 50}, 0, [&] { ++lateChanges; });
+    for (int i = 0; i < 4 && !lateChanges; ++i) runUntilIdle();
+    EXPECT_EQ(lateChanges, 1);
+
     int documentChanges = 0;
     auto documentCard = areaCard("document", areaRecord("document", std::nullopt, stored));
     EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, 0, 320), 20);
