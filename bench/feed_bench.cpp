@@ -1,6 +1,9 @@
 // Feed/5000: 125 pages of 40 records, parsed and turned into cards, deduplicated (digests and perceptual
 // hashes) and grouped into day sections, against FeedJsonParse/5000, the bare JSON parse of the same pages. The
 // feed's letting go of its 5,000 records afterwards is timed apart (the counter "teardown_ms").
+// FeedOverParse/5000: the two of them back to back in every iteration, so that both meet the same load on a
+// shared machine; the median of the iterations' ratios of feed to parse is the counter "ratio" (with the
+// medians "parse_ms" and "feed_ms").
 // Scroll: one frame of the feed (layout, cell reuse, render) at 390 x 844 at scale 3 while scrolling through
 // loaded cards; the median frame over 200 is the counter "median_ms".
 #include <benchmark/benchmark.h>
@@ -71,14 +74,30 @@ std::vector<std::string> makePages(int records, bool photos = true) {
     return pages;
 }
 
+void parsePages(const std::vector<std::string>& pages) {
+    for (const auto& page : pages) {
+        auto value = base::Json::parse(page);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+// The pages read into a new feed, as its answers arrive.
+std::shared_ptr<CollectionDataSource> readIntoFeed(const std::vector<std::string>& pages) {
+    auto source = std::make_shared<CollectionDataSource>();
+    std::uint64_t offset = 0;
+    for (const auto& page : pages) {
+        auto value = base::Json::parse(page);
+        auto records = murvel::QueryVelloRetriever::dentsFromArray(value->array());
+        source->pageArrived(records, offset);
+        offset += records.size();
+    }
+    benchmark::DoNotOptimize(source->sectionItems().size());
+    return source;
+}
+
 void FeedJsonParse5000(benchmark::State& state) {
     auto pages = makePages(5000);
-    for (auto _ : state) {
-        for (const auto& page : pages) {
-            auto value = base::Json::parse(page);
-            benchmark::DoNotOptimize(value);
-        }
-    }
+    for (auto _ : state) parsePages(pages);
     state.SetItemsProcessed(state.iterations() * 5000);
 }
 BENCHMARK(FeedJsonParse5000)->Name("FeedJsonParse/5000")->Unit(benchmark::kMillisecond);
@@ -88,15 +107,7 @@ void Feed5000(benchmark::State& state) {
     auto pages = makePages(5000);
     double teardown = 0;
     for (auto _ : state) {
-        auto source = std::make_shared<CollectionDataSource>();
-        std::uint64_t offset = 0;
-        for (const auto& page : pages) {
-            auto value = base::Json::parse(page);
-            auto records = murvel::QueryVelloRetriever::dentsFromArray(value->array());
-            source->pageArrived(records, offset);
-            offset += records.size();
-        }
-        benchmark::DoNotOptimize(source->sectionItems().size());
+        auto source = readIntoFeed(pages);
         // The feed keeps its records until it is left: letting them go is not part of reading them, and is
         // reported on its own.
         state.PauseTiming();
@@ -109,6 +120,33 @@ void Feed5000(benchmark::State& state) {
     state.counters["teardown_ms"] = state.iterations() ? teardown / static_cast<double>(state.iterations()) : 0;
 }
 BENCHMARK(Feed5000)->Name("Feed/5000")->Unit(benchmark::kMillisecond);
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void FeedOverParse5000(benchmark::State& state) {
+    ManualTime time;
+    auto pages = makePages(5000);
+    std::vector<double> parses, feeds, ratios;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        parsePages(pages);
+        auto parsed = std::chrono::steady_clock::now();
+        auto source = readIntoFeed(pages);
+        auto read = std::chrono::steady_clock::now();
+        source.reset();
+        parses.push_back(std::chrono::duration<double, std::milli>(parsed - start).count());
+        feeds.push_back(std::chrono::duration<double, std::milli>(read - parsed).count());
+        ratios.push_back(feeds.back() / parses.back());
+    }
+    state.counters["parse_ms"] = medianOf(parses);
+    state.counters["feed_ms"] = medianOf(feeds);
+    state.counters["ratio"] = medianOf(ratios);
+}
+BENCHMARK(FeedOverParse5000)->Name("FeedOverParse/5000")->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void Scroll(benchmark::State& state) {
     ManualTime time;
@@ -157,8 +195,7 @@ void Scroll(benchmark::State& state) {
         views::Renderer::render(*root->layer(), bitmap);
         frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(frames.begin(), frames.end());
-    state.counters["median_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
+    state.counters["median_ms"] = medianOf(std::move(frames));
     state.counters["cells_made"] = static_cast<double>(feed->cellsCreated());
 }
 BENCHMARK(Scroll)->Iterations(200)->Unit(benchmark::kMillisecond);

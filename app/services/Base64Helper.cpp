@@ -48,7 +48,21 @@ std::optional<std::size_t> Base64Helper::decodeBase64String(std::string_view tex
         out[size++] = static_cast<std::uint8_t>(byte);
         return true;
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Whole groups of four letters of the alphabet, the usual case, go four at a time; white space, padding and
+    // anything else are left to the careful reading below, which starts on a group's border.
+    std::size_t i = 0;
+    for (; i + 4 <= text.size() && size + 3 <= capacity; i += 4) {
+        const int a = table.values[static_cast<unsigned char>(text[i])];
+        const int b = table.values[static_cast<unsigned char>(text[i + 1])];
+        const int c = table.values[static_cast<unsigned char>(text[i + 2])];
+        const int d = table.values[static_cast<unsigned char>(text[i + 3])];
+        if ((a | b | c | d) < 0) break;
+        const auto bits = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        out[size++] = static_cast<std::uint8_t>(bits >> 16);
+        out[size++] = static_cast<std::uint8_t>(bits >> 8);
+        out[size++] = static_cast<std::uint8_t>(bits);
+    }
+    for (; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (isSkipped(c)) continue;
         if (c == '=') {

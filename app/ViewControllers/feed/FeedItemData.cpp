@@ -238,13 +238,14 @@ FeedItemData::~FeedItemData() { cardsWithPictures().erase(this); }
 
 void FeedItemData::picturesChanged() {
     std::size_t bytes = 0;
+    if (!pictureSizes_ && (image || !images.empty())) pictureSizes_ = std::make_unique<std::map<std::string, gfx::Size>>();
     if (image) {
-        pictureSizes_[""] = image->size();
+        (*pictureSizes_)[""] = image->size();
         bytes += gfx::ImageCache::bytesOf(*image);
     }
     for (const auto& [key, picture] : images) {
         if (!picture) continue;
-        pictureSizes_[key] = picture->size();
+        (*pictureSizes_)[key] = picture->size();
         bytes += gfx::ImageCache::bytesOf(*picture);
     }
     auto& cards = cardsWithPictures();
@@ -267,8 +268,9 @@ std::optional<gfx::Size> FeedItemData::pictureSize(const std::string& key) const
         picture = found == images.end() ? nullptr : &found->second;
     }
     if (picture && *picture) return (*picture)->size();
-    auto kept = pictureSizes_.find(key);
-    if (kept == pictureSizes_.end()) return std::nullopt;
+    if (!pictureSizes_) return std::nullopt;
+    auto kept = pictureSizes_->find(key);
+    if (kept == pictureSizes_->end()) return std::nullopt;
     return kept->second;
 }
 
@@ -325,9 +327,10 @@ double FeedItemData::dynamicHeightForFlowType(int flowType, double cellWidth) {
 }
 
 void FeedItemData::reloadDent(Loaded completion) {
-    onLoaded = std::move(completion);
-    reloadSubscription_.cancel();
-    dentRetriever = nullptr;
+    if (!reload_) reload_ = std::make_unique<Reload>();
+    reload_->onLoaded = std::move(completion);
+    reload_->subscription.cancel();
+    reload_->request = nullptr;
     if (!dent) return;
     base::Array ids;
     ids.push_back(dent->dentId());
@@ -335,28 +338,28 @@ void FeedItemData::reloadDent(Loaded completion) {
     if (!request) {
         // No filter could be written: the record stays as it is.
         base::DispatchQueue::main()->async([self = shared_from_this()] {
-            if (auto done = std::exchange(self->onLoaded, nullptr)) done(self, self->dent);
+            if (auto done = std::exchange(self->reload_->onLoaded, nullptr)) done(self, self->dent);
         });
         return;
     }
     std::weak_ptr<FeedItemData> weak = shared_from_this();
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    reloadSubscription_ = request->observe("response", [weak, weakRequest] {
+    reload_->subscription = request->observe("response", [weak, weakRequest] {
         auto r = weakRequest.lock();
         std::optional<base::Value> answer = r ? r->response() : std::nullopt;
         base::DispatchQueue::main()->async([weak, answer = std::move(answer)] {
             auto self = weak.lock();
             if (!self) return;
-            self->reloadSubscription_.cancel();
-            self->dentRetriever = nullptr;
+            self->reload_->subscription.cancel();
+            self->reload_->request = nullptr;
             const base::Array* list = answer ? answer->getArray() : nullptr;
             if (list && !list->empty()) {
                 if (const auto* record = (*list)[0].getDictionary()) self->dent = Dent::withAnswerObject(*record);
             }
-            if (auto done = std::exchange(self->onLoaded, nullptr)) done(self, self->dent);
+            if (auto done = std::exchange(self->reload_->onLoaded, nullptr)) done(self, self->dent);
         });
     });
-    dentRetriever = request;
+    reload_->request = request;
     request->fetch();
 }
 

@@ -102,14 +102,11 @@ public:
     // The size of `image` (key "") or of images[key], also once the picture has been let go.
     std::optional<gfx::Size> pictureSize(const std::string& key = "") const;
     double contentDate = 0;  // seconds since 1970
-    std::optional<std::string> htmlUrl;
     double cachedHtmlHeight = InitialHtmlHeight;
     double cachedTagWidth = 0;
     double cachedTagHeight = 10;
     DentPtr dent;
     MusicSessionItem::Ptr sessionItem;
-    Loaded onLoaded;
-    std::shared_ptr<JSONVelloRetriever> dentRetriever;
 
     static const std::string& cellReuseId();
     std::string dataId() const;
@@ -120,8 +117,14 @@ public:
     void reloadDent(Loaded completion);
 
 private:
-    std::map<std::string, gfx::Size> pictureSizes_;
-    base::Subscription reloadSubscription_;
+    // A feed makes thousands of cards and reloads or pictures only a few: what those need is made on first use.
+    struct Reload {
+        Loaded onLoaded;
+        std::shared_ptr<JSONVelloRetriever> request;
+        base::Subscription subscription;
+    };
+    std::unique_ptr<Reload> reload_;
+    std::unique_ptr<std::map<std::string, gfx::Size>> pictureSizes_;
     mutable int ymd_ = 0;  // contentYmd, once asked
 };
 

@@ -36,6 +36,10 @@ TEST(Base64HelperTest, StrictDecodingAcceptsMissingPaddingAndWhiteSpace) {
         {"QQ=A", std::nullopt}, {"QQ===", std::nullopt}, {"QQ= ", std::nullopt},  // "=" only at the end
         {"QU-D", std::nullopt}, {"QUJ\xC3\xA9", std::nullopt},                  // outside the alphabet
         {"", ""},
+        // Longer texts: whole groups first, then whatever follows them.
+        {"QUJDREVG", "ABCDEF"}, {"QUJD REVG", "ABCDEF"}, {"QUJDRA==", "ABCD"}, {"QUJDREU", "ABCDE"},
+        {"QUJDR", std::nullopt}, {"QUJD=QUJD", std::nullopt}, {"QUJDRE-G", std::nullopt},
+        {"QUJDQU\xC3\xA9", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(strict(c.text), c.expected) << c.text;
     // Into a buffer: what does not fit fails.
@@ -43,6 +47,9 @@ TEST(Base64HelperTest, StrictDecodingAcceptsMissingPaddingAndWhiteSpace) {
     EXPECT_EQ(Base64Helper::decodeBase64String("QUJD", Base64Helper::Standard, out, 3), 3u);
     EXPECT_EQ(Base64Helper::decodeBase64String("QUJD", Base64Helper::Standard, out, 2), std::nullopt);
     EXPECT_EQ(Base64Helper::decodeBase64String("QUI", Base64Helper::Standard, out, 1), std::nullopt);
+    std::uint8_t six[6];
+    EXPECT_EQ(Base64Helper::decodeBase64String("QUJDREVG", Base64Helper::Standard, six, 6), 6u);
+    EXPECT_EQ(Base64Helper::decodeBase64String("QUJDREVG", Base64Helper::Standard, six, 5), std::nullopt);
 }
 
 TEST(Base64HelperTest, UrlSafeVariantSwapsTheTwoLastLetters) {
