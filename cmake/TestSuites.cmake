@@ -4,7 +4,8 @@
 # time, more than most suites take: a process per suite spent more than half of the test phase on that.
 # A ctest test is named after its suites, joined by "+", so `ctest -R Suite` still finds a suite's test.
 # Variables: PROGRAM, OUTPUT (the file ctest includes), WORKING_DIRECTORY, TIMEOUT (per test), SOURCE_DIR,
-# SUITES_PER_TEST (at most this many suites in one ctest test: 1 where each test runs for seconds).
+# SUITES_PER_TEST (at most this many suites in one ctest test: 1 where each test runs for seconds),
+# COST_PER_TEST (how long a test of the program takes, against the others: 1 for milliseconds).
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}" TIMEOUT 60
   OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -31,13 +32,7 @@ endforeach()
 
 set(environment " [==[MURVEL_SOURCE_DIR=${SOURCE_DIR}]==] [==[MURVEL_KEYCHAIN=files]==]")
 # Suites go together in the program's order, up to SUITES_PER_TEST suites and, past one suite, 60 tests.
-# COST puts the longest first when ctest has no times of its own yet: the tests of programs run a suite apart
-# take seconds each, the others milliseconds.
-if(SUITES_PER_TEST EQUAL 1)
-  set(weight 20)
-else()
-  set(weight 1)
-endif()
+# COST (COST_PER_TEST times the tests) puts the longest first when ctest has no times of its own yet.
 set(groups "")
 set(group "")
 set(group_tests 0)
@@ -67,7 +62,7 @@ set(content "")
 foreach(name IN LISTS groups)
   string(REPLACE "+" ".*:" filter "${name}.*")
   math(EXPR limit "${TIMEOUT} * ${tests_${name}}")
-  math(EXPR cost "${weight} * ${tests_${name}}")
+  math(EXPR cost "${COST_PER_TEST} * ${tests_${name}}")
   string(APPEND content
     "add_test([=[${name}]=] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
