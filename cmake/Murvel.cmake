@@ -26,12 +26,20 @@ function(murvel_library target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# One test program per test folder, every .cpp of it, registered with ctest a test suite at a time.
-# murvel_tests(<name> <folder> [TIMEOUT <seconds, 120 by default>] DEPS <targets...>)
+# One test program per test folder, every .cpp of it, registered with ctest a few test suites at a time.
+# murvel_tests(<name> <folder> [TIMEOUT <seconds, 120 by default>] [SUITES_PER_TEST <n, 6 by default>]
+#              [COST_PER_TEST <n, 1 by default>] DEPS <targets...>)
+# COST_PER_TEST weighs the program's tests against the others' so that ctest starts the long ones first.
 function(murvel_tests name folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SUITES_PER_TEST;COST_PER_TEST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  if(NOT ARG_SUITES_PER_TEST)
+    set(ARG_SUITES_PER_TEST 6)
+  endif()
+  if(NOT ARG_COST_PER_TEST)
+    set(ARG_COST_PER_TEST 1)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT sources)
@@ -44,13 +52,14 @@ function(murvel_tests name folder)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
   endif()
-  # One ctest test per test suite (cmake/TestSuites.cmake), listed when the program is linked; TIMEOUT is per
-  # test of the suite.
+  # A few test suites per ctest test (cmake/TestSuites.cmake), listed when the program is linked; TIMEOUT is per
+  # test of the suites.
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS "${listed}"
     COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${name}>" -D "OUTPUT=${listed}"
       -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" -D "TIMEOUT=${ARG_TIMEOUT}"
-      -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}" -D "SUITES_PER_TEST=${ARG_SUITES_PER_TEST}"
+      -D "COST_PER_TEST=${ARG_COST_PER_TEST}"
       -P "${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake"
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")

@@ -13,6 +13,8 @@
 #include <httplib.h>
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,7 +44,11 @@ public:
     const TestCertificates& certificates() const { return TestCertificates::shared(); }
 
 private:
+    static void noteConnection(const SSL* ssl, int where, int);
+
     std::unique_ptr<httplib::SSLServer> server_;
+    std::mutex socketsMutex_;
+    std::set<int> sockets_;  // of the connections accepted, to end the kept-alive ones on stop()
     std::thread thread_;
     int port_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "SignIn.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
+#include "support/QuickStopLimits.h"
 #include "support/SampleArchiveCopy.h"
 #include "Service.h"
 #include "Vello/ContentManager.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         dataDir = folder.root() / "backend";
         support::copySampleArchive(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string());
+        service = std::make_unique<backend::Service>(dataDir.string(), support::quickStopLimits());
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
         BackendURL::load(service->baseUrl());

@@ -43,6 +43,15 @@ protected:
         }
         return offsets;
     }
+    // Pages asked for and not answered yet (other parts of the application, such as the preferences, may have
+    // requests of their own waiting).
+    std::size_t pendingPages() const {
+        std::size_t pages = 0;
+        for (const auto& exchange : fake->journal())
+            if (!exchange.answered && !exchange.cancelled && exchange.request.url.path().starts_with("/Vello/query/"))
+                ++pages;
+        return pages;
+    }
     static std::vector<std::int64_t> range(int from, int to) {
         std::vector<std::int64_t> out;
         for (int i = from; i <= to; ++i) out.push_back(i);
@@ -119,14 +128,14 @@ TEST_F(DentBlockEnumeratorTest, NoRecordTwiceWhenPagesAreSentAgain) {
     fake->deliverAll();
     runUntilIdle();
     ASSERT_EQ(result->ids, range(1, 10));
-    ASSERT_EQ(fake->pendingCount(), 1u);  // the second page is on its way
+    ASSERT_EQ(pendingPages(), 1u);  // the second page is on its way
 
     // Becoming active does not restart the walk from the first page, and a new session sends the pending
     // page again: both answers arrive, the records are handed over once.
     post(QueryVelloRetriever::ApplicationDidBecomeActive);
     post("UpdatedCredentials");
     runUntilIdle();
-    EXPECT_EQ(fake->pendingCount(), 2u);
+    EXPECT_EQ(pendingPages(), 2u);
     while (fake->pendingCount() > 0) {
         fake->deliverAll();
         runUntilIdle();

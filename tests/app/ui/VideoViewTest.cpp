@@ -185,7 +185,10 @@ TEST(VideoPlayerTest, AGeneratedClipPlaysToItsEnd) {
         if (player->timeControlStatus() == TimeControlStatus::paused) seen.push_back("paused");
     });
     auto endWatch = player->observe("playedToEnd", [&] { seen.push_back("end"); });
-    for (int i = 0; i < 400 && !player->playedToEnd() && player->status() != PlayerStatus::failed; ++i) player->pumpBus(5);
+    // The app sink keeps the last frames until they are pulled, and holds the end back until then; a pump pulls
+    // a frame when it returns. Short pumps, as the player's own timer makes, keep the frames flowing.
+    for (int i = 0; i < 3000 && !player->playedToEnd() && player->status() != PlayerStatus::failed; ++i)
+        player->pumpBus(0.02);
     // The view starts playing from its own status observer, which runs before this test's.
     EXPECT_EQ(seen, (std::vector<std::string>{"playing", "ready", "paused", "end"}));
     EXPECT_EQ(loaded, 1);

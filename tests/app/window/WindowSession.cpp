@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "SampleArchive.h"
 #include "Service.h"
+#include "support/SampleArchiveCopy.h"
 
 namespace xtest {
 
@@ -22,9 +22,8 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     session->display_ = XDisplay::start(options.width * options.scale + margin, options.height * options.scale + margin, problem);
     if (!session->display_) return nullptr;
     auto dataDir = options.folder / "backend";
-    std::filesystem::create_directories(dataDir);
+    support::copySampleArchive(dataDir);
     session->service_ = std::make_unique<backend::Service>(dataDir.string());
-    backend::SampleArchive::fill(session->service_->commands());
     session->service_->commands().setAttachSampleAccount(true);
     WindowSession* self = session.get();
     session->service_->commands().setBeforeCommand([self](const std::string& name) {
