@@ -177,7 +177,7 @@ void Connections::onInfo(const SSL* ssl, int where, int) {
 void Connections::connected(Slot& slot, int fd) {
     std::lock_guard lock(mutex_);
     if (slot.fd >= 0 || fd < 0) return;  // a later handshake message of the same connection
-    if (slot.refuse) {
+    if (slot.refuse || closing_) {
         ::shutdown(fd, SHUT_RDWR);
         return;
     }
@@ -213,6 +213,10 @@ void Connections::readyForNext() {
     std::lock_guard lock(mutex_);
     auto& slot = *static_cast<Slot*>(current.slot);
     if (slot.fd < 0) return;
+    if (closing_) {
+        ::shutdown(slot.fd, SHUT_RDWR);  // the answer is written; no next request is waited for
+        return;
+    }
     slot.ready = Clock::now();
     slot.deadline = slot.ready + limits_.headerTimeout;
     slot.timed = true;
@@ -221,6 +225,15 @@ void Connections::readyForNext() {
 int Connections::served() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const Slot* s) { return s->fd >= 0; }));
+}
+
+void Connections::endConnections() {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    for (Slot* s : slots_) {
+        // Only connections waiting for a request's headers: one being answered ends at readyForNext.
+        if (s->fd >= 0 && s->timed && inodeOf(s->fd) == s->inode) ::shutdown(s->fd, SHUT_RDWR);
+    }
 }
 
 void Connections::run() {

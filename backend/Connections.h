@@ -55,6 +55,11 @@ public:
 
     int served() const;  // connections being served now
 
+    // The service stops: connections waiting for a request (a client's kept-alive ones) are shut down now,
+    // and one being answered once its answer is out, so that the workers end without waiting out the
+    // keep-alive time.
+    void endConnections();
+
 private:
     struct Slot {
         int fd = -1;
@@ -76,6 +81,7 @@ private:
     std::vector<Slot*> slots_;
     std::atomic<int> queued_{0};
     bool ending_ = false;
+    bool closing_ = false;  // endConnections() was called
     std::thread watcher_;
 };
 

@@ -175,6 +175,7 @@ void Service::stop() {
     // The listening thread may not have entered its loop yet; a stop before that would be lost.
     while (!ended_ && !server_->https.is_running()) std::this_thread::yield();
     server_->https.stop();
+    server_->connections.endConnections();
     if (thread_.joinable()) thread_.join();
     server_.reset();
 }

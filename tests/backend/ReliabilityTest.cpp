@@ -300,5 +300,22 @@ TEST_F(DeadlineTest, AConnectionThatDoesNotFinishItsRequestIsClosed) {
     EXPECT_EQ(call("storage").status, 200);
 }
 
+class KeptAliveTest : public BackendFixture {
+protected:
+    KeptAliveTest() {
+        limits.keepAliveTimeout = std::chrono::seconds(60);
+        limits.headerTimeout = std::chrono::seconds(60);
+    }
+};
+
+// The client keeps its connection open after an answer, as the application does; stopping the service ends
+// it rather than waiting out the keep-alive time.
+TEST_F(KeptAliveTest, StopDoesNotWaitForAClientsKeptAliveConnection) {
+    ASSERT_EQ(call("storage").status, 200);  // the client's connection now waits for its next request
+    auto start = std::chrono::steady_clock::now();
+    service->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
 }  // namespace
 }  // namespace backendtest

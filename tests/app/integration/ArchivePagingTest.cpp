@@ -11,7 +11,6 @@
 #include "ChangeOf.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
-#include "support/QuickStopLimits.h"
 #include "support/SampleArchiveCopy.h"
 #include "Service.h"
 #include "Vello/ErrorReporter.h"
@@ -33,7 +32,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_, support::quickStopLimits());
+        service_ = std::make_unique<backend::Service>(dir_);
         service_->start(0);
     }
     static void TearDownTestSuite() {

@@ -19,7 +19,6 @@
 #include "Providers/ProviderManager.h"
 #include "Service.h"
 #include "Vello/ErrorReporter.h"
-#include "support/QuickStopLimits.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 #include "model/QueryVelloRetriever.h"
@@ -38,7 +37,7 @@ protected:
         base::RunLoop::main().attachToCurrentThread();
         auto dataDir = folder.root() / "backend";
         std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string(), support::quickStopLimits());
+        service = std::make_unique<backend::Service>(dataDir.string());
         service->commands().setAttachSampleAccount(true);
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());

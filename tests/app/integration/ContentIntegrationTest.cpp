@@ -12,7 +12,6 @@
 #include "SignIn.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
-#include "support/QuickStopLimits.h"
 #include "support/SampleArchiveCopy.h"
 #include "Service.h"
 #include "Vello/ContentManager.h"
@@ -31,7 +30,7 @@ protected:
     void SetUp() override {
         dataDir = folder.root() / "backend";
         support::copySampleArchive(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string(), support::quickStopLimits());
+        service = std::make_unique<backend::Service>(dataDir.string());
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
         BackendURL::load(service->baseUrl());

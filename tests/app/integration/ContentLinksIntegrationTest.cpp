@@ -14,7 +14,6 @@
 #include "Service.h"
 #include "services/CIDURLProtocol.h"
 #include "Vello/ErrorReporter.h"
-#include "support/QuickStopLimits.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 
@@ -38,7 +37,7 @@ TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     base::RunLoop::main().attachToCurrentThread();
     auto dataDir = folder.root() / "backend";
     std::filesystem::create_directories(dataDir);
-    backend::Service service(dataDir.string(), support::quickStopLimits());
+    backend::Service service(dataDir.string());
     service.start(0);
     net::HttpSession::setExtraCAFile(service.caFile());
     BackendURL::load(service.baseUrl());

@@ -15,7 +15,6 @@
 #include <sstream>
 
 #include "Service.h"
-#include "support/QuickStopLimits.h"
 #include "support/TempAppFolder.h"
 
 namespace {
@@ -52,7 +51,7 @@ TEST(ExitTest, EndsCleanlyWhileRequestsAreStillOpen) {
     support::TempAppFolderScope folder;
     auto dataDir = folder.root() / "backend";
     std::filesystem::create_directories(dataDir);
-    backend::Service service(dataDir.string(), support::quickStopLimits());
+    backend::Service service(dataDir.string());
     service.commands().setForcedFailure("clientidsandscopes", 500);
     std::mutex mutex;
     std::condition_variable released;

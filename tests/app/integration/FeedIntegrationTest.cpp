@@ -11,7 +11,6 @@
 #include "ChangeOf.h"
 #include "SignIn.h"
 #include "LoginController.h"
-#include "support/QuickStopLimits.h"
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
 #include "Service.h"
@@ -57,7 +56,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_, support::quickStopLimits());
+        service_ = std::make_unique<backend::Service>(dir_);
         service_->start(0);
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());
@@ -223,7 +222,7 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
     EXPECT_EQ(*source->dataItems(), reloaded) << "the cards went with the backend";
     EXPECT_TRUE(feed->loadingView()->isHidden()) << "the loading animation took the cards' place";
 
-    service_ = std::make_unique<backend::Service>(dir_, support::quickStopLimits());
+    service_ = std::make_unique<backend::Service>(dir_);
     service_->start(port);
     ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 90)) << "the refresh never ended";
     ASSERT_TRUE(source->dataItems());

@@ -14,7 +14,6 @@
 #include "Service.h"
 #include "shell/FloatingNotificationView.h"
 #include "shell/NotificationManager.h"
-#include "support/QuickStopLimits.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 #include "Vello/ErrorReporter.h"
@@ -29,7 +28,7 @@ protected:
         base::RunLoop::main().attachToCurrentThread();
         auto dataDir = folder.root() / "backend";
         std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string(), support::quickStopLimits());
+        service = std::make_unique<backend::Service>(dataDir.string());
         accountId = service->commands().createAccount("ann@murvel.local", "a-password");
         // Before the service answers anything: three messages, the one in the middle the oldest.
         service->archive().db().exec(

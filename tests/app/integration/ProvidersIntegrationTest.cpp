@@ -21,7 +21,6 @@
 #include "services/FacebookController.h"
 #include "services/InstagramController.h"
 #include "services/NoticesManager.h"
-#include "support/QuickStopLimits.h"
 #include "support/TempAppFolder.h"
 #include "support/TestHttpClient.h"
 #include "Vello/BackendURL.h"
@@ -39,7 +38,7 @@ protected:
         base::RunLoop::main().attachToCurrentThread();
         auto dataDir = folder.root() / "backend";
         std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string(), support::quickStopLimits());
+        service = std::make_unique<backend::Service>(dataDir.string());
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
         BackendURL::load(service->baseUrl());

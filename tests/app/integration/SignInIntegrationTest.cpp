@@ -14,7 +14,6 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/VelloLogger.h"
 #include "Service.h"
-#include "support/QuickStopLimits.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 
@@ -27,7 +26,7 @@ protected:
         base::RunLoop::main().attachToCurrentThread();
         dataDir = folder.root() / "backend";
         std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string(), support::quickStopLimits());
+        service = std::make_unique<backend::Service>(dataDir.string());
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
         BackendURL::load(service->baseUrl());

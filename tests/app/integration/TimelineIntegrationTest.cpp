@@ -13,7 +13,6 @@
 #include "LoginController.h"
 #include "SampleArchive.h"
 #include "Service.h"
-#include "support/QuickStopLimits.h"
 #include "support/TempAppFolder.h"
 #include "base/Calendar.h"
 #include "base/RunLoop.h"
@@ -36,7 +35,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_, support::quickStopLimits());
+        service_ = std::make_unique<backend::Service>(dir_);
         service_->start(0);
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());

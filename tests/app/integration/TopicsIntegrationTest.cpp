@@ -9,7 +9,6 @@
 #include "LoginController.h"
 #include "Service.h"
 #include "base/RunLoop.h"
-#include "support/QuickStopLimits.h"
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
@@ -27,7 +26,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_, support::quickStopLimits());
+        service_ = std::make_unique<backend::Service>(dir_);
         service_->start(0);
         net::HttpSession::setExtraCAFile(service_->caFile());
         BackendURL::load(service_->baseUrl());
