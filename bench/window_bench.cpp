@@ -6,7 +6,8 @@
 // of each input event.
 //   - Drag: the feed is dragged for 2 seconds (120 pointer moves), N times, alternately up and down; the
 //     intervals between the frames shown while the finger is down: median, largest, and how many exceed
-//     33 ms.
+//     33 ms (and how many of those fall among the first three intervals of a drag, where the views that
+//     appear with a scroll are made).
 //   - Burger: the burger is clicked N times (and the menu closed again by a tap on the front); the time from
 //     the click's release to the first frame that redraws at least half the window (the content sliding
 //     away): median and largest.
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
             }
 
             std::vector<double> intervals;
+            size_t overAtStart = 0;  // of those over 33 ms, the ones among the first three of a drag
             for (int round = 0; round < rounds; ++round) {
                 bool up = round % 2 == 0;
                 size_t before = log.lines().size();
@@ -133,13 +135,18 @@ int main(int argc, char** argv) {
                 if (!session->quiet(before)) return fail("the window did not fall quiet after a drag", *session);
                 size_t down = log.indexOfInput("down", log.inputs("down"));
                 auto times = framesBetween(log, down, session->lastUpLine());
-                for (size_t i = 1; i < times.size(); ++i) intervals.push_back((times[i] - times[i - 1]) * 1000);
+                for (size_t i = 1; i < times.size(); ++i) {
+                    intervals.push_back((times[i] - times[i - 1]) * 1000);
+                    if (i <= 3 && intervals.back() > 33) ++overAtStart;
+                }
             }
 
             if (intervals.empty() || latencies.empty()) return fail("no frames were shown", *session);
             size_t over = static_cast<size_t>(std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
-            std::printf("drag: %zu frame intervals, median %.1f ms, largest %.1f ms, %zu over 33 ms\n", intervals.size(),
-                        median(intervals), *std::max_element(intervals.begin(), intervals.end()), over);
+            std::printf("drag: %zu frame intervals, median %.1f ms, largest %.1f ms, %zu over 33 ms (%zu of them among a "
+                        "drag's first three)\n",
+                        intervals.size(), median(intervals), *std::max_element(intervals.begin(), intervals.end()), over,
+                        overAtStart);
             std::printf("burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:", median(latencies),
                         *std::max_element(latencies.begin(), latencies.end()), latencies.size());
             for (double latency : latencies) std::printf(" %.0f", latency);
