@@ -1,12 +1,12 @@
-// session_memory [--times N] [--cards N] [--viewers N]
+// session_memory [--times N] [--cards N] [--viewers N] [--allocator]
 //
 // The application's resident memory over a long session. A child process serves a sample archive N times the
 // usual size (default 10) on loopback; this process signs in as the application does and shows the feed in a
 // 390 x 844 window at scale 3, drawing every step as the display would. One pass scrolls the feed down through
 // the first 2,000 cards and back to the top, then opens and closes 50 viewers (mail, notes, contacts, music,
 // the photo pager) from cards along the way. Two identical passes run; the resident size is read after every
-// step, and the program prints it at the start, the peak and the end of each pass. Run by hand (it takes
-// minutes), not by ctest.
+// step, and the program prints it at the start, the peak and the end of each pass, with what the caches held at
+// the peak (and, with --allocator, the allocator's own figures). Run by hand (it takes minutes), not by ctest.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +19,10 @@
 #include <fstream>
 #include <string>
 
+#if MURVEL_USES_MIMALLOC
+#include <mimalloc.h>
+#endif
+
 #include "ApplicationHooks.h"
 #include "LoginController.h"
 #include "SampleArchive.h"
@@ -27,10 +31,12 @@
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
+#include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
+#include "gfx/ScaledImageCache.h"
 #include "net/HttpSession.h"
 #include "shell/MainStoryboard.h"
-#include "views/Renderer.h"
+#include "views/Compositor.h"
 #include "views/Screen.h"
 #include "views/Window.h"
 #include "Vello/BackendURL.h"
@@ -111,13 +117,19 @@ public:
 
     bool loaded() { return runUntil([&] { return feed_->dataSource()->dataItems() != nullptr; }, 120); }
 
+    // What the caches hold, in MB.
+    struct Caches {
+        double shownLayers = 0, unshownLayers = 0, scaledCopies = 0, keptBitmaps = 0, cardPictures = 0;
+    };
     struct Figures {
         double start = 0, peak = 0, end = 0;
+        Caches atPeak;
     };
 
     Figures pass() {
         Figures figures;
-        figures.start = figures.peak = sample(0);
+        sample(figures);
+        figures.start = figures.peak;
         auto& collection = *feed_->collectionView();
         auto source = feed_->dataSource();
         // Down through the cards: on the first pass until the feed holds as many as asked for, on the later
@@ -152,8 +164,8 @@ public:
             if (openViewer(figures)) ++opened;
         }
         step(0, figures);
-        figures.end = sample(figures.peak);
-        figures.peak = std::max(figures.peak, figures.end);
+        figures.end = residentMegabytes();
+        sample(figures);
         viewersOpened_ = opened;
         return figures;
     }
@@ -162,11 +174,23 @@ public:
     std::size_t cards() const { return feed_->dataSource()->dataItems() ? feed_->dataSource()->dataItems()->size() : 0; }
 
 private:
-    double sample(double peak) { return std::max(peak, residentMegabytes()); }
+    // Reads the resident size into `figures`, with what the caches hold when it is a new peak.
+    void sample(Figures& figures) {
+        double now = residentMegabytes();
+        if (now <= figures.peak) return;
+        figures.peak = now;
+        constexpr double mb = 1 << 20;
+        auto kept = compositor_.keptBytes();
+        figures.atPeak = {double(kept.shown) / mb, double(kept.unshown) / mb,
+                          double(gfx::ScaledImageCache::shared().usedBytes()) / mb,
+                          double(gfx::BitmapMemory::keptBytes()) / mb,
+                          double(murvel::FeedItemData::pictureBytes()) / mb};
+    }
 
+    // A frame as the window shows it: only what changed is drawn again, onto the same frame buffer.
     void draw() {
         window_->layoutIfNeeded();
-        views::Renderer::render(*window_->layer(), bitmap_);
+        compositor_.renderFrame(*window_->layer(), bitmap_, gfx::Color::black());
     }
 
     void step(double y, Figures& figures) {
@@ -174,7 +198,7 @@ private:
         feed_->view()->layoutIfNeeded();
         settle(0.02);
         draw();
-        figures.peak = sample(figures.peak);
+        sample(figures);
     }
 
     // Taps the first visible card that opens a viewer, lets the viewer load and draw, and closes it.
@@ -198,12 +222,12 @@ private:
             if (!runUntil([&] { return feed_->presentedViewController() != nullptr; }, 5)) return false;
             settle(0.6);  // the slide-in and the record's content
             draw();
-            figures.peak = sample(figures.peak);
+            sample(figures);
             feed_->presentedViewController()->dismiss(true);
             runUntil([&] { return feed_->presentedViewController() == nullptr; }, 5);
             settle(0.4);
             draw();
-            figures.peak = sample(figures.peak);
+            sample(figures);
             return true;
         }
         return false;
@@ -212,6 +236,7 @@ private:
     Options options_;
     std::shared_ptr<views::Window> window_;
     std::shared_ptr<murvel::FeedV2ViewController> feed_;
+    views::Compositor compositor_;
     gfx::BitmapContext bitmap_{{390, 844}, 3, true};
     double bottom_ = 0;
     int stalled_ = 0;
@@ -221,7 +246,7 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: session_memory [--times N] [--cards N] [--viewers N]\n");
+    std::fprintf(stderr, "usage: session_memory [--times N] [--cards N] [--viewers N] [--allocator]\n");
     return 2;
 }
 
@@ -229,8 +254,13 @@ int usage() {
 
 int main(int argc, char** argv) {
     Options options;
+    bool details = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--allocator") {
+            details = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         long value = std::strtol(argv[++i], nullptr, 10);
         if (value < 1) return usage();
@@ -291,6 +321,15 @@ int main(int argc, char** argv) {
                 auto figures = session.pass();
                 std::printf("pass %d: start %.1f  peak %.1f  end %.1f  (%zu cards in the feed, %d viewers)\n", pass,
                             figures.start, figures.peak, figures.end, session.cards(), session.viewersOpened());
+                const auto& c = figures.atPeak;
+                std::printf("  at the peak: layer bitmaps %.1f shown + %.1f unshown, scaled copies %.1f, "
+                            "kept bitmap memory %.1f, card pictures %.1f\n",
+                            c.shownLayers, c.unshownLayers, c.scaledCopies, c.keptBitmaps, c.cardPictures);
+                if (details) {
+#if MURVEL_USES_MIMALLOC
+                    mi_stats_print_out(nullptr, nullptr);
+#endif
+                }
                 std::fflush(stdout);
                 if (pass == 1) {
                     firstEnd = figures.end;

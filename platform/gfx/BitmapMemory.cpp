@@ -2,6 +2,8 @@
 
 #include "gfx/Image.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,8 +16,32 @@ namespace {
 struct KeptPixels {
     void* data = nullptr;
     std::size_t capacity = 0;
+    bool mapped = false;  // pages of its own (capacity bytes), else from the allocator
     std::size_t bytes() const { return capacity; }
 };
+
+// Fresh memory for `bytes` of pixels, zero when `cleared` (pages from the system are zero already).
+KeptPixels allocatePixels(std::size_t bytes, bool cleared) {
+    KeptPixels pixels;
+    pixels.capacity = bytes;
+    if (bytes >= BitmapMemory::kMappedFrom) {
+        void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED) return {};
+        pixels.data = data;
+        pixels.mapped = true;
+    } else {
+        pixels.data = cleared ? std::calloc(bytes, 1) : std::malloc(bytes);
+    }
+    return pixels;
+}
+
+void releasePixels(const KeptPixels& pixels) {
+    if (!pixels.data) return;
+    if (pixels.mapped)
+        ::munmap(pixels.data, pixels.capacity);
+    else
+        std::free(pixels.data);
+}
 
 // Pixel memory let go of, the most recently let go last.
 class PixelKeeper {
@@ -38,10 +64,10 @@ public:
 
     void give(const KeptPixels& pixels) {
         if (pixels.bytes() > BitmapMemory::kKeptBudget / 2) {
-            std::free(pixels.data);
+            releasePixels(pixels);
             return;
         }
-        std::vector<void*> dropped;
+        std::vector<KeptPixels> dropped;
         {
             std::lock_guard lock(mutex_);
             kept_.push_back(pixels);
@@ -49,12 +75,12 @@ public:
             std::size_t drop = 0;
             while (bytes_ > BitmapMemory::kKeptBudget && drop < kept_.size()) {
                 bytes_ -= kept_[drop].bytes();
-                dropped.push_back(kept_[drop].data);
+                dropped.push_back(kept_[drop]);
                 ++drop;
             }
             kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
         }
-        for (void* data : dropped) std::free(data);
+        for (const auto& gone : dropped) releasePixels(gone);
     }
 
     std::size_t bytes() {
@@ -69,7 +95,7 @@ public:
             all.swap(kept_);
             bytes_ = 0;
         }
-        for (auto& pixels : all) std::free(pixels.data);
+        for (const auto& pixels : all) releasePixels(pixels);
     }
 
 private:
@@ -105,10 +131,8 @@ cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared
     if (pixels.data) {
         if (cleared) std::memset(pixels.data, 0, bytes);
     } else {
-        // Fresh pages from the system are zero already.
-        pixels.data = cleared ? std::calloc(bytes, 1) : std::malloc(bytes);
+        pixels = allocatePixels(bytes, cleared);
         if (!pixels.data) return nullptr;
-        pixels.capacity = bytes;
     }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels.data),
                                                                    CAIRO_FORMAT_ARGB32, width, height, stride);
@@ -116,7 +140,7 @@ cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &pixelOwnerKey, owner, givePixelsBack) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        std::free(pixels.data);
+        releasePixels(pixels);
         delete owner;
         return nullptr;
     }

@@ -2,6 +2,12 @@
 // of that size takes it instead of asking the system for fresh pages (whose first touch faults each one in,
 // and which must be cleared). Frames that make bitmaps of the same sizes again and again (a picture made
 // anew as a layer scales, a drawing made every frame) then reuse the same memory.
+//
+// Bitmaps of kMappedFrom bytes and more are mapped from the system and unmapped when neither a bitmap nor the
+// kept memory holds them, rather than taken from the allocator: the programs' allocator keeps the memory let
+// go of in its arena, resident for good, so a long session's scroll through thousands of pictures would leave
+// its peak of pixel memory in the process. The kept memory is then the only pixel memory held beyond the
+// bitmaps alive.
 #pragma once
 
 #include <cairo.h>
@@ -15,6 +21,8 @@ class BitmapMemory {
 public:
     // Bytes kept for reuse at most, the least recently let go dropped first.
     static constexpr std::size_t kKeptBudget = std::size_t(48) << 20;
+    // Bitmaps this large and larger get pages of their own from the system.
+    static constexpr std::size_t kMappedFrom = std::size_t(64) << 10;
 
     // An ARGB32 image surface of that size, or nullptr when the size is empty or beyond the bounds (Image's).
     // `cleared`: every pixel transparent; otherwise the pixels are undefined and the caller writes them all.

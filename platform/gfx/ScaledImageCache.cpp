@@ -27,6 +27,11 @@ ScaledImageCache& ScaledImageCache::shared() {
     return *cache;
 }
 
+std::size_t ScaledImageCache::usedBytes() {
+    std::lock_guard lock(mutex_);
+    return copies_.used();
+}
+
 std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, int height) {
     if (width <= 0 || height <= 0 || image.size().isEmpty()) return nullptr;
     std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;

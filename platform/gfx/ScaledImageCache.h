@@ -32,6 +32,8 @@ public:
     // kept while it is among the recently used. Keyed by the image's identity, so a new image never gets the
     // copy of an old one. nullptr for an empty size or a copy larger than an eighth of the budget.
     std::shared_ptr<Image> scaled(const Image& image, int width, int height);
+    // Bytes of the copies kept now.
+    std::size_t usedBytes();
 
 private:
     struct Key {

@@ -1199,6 +1199,17 @@ void Compositor::invalidate() {
     previous_ = std::move(empty);
 }
 
+Compositor::KeptBytes Compositor::keptBytes() const {
+    KeptBytes bytes;
+    if (!previous_) return bytes;
+    for (const auto& [pointer, holder] : previous_->kept.holders) {
+        auto layer = holder.layer.lock();
+        if (!layer) continue;
+        (holder.seen == previous_->kept.frame ? bytes.shown : bytes.unshown) += KeptStores::bytesOf(*layer);
+    }
+    return bytes;
+}
+
 void Compositor::draw(const Layer& root, gfx::Context& context) {
     cairo_t* cr = context.cairo();
     Stats stats;

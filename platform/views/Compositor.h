@@ -59,6 +59,12 @@ public:
     // Draw bands in parallel (default) or on the calling thread only.
     void setParallel(bool parallel) { parallel_ = parallel; }
     const Stats& lastStats() const { return stats_; }
+    // Bytes of the bitmaps this compositor's frames left on layers: those of the layers the last frame showed,
+    // and those of layers it keeps while they are not shown (for measurements).
+    struct KeptBytes {
+        int64_t shown = 0, unshown = 0;
+    };
+    KeptBytes keptBytes() const;
 
     struct Frame;
 

@@ -283,25 +283,30 @@ TEST(ImageTest, ScaledCopiesFollowTheImageAndTheSize) {
 TEST(ImageTest, BitmapsOfTheSameSizeReuseTheMemoryLetGoOfAndStartClear) {
     BitmapMemory::releaseKept();
     auto pixels = [](const Image& image) { return cairo_image_surface_get_data(image.surface()); };
-    auto painted = markedImage(40, 30);  // grey with a red corner: nothing of it may show in the next one
-    unsigned char* memory = pixels(*painted);
-    size_t kept = BitmapMemory::keptBytes();
-    painted.reset();
-    EXPECT_EQ(BitmapMemory::keptBytes(), kept + 40 * 4 * 30);
-    auto next = Image::create(40, 30);
-    ASSERT_TRUE(next);
-    EXPECT_EQ(pixels(*next), memory) << "the same memory again";
-    EXPECT_EQ(BitmapMemory::keptBytes(), kept);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(next->pixelAt(x, y).alpha, 0) << x << ", " << y;
-    // A slightly smaller bitmap takes it too; a much smaller one does not.
-    next.reset();
-    auto smaller = Image::create(38, 29);
-    EXPECT_EQ(pixels(*smaller), memory);
-    smaller.reset();
-    auto small = Image::create(10, 10);
-    EXPECT_NE(pixels(*small), memory);
-    EXPECT_EQ(BitmapMemory::keptBytes(), kept + 40 * 4 * 30);
+    // Memory from the allocator, and pages mapped for a bitmap of their own.
+    static_assert(200 * 100 * 4 >= BitmapMemory::kMappedFrom && 40 * 30 * 4 < BitmapMemory::kMappedFrom);
+    for (auto [w, h] : {std::pair{40, 30}, std::pair{200, 100}}) {
+        SCOPED_TRACE(w);
+        auto painted = markedImage(w, h);  // grey with a red corner: nothing of it may show in the next one
+        unsigned char* memory = pixels(*painted);
+        size_t kept = BitmapMemory::keptBytes();
+        painted.reset();
+        EXPECT_EQ(BitmapMemory::keptBytes(), kept + size_t(w) * 4 * h);
+        auto next = Image::create(w, h);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(pixels(*next), memory) << "the same memory again";
+        EXPECT_EQ(BitmapMemory::keptBytes(), kept);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(next->pixelAt(x, y).alpha, 0) << x << ", " << y;
+        // A slightly smaller bitmap takes it too; a much smaller one does not.
+        next.reset();
+        auto smaller = Image::create(w - 2, h - 1);
+        EXPECT_EQ(pixels(*smaller), memory);
+        smaller.reset();
+        auto small = Image::create(w / 4, h / 4);
+        EXPECT_NE(pixels(*small), memory);
+        EXPECT_EQ(BitmapMemory::keptBytes(), kept + size_t(w) * 4 * h);
+    }
 
     // What is kept stays within the budget, the least recently let go of dropped first.
     std::vector<std::shared_ptr<Image>> large;

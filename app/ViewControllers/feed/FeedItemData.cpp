@@ -236,6 +236,8 @@ base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>& cardsWithPictu
 
 FeedItemData::~FeedItemData() { cardsWithPictures().erase(this); }
 
+std::size_t FeedItemData::pictureBytes() { return cardsWithPictures().used(); }
+
 void FeedItemData::picturesChanged() {
     std::size_t bytes = 0;
     if (!pictureSizes_ && (image || !images.empty())) pictureSizes_ = std::make_unique<std::map<std::string, gfx::Size>>();

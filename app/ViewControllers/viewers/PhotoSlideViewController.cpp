@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "base/DispatchQueue.h"
@@ -204,6 +205,10 @@ void PhotoSlideViewController::setupEdgeCases() {
 }
 
 void PhotoSlideViewController::setupImages() {
+    // Only the photos near the current one stay in the pager: one a step further either way than the pages
+    // show, so that a page turned back shows at once. The others go (the cards' picture budget may keep them),
+    // or paging through a long feed would hold every full-size photo seen.
+    std::erase_if(imageCache_, [&](const auto& entry) { return std::abs(entry.first - currentIndex_) > 2; });
     loadPhotoForIndex(currentIndex_);
     loadPhotoForIndex(currentIndex_ - 1);
     loadPhotoForIndex(currentIndex_ + 1);

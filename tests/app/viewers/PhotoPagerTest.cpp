@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/NotificationCenter.h"
 #include "gfx/Image.h"
@@ -24,10 +25,12 @@ public:
     std::int64_t loaded = 5;
     bool late = false;  // photos come only through the final-image block, later
     std::vector<std::function<void()>> pending;
+    std::map<std::int64_t, int> asked;  // by index
     std::int64_t loadedNumberOfPhotos() const override { return loaded; }
     std::shared_ptr<gfx::Image> photoForIndex(std::int64_t index,
                                               std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) override {
         if (index < 0 || index >= loaded) return nullptr;
+        ++asked[index];
         auto image = gfx::Image::create(400, 300);
         if (late) {
             pending.push_back([finalImage, image, index] { finalImage(image, index); });
@@ -98,6 +101,19 @@ TEST_F(PhotoPagerTest, PagesRecycleAtTheEdges) {
     EXPECT_NE(last->imageView(3)->image(), nullptr);
     last->outerScrollView()->setContentOffset({780, 0});
     EXPECT_EQ(last->currentIndex(), 5);
+}
+
+TEST_F(PhotoPagerTest, KeepsOnlyThePhotosNearTheCurrentOne) {
+    photos->loaded = 8;
+    auto pager = open(0);
+    pager->outerScrollView()->setContentOffset({390, 0});
+    for (int step = 0; step < 4; ++step) pager->outerScrollView()->setContentOffset({780, 0});
+    ASSERT_EQ(pager->currentIndex(), 5);
+    while (pager->currentIndex() > 0) pager->outerScrollView()->setContentOffset({0, 0});
+    // Photos 3 and 4 stayed near while the pages went to 6 and back: asked for once. Photos 0 to 2 fell
+    // behind and were asked for again on the way back.
+    EXPECT_EQ(photos->asked, (std::map<std::int64_t, int>{{0, 2}, {1, 2}, {2, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}));
+    EXPECT_NE(pager->imageView(2)->image(), nullptr);
 }
 
 TEST_F(PhotoPagerTest, LatePhotosAndTheWaitIndicator) {
