@@ -1,6 +1,8 @@
 // JSON: our parse-and-build of base::Value against RapidJSON's own Document parse of the same bytes,
 // for a ~20 MB array of record-like objects and for a 40-record page; and compact write throughput.
-// Target: our parse time at most 1/0.7 of the Document parse time.
+// Each timed round reads the document and frees it again, on both sides.
+// Targets, in the build the programs ship with: the 20 MB document no slower than the Document (at least 1.0x),
+// the 40-record page at least 1.1x faster.
 #include <benchmark/benchmark.h>
 
 #include <random>

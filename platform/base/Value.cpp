@@ -268,7 +268,16 @@ Rep* makeInArena(ValueArena& arena, std::size_t count, std::uint32_t extraBytes 
 
 template <typename Rep>
 void retain(Rep* rep) noexcept {
-    if (rep) rep->references.fetch_add(1, std::memory_order_relaxed);
+    if (!rep) return;
+    rep->references.fetch_add(1, std::memory_order_relaxed);
+    if (rep->chunk) ValueArena::containerCopied(rep, rep->chunk);
+}
+
+// The block of a container about to change.
+template <typename Rep>
+Rep* changing(Rep* rep) noexcept {
+    if (rep->chunk) ValueArena::containerChanging(rep, rep->chunk);
+    return rep;
 }
 
 template <typename Rep>
@@ -278,8 +287,9 @@ void release(Rep* rep) noexcept {
     if (rep->references.load(std::memory_order_acquire) != 1 &&
         rep->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    ReleaseBatch batch;  // the containers inside give their blocks back document by document
     std::uint32_t chunk = rep->chunk;
+    if (chunk && ValueArena::releaseWhole(rep, chunk)) return;
+    ReleaseBatch batch;  // the containers inside give their blocks back document by document
     rep->~Rep();
     if (chunk)
         ValueArena::release(rep, chunk, sizeof(Rep));
@@ -372,21 +382,21 @@ const Value& Array::back() const {
     return rep_->items.data[rep_->items.size - 1];
 }
 
-void Array::push_back(Value value) { rep_->items.push(std::move(value)); }
+void Array::push_back(Value value) { changing(rep_)->items.push(std::move(value)); }
 
 void Array::insert(std::size_t index, Value value) {
     MURVEL_ASSERT(index <= rep_->items.size, "array insert index out of range");
-    rep_->items.insert(index, std::move(value));
+    changing(rep_)->items.insert(index, std::move(value));
 }
 
 void Array::set(std::size_t index, Value value) {
     MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
-    rep_->items.change(index) = std::move(value);
+    changing(rep_)->items.change(index) = std::move(value);
 }
 
 void Array::removeAt(std::size_t index) {
     MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
-    rep_->items.erase(index);
+    changing(rep_)->items.erase(index);
 }
 
 std::size_t Array::removeAll(const Value& value) {
@@ -394,14 +404,14 @@ std::size_t Array::removeAll(const Value& value) {
     std::size_t removed = 0;
     for (std::size_t i = rep_->items.size; i-- > 0;)
         if (rep_->items.data[i] == target) {
-            rep_->items.erase(i);
+            changing(rep_)->items.erase(i);
             ++removed;
         }
     return removed;
 }
 
-void Array::clear() { rep_->items.destroyAll(); }
-void Array::reserve(std::size_t n) { rep_->items.reserve(n); }
+void Array::clear() { changing(rep_)->items.destroyAll(); }
+void Array::reserve(std::size_t n) { changing(rep_)->items.reserve(n); }
 
 const Value* Array::begin() const { return rep_->items.begin(); }
 const Value* Array::end() const { return rep_->items.end(); }
@@ -677,18 +687,18 @@ std::optional<Array> Dictionary::getArray(std::string_view key) const {
     return std::nullopt;
 }
 
-void Dictionary::set(Key key, Value value) { impl_->set(std::move(key), std::move(value)); }
+void Dictionary::set(Key key, Value value) { changing(impl_)->set(std::move(key), std::move(value)); }
 
 bool Dictionary::remove(std::string_view key) {
     auto i = impl_->position(key);
     if (i < 0) return false;
-    impl_->entries.erase(static_cast<std::size_t>(i));
+    changing(impl_)->entries.erase(static_cast<std::size_t>(i));
     impl_->rebuildIndex();
     return true;
 }
 
 std::size_t Dictionary::removeNullEntries() {
-    auto& list = impl_->entries;
+    auto& list = changing(impl_)->entries;
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < list.size; ++i) {
         Entry& e = list.change(i);
@@ -706,11 +716,11 @@ std::size_t Dictionary::removeNullEntries() {
 }
 
 void Dictionary::clear() {
-    impl_->entries.destroyAll();
+    changing(impl_)->entries.destroyAll();
     impl_->dropIndex();
 }
 
-void Dictionary::reserve(std::size_t n) { impl_->entries.reserve(n); }
+void Dictionary::reserve(std::size_t n) { changing(impl_)->entries.reserve(n); }
 
 const Dictionary::Entry* Dictionary::begin() const { return impl_->entries.begin(); }
 const Dictionary::Entry* Dictionary::end() const { return impl_->entries.end(); }

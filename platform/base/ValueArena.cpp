@@ -42,6 +42,12 @@ static_assert(sizeof(ValueArena::Chunk) == kChunkHeader);
 struct ValueArena::Document {
     std::atomic<std::size_t> references{kOpenBias};
     Chunk* chunks = nullptr;
+    const void* root = nullptr;         // the tree's root container, once finished
+    std::atomic<bool> escaped{false};  // something of it is held from outside the tree, or has changed
+
+    void escape() noexcept {
+        if (!escaped.load(std::memory_order_relaxed)) escaped.store(true, std::memory_order_relaxed);
+    }
 
     void free() noexcept {
         for (Chunk* chunk = chunks; chunk;) {
@@ -103,12 +109,36 @@ void ValueArena::finish() noexcept {
     document_ = nullptr;
     current_ = nullptr;
     next_ = end_ = nullptr;
-    if (document) document->release(kOpenBias - pieces_);
+    if (document) {
+        document->root = last_;
+        document->release(kOpenBias - pieces_);
+    }
+    last_ = nullptr;
     pieces_ = 0;
 }
 
 void ValueArena::retain(const void* piece, std::uint32_t chunkOffset) noexcept {
-    documentOf(piece, chunkOffset)->references.fetch_add(1, std::memory_order_relaxed);
+    Document* document = documentOf(piece, chunkOffset);
+    document->escape();
+    document->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ValueArena::containerCopied(const void* piece, std::uint32_t chunkOffset) noexcept {
+    Document* document = documentOf(piece, chunkOffset);
+    if (document->root != piece) document->escape();
+}
+
+void ValueArena::containerChanging(const void* piece, std::uint32_t chunkOffset) noexcept {
+    documentOf(piece, chunkOffset)->escape();
+}
+
+bool ValueArena::releaseWhole(const void* piece, std::uint32_t chunkOffset) noexcept {
+    Document* document = documentOf(piece, chunkOffset);
+    // The holders' counts were given back with acquire-release order, so every escape made before is seen.
+    if (document->root != piece || document->escaped.load(std::memory_order_acquire)) return false;
+    ReleaseBatch::forget(document);
+    document->free();
+    return true;
 }
 
 void ValueArena::release(const void* piece, std::uint32_t chunkOffset, std::size_t size) noexcept {

@@ -10,6 +10,11 @@
 // so far (each counts once; a text that its container holds without counting costs nothing) and to any
 // retain()s made meanwhile. An arena that is not finished (the reading failed) frees everything it made: none
 // of it may have escaped.
+//
+// The last counted piece is the tree's root (a reader makes the inner containers first). As long as nothing of
+// the document has been held from outside the tree (no inner container or text copied out, no container
+// changed), the root is the only way to any of it, so the root's end frees the whole document at once
+// (releaseWhole) instead of walking the tree to give every piece back.
 #pragma once
 
 #include <atomic>
@@ -40,11 +45,18 @@ public:
     // pieces that are not counted live as long as the document.
     void* allocate(std::size_t bytes, std::uint32_t& chunkOffset, bool counted = true) {
         bytes = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t(7);
-        if (counted) ++pieces_;
-        if (static_cast<std::size_t>(end_ - next_) < bytes) return open(bytes, chunkOffset);
-        char* piece = next_;
-        next_ += bytes;
-        chunkOffset = static_cast<std::uint32_t>(piece - reinterpret_cast<char*>(current_));
+        char* piece;
+        if (static_cast<std::size_t>(end_ - next_) < bytes) [[unlikely]] {
+            piece = open(bytes, chunkOffset);
+        } else {
+            piece = next_;
+            next_ += bytes;
+            chunkOffset = static_cast<std::uint32_t>(piece - reinterpret_cast<char*>(current_));
+        }
+        if (counted) {
+            ++pieces_;
+            last_ = piece;
+        }
         return piece;
     }
 
@@ -57,6 +69,14 @@ public:
     // longer used (AddressSanitizer reports later uses of them), or 0.
     static void release(const void* piece, std::uint32_t chunkOffset, std::size_t size = 0) noexcept;
 
+    // A container piece gets one more holder: unless it is the root, the document can no longer go at once.
+    static void containerCopied(const void* piece, std::uint32_t chunkOffset) noexcept;
+    // A container piece is about to change: the document can no longer go at once.
+    static void containerChanging(const void* piece, std::uint32_t chunkOffset) noexcept;
+    // Frees the whole document when `piece` is its root and nothing of it is held from outside the tree; the
+    // root's last holder calls it instead of destroying the tree. Answers whether it did.
+    static bool releaseWhole(const void* piece, std::uint32_t chunkOffset) noexcept;
+
 private:
     char* open(std::size_t atLeast, std::uint32_t& chunkOffset);
 
@@ -64,6 +84,7 @@ private:
     char* next_ = nullptr;
     char* end_ = nullptr;
     Chunk* current_ = nullptr;
+    void* last_ = nullptr;         // the last counted piece
     std::size_t pieces_ = 0;       // counted pieces handed out
     std::size_t nextSize_ = 4096;  // size of the next chunk; grows up to a ceiling
 };

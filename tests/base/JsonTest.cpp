@@ -158,6 +158,27 @@ TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
     EXPECT_EQ(record["name"], Value("record number 1234"));
 }
 
+TEST(JsonTest, ReadRootThatChangedGivesBackWhatItGained) {
+    // What a read root gains after the reading lives on the heap: its end must give that back too
+    // (the leak checker reports what it would lose), whichever of its holders ends last.
+    for (bool changeArray : {false, true}) {
+        auto root = Json::parse(R"({"list":[1,{"a":"b"}],"name":"x","items":[[2],[3]]})");
+        ASSERT_TRUE(root);
+        Value holder = *root;  // the same root, held twice
+        if (changeArray) {
+            Array items = root->dictionary()["items"].array();
+            items.push_back(Array{std::string(100, 'y')});
+        } else {
+            Dictionary dictionary = root->dictionary();
+            dictionary.set("added", Array{Dictionary{{"text", std::string(100, 'z')}}});
+            dictionary.remove("list");
+        }
+        root.reset();
+        EXPECT_EQ(holder.dictionary()["name"], Value("x"));
+        std::thread([last = std::move(holder)]() mutable { last = Value(); }).join();
+    }
+}
+
 TEST(JsonTest, ReadTextsOutliveTheirDocument) {
     const std::string longText(40000, 'x');  // longer than a block of the reader's memory
     base::String name, key, text;
