@@ -71,7 +71,14 @@ std::optional<Coordinate> coordinateIn(const base::Value& location) {
 Dent::Dent(const base::Dictionary& dictionary) : values_(nonNullObjectsAndKeys(dictionary)) {}
 
 Dent::Dent(const base::Dictionary& object, AnswerObject) : values_(object) {
-    values_.removeNullEntries();  // nothing else holds the object: it loses its nulls where it is
+    // Nothing else holds the object: it loses its nulls where it is. Most answers have none, and looking
+    // costs less than the removal's pass, which readies every entry for a change.
+    for (const auto& entry : values_) {
+        if (entry.second.isNull()) {
+            values_.removeNullEntries();
+            break;
+        }
+    }
 }
 
 std::shared_ptr<Dent> Dent::withAnswerObject(const base::Dictionary& object) {
@@ -453,15 +460,17 @@ Dent::FeedFields Dent::feedFields() const {
         }
     }
     fields.timestamp = date ? secondsOf(*date) : std::nullopt;
-    std::string plain = category ? std::string(*category) : std::string("document");
+    // Built in place: the feed asks this of every record.
+    std::string_view plain = category ? std::string_view(*category) : std::string_view("document");
     std::string_view type = contentType ? std::string_view(*contentType) : std::string_view();
-    if (outbound && outbound->boolValue()) fields.extendedCategory = plain + "-outbound";
-    else if (isSystemContent(dentContentType, providerTypeName)) fields.extendedCategory = "synthetic";
-    else if (contentType && type == "application/gpx+xml") fields.extendedCategory = "location";
+    auto& kind = fields.extendedCategory;
+    if (outbound && outbound->boolValue()) kind.append(plain).append("-outbound");
+    else if (isSystemContent(dentContentType, providerTypeName)) kind = "synthetic";
+    else if (contentType && type == "application/gpx+xml") kind = "location";
     else if (contentType && (type == "application/x.spotify.play-history-object" ||
                              type == "application/x.listening.vnd.spotify.play-history-object"))
-        fields.extendedCategory = "music";
-    else fields.extendedCategory = std::move(plain);
+        kind = "music";
+    else kind.assign(plain);
     return fields;
 }
 

@@ -24,6 +24,19 @@ TEST(Dent, NullsAreDroppedAtTheTopLevelOnly) {
     EXPECT_TRUE(d.values().getDictionary("location")->contains("latitude"));
 }
 
+TEST(Dent, AnswerObjectsLoseTheirTopLevelNullsWhereTheyAre) {
+    auto answer = base::Json::parse(R"([{"dentId": 5, "title": null, "location": {"latitude": null}, "date": 1},
+                                        {"dentId": 6, "title": "t"}])");
+    const auto& records = answer->array();
+    auto withNull = Dent::withAnswerObject(*records[0].getDictionary());
+    EXPECT_FALSE(withNull->values().contains("title"));
+    EXPECT_EQ(withNull->values().size(), 3u);
+    EXPECT_TRUE(withNull->values().getDictionary("location")->contains("latitude"));
+    auto plain = Dent::withAnswerObject(*records[1].getDictionary());
+    EXPECT_EQ(*plain->title(), "t");
+    EXPECT_EQ(plain->values().size(), 2u);
+}
+
 TEST(Dent, IdentityByDentId) {
     auto a = parsedDent(R"({"id": 1, "dentId": 9, "title": "a"})");
     auto b = parsedDent(R"({"id": 1, "dentId": 9, "title": "b"})");
