@@ -163,6 +163,7 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
     state.counters["ops"] = static_cast<double>(stats.operations);
     state.counters["stores"] = static_cast<double>(stats.storesDrawn);
     state.counters["Mpx"] = static_cast<double>(stats.damagedPixels) / 1e6;
+    state.counters["hidden"] = static_cast<double>(stats.operationsHidden);
 }
 BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -242,11 +243,15 @@ struct Op {
     Box box;
     uint64_t identity = 0;
     uint64_t signature = 0;
+    // A bitmap placed by whole pixels and partly covered by opaque pixels drawn above it: only these boxes
+    // of List::visible (device pixels) are drawn. None given: all of it.
+    int visibleFrom = -1, visibleCount = 0;
 };
 
 struct List {
     std::vector<Op> ops;
     std::vector<Clip> clips;
+    std::vector<Box> visible;
     bool hasBackdrop = false;
 };
 
@@ -306,7 +311,16 @@ void rasterize(const List& list, cairo_t* cr, const Box& area) {
                     // faded.
                     cairo_paint_with_alpha(cr, std::min(op.alpha, 1.0));
                 } else {
-                    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                    if (op.visibleFrom < 0) {
+                        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                    } else {
+                        // Placed by whole pixels: device boxes less the placement are the bitmap's pixels.
+                        for (int i = 0; i < op.visibleCount; ++i) {
+                            Box b = list.visible[static_cast<size_t>(op.visibleFrom + i)].intersect(area);
+                            if (b.empty()) continue;
+                            cairo_rectangle(cr, b.x0 - op.m.x0, b.y0 - op.m.y0, b.x1 - b.x0, b.y1 - b.y0);
+                        }
+                    }
                     if (op.alpha >= 1) {
                         cairo_fill(cr);
                     } else {
@@ -1096,6 +1110,227 @@ private:
     bool followsMotion_;
 };
 
+// Each row of a bitmap: its widest run of opaque pixels [solidFrom, solidTo), and its ink, from the first
+// to the last pixel that is not blank [inkFrom, inkTo).
+struct RowSpans {
+    struct Row {
+        int solidFrom = 0, solidTo = 0, inkFrom = 0, inkTo = 0;
+    };
+    std::vector<Row> rows;
+};
+
+std::shared_ptr<const RowSpans> measureRows(cairo_surface_t* surface) {
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || !data) return nullptr;
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    auto spans = std::make_shared<RowSpans>();
+    spans->rows.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        RowSpans::Row& row = spans->rows[static_cast<size_t>(y)];
+        if (format == CAIRO_FORMAT_RGB24) {
+            row = {0, w, 0, w};
+            continue;
+        }
+        const auto* p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        int from = 0, to = w;
+        while (from < to && (p[from] >> 24) == 0) ++from;
+        while (to > from && (p[to - 1] >> 24) == 0) --to;
+        row.inkFrom = from;
+        row.inkTo = to;
+        for (int x = from; x < to;) {
+            if ((p[x] >> 24) != 255) {
+                ++x;
+                continue;
+            }
+            int start = x;
+            while (x < to && (p[x] >> 24) == 255) ++x;
+            if (x - start > row.solidTo - row.solidFrom) row.solidFrom = start, row.solidTo = x;
+        }
+    }
+    return spans;
+}
+
+// The row spans of the bitmaps the frames show, by their stores' serials (a serial names one bitmap, whose
+// pixels stay as they were made). A bitmap is measured the second frame it shows in: one made again every
+// frame is not worth it. Those of bitmaps let go, or not shown for a while, are dropped.
+class SpanCache {
+public:
+    const RowSpans* find(const Op& op) {
+        auto [it, inserted] = entries_.try_emplace(op.serial);
+        Entry& entry = it->second;
+        if (inserted || entry.image.lock() != op.image) {
+            entry = {op.image, nullptr, frame_, false};
+        } else if (!entry.measured && entry.used != frame_) {
+            entry.spans = measureRows(op.image->surface());
+            entry.measured = true;
+        }
+        entry.used = frame_;
+        return entry.spans.get();
+    }
+    void frameDone() {
+        if (++frame_ % kSweepEvery) return;
+        std::erase_if(entries_, [&](const auto& e) { return e.second.image.expired() || e.second.used + kSweepEvery < frame_; });
+    }
+
+private:
+    static constexpr uint64_t kSweepEvery = 60;  // frames
+    struct Entry {
+        std::weak_ptr<gfx::Image> image;
+        std::shared_ptr<const RowSpans> spans;
+        uint64_t used = 0;
+        bool measured = false;
+    };
+    std::unordered_map<uint64_t, Entry> entries_;
+    uint64_t frame_ = 0;
+};
+
+// Cells of the target (squares of kCell device pixels) that opaque pixels drawn later paint over: a bit a
+// cell, in rows of 64-bit words.
+class CoveredCells {
+public:
+    static constexpr int kCell = 4;
+    CoveredCells(int width, int height)
+        : words_((width + kCell * 64 - 1) / (kCell * 64)), bits_(static_cast<size_t>(words_) * ((height + kCell - 1) / kCell)) {}
+
+    // The first and last cells of [c0, c1) in cell row `r` that are not covered; false when all are.
+    bool open(int r, int c0, int c1, int& first, int& last) const {
+        const uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
+        int w = w0;
+        for (; w <= w1; ++w) {
+            if (uint64_t gaps = ~row[w] & mask(w, c0, c1)) {
+                first = w * 64 + std::countr_zero(gaps);
+                break;
+            }
+        }
+        if (w > w1) return false;
+        for (w = w1;; --w) {
+            if (uint64_t gaps = ~row[w] & mask(w, c0, c1)) {
+                last = w * 64 + 63 - std::countl_zero(gaps);
+                return true;
+            }
+        }
+    }
+    void cover(int r, int c0, int c1) {
+        uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) row[w] |= mask(w, c0, c1);
+    }
+
+private:
+    // The bits of word `w` for cells [c0, c1).
+    static uint64_t mask(int w, int c0, int c1) {
+        int lo = std::max(c0 - w * 64, 0), hi = std::min(c1 - w * 64, 64);
+        uint64_t below = hi >= 64 ? ~uint64_t(0) : (uint64_t(1) << hi) - 1;
+        return below & (~uint64_t(0) << lo);
+    }
+    int words_;
+    std::vector<uint64_t> bits_;
+};
+
+// The pixels `r` through `m` (turned by no more than right angles) covers wholly.
+Box innerBox(const Matrix& m, const gfx::Rect& r) {
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {};
+    return {clampToInt(std::ceil(std::min(x0, x1))), clampToInt(std::ceil(std::min(y0, y1))),
+            clampToInt(std::floor(std::max(x0, x1))), clampToInt(std::floor(std::max(y0, y1)))};
+}
+
+bool axisAligned(const Matrix& m) { return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9; }
+
+// Leaves out what opaque pixels drawn later paint over, the pixels staying the same (an opaque pixel drawn
+// over replaces what was there). From the top operation down, each is drawn only in the cells not yet
+// covered (not at all when none is left): a bitmap placed by whole pixels in boxes of the rows of cells its
+// ink reaches, anything else whole as long as some cell of its box shows. Bitmaps placed by whole pixels and
+// opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within clips that are
+// plain rectangles.
+void hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stats& stats) {
+    constexpr int K = CoveredCells::kCell;
+    CoveredCells covered(full.x1, full.y1);
+    // The pixels each clip lets through wholly; nothing known (a rounded or turned clip): none.
+    std::vector<std::optional<Box>> clipInside(list.clips.size());
+    for (size_t c = 0; c < list.clips.size(); ++c) {
+        const Clip& clip = list.clips[c];
+        std::optional<Box> parent = clip.parent < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(clip.parent)];
+        if (parent && clip.radius <= 0 && axisAligned(clip.m)) clipInside[c] = innerBox(clip.m, clip.rect).intersect(*parent);
+    }
+    for (size_t i = list.ops.size(); i-- > 0;) {
+        Op& op = list.ops[i];
+        Box b = op.box.intersect(full);
+        if (b.empty()) continue;
+        const RowSpans* rows = op.kind == Op::Image && !op.smooth ? spans.find(op) : nullptr;
+        int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
+        if (rows && (b.y0 < ty || b.y1 - ty > static_cast<int>(rows->rows.size()))) rows = nullptr;
+        auto row = [&](int y) -> const RowSpans::Row& { return rows->rows[static_cast<size_t>(y - ty)]; };
+
+        size_t firstBox = list.visible.size();
+        Box shown;
+        bool cut = false;
+        for (int r = b.y0 / K; r * K < b.y1; ++r) {
+            int y0 = std::max(b.y0, r * K), y1 = std::min(b.y1, r * K + K);
+            int x0 = b.x0, x1 = b.x1;
+            if (rows) {
+                int inkFrom = INT_MAX, inkTo = INT_MIN;
+                for (int y = y0; y < y1; ++y) {
+                    if (row(y).inkTo <= row(y).inkFrom) continue;
+                    inkFrom = std::min(inkFrom, row(y).inkFrom + tx);
+                    inkTo = std::max(inkTo, row(y).inkTo + tx);
+                }
+                x0 = std::max(x0, inkFrom), x1 = std::min(x1, inkTo);
+                if (x0 >= x1) continue;  // blank
+            }
+            int first = 0, last = 0;
+            if (!covered.open(r, x0 / K, (x1 + K - 1) / K, first, last)) {
+                cut = true;
+                continue;
+            }
+            Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
+            cut = cut || part.x0 != x0 || part.x1 != x1;
+            shown = shown.unite(part);
+            if (!rows) continue;
+            Box* previous = list.visible.size() > firstBox ? &list.visible.back() : nullptr;
+            if (previous && previous->y1 == part.y0 && previous->x0 == part.x0 && previous->x1 == part.x1) {
+                previous->y1 = part.y1;
+            } else {
+                list.visible.push_back(part);
+            }
+        }
+        if (shown.empty()) {
+            ++stats.operationsHidden;
+        } else if (rows && cut) {
+            op.visibleFrom = static_cast<int>(firstBox);
+            op.visibleCount = static_cast<int>(list.visible.size() - firstBox);
+        } else {
+            list.visible.resize(firstBox);
+        }
+        op.box = shown;
+
+        // What it paints over.
+        std::optional<Box> inside = op.clip < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(op.clip)];
+        if (!inside || op.alpha < 1) continue;
+        if (op.kind == Op::Fill && op.color.alpha >= 1 && axisAligned(op.m)) {
+            Box solid = innerBox(op.m, op.rect).intersect(b).intersect(*inside);
+            for (int r = (solid.y0 + K - 1) / K; (r + 1) * K <= solid.y1; ++r)
+                if (solid.x1 / K > (solid.x0 + K - 1) / K) covered.cover(r, (solid.x0 + K - 1) / K, solid.x1 / K);
+        } else if (rows) {
+            Box limit = b.intersect(*inside);
+            for (int r = (limit.y0 + K - 1) / K; (r + 1) * K <= limit.y1; ++r) {
+                int x0 = limit.x0, x1 = limit.x1;
+                for (int y = r * K; y < (r + 1) * K; ++y) {
+                    x0 = std::max(x0, row(y).solidFrom + tx);
+                    x1 = std::min(x1, row(y).solidTo + tx);
+                }
+                int c0 = (x0 + K - 1) / K, c1 = x1 / K;
+                if (c0 < c1) covered.cover(r, c0, c1);
+            }
+        }
+    }
+    spans.frameDone();
+}
+
 Box clipBox(cairo_t* cr) {
     double x1, y1, x2, y2;
     cairo_save(cr);
@@ -1187,6 +1422,7 @@ struct Compositor::Frame {
     std::unordered_map<uint64_t, Entry> entries;
     int width = 0, height = 0;
     KeptStores kept;
+    SpanCache spans;
 };
 
 Compositor::Compositor() = default;
@@ -1195,7 +1431,10 @@ Compositor::~Compositor() = default;
 void Compositor::invalidate() {
     // An empty frame matches no target: the next one repaints everything (the kept bitmaps stay known).
     auto empty = std::make_unique<Frame>();
-    if (previous_) empty->kept = std::move(previous_->kept);
+    if (previous_) {
+        empty->kept = std::move(previous_->kept);
+        empty->spans = std::move(previous_->spans);
+    }
     previous_ = std::move(empty);
 }
 
@@ -1222,7 +1461,11 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     cairo_surface_t* surface = cairo_get_target(targetCr);
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
     KeptStores kept;
-    if (previous_) kept = std::move(previous_->kept);
+    SpanCache rowSpans;
+    if (previous_) {
+        kept = std::move(previous_->kept);
+        rowSpans = std::move(previous_->spans);
+    }
     if (surface != target_ || !previous_ || previous_->width != width || previous_->height != height) {
         previous_.reset();
         target_ = surface;
@@ -1242,6 +1485,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     frame->width = width;
     frame->height = height;
     frame->kept = std::move(kept);
+    frame->spans = std::move(rowSpans);
     frame->kept.frameDrawn(root, walker.holders);
     frame->entries.reserve(list.ops.size());
     // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
@@ -1325,6 +1569,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         cairo_region_destroy(damage);
         return rects;
     }
+    // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
+    if (!list.hasBackdrop) hideCovered(list, full, previous_->spans, stats_);
     // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
     // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
     // sampling of transformed bitmaps) stay the same however the damage is cut up.
