@@ -41,6 +41,7 @@ struct Box {
     }
     Box outset(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
     int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+    bool operator==(const Box&) const = default;
 };
 
 int clampToInt(double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); }
@@ -282,7 +283,16 @@ void rasterize(const List& list, cairo_t* cr, const Box& area) {
         cairo_set_matrix(cr, &op.m);
         switch (op.kind) {
             case Op::Fill:
-                cairo_rectangle(cr, op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height());
+                if (op.visibleFrom < 0) {
+                    cairo_rectangle(cr, op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height());
+                } else {
+                    // Of whole pixels: the device boxes that show.
+                    cairo_identity_matrix(cr);
+                    for (int i = 0; i < op.visibleCount; ++i) {
+                        Box b = list.visible[static_cast<size_t>(op.visibleFrom + i)].intersect(area);
+                        if (!b.empty()) cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                    }
+                }
                 setSource(cr, op.color, op.alpha);
                 cairo_fill(cr);
                 break;
@@ -1213,6 +1223,13 @@ public:
             }
         }
     }
+    // Whether all of the first `columns` cells of every row are covered.
+    bool all(int columns) const {
+        for (size_t at = 0; at < bits_.size(); at += static_cast<size_t>(words_))
+            for (int w = 0; w < words_; ++w)
+                if (~bits_[at + static_cast<size_t>(w)] & mask(w, 0, columns)) return false;
+        return true;
+    }
     void cover(int r, int c0, int c1) {
         uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
         for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) row[w] |= mask(w, c0, c1);
@@ -1243,13 +1260,29 @@ bool axisAligned(const Matrix& m) { return std::abs(m.xy) < 1e-9 && std::abs(m.y
 
 // Leaves out what opaque pixels drawn later paint over, the pixels staying the same (an opaque pixel drawn
 // over replaces what was there). From the top operation down, each is drawn only in the cells not yet
-// covered (not at all when none is left): a bitmap placed by whole pixels in boxes of the rows of cells its
-// ink reaches, anything else whole as long as some cell of its box shows. Bitmaps placed by whole pixels and
-// opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within clips that are
-// plain rectangles.
-void hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stats& stats) {
+// covered (not at all when none is left): bitmaps placed by whole pixels and fills of whole pixels in boxes
+// of the rows of cells their ink reaches, anything else whole as long as some cell of its box shows. Those
+// bitmaps and opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within
+// clips that are plain rectangles. Returns whether every pixel of `full` is painted over so.
+bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stats& stats) {
     constexpr int K = CoveredCells::kCell;
+    // Rows of cells whose boxes are joined into one when that draws no more than this many pixels more:
+    // each box costs about as much as that many pixels.
+    constexpr int64_t kJoinedWaste = 384;
     CoveredCells covered(full.x1, full.y1);
+    const int columns = (full.x1 + K - 1) / K, cellRows = (full.y1 + K - 1) / K;
+    // The cells [c0, c1) within [x0, x1) (a cell cut by the target's edge counts as whole).
+    auto inner = [&](int x0, int x1, int& c0, int& c1) {
+        c0 = (x0 + K - 1) / K;
+        c1 = x1 >= full.x1 ? columns : x1 / K;
+        return c0 < c1;
+    };
+    auto coverBox = [&](const Box& solid) {
+        int c0, c1;
+        if (!inner(solid.x0, solid.x1, c0, c1)) return;
+        int r1 = solid.y1 >= full.y1 ? cellRows : solid.y1 / K;
+        for (int r = (solid.y0 + K - 1) / K; r < r1; ++r) covered.cover(r, c0, c1);
+    };
     // The pixels each clip lets through wholly; nothing known (a rounded or turned clip): none.
     std::vector<std::optional<Box>> clipInside(list.clips.size());
     for (size_t c = 0; c < list.clips.size(); ++c) {
@@ -1265,6 +1298,10 @@ void hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
         int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
         if (rows && (b.y0 < ty || b.y1 - ty > static_cast<int>(rows->rows.size()))) rows = nullptr;
         auto row = [&](int y) -> const RowSpans::Row& { return rows->rows[static_cast<size_t>(y - ty)]; };
+        bool filled = op.kind == Op::Fill && axisAligned(op.m);
+        Box fill = filled ? innerBox(op.m, op.rect) : Box{};
+        filled = filled && fill == deviceBox(op.m, op.rect);  // whole pixels
+        bool inParts = rows || filled;
 
         size_t firstBox = list.visible.size();
         Box shown;
@@ -1290,17 +1327,18 @@ void hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
             Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
             cut = cut || part.x0 != x0 || part.x1 != x1;
             shown = shown.unite(part);
-            if (!rows) continue;
+            if (!inParts) continue;
             Box* previous = list.visible.size() > firstBox ? &list.visible.back() : nullptr;
-            if (previous && previous->y1 == part.y0 && previous->x0 == part.x0 && previous->x1 == part.x1) {
-                previous->y1 = part.y1;
+            if (previous && previous->y1 == part.y0 &&
+                previous->unite(part).area() - previous->area() - part.area() <= kJoinedWaste) {
+                *previous = previous->unite(part);
             } else {
                 list.visible.push_back(part);
             }
         }
         if (shown.empty()) {
             ++stats.operationsHidden;
-        } else if (rows && cut) {
+        } else if (inParts && cut) {
             op.visibleFrom = static_cast<int>(firstBox);
             op.visibleCount = static_cast<int>(list.visible.size() - firstBox);
         } else {
@@ -1312,23 +1350,23 @@ void hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
         std::optional<Box> inside = op.clip < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(op.clip)];
         if (!inside || op.alpha < 1) continue;
         if (op.kind == Op::Fill && op.color.alpha >= 1 && axisAligned(op.m)) {
-            Box solid = innerBox(op.m, op.rect).intersect(b).intersect(*inside);
-            for (int r = (solid.y0 + K - 1) / K; (r + 1) * K <= solid.y1; ++r)
-                if (solid.x1 / K > (solid.x0 + K - 1) / K) covered.cover(r, (solid.x0 + K - 1) / K, solid.x1 / K);
+            coverBox(innerBox(op.m, op.rect).intersect(b).intersect(*inside));
         } else if (rows) {
             Box limit = b.intersect(*inside);
-            for (int r = (limit.y0 + K - 1) / K; (r + 1) * K <= limit.y1; ++r) {
+            int r1 = limit.y1 >= full.y1 ? cellRows : limit.y1 / K;
+            for (int r = (limit.y0 + K - 1) / K; r < r1; ++r) {
                 int x0 = limit.x0, x1 = limit.x1;
-                for (int y = r * K; y < (r + 1) * K; ++y) {
+                for (int y = r * K; y < std::min((r + 1) * K, limit.y1); ++y) {
                     x0 = std::max(x0, row(y).solidFrom + tx);
                     x1 = std::min(x1, row(y).solidTo + tx);
                 }
-                int c0 = (x0 + K - 1) / K, c1 = x1 / K;
-                if (c0 < c1) covered.cover(r, c0, c1);
+                int c0, c1;
+                if (inner(x0, x1, c0, c1)) covered.cover(r, c0, c1);
             }
         }
     }
     spans.frameDone();
+    return covered.all(columns);
 }
 
 Box clipBox(cairo_t* cr) {
@@ -1570,7 +1608,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         return rects;
     }
     // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
-    if (!list.hasBackdrop) hideCovered(list, full, previous_->spans, stats_);
+    bool grounded = !list.hasBackdrop && hideCovered(list, full, previous_->spans, stats_);
     // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
     // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
     // sampling of transformed bitmaps) stay the same however the damage is cut up.
@@ -1595,10 +1633,12 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         cairo_t* cr = cairo_create(part);
         cairo_rectangle(cr, tile.x0, tile.y0, tile.x1 - tile.x0, tile.y1 - tile.y0);
         cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        setSource(cr, background);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        if (!grounded) {  // else opaque pixels are drawn all over it
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            setSource(cr, background);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
         rasterize(list, cr, tile);
         cairo_destroy(cr);
         cairo_surface_finish(part);
