@@ -15,6 +15,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <pixman.h>
+
 #include "gfx/Image.h"
 #include "gfx/ScaledImageCache.h"
 #include "views/Animation.h"
@@ -247,6 +249,10 @@ struct Op {
     // A bitmap placed by whole pixels and partly covered by opaque pixels drawn above it: only these boxes
     // of List::visible (device pixels) are drawn. None given: all of it.
     int visibleFrom = -1, visibleCount = 0;
+    // An unfaded bitmap placed by whole pixels within clips of whole pixels (`clipBox`): composited straight
+    // onto a frame's pixels, without cairo's steps for each operation.
+    bool direct = false;
+    Box clipBox;
 };
 
 struct List {
@@ -256,12 +262,40 @@ struct List {
     bool hasBackdrop = false;
 };
 
-// Draws the operations that reach `area` onto `cr` (whose clip the caller set).
-void rasterize(const List& list, cairo_t* cr, const Box& area) {
+// Composites a direct operation's boxes within `area` onto `target`, as cairo would.
+void compositeDirect(const List& list, const Op& op, const Box& area, pixman_image_t* target) {
+    cairo_surface_t* from = op.image->surface();
+    int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h,
+                                                      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(from)),
+                                                      cairo_image_surface_get_stride(from));
+    if (!source) return;
+    int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
+    auto composite = [&](const Box& box) {
+        Box b = box.intersect(area).intersect(op.clipBox);
+        if (b.empty()) return;
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, b.x0 - tx, b.y0 - ty, 0, 0, b.x0, b.y0,
+                                 b.x1 - b.x0, b.y1 - b.y0);
+    };
+    if (op.visibleFrom < 0) {
+        composite({tx, ty, tx + w, ty + h});
+    } else {
+        for (int i = 0; i < op.visibleCount; ++i) composite(list.visible[static_cast<size_t>(op.visibleFrom + i)]);
+    }
+    pixman_image_unref(source);
+}
+
+// Draws the operations that reach `area` onto `cr` (whose clip the caller set); direct ones straight onto
+// `direct`, the same pixels as `cr`'s target, when given.
+void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* direct = nullptr) {
     int applied = -1;
     bool clipped = false;
     for (const Op& op : list.ops) {
         if (op.box.intersect(area).empty()) continue;
+        if (direct && op.direct) {
+            compositeDirect(list, op, area, direct);
+            continue;
+        }
         if (op.clip != applied || (op.clip < 0 && clipped)) {
             if (clipped) cairo_restore(cr);
             clipped = false;
@@ -1284,11 +1318,17 @@ bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
         for (int r = (solid.y0 + K - 1) / K; r < r1; ++r) covered.cover(r, c0, c1);
     };
     // The pixels each clip lets through wholly; nothing known (a rounded or turned clip): none.
-    std::vector<std::optional<Box>> clipInside(list.clips.size());
+    // Those of whole pixels, which let through exactly these.
+    std::vector<std::optional<Box>> clipInside(list.clips.size()), clipExact(list.clips.size());
     for (size_t c = 0; c < list.clips.size(); ++c) {
         const Clip& clip = list.clips[c];
-        std::optional<Box> parent = clip.parent < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(clip.parent)];
-        if (parent && clip.radius <= 0 && axisAligned(clip.m)) clipInside[c] = innerBox(clip.m, clip.rect).intersect(*parent);
+        auto up = [&](const std::vector<std::optional<Box>>& boxes) {
+            return clip.parent < 0 ? std::optional<Box>(full) : boxes[static_cast<size_t>(clip.parent)];
+        };
+        if (clip.radius > 0 || !axisAligned(clip.m)) continue;
+        Box box = innerBox(clip.m, clip.rect);
+        if (auto parent = up(clipInside)) clipInside[c] = box.intersect(*parent);
+        if (auto parent = up(clipExact); parent && box == deviceBox(clip.m, clip.rect)) clipExact[c] = box.intersect(*parent);
     }
     for (size_t i = list.ops.size(); i-- > 0;) {
         Op& op = list.ops[i];
@@ -1345,6 +1385,12 @@ bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
             list.visible.resize(firstBox);
         }
         op.box = shown;
+        std::optional<Box> exact = op.clip < 0 ? std::optional<Box>(full) : clipExact[static_cast<size_t>(op.clip)];
+        if (op.kind == Op::Image && !op.smooth && op.alpha >= 1 && exact &&
+            cairo_image_surface_get_format(op.image->surface()) == CAIRO_FORMAT_ARGB32) {
+            op.direct = true;
+            op.clipBox = *exact;
+        }
 
         // What it paints over.
         std::optional<Box> inside = op.clip < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(op.clip)];
@@ -1630,6 +1676,10 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         const Box& tile = tiles[static_cast<size_t>(index)];
         if (tile.empty()) return;
         cairo_surface_t* part = cairo_image_surface_create_for_data(data, format, width, height, stride);
+        pixman_image_t* direct = format == CAIRO_FORMAT_ARGB32
+                                     ? pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                                                reinterpret_cast<uint32_t*>(data), stride)
+                                     : nullptr;
         cairo_t* cr = cairo_create(part);
         cairo_rectangle(cr, tile.x0, tile.y0, tile.x1 - tile.x0, tile.y1 - tile.y0);
         cairo_clip(cr);
@@ -1639,7 +1689,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         }
-        rasterize(list, cr, tile);
+        rasterize(list, cr, tile, direct);
+        if (direct) pixman_image_unref(direct);
         cairo_destroy(cr);
         cairo_surface_finish(part);
         cairo_surface_destroy(part);
