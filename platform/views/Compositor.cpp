@@ -1154,13 +1154,25 @@ private:
     bool followsMotion_;
 };
 
-// Each row of a bitmap: its widest run of opaque pixels [solidFrom, solidTo), and its ink, from the first
-// to the last pixel that is not blank [inkFrom, inkTo).
+// The side of the target's cells that opaque pixels are known to cover, in device pixels.
+constexpr int kCoverCell = 4;
+
+// A bitmap's pixels by windows of kCoverCell rows: where all rows of a window are opaque (each row's widest
+// run of opaque pixels, in common) [solidFrom, solidTo), and where any of them is not blank [inkFrom, inkTo).
+// Windows start at every row less a multiple of kCoverCell (rows outside the bitmap are blank), so that the
+// rows any cell of the target shows are one window wherever the bitmap is placed.
 struct RowSpans {
-    struct Row {
-        int solidFrom = 0, solidTo = 0, inkFrom = 0, inkTo = 0;
+    struct Span {
+        int inkFrom = 0, inkTo = 0, solidFrom = 0, solidTo = 0;
     };
-    std::vector<Row> rows;
+    int height = 0;
+    std::vector<Span> windows[kCoverCell];  // [p][j]: rows [p - kCoverCell + j * kCoverCell, + kCoverCell)
+
+    // The window of rows [y, y + kCoverCell), for -kCoverCell < y < height.
+    const Span& window(int y) const {
+        int p = ((y % kCoverCell) + kCoverCell) % kCoverCell;
+        return windows[p][static_cast<size_t>((y - p + kCoverCell) / kCoverCell)];
+    }
 };
 
 std::shared_ptr<const RowSpans> measureRows(cairo_surface_t* surface) {
@@ -1169,10 +1181,9 @@ std::shared_ptr<const RowSpans> measureRows(cairo_surface_t* surface) {
     if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || !data) return nullptr;
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     int stride = cairo_image_surface_get_stride(surface);
-    auto spans = std::make_shared<RowSpans>();
-    spans->rows.resize(static_cast<size_t>(h));
+    std::vector<RowSpans::Span> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
-        RowSpans::Row& row = spans->rows[static_cast<size_t>(y)];
+        RowSpans::Span& row = rows[static_cast<size_t>(y)];
         if (format == CAIRO_FORMAT_RGB24) {
             row = {0, w, 0, w};
             continue;
@@ -1191,6 +1202,26 @@ std::shared_ptr<const RowSpans> measureRows(cairo_surface_t* surface) {
             int start = x;
             while (x < to && (p[x] >> 24) == 255) ++x;
             if (x - start > row.solidTo - row.solidFrom) row.solidFrom = start, row.solidTo = x;
+        }
+    }
+    auto spans = std::make_shared<RowSpans>();
+    spans->height = h;
+    for (int p = 0; p < kCoverCell; ++p) {
+        for (int start = p - kCoverCell; start < h; start += kCoverCell) {
+            RowSpans::Span window{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
+            bool whole = start >= 0 && start + kCoverCell <= h;
+            for (int y = std::max(start, 0); y < std::min(start + kCoverCell, h); ++y) {
+                const RowSpans::Span& row = rows[static_cast<size_t>(y)];
+                if (row.inkTo > row.inkFrom) {
+                    window.inkFrom = std::min(window.inkFrom, row.inkFrom);
+                    window.inkTo = std::max(window.inkTo, row.inkTo);
+                }
+                window.solidFrom = std::max(window.solidFrom, row.solidFrom);
+                window.solidTo = std::min(window.solidTo, row.solidTo);
+            }
+            if (window.inkFrom >= window.inkTo) window.inkFrom = window.inkTo = 0;
+            if (!whole || window.solidFrom >= window.solidTo) window.solidFrom = window.solidTo = 0;
+            spans->windows[p].push_back(window);
         }
     }
     return spans;
@@ -1234,7 +1265,7 @@ private:
 // cell, in rows of 64-bit words.
 class CoveredCells {
 public:
-    static constexpr int kCell = 4;
+    static constexpr int kCell = kCoverCell;
     CoveredCells(int width, int height)
         : words_((width + kCell * 64 - 1) / (kCell * 64)), bits_(static_cast<size_t>(words_) * ((height + kCell - 1) / kCell)) {}
 
@@ -1336,8 +1367,7 @@ bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
         if (b.empty()) continue;
         const RowSpans* rows = op.kind == Op::Image && !op.smooth ? spans.find(op) : nullptr;
         int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
-        if (rows && (b.y0 < ty || b.y1 - ty > static_cast<int>(rows->rows.size()))) rows = nullptr;
-        auto row = [&](int y) -> const RowSpans::Row& { return rows->rows[static_cast<size_t>(y - ty)]; };
+        if (rows && (b.y0 < ty || b.y1 - ty > rows->height)) rows = nullptr;
         bool filled = op.kind == Op::Fill && axisAligned(op.m);
         Box fill = filled ? innerBox(op.m, op.rect) : Box{};
         filled = filled && fill == deviceBox(op.m, op.rect);  // whole pixels
@@ -1350,13 +1380,10 @@ bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
             int y0 = std::max(b.y0, r * K), y1 = std::min(b.y1, r * K + K);
             int x0 = b.x0, x1 = b.x1;
             if (rows) {
-                int inkFrom = INT_MAX, inkTo = INT_MIN;
-                for (int y = y0; y < y1; ++y) {
-                    if (row(y).inkTo <= row(y).inkFrom) continue;
-                    inkFrom = std::min(inkFrom, row(y).inkFrom + tx);
-                    inkTo = std::max(inkTo, row(y).inkTo + tx);
-                }
-                x0 = std::max(x0, inkFrom), x1 = std::min(x1, inkTo);
+                // The cell's rows of the bitmap (with more of its rows where the box cuts the cell: inked
+                // pixels covered anyway are drawn, which changes nothing).
+                const RowSpans::Span& window = rows->window(r * K - ty);
+                x0 = std::max(x0, window.inkFrom + tx), x1 = std::min(x1, window.inkTo + tx);
                 if (x0 >= x1) continue;  // blank
             }
             int first = 0, last = 0;
@@ -1401,11 +1428,8 @@ bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
             Box limit = b.intersect(*inside);
             int r1 = limit.y1 >= full.y1 ? cellRows : limit.y1 / K;
             for (int r = (limit.y0 + K - 1) / K; r < r1; ++r) {
-                int x0 = limit.x0, x1 = limit.x1;
-                for (int y = r * K; y < std::min((r + 1) * K, limit.y1); ++y) {
-                    x0 = std::max(x0, row(y).solidFrom + tx);
-                    x1 = std::min(x1, row(y).solidTo + tx);
-                }
+                const RowSpans::Span& window = rows->window(r * K - ty);  // rows past the bitmap: none opaque
+                int x0 = std::max(limit.x0, window.solidFrom + tx), x1 = std::min(limit.x1, window.solidTo + tx);
                 int c0, c1;
                 if (inner(x0, x1, c0, c1)) covered.cover(r, c0, c1);
             }
