@@ -1288,11 +1288,11 @@ public:
             }
         }
     }
-    // Whether all of the first `columns` cells of every row are covered.
-    bool all(int columns) const {
-        for (size_t at = 0; at < bits_.size(); at += static_cast<size_t>(words_))
+    // Whether the first `columns` cells of rows [r0, r1) are all covered.
+    bool all(int r0, int r1, int columns) const {
+        for (int r = r0; r < r1; ++r)
             for (int w = 0; w < words_; ++w)
-                if (~bits_[at + static_cast<size_t>(w)] & mask(w, 0, columns)) return false;
+                if (~bits_[static_cast<size_t>(r) * words_ + static_cast<size_t>(w)] & mask(w, 0, columns)) return false;
         return true;
     }
     void cover(int r, int c0, int c1) {
@@ -1328,8 +1328,9 @@ bool axisAligned(const Matrix& m) { return std::abs(m.xy) < 1e-9 && std::abs(m.y
 // covered (not at all when none is left): bitmaps placed by whole pixels and fills of whole pixels in boxes
 // of the rows of cells their ink reaches, anything else whole as long as some cell of its box shows. Those
 // bitmaps and opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within
-// clips that are plain rectangles. Returns whether every pixel of `full` is painted over so.
-bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stats& stats) {
+// clips that are plain rectangles. Only what reaches `repainted` (within `full`, the target) is looked at:
+// nothing else is drawn. Returns whether every pixel of `repainted` is painted over so.
+bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans, Compositor::Stats& stats) {
     constexpr int K = CoveredCells::kCell;
     // Rows of cells whose boxes are joined into one when that draws no more than this many pixels more:
     // each box costs about as much as that many pixels.
@@ -1363,7 +1364,7 @@ bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
     }
     for (size_t i = list.ops.size(); i-- > 0;) {
         Op& op = list.ops[i];
-        Box b = op.box.intersect(full);
+        Box b = op.box.intersect(repainted);
         if (b.empty()) continue;
         const RowSpans* rows = op.kind == Op::Image && !op.smooth ? spans.find(op) : nullptr;
         int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
@@ -1436,7 +1437,8 @@ bool hideCovered(List& list, const Box& full, SpanCache& spans, Compositor::Stat
         }
     }
     spans.frameDone();
-    return covered.all(columns);
+    // (A cell row the repainted rows cut is covered by nothing.)
+    return repainted.y0 % K == 0 && covered.all(repainted.y0 / K, (repainted.y1 + K - 1) / K, columns);
 }
 
 Box clipBox(cairo_t* cr) {
@@ -1678,7 +1680,9 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         return rects;
     }
     // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
-    bool grounded = !list.hasBackdrop && hideCovered(list, full, previous_->spans, stats_);
+    Box repainted;
+    for (auto& r : rects) repainted = repainted.unite({r.x, r.y, r.x + r.width, r.y + r.height});
+    bool grounded = !list.hasBackdrop && hideCovered(list, full, repainted, previous_->spans, stats_);
     // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
     // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
     // sampling of transformed bitmaps) stay the same however the damage is cut up.

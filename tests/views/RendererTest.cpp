@@ -448,8 +448,11 @@ TEST_F(CompositorTest, LetsGoOfTheBitmapsOfLayersTakenOutOfTheTree) {
 TEST_F(CompositorTest, WhatOpaquePixelsCoverIsLeftOutWithoutChangingThePicture) {
     Transaction::begin();
     Transaction::setDisableActions(true);  // layers go where they are put at once
+    // A white ground over the left half only: the right half shows the frame's background between discs.
     auto root = View::create({0, 0, 120, 90});
-    root->setBackgroundColor(gfx::Color::white());
+    auto ground = View::create({0, 0, 60, 90});
+    ground->setBackgroundColor(gfx::Color::white());
+    root->addSubview(ground);
     auto disc = [](gfx::Color color, double side) {
         gfx::BitmapContext bitmap({side, side}, 2, true);
         bitmap.setFillColor(color);
