@@ -1228,18 +1228,18 @@ std::shared_ptr<const RowSpans> measureRows(cairo_surface_t* surface) {
 }
 
 // The row spans of the bitmaps the frames show, by their stores' serials (a serial names one bitmap, whose
-// pixels stay as they were made). A bitmap is measured the second frame it shows in: one made again every
-// frame is not worth it. Those of bitmaps let go, or not shown for a while, are dropped.
+// pixels stay as they were made). A bitmap is measured the third frame it shows in: one made again every
+// frame or two (a layer settling) is not worth it. Those of bitmaps let go, or not shown for a while, are
+// dropped.
 class SpanCache {
 public:
     const RowSpans* find(const Op& op) {
         auto [it, inserted] = entries_.try_emplace(op.serial);
         Entry& entry = it->second;
         if (inserted || entry.image.lock() != op.image) {
-            entry = {op.image, nullptr, frame_, false};
-        } else if (!entry.measured && entry.used != frame_) {
+            entry = {op.image, nullptr, frame_, 1};
+        } else if (entry.frames < kMeasuredAt && entry.used != frame_ && ++entry.frames == kMeasuredAt) {
             entry.spans = measureRows(op.image->surface());
-            entry.measured = true;
         }
         entry.used = frame_;
         return entry.spans.get();
@@ -1251,11 +1251,12 @@ public:
 
 private:
     static constexpr uint64_t kSweepEvery = 60;  // frames
+    static constexpr int kMeasuredAt = 3;        // frames
     struct Entry {
         std::weak_ptr<gfx::Image> image;
         std::shared_ptr<const RowSpans> spans;
         uint64_t used = 0;
-        bool measured = false;
+        int frames = 0;  // shown in, up to kMeasuredAt
     };
     std::unordered_map<uint64_t, Entry> entries_;
     uint64_t frame_ = 0;
