@@ -131,17 +131,19 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
     gfx::BitmapContext target({390, 844}, 3, true);
     compositor.renderFrame(*window->layer(), target);
     view->pinchBegan();
-    int frame = 0;
+    // Each iteration is one whole pinch out to 1.8 times and in to 1/1.8 and back (126 frames), so that the
+    // medians do not hang on where in the pinch the last iteration happened to be.
+    constexpr int kCycle = 126;
     std::vector<double> times, viewTimes, renderTimes;
     auto median = [](std::vector<double>& values) {
-        std::nth_element(values.begin(), values.begin() + 25, values.end());
-        return values[25];
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
     };
     for (auto _ : state) {
         times.clear();
         viewTimes.clear();
         renderTimes.clear();
-        for (int i = 0; i < 50; ++i, ++frame) {
+        for (int frame = 0; frame < kCycle; ++frame) {
             auto start = std::chrono::steady_clock::now();
             view->pinchChanged(std::pow(1.8, std::sin(frame * 0.05)), 422);
             time.clock->advance(1.0 / 60);
@@ -154,7 +156,7 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
         }
         state.SetIterationTime(median(times));
     }
-    // The frame's two halves (medians of the last 50 frames, ms): the view's own work, and the render.
+    // The frame's two halves (medians of the last pinch's frames, ms): the view's own work, and the render.
     state.counters["view_ms"] = median(viewTimes) * 1e3;
     state.counters["render_ms"] = median(renderTimes) * 1e3;
     state.counters["discs"] = static_cast<double>(view->discs().size());
@@ -163,6 +165,7 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
     state.counters["ops"] = static_cast<double>(stats.operations);
     state.counters["stores"] = static_cast<double>(stats.storesDrawn);
     state.counters["Mpx"] = static_cast<double>(stats.damagedPixels) / 1e6;
+    state.counters["hidden"] = static_cast<double>(stats.operationsHidden);
 }
 BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
 

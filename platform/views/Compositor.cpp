@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+
+#include <pixman.h>
 
 #include "gfx/Image.h"
 #include "gfx/ScaledImageCache.h"
@@ -40,6 +43,7 @@ struct Box {
     }
     Box outset(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
     int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+    bool operator==(const Box&) const = default;
 };
 
 int clampToInt(double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); }
@@ -242,20 +246,56 @@ struct Op {
     Box box;
     uint64_t identity = 0;
     uint64_t signature = 0;
+    // A bitmap placed by whole pixels and partly covered by opaque pixels drawn above it: only these boxes
+    // of List::visible (device pixels) are drawn. None given: all of it.
+    int visibleFrom = -1, visibleCount = 0;
+    // An unfaded bitmap placed by whole pixels within clips of whole pixels (`clipBox`): composited straight
+    // onto a frame's pixels, without cairo's steps for each operation.
+    bool direct = false;
+    Box clipBox;
 };
 
 struct List {
     std::vector<Op> ops;
     std::vector<Clip> clips;
+    std::vector<Box> visible;
     bool hasBackdrop = false;
 };
 
-// Draws the operations that reach `area` onto `cr` (whose clip the caller set).
-void rasterize(const List& list, cairo_t* cr, const Box& area) {
+// Composites a direct operation's boxes within `area` onto `target`, as cairo would.
+void compositeDirect(const List& list, const Op& op, const Box& area, pixman_image_t* target) {
+    cairo_surface_t* from = op.image->surface();
+    int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h,
+                                                      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(from)),
+                                                      cairo_image_surface_get_stride(from));
+    if (!source) return;
+    int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
+    auto composite = [&](const Box& box) {
+        Box b = box.intersect(area).intersect(op.clipBox);
+        if (b.empty()) return;
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, b.x0 - tx, b.y0 - ty, 0, 0, b.x0, b.y0,
+                                 b.x1 - b.x0, b.y1 - b.y0);
+    };
+    if (op.visibleFrom < 0) {
+        composite({tx, ty, tx + w, ty + h});
+    } else {
+        for (int i = 0; i < op.visibleCount; ++i) composite(list.visible[static_cast<size_t>(op.visibleFrom + i)]);
+    }
+    pixman_image_unref(source);
+}
+
+// Draws the operations that reach `area` onto `cr` (whose clip the caller set); direct ones straight onto
+// `direct`, the same pixels as `cr`'s target, when given.
+void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* direct = nullptr) {
     int applied = -1;
     bool clipped = false;
     for (const Op& op : list.ops) {
         if (op.box.intersect(area).empty()) continue;
+        if (direct && op.direct) {
+            compositeDirect(list, op, area, direct);
+            continue;
+        }
         if (op.clip != applied || (op.clip < 0 && clipped)) {
             if (clipped) cairo_restore(cr);
             clipped = false;
@@ -277,7 +317,16 @@ void rasterize(const List& list, cairo_t* cr, const Box& area) {
         cairo_set_matrix(cr, &op.m);
         switch (op.kind) {
             case Op::Fill:
-                cairo_rectangle(cr, op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height());
+                if (op.visibleFrom < 0) {
+                    cairo_rectangle(cr, op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height());
+                } else {
+                    // Of whole pixels: the device boxes that show.
+                    cairo_identity_matrix(cr);
+                    for (int i = 0; i < op.visibleCount; ++i) {
+                        Box b = list.visible[static_cast<size_t>(op.visibleFrom + i)].intersect(area);
+                        if (!b.empty()) cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                    }
+                }
                 setSource(cr, op.color, op.alpha);
                 cairo_fill(cr);
                 break;
@@ -306,7 +355,16 @@ void rasterize(const List& list, cairo_t* cr, const Box& area) {
                     // faded.
                     cairo_paint_with_alpha(cr, std::min(op.alpha, 1.0));
                 } else {
-                    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                    if (op.visibleFrom < 0) {
+                        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                    } else {
+                        // Placed by whole pixels: device boxes less the placement are the bitmap's pixels.
+                        for (int i = 0; i < op.visibleCount; ++i) {
+                            Box b = list.visible[static_cast<size_t>(op.visibleFrom + i)].intersect(area);
+                            if (b.empty()) continue;
+                            cairo_rectangle(cr, b.x0 - op.m.x0, b.y0 - op.m.y0, b.x1 - b.x0, b.y1 - b.y0);
+                        }
+                    }
                     if (op.alpha >= 1) {
                         cairo_fill(cr);
                     } else {
@@ -1096,6 +1154,294 @@ private:
     bool followsMotion_;
 };
 
+// The side of the target's cells that opaque pixels are known to cover, in device pixels.
+constexpr int kCoverCell = 4;
+
+// A bitmap's pixels by windows of kCoverCell rows: where all rows of a window are opaque (each row's widest
+// run of opaque pixels, in common) [solidFrom, solidTo), and where any of them is not blank [inkFrom, inkTo).
+// Windows start at every row less a multiple of kCoverCell (rows outside the bitmap are blank), so that the
+// rows any cell of the target shows are one window wherever the bitmap is placed.
+struct RowSpans {
+    struct Span {
+        int inkFrom = 0, inkTo = 0, solidFrom = 0, solidTo = 0;
+    };
+    int height = 0;
+    std::vector<Span> windows[kCoverCell];  // [p][j]: rows [p - kCoverCell + j * kCoverCell, + kCoverCell)
+
+    // The window of rows [y, y + kCoverCell), for -kCoverCell < y < height.
+    const Span& window(int y) const {
+        int p = ((y % kCoverCell) + kCoverCell) % kCoverCell;
+        return windows[p][static_cast<size_t>((y - p + kCoverCell) / kCoverCell)];
+    }
+};
+
+std::shared_ptr<const RowSpans> measureRows(cairo_surface_t* surface) {
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || !data) return nullptr;
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::vector<RowSpans::Span> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        RowSpans::Span& row = rows[static_cast<size_t>(y)];
+        if (format == CAIRO_FORMAT_RGB24) {
+            row = {0, w, 0, w};
+            continue;
+        }
+        const auto* p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        int from = 0, to = w;
+        while (from < to && (p[from] >> 24) == 0) ++from;
+        while (to > from && (p[to - 1] >> 24) == 0) --to;
+        row.inkFrom = from;
+        row.inkTo = to;
+        for (int x = from; x < to;) {
+            if ((p[x] >> 24) != 255) {
+                ++x;
+                continue;
+            }
+            int start = x;
+            while (x < to && (p[x] >> 24) == 255) ++x;
+            if (x - start > row.solidTo - row.solidFrom) row.solidFrom = start, row.solidTo = x;
+        }
+    }
+    auto spans = std::make_shared<RowSpans>();
+    spans->height = h;
+    for (int p = 0; p < kCoverCell; ++p) {
+        for (int start = p - kCoverCell; start < h; start += kCoverCell) {
+            RowSpans::Span window{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
+            bool whole = start >= 0 && start + kCoverCell <= h;
+            for (int y = std::max(start, 0); y < std::min(start + kCoverCell, h); ++y) {
+                const RowSpans::Span& row = rows[static_cast<size_t>(y)];
+                if (row.inkTo > row.inkFrom) {
+                    window.inkFrom = std::min(window.inkFrom, row.inkFrom);
+                    window.inkTo = std::max(window.inkTo, row.inkTo);
+                }
+                window.solidFrom = std::max(window.solidFrom, row.solidFrom);
+                window.solidTo = std::min(window.solidTo, row.solidTo);
+            }
+            if (window.inkFrom >= window.inkTo) window.inkFrom = window.inkTo = 0;
+            if (!whole || window.solidFrom >= window.solidTo) window.solidFrom = window.solidTo = 0;
+            spans->windows[p].push_back(window);
+        }
+    }
+    return spans;
+}
+
+// The row spans of the bitmaps the frames show, by their stores' serials (a serial names one bitmap, whose
+// pixels stay as they were made). A bitmap is measured the third frame it shows in: one made again every
+// frame or two (a layer settling) is not worth it. Those of bitmaps let go, or not shown for a while, are
+// dropped.
+class SpanCache {
+public:
+    const RowSpans* find(const Op& op) {
+        auto [it, inserted] = entries_.try_emplace(op.serial);
+        Entry& entry = it->second;
+        if (inserted || entry.image.lock() != op.image) {
+            entry = {op.image, nullptr, frame_, 1};
+        } else if (entry.frames < kMeasuredAt && entry.used != frame_ && ++entry.frames == kMeasuredAt) {
+            entry.spans = measureRows(op.image->surface());
+        }
+        entry.used = frame_;
+        return entry.spans.get();
+    }
+    void frameDone() {
+        if (++frame_ % kSweepEvery) return;
+        std::erase_if(entries_, [&](const auto& e) { return e.second.image.expired() || e.second.used + kSweepEvery < frame_; });
+    }
+
+private:
+    static constexpr uint64_t kSweepEvery = 60;  // frames
+    static constexpr int kMeasuredAt = 3;        // frames
+    struct Entry {
+        std::weak_ptr<gfx::Image> image;
+        std::shared_ptr<const RowSpans> spans;
+        uint64_t used = 0;
+        int frames = 0;  // shown in, up to kMeasuredAt
+    };
+    std::unordered_map<uint64_t, Entry> entries_;
+    uint64_t frame_ = 0;
+};
+
+// Cells of the target (squares of kCell device pixels) that opaque pixels drawn later paint over: a bit a
+// cell, in rows of 64-bit words.
+class CoveredCells {
+public:
+    static constexpr int kCell = kCoverCell;
+    CoveredCells(int width, int height)
+        : words_((width + kCell * 64 - 1) / (kCell * 64)), bits_(static_cast<size_t>(words_) * ((height + kCell - 1) / kCell)) {}
+
+    // The first and last cells of [c0, c1) in cell row `r` that are not covered; false when all are.
+    bool open(int r, int c0, int c1, int& first, int& last) const {
+        const uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
+        int w = w0;
+        for (; w <= w1; ++w) {
+            if (uint64_t gaps = ~row[w] & mask(w, c0, c1)) {
+                first = w * 64 + std::countr_zero(gaps);
+                break;
+            }
+        }
+        if (w > w1) return false;
+        for (w = w1;; --w) {
+            if (uint64_t gaps = ~row[w] & mask(w, c0, c1)) {
+                last = w * 64 + 63 - std::countl_zero(gaps);
+                return true;
+            }
+        }
+    }
+    // Whether the first `columns` cells of rows [r0, r1) are all covered.
+    bool all(int r0, int r1, int columns) const {
+        for (int r = r0; r < r1; ++r)
+            for (int w = 0; w < words_; ++w)
+                if (~bits_[static_cast<size_t>(r) * words_ + static_cast<size_t>(w)] & mask(w, 0, columns)) return false;
+        return true;
+    }
+    void cover(int r, int c0, int c1) {
+        uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) row[w] |= mask(w, c0, c1);
+    }
+
+private:
+    // The bits of word `w` for cells [c0, c1).
+    static uint64_t mask(int w, int c0, int c1) {
+        int lo = std::max(c0 - w * 64, 0), hi = std::min(c1 - w * 64, 64);
+        uint64_t below = hi >= 64 ? ~uint64_t(0) : (uint64_t(1) << hi) - 1;
+        return below & (~uint64_t(0) << lo);
+    }
+    int words_;
+    std::vector<uint64_t> bits_;
+};
+
+// The pixels `r` through `m` (turned by no more than right angles) covers wholly.
+Box innerBox(const Matrix& m, const gfx::Rect& r) {
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {};
+    return {clampToInt(std::ceil(std::min(x0, x1))), clampToInt(std::ceil(std::min(y0, y1))),
+            clampToInt(std::floor(std::max(x0, x1))), clampToInt(std::floor(std::max(y0, y1)))};
+}
+
+bool axisAligned(const Matrix& m) { return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9; }
+
+// Leaves out what opaque pixels drawn later paint over, the pixels staying the same (an opaque pixel drawn
+// over replaces what was there). From the top operation down, each is drawn only in the cells not yet
+// covered (not at all when none is left): bitmaps placed by whole pixels and fills of whole pixels in boxes
+// of the rows of cells their ink reaches, anything else whole as long as some cell of its box shows. Those
+// bitmaps and opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within
+// clips that are plain rectangles. Only what reaches `repainted` (within `full`, the target) is looked at:
+// nothing else is drawn. Returns whether every pixel of `repainted` is painted over so.
+bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans, Compositor::Stats& stats) {
+    constexpr int K = CoveredCells::kCell;
+    // Rows of cells whose boxes are joined into one when that draws no more than this many pixels more:
+    // each box costs about as much as that many pixels.
+    constexpr int64_t kJoinedWaste = 384;
+    CoveredCells covered(full.x1, full.y1);
+    const int columns = (full.x1 + K - 1) / K, cellRows = (full.y1 + K - 1) / K;
+    // The cells [c0, c1) within [x0, x1) (a cell cut by the target's edge counts as whole).
+    auto inner = [&](int x0, int x1, int& c0, int& c1) {
+        c0 = (x0 + K - 1) / K;
+        c1 = x1 >= full.x1 ? columns : x1 / K;
+        return c0 < c1;
+    };
+    auto coverBox = [&](const Box& solid) {
+        int c0, c1;
+        if (!inner(solid.x0, solid.x1, c0, c1)) return;
+        int r1 = solid.y1 >= full.y1 ? cellRows : solid.y1 / K;
+        for (int r = (solid.y0 + K - 1) / K; r < r1; ++r) covered.cover(r, c0, c1);
+    };
+    // The pixels each clip lets through wholly; nothing known (a rounded or turned clip): none.
+    // Those of whole pixels, which let through exactly these.
+    std::vector<std::optional<Box>> clipInside(list.clips.size()), clipExact(list.clips.size());
+    for (size_t c = 0; c < list.clips.size(); ++c) {
+        const Clip& clip = list.clips[c];
+        auto up = [&](const std::vector<std::optional<Box>>& boxes) {
+            return clip.parent < 0 ? std::optional<Box>(full) : boxes[static_cast<size_t>(clip.parent)];
+        };
+        if (clip.radius > 0 || !axisAligned(clip.m)) continue;
+        Box box = innerBox(clip.m, clip.rect);
+        if (auto parent = up(clipInside)) clipInside[c] = box.intersect(*parent);
+        if (auto parent = up(clipExact); parent && box == deviceBox(clip.m, clip.rect)) clipExact[c] = box.intersect(*parent);
+    }
+    for (size_t i = list.ops.size(); i-- > 0;) {
+        Op& op = list.ops[i];
+        Box b = op.box.intersect(repainted);
+        if (b.empty()) continue;
+        const RowSpans* rows = op.kind == Op::Image && !op.smooth ? spans.find(op) : nullptr;
+        int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
+        if (rows && (b.y0 < ty || b.y1 - ty > rows->height)) rows = nullptr;
+        bool filled = op.kind == Op::Fill && axisAligned(op.m);
+        Box fill = filled ? innerBox(op.m, op.rect) : Box{};
+        filled = filled && fill == deviceBox(op.m, op.rect);  // whole pixels
+        bool inParts = rows || filled;
+
+        size_t firstBox = list.visible.size();
+        Box shown;
+        bool cut = false;
+        for (int r = b.y0 / K; r * K < b.y1; ++r) {
+            int y0 = std::max(b.y0, r * K), y1 = std::min(b.y1, r * K + K);
+            int x0 = b.x0, x1 = b.x1;
+            if (rows) {
+                // The cell's rows of the bitmap (with more of its rows where the box cuts the cell: inked
+                // pixels covered anyway are drawn, which changes nothing).
+                const RowSpans::Span& window = rows->window(r * K - ty);
+                x0 = std::max(x0, window.inkFrom + tx), x1 = std::min(x1, window.inkTo + tx);
+                if (x0 >= x1) continue;  // blank
+            }
+            int first = 0, last = 0;
+            if (!covered.open(r, x0 / K, (x1 + K - 1) / K, first, last)) {
+                cut = true;
+                continue;
+            }
+            Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
+            cut = cut || part.x0 != x0 || part.x1 != x1;
+            shown = shown.unite(part);
+            if (!inParts) continue;
+            Box* previous = list.visible.size() > firstBox ? &list.visible.back() : nullptr;
+            if (previous && previous->y1 == part.y0 &&
+                previous->unite(part).area() - previous->area() - part.area() <= kJoinedWaste) {
+                *previous = previous->unite(part);
+            } else {
+                list.visible.push_back(part);
+            }
+        }
+        if (shown.empty()) {
+            ++stats.operationsHidden;
+        } else if (inParts && cut) {
+            op.visibleFrom = static_cast<int>(firstBox);
+            op.visibleCount = static_cast<int>(list.visible.size() - firstBox);
+        } else {
+            list.visible.resize(firstBox);
+        }
+        op.box = shown;
+        std::optional<Box> exact = op.clip < 0 ? std::optional<Box>(full) : clipExact[static_cast<size_t>(op.clip)];
+        if (op.kind == Op::Image && !op.smooth && op.alpha >= 1 && exact &&
+            cairo_image_surface_get_format(op.image->surface()) == CAIRO_FORMAT_ARGB32) {
+            op.direct = true;
+            op.clipBox = *exact;
+        }
+
+        // What it paints over.
+        std::optional<Box> inside = op.clip < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(op.clip)];
+        if (!inside || op.alpha < 1) continue;
+        if (op.kind == Op::Fill && op.color.alpha >= 1 && axisAligned(op.m)) {
+            coverBox(innerBox(op.m, op.rect).intersect(b).intersect(*inside));
+        } else if (rows) {
+            Box limit = b.intersect(*inside);
+            int r1 = limit.y1 >= full.y1 ? cellRows : limit.y1 / K;
+            for (int r = (limit.y0 + K - 1) / K; r < r1; ++r) {
+                const RowSpans::Span& window = rows->window(r * K - ty);  // rows past the bitmap: none opaque
+                int x0 = std::max(limit.x0, window.solidFrom + tx), x1 = std::min(limit.x1, window.solidTo + tx);
+                int c0, c1;
+                if (inner(x0, x1, c0, c1)) covered.cover(r, c0, c1);
+            }
+        }
+    }
+    spans.frameDone();
+    // (A cell row the repainted rows cut is covered by nothing.)
+    return repainted.y0 % K == 0 && covered.all(repainted.y0 / K, (repainted.y1 + K - 1) / K, columns);
+}
+
 Box clipBox(cairo_t* cr) {
     double x1, y1, x2, y2;
     cairo_save(cr);
@@ -1187,6 +1533,7 @@ struct Compositor::Frame {
     std::unordered_map<uint64_t, Entry> entries;
     int width = 0, height = 0;
     KeptStores kept;
+    SpanCache spans;
 };
 
 Compositor::Compositor() = default;
@@ -1195,7 +1542,10 @@ Compositor::~Compositor() = default;
 void Compositor::invalidate() {
     // An empty frame matches no target: the next one repaints everything (the kept bitmaps stay known).
     auto empty = std::make_unique<Frame>();
-    if (previous_) empty->kept = std::move(previous_->kept);
+    if (previous_) {
+        empty->kept = std::move(previous_->kept);
+        empty->spans = std::move(previous_->spans);
+    }
     previous_ = std::move(empty);
 }
 
@@ -1233,7 +1583,11 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     cairo_surface_t* surface = cairo_get_target(targetCr);
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
     KeptStores kept;
-    if (previous_) kept = std::move(previous_->kept);
+    SpanCache rowSpans;
+    if (previous_) {
+        kept = std::move(previous_->kept);
+        rowSpans = std::move(previous_->spans);
+    }
     if (surface != target_ || !previous_ || previous_->width != width || previous_->height != height) {
         previous_.reset();
         target_ = surface;
@@ -1253,6 +1607,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     frame->width = width;
     frame->height = height;
     frame->kept = std::move(kept);
+    frame->spans = std::move(rowSpans);
     frame->kept.frameDrawn(root, walker.holders);
     frame->entries.reserve(list.ops.size());
     // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
@@ -1336,6 +1691,10 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         cairo_region_destroy(damage);
         return rects;
     }
+    // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
+    Box repainted;
+    for (auto& r : rects) repainted = repainted.unite({r.x, r.y, r.x + r.width, r.y + r.height});
+    bool grounded = !list.hasBackdrop && hideCovered(list, full, repainted, previous_->spans, stats_);
     // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
     // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
     // sampling of transformed bitmaps) stay the same however the damage is cut up.
@@ -1357,14 +1716,21 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         const Box& tile = tiles[static_cast<size_t>(index)];
         if (tile.empty()) return;
         cairo_surface_t* part = cairo_image_surface_create_for_data(data, format, width, height, stride);
+        pixman_image_t* direct = format == CAIRO_FORMAT_ARGB32
+                                     ? pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                                                reinterpret_cast<uint32_t*>(data), stride)
+                                     : nullptr;
         cairo_t* cr = cairo_create(part);
         cairo_rectangle(cr, tile.x0, tile.y0, tile.x1 - tile.x0, tile.y1 - tile.y0);
         cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        setSource(cr, background);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        rasterize(list, cr, tile);
+        if (!grounded) {  // else opaque pixels are drawn all over it
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            setSource(cr, background);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
+        rasterize(list, cr, tile, direct);
+        if (direct) pixman_image_unref(direct);
         cairo_destroy(cr);
         cairo_surface_finish(part);
         cairo_surface_destroy(part);

@@ -11,6 +11,7 @@
 // A compositor kept for one target (a window's frame buffer) remembers what it drew: the next frame repaints
 // only the pixels where something changed (the damage), split into bands drawn in parallel. Every pixel is
 // computed by the same operations whatever the split, so the pictures are the same as one thread draws.
+// What opaque pixels drawn later paint over is not drawn at all.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,7 @@ public:
         size_t storesDrawn = 0;     // backing stores made or made again this frame
         size_t bands = 0;           // parts drawn in parallel
         int64_t damagedPixels = 0;  // pixels repainted
+        size_t operationsHidden = 0;  // operations left out, as opaque pixels drawn later cover them
     };
 
     Compositor();

@@ -13,6 +13,7 @@
 #include "views/Label.h"
 #include "views/Renderer.h"
 #include "views/ShapeLayer.h"
+#include "views/Transaction.h"
 #include "views/PropertyAnimator.h"
 #include "views/View.h"
 #include "views/VisualEffectView.h"
@@ -442,6 +443,71 @@ TEST_F(CompositorTest, LetsGoOfTheBitmapsOfLayersTakenOutOfTheTree) {
     for (int i = 0; i < 60; ++i) frame(*root);
     EXPECT_FALSE(taken->layer()->backingStore) << "out of the tree";
     EXPECT_TRUE(hidden->layer()->backingStore) << "still in the tree: kept for when it shows again";
+}
+
+TEST_F(CompositorTest, WhatOpaquePixelsCoverIsLeftOutWithoutChangingThePicture) {
+    Transaction::begin();
+    Transaction::setDisableActions(true);  // layers go where they are put at once
+    // A white ground over the left half only: the right half shows the frame's background between discs.
+    auto root = View::create({0, 0, 120, 90});
+    auto ground = View::create({0, 0, 60, 90});
+    ground->setBackgroundColor(gfx::Color::white());
+    root->addSubview(ground);
+    auto disc = [](gfx::Color color, double side) {
+        gfx::BitmapContext bitmap({side, side}, 2, true);
+        bitmap.setFillColor(color);
+        bitmap.fillEllipse({0, 0, side, side});
+        bitmap.setFillColor(gfx::Color(1, 1, 1, 0.6));  // a translucent mark over the opaque middle
+        bitmap.fillRect({side / 3, side / 3, side / 3, 2});
+        return bitmap.makeImage();
+    };
+    // A pile of discs, each partly over the one before, in a clipped column; some faded, one turned, one
+    // wholly under a larger one above it.
+    auto column = View::create({10, 5, 100, 80});
+    column->setClipsToBounds(true);
+    root->addSubview(column);
+    std::vector<std::shared_ptr<Layer>> discs;
+    for (int i = 0; i < 24; ++i) {
+        auto layer = Layer::create();
+        double side = 14 + (i * 7) % 11;
+        layer->setContents(disc(gfx::Color(double(i % 5) / 4, 0.3, double(i % 3) / 2, 1), side));
+        layer->setBounds({0, 0, side, side});
+        layer->setPosition({10.0 + (i * 13) % 80, 6.0 + i * 3});
+        if (i % 7 == 3) layer->setOpacity(0.5);
+        if (i == 11) layer->setAffineTransform(gfx::AffineTransform::makeRotation(0.4));
+        column->layer()->addSublayer(layer);
+        discs.push_back(layer);
+    }
+    auto small = Layer::create();
+    small->setContents(disc(gfx::Color(0, 0, 1, 1), 8));
+    small->setFrame({40, 40, 8, 8});
+    auto big = Layer::create();
+    big->setContents(disc(gfx::Color(1, 0.5, 0, 1), 30));
+    big->setFrame({29, 29, 30, 30});
+    root->layer()->addSublayer(small);
+    root->layer()->addSublayer(big);
+    auto reference = [&] {
+        gfx::BitmapContext bitmap({120, 90}, 2, true);
+        bitmap.setFillColor(gfx::Color::black());
+        bitmap.fillRect({0, 0, 120, 90});
+        Compositor::draw(*root->layer(), bitmap);
+        return bitmap.makeImage();
+    };
+    frame(*root);
+    EXPECT_TRUE(samePixels(*target.makeImage(), *reference()));
+    // Moved by whole and by half points, faded and brought up: only the damage is drawn again.
+    for (int step = 0; step < 6; ++step) {
+        for (size_t i = step % 2; i < discs.size(); i += 2) {
+            auto p = discs[i]->position();
+            discs[i]->setPosition({p.x + (step % 3 == 2 ? 0.5 : 3), p.y - 2});
+        }
+        discs[static_cast<size_t>(step * 3)]->setOpacity(step % 2 ? 1 : 0.7);
+        column->layer()->addSublayer(discs[static_cast<size_t>(step * 4)]);
+        frame(*root);
+        EXPECT_TRUE(samePixels(*target.makeImage(), *reference())) << "after step " << step;
+    }
+    EXPECT_GT(compositor.lastStats().operationsHidden, 0u) << "the small disc under the large one";
+    Transaction::commit();
 }
 
 TEST_F(CompositorTest, ParallelBandsAreDeterministic) {

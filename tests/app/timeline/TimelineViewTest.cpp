@@ -7,9 +7,12 @@
 
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
+#include "gfx/ImageComparison.h"
 #include "model/FilterManager.h"
 #include "model/TimelineTimespan.h"
 #include "support/ManualClockFixture.h"
+#include "views/Compositor.h"
+#include "views/Screen.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
@@ -234,6 +237,36 @@ TEST_F(TimelineViewTest, APinchOfTwoFingersZoomsBetweenLevelsAndLoadsAtTheEnd) {
     ASSERT_FALSE(delegate->requests.empty());
     EXPECT_EQ(delegate->requests.front().level, TimelineView::dataLevelForZoomFactor(view->scale()));
     EXPECT_EQ(delegate->requests.front().level, 2);
+}
+
+TEST_F(TimelineViewTest, PinchFramesOfAPileOfDiscsMatchFullDrawings) {
+    // Discs piled several deep: the frames leave out what is covered, and must look the same as drawings of
+    // everything.
+    view->setPosition(local(2015, 3, 15), 1e-3, 0.5, true);
+    base::Date month = local(2015, 3, 1);
+    std::vector<TimelineDiscItemPtr> discs;
+    for (int i = 0; i < 800; ++i) {
+        base::Date time(month.timeIntervalSince1970() + 86'400.0 * 30 * i / 800);
+        discs.push_back(cluster(time, 2, 1 + (i * 37) % 400, i % 3 ? "event" : "document"));
+    }
+    view->updateData(discs, 2, month);
+    frames(60);
+    views::Compositor compositor;
+    const double scale = views::Screen::main().scale();  // the discs sit on its whole pixels
+    gfx::BitmapContext target({390, 844}, scale, true);
+    view->pinchBegan();
+    size_t hidden = 0;
+    for (int i = 0; i < 6; ++i) {
+        view->pinchChanged(1 + 0.02 * i, 400);
+        frames(1);
+        compositor.renderFrame(*window->layer(), target);
+        gfx::BitmapContext reference({390, 844}, scale, true);
+        views::Compositor::draw(*window->layer(), reference);
+        auto compared = gfx::ImageComparison::compare(*target.makeImage(), *reference.makeImage(), 0);
+        EXPECT_EQ(compared.differingFraction, 0) << "frame " << i;
+        hidden += compositor.lastStats().operationsHidden;
+    }
+    EXPECT_GT(hidden, 0u);
 }
 
 TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
