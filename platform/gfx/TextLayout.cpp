@@ -171,6 +171,7 @@ double TextLayout::indentShift() const {
 
 void TextLayout::rebuild() {
     colorGlyphs_.reset();
+    lines_.reset();
     ParagraphStyle style = paragraphStyle();
     pango_layout_set_text(layout_, text_.string().data(), static_cast<int>(text_.string().size()));
     PangoFontDescription* font = defaultFont_.newPangoDescription();
@@ -226,8 +227,11 @@ bool TextLayout::isTruncated() const {
     return pango_layout_is_ellipsized(layout_) || pango_layout_get_line_count(layout_) > visibleLines();
 }
 
-std::vector<TextLayout::Line> TextLayout::lines() const {
-    std::vector<Line> out;
+std::vector<TextLayout::Line> TextLayout::lines() const { return shownLines(); }
+
+const std::vector<TextLayout::Line>& TextLayout::shownLines() const {
+    if (lines_) return *lines_;
+    std::vector<Line>& out = lines_.emplace();
     const std::string& s = text_.string();
     double shift = indentShift();
     int visible = visibleLines();
@@ -255,7 +259,7 @@ std::vector<TextLayout::Line> TextLayout::lines() const {
 }
 
 Size TextLayout::size() const {
-    std::vector<Line> all = lines();
+    const std::vector<Line>& all = shownLines();
     if (all.empty()) {
         // An empty text still has the height of one line, as a text field shows it.
         PangoRectangle logical;
@@ -296,7 +300,7 @@ std::optional<std::string> TextLayout::linkAt(Point p) const {
 }
 
 void TextLayout::draw(Context& context, Point topLeft) const {
-    std::vector<Line> shown = lines();
+    const std::vector<Line>& shown = shownLines();
     if (shown.empty()) return;
     bool clipLines = pango_layout_get_line_count(layout_) > static_cast<int>(shown.size());
     double bottom = shown.back().frame.maxY();

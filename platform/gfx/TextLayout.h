@@ -99,6 +99,9 @@ private:
     // Whether a face with glyphs in colours of their own (emoji) shows some of the text; found when needed.
     bool hasColorGlyphs() const;
     mutable std::optional<bool> colorGlyphs_;
+    // The shown lines, found at the first question after a change.
+    const std::vector<Line>& shownLines() const;
+    mutable std::optional<std::vector<Line>> lines_;
 };
 
 }  // namespace gfx
