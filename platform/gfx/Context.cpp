@@ -199,21 +199,21 @@ void Context::strokePath() {
 
 void Context::fillPath(const Path& path, FillRule rule) {
     Color color = state().fill;
-    paint([&](cairo_t* cr) {
+    paintInOneColor([&](cairo_t* cr, double alpha) {
         cairo_new_path(cr);
         path.appendTo(cr);
         cairo_set_fill_rule(cr, cairoRule(rule));
-        setSource(cr, color);
+        setSource(cr, color.withAlpha(color.alpha * alpha));
         cairo_fill(cr);
     });
 }
 
 void Context::strokePath(const Path& path) {
     Color color = state().stroke;
-    paint([&](cairo_t* cr) {
+    paintInOneColor([&](cairo_t* cr, double alpha) {
         cairo_new_path(cr);
         path.appendTo(cr);
-        setSource(cr, color);
+        setSource(cr, color.withAlpha(color.alpha * alpha));
         cairo_stroke(cr);
     });
 }
@@ -236,8 +236,8 @@ void Context::clearRect(const Rect& r) {
 
 void Context::fillAll() {
     Color color = state().fill;
-    paint([&](cairo_t* cr) {
-        setSource(cr, color);
+    paintInOneColor([&](cairo_t* cr, double alpha) {
+        setSource(cr, color.withAlpha(color.alpha * alpha));
         cairo_paint(cr);
     });
 }
@@ -375,6 +375,20 @@ void Context::paint(const std::function<void(cairo_t*)>& draw) {
     }
     cairo_pattern_destroy(group);
     cairo_restore(cr_);
+}
+
+void Context::paintInOneColor(const std::function<void(cairo_t*, double alpha)>& draw) {
+    const State& s = state();
+    if (s.alpha >= 1 || s.alpha <= 0 || s.mask || s.blend != BlendMode::normal) {
+        paint([&](cairo_t* cr) { draw(cr, 1); });
+        return;
+    }
+    // The shadow takes the state's alpha itself.
+    if (s.shadow.color.alpha > 0) drawShadow([&](cairo_t* cr) { draw(cr, 1); });
+    cairo_operator_t old = cairo_get_operator(cr_);
+    if (old != CAIRO_OPERATOR_OVER) cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    draw(cr_, s.alpha);
+    if (old != CAIRO_OPERATOR_OVER) cairo_set_operator(cr_, old);
 }
 
 void Context::drawShadow(const std::function<void(cairo_t*)>& draw) {

@@ -128,6 +128,11 @@ public:
     // Runs `draw` with the state's alpha, blend mode, shadow and mask applied. `draw` may run more than once,
     // on different cairo contexts that share this one's transform and line style.
     void paint(const std::function<void(cairo_t*)>& draw);
+    // The same for a drawing in one colour whose parts don't overlap (a fill, a stroke, plain text): `draw`
+    // multiplies its colour's alpha by the alpha it is given. With normal blending and no mask the state's
+    // alpha is passed in and the drawing goes straight onto the target, which gives the pixels of drawing it
+    // opaque into a scratch bitmap and blending that at the alpha, without the scratch bitmap.
+    void paintInOneColor(const std::function<void(cairo_t*, double alpha)>& draw);
 
 protected:
     Context();

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,11 @@ PangoAttrList* pangoAttributes(const AttributedString& text) {
 
 TextLayout::TextLayout(AttributedString text, const Font& defaultFont, const Color& defaultColor)
     : text_(std::move(text)), defaultFont_(defaultFont), defaultColor_(defaultColor) {
+    oneColor_ = std::none_of(text_.runs().begin(), text_.runs().end(), [](const AttributedString::Run& run) {
+        const TextAttributes& a = run.attributes;
+        return a.foregroundColor || a.backgroundColor || (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none) ||
+               (a.strikethrough && *a.strikethrough) || a.attachment;
+    });
     layout_ = pango_layout_new(layoutContext());
     rebuild();
 }
@@ -164,6 +170,8 @@ double TextLayout::indentShift() const {
 }
 
 void TextLayout::rebuild() {
+    colorGlyphs_.reset();
+    lines_.reset();
     ParagraphStyle style = paragraphStyle();
     pango_layout_set_text(layout_, text_.string().data(), static_cast<int>(text_.string().size()));
     PangoFontDescription* font = defaultFont_.newPangoDescription();
@@ -219,8 +227,11 @@ bool TextLayout::isTruncated() const {
     return pango_layout_is_ellipsized(layout_) || pango_layout_get_line_count(layout_) > visibleLines();
 }
 
-std::vector<TextLayout::Line> TextLayout::lines() const {
-    std::vector<Line> out;
+std::vector<TextLayout::Line> TextLayout::lines() const { return shownLines(); }
+
+const std::vector<TextLayout::Line>& TextLayout::shownLines() const {
+    if (lines_) return *lines_;
+    std::vector<Line>& out = lines_.emplace();
     const std::string& s = text_.string();
     double shift = indentShift();
     int visible = visibleLines();
@@ -248,7 +259,7 @@ std::vector<TextLayout::Line> TextLayout::lines() const {
 }
 
 Size TextLayout::size() const {
-    std::vector<Line> all = lines();
+    const std::vector<Line>& all = shownLines();
     if (all.empty()) {
         // An empty text still has the height of one line, as a text field shows it.
         PangoRectangle logical;
@@ -289,26 +300,46 @@ std::optional<std::string> TextLayout::linkAt(Point p) const {
 }
 
 void TextLayout::draw(Context& context, Point topLeft) const {
-    std::vector<Line> shown = lines();
+    const std::vector<Line>& shown = shownLines();
     if (shown.empty()) return;
     bool clipLines = pango_layout_get_line_count(layout_) > static_cast<int>(shown.size());
     double bottom = shown.back().frame.maxY();
     double shift = indentShift();
     Color color = defaultColor_;
-    context.paint([&](cairo_t* cr) {
+    auto show = [&](cairo_t* cr, double alpha) {
         cairo_save(cr);
         if (clipLines) {
             cairo_new_path(cr);
             cairo_rectangle(cr, topLeft.x - 1e4, topLeft.y, 2e4 + std::max(0.0, width_), bottom);
             cairo_clip(cr);
         }
-        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alpha);
         cairo_new_path(cr);
         cairo_move_to(cr, topLeft.x + shift, topLeft.y);
         pango_cairo_show_layout(cr, layout_);
         drawThickUnderlines(cr, {topLeft.x + shift, topLeft.y});
         cairo_restore(cr);
-    });
+    };
+    // Glyphs in the default colour alone take a translucent colour as they are; colours of their own, lines
+    // crossing the glyphs and pictures need the drawing faded as a whole.
+    if (oneColor_ && (context.alpha() >= 1 || !hasColorGlyphs())) context.paintInOneColor(show);
+    else context.paint([&](cairo_t* cr) { show(cr, 1); });
+}
+
+bool TextLayout::hasColorGlyphs() const {
+    if (colorGlyphs_) return *colorGlyphs_;
+    bool color = false;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run || !PANGO_IS_FC_FONT(run->item->analysis.font)) continue;
+        FcBool isColor = FcFalse;
+        FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(run->item->analysis.font));
+        if (pattern && FcPatternGetBool(pattern, FC_COLOR, 0, &isColor) == FcResultMatch && isColor) color = true;
+    } while (!color && pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    colorGlyphs_ = color;
+    return color;
 }
 
 int TextLayout::missingGlyphCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }

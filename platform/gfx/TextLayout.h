@@ -95,6 +95,13 @@ private:
     std::optional<LineBreakMode> lineBreakMode_;
     std::optional<TextAlignment> alignment_;
     PangoLayout* layout_ = nullptr;
+    bool oneColor_ = true;  // only glyphs in the default colour
+    // Whether a face with glyphs in colours of their own (emoji) shows some of the text; found when needed.
+    bool hasColorGlyphs() const;
+    mutable std::optional<bool> colorGlyphs_;
+    // The shown lines, found at the first question after a change.
+    const std::vector<Line>& shownLines() const;
+    mutable std::optional<std::vector<Line>> lines_;
 };
 
 }  // namespace gfx

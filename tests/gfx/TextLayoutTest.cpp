@@ -1,8 +1,10 @@
 #include "gfx/Context.h"
+#include "gfx/ImageComparison.h"
 #include "gfx/TextLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace gfx;
@@ -140,6 +142,40 @@ TEST(TextLayoutTest, DrawsWithTheRunColours) {
         }
     }
     EXPECT_TRUE(sawRed && sawBlue);
+}
+
+// Text under a translucent alpha looks as if drawn opaque and then faded as a whole: plain text (glyphs go
+// straight onto the target), emoji in their own colours, and runs with colours and lines of their own.
+TEST(TextLayoutTest, TranslucentTextLooksLikeOpaqueTextFaded) {
+    AttributedString coloured("Red and blue", TextAttributes{.foregroundColor = Color(1, 0, 0)});
+    coloured.addAttributes(TextAttributes{.foregroundColor = Color(0, 0, 1), .underlineStyle = UnderlineStyle::single},
+                           {4, 8});
+    const std::pair<const char*, AttributedString> cases[] = {
+        {"plain", AttributedString("14:55 2015 March Åre")},
+        {"emoji", AttributedString("Tea 😀👍🏽")},
+        {"coloured", coloured},
+    };
+    for (const auto& [name, text] : cases) {
+        TextLayout layout(text, kFont, Color::white());
+        Size size{std::ceil(layout.size().width) + 4, std::ceil(layout.size().height) + 4};
+        for (double alpha : {0.3, 0.75}) {
+            auto background = [&](Context& context) {
+                context.setFillColor(Color(0.2, 0.5, 0.3, 0.8));
+                context.fillRect(Rect{Point{}, size});
+            };
+            BitmapContext opaque(size, 3);
+            layout.draw(opaque, Point{2, 2});
+            BitmapContext expected(size, 3), actual(size, 3);
+            background(expected);
+            expected.setAlpha(alpha);
+            expected.drawImage(*opaque.makeImage(), Rect{Point{}, size});
+            background(actual);
+            actual.setAlpha(alpha);
+            layout.draw(actual, Point{2, 2});
+            auto result = ImageComparison::compare(*actual.makeImage(), *expected.makeImage(), 2);
+            EXPECT_LE(result.largestDifference, 2) << name << " at " << alpha << ": " << result.description();
+        }
+    }
 }
 
 TEST(TextLayoutTest, CaretsAndThreads) {

@@ -421,12 +421,7 @@ void TimelineRulersLayer::paintHeader(gfx::Context& context, const gfx::Rect& re
     auto& texts = headerTexts();
     const auto& layout = texts.layout(text);
     gfx::Point at{10, rect.origin.y + (kHeaderHeight - texts.boxHeight()) / 2 + 4};
-    gfx::Size size = layout.size();
     context.save();
-    // Clipped first, to the header and around its text: a translucent drawing goes through a scratch bitmap
-    // the size of the clip.
-    context.clipToRect(rect.intersection(
-        {at.x - 2, at.y - 2, size.width + 4, std::max(size.height, texts.boxHeight()) + 4}));
     context.setAlpha(alpha);
     layout.draw(context, at);
     context.restore();
@@ -547,9 +542,7 @@ void TimelineRulersLayer::drawLabel(gfx::Context& context, const std::string& te
     double x = rect.origin.x + (rect.size.width - layout.size().width) / 2;
     double y = rect.origin.y + (rect.size.height - texts.boxHeight()) / 2 + 2;
     if (y < height_ && y + texts.boxHeight() > 0) {
-        gfx::Size size = layout.size();
         context.save();
-        context.clipToRect({x - 2, y - 2, size.width + 4, std::max(size.height, texts.boxHeight()) + 4});
         context.setAlpha(alpha);
         layout.draw(context, {x, y});
         context.restore();
