@@ -429,7 +429,7 @@ bool WindowHost::processEvents() {
                 AnimationEngine::shared().nextEventTime() < now + quietHorizon;
     if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || animating(*window_->layer(), now)) {
         auto shown = frames_;
-        present();
+        presentFrame();
         if (frames_ != shown) busy = true;
     }
     if (busy) {
@@ -444,11 +444,6 @@ bool WindowHost::processEvents() {
 void WindowHost::presentFrame() {
     if (closed_) return;
     window_->layoutIfNeeded();
-    present();
-}
-
-void WindowHost::present() {
-    if (closed_) return;
     // Only what changed since the last frame is drawn again and copied to the desktop window.
     auto damage = desktop_->compositor.renderFrame(*window_->layer(), *desktop_->bitmap, gfx::Color::black());
     shownRedraws_ = Layer::redrawCounter();

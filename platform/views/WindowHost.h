@@ -97,8 +97,6 @@ public:
 private:
     struct Desktop;
     void close();
-    // Renders and shows the window as it is laid out now.
-    void present();
 
     std::shared_ptr<Window> window_;
     Options options_;
