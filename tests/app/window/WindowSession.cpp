@@ -10,7 +10,11 @@
 #include <sstream>
 
 #include "Service.h"
+#if defined(MURVEL_COPY_SAMPLE_ARCHIVE)
 #include "support/SampleArchiveCopy.h"
+#else
+#include "SampleArchive.h"
+#endif
 
 namespace xtest {
 
@@ -22,8 +26,14 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     session->display_ = XDisplay::start(options.width * options.scale + margin, options.height * options.scale + margin, problem);
     if (!session->display_) return nullptr;
     auto dataDir = options.folder / "backend";
+#if defined(MURVEL_COPY_SAMPLE_ARCHIVE)
     support::copySampleArchive(dataDir);
     session->service_ = std::make_unique<backend::Service>(dataDir.string());
+#else
+    std::filesystem::create_directories(dataDir);
+    session->service_ = std::make_unique<backend::Service>(dataDir.string());
+    backend::SampleArchive::fill(session->service_->commands());
+#endif
     session->service_->commands().setAttachSampleAccount(true);
     WindowSession* self = session.get();
     session->service_->commands().setBeforeCommand([self](const std::string& name) {
