@@ -5,9 +5,10 @@
 // come from the window host's own frame log (MURVEL_FRAME_LOG): the time each frame was shown and the time
 // of each input event.
 //   - Drag: the feed is dragged for 2 seconds (120 pointer moves), N times, alternately up and down; the
-//     intervals between the frames shown while the finger is down: median, largest, and how many exceed
-//     33 ms (and how many of those fall among the first three intervals of a drag, where the views that
-//     appear with a scroll are made).
+//     intervals between the frames shown while the finger is down: median, 99th percentile, largest, and
+//     how many exceed 33 ms (and how many of those fall among the first three intervals of a drag, where the
+//     views that appear with a scroll are made); then, for each interval over 25 ms, where the host says the
+//     time went (its frame log's "slow" line).
 //   - Burger: the burger is clicked N times (and the menu closed again by a tap on the front); the time from
 //     the click's release to the first frame that redraws at least half the window (the content sliding
 //     away): median and largest.
@@ -18,11 +19,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,13 +52,33 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The times of the frames shown between frame log lines `from` and `to`.
-std::vector<double> framesBetween(const xtest::FrameLog& log, size_t from, size_t to) {
-    std::vector<double> times;
+// The value below which `fraction` of them lie (nearest rank).
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+// The frames shown between frame log lines `from` and `to`.
+std::vector<const xtest::FrameLogLine*> framesBetween(const xtest::FrameLog& log, size_t from, size_t to) {
+    std::vector<const xtest::FrameLogLine*> frames;
     const auto& lines = log.lines();
     for (size_t i = from + 1; i < to && i < lines.size(); ++i)
-        if (lines[i].kind == "frame") times.push_back(lines[i].time);
-    return times;
+        if (lines[i].kind == "frame") frames.push_back(&lines[i]);
+    return frames;
+}
+
+// The host's account of its slow frames ("slow N ..." lines of the frame log), by frame number.
+std::map<std::uint64_t, std::string> slowFrames(const std::filesystem::path& path) {
+    std::map<std::uint64_t, std::string> accounts;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned long long frame = 0;
+        if (std::sscanf(line.c_str(), "slow %llu", &frame) == 1) accounts[frame] = line;
+    }
+    return accounts;
 }
 
 int fail(const char* what, xtest::WindowSession& session) {
@@ -127,6 +151,7 @@ int main(int argc, char** argv) {
             }
 
             std::vector<double> intervals;
+            std::vector<std::uint64_t> longFrames;  // over 25 ms after the one before
             size_t overAtStart = 0;  // of those over 33 ms, the ones among the first three of a drag
             for (int round = 0; round < rounds; ++round) {
                 bool up = round % 2 == 0;
@@ -134,19 +159,25 @@ int main(int argc, char** argv) {
                 session->drag(FeedX, up ? 700 : 250, up ? 250 : 700, 2000ms, 120);
                 if (!session->quiet(before)) return fail("the window did not fall quiet after a drag", *session);
                 size_t down = log.indexOfInput("down", log.inputs("down"));
-                auto times = framesBetween(log, down, session->lastUpLine());
-                for (size_t i = 1; i < times.size(); ++i) {
-                    intervals.push_back((times[i] - times[i - 1]) * 1000);
+                auto frames = framesBetween(log, down, session->lastUpLine());
+                for (size_t i = 1; i < frames.size(); ++i) {
+                    intervals.push_back((frames[i]->time - frames[i - 1]->time) * 1000);
                     if (i <= 3 && intervals.back() > 33) ++overAtStart;
+                    if (intervals.back() > 25) longFrames.push_back(frames[i]->frame);
                 }
             }
 
             if (intervals.empty() || latencies.empty()) return fail("no frames were shown", *session);
             size_t over = static_cast<size_t>(std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
-            std::printf("drag: %zu frame intervals, median %.1f ms, largest %.1f ms, %zu over 33 ms (%zu of them among a "
-                        "drag's first three)\n",
-                        intervals.size(), median(intervals), *std::max_element(intervals.begin(), intervals.end()), over,
-                        overAtStart);
+            std::printf("drag: %zu frame intervals, median %.1f ms, p99 %.1f ms, largest %.1f ms, %zu over 33 ms (%zu of "
+                        "them among a drag's first three)\n",
+                        intervals.size(), median(intervals), percentile(intervals, 0.99),
+                        *std::max_element(intervals.begin(), intervals.end()), over, overAtStart);
+            auto accounts = slowFrames(log.path());
+            for (auto frame : longFrames) {
+                auto it = accounts.find(frame);
+                if (it != accounts.end()) std::printf("  %s\n", it->second.c_str());
+            }
             std::printf("burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:", median(latencies),
                         *std::max_element(latencies.begin(), latencies.end()), latencies.size());
             for (double latency : latencies) std::printf(" %.0f", latency);

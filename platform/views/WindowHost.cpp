@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -29,10 +30,24 @@ namespace views {
 namespace {
 
 constexpr double frameInterval = 1.0 / 60;
+// A finger that moved in the last frame is expected to move again in this one. A 60 Hz device's events arrive
+// about when the frame is due, now a little before it, now a little after: a frame shown on the tick would
+// show nothing new now and two moves in the next (a stall of two frames). A frame whose move has not come yet
+// waits for it instead, looking again every `moveRetry`, until the next tick: it is shown as the move
+// arrives, and the ticks start again from there, so that the next moves come a little before theirs.
+constexpr double moveRetry = 0.001;
+// A frame shown this long after the one before is accounted for in the frame log.
+constexpr double slowFrame = 0.025;
 // How far ahead an animation's next event keeps the window from counting as quiet.
 constexpr double quietHorizon = 2;
 
 enum class WheelGesture { None, Pan, Pinch };
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // True while an animation changes what the layer tree shows.
 bool animating(const Layer& layer, double now) {
@@ -56,6 +71,24 @@ struct WindowHost::Desktop {
     // The desktop asked for the whole window again.
     bool exposed = false;
     std::shared_ptr<base::Timer> timer;
+    // Looks again for the move a frame waits for (see moveRetry).
+    std::shared_ptr<base::Timer> moveTimer;
+    double moveDeadline = 0;
+    bool moved = false;         // the mouse finger moved since the last frame
+    bool fingerMoving = false;  // it moved in the last frame
+
+    // Where the time of the turns since the last frame went (media seconds), for the frame log.
+    struct Account {
+        double lastFrame = -1;
+        double lastTurnEnd = 0;
+        double turnStart = 0;
+        double cpuStart = 0;
+        double waited = 0;  // from the end of one turn to the start of the next: asleep, or the loop's other work
+        double input = 0, layout = 0, render = 0, present = 0;
+        double cpu = 0;  // the main thread's processor time in those turns
+        int turns = 0;  // turns since the last frame
+        int moves = 0;
+    } account;
 
     // The mouse finger, and the pointer in window points.
     std::shared_ptr<Touch> mouseTouch;
@@ -81,6 +114,7 @@ struct WindowHost::Desktop {
 
     ~Desktop() {
         if (timer) timer->invalidate();
+        if (moveTimer) moveTimer->invalidate();
         if (sdlWindow) SDL_DestroyWindow(sdlWindow);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -121,6 +155,8 @@ struct WindowHost::Desktop {
     void mouseMove(gfx::Point p) {
         pointer = p;
         if (!mouseTouch || mouseTouch->locationInWindow == p) return;
+        moved = true;
+        ++account.moves;
         mouseTouch->locationInWindow = p;
         send(TouchPhase::Moved, {mouseTouch});
     }
@@ -232,6 +268,39 @@ struct WindowHost::Desktop {
                 break;
             default: break;
         }
+    }
+
+    // The display's tick: a frame is due.
+    void frameDue() {
+        if (moveTimer) moveTimer->invalidate();
+        moveTimer.reset();
+        moveDeadline = currentMediaTime() + frameInterval - moveRetry;
+        host.processEvents();
+    }
+
+    // Whether this turn's frame waits for the moving finger's next move (a later turn shows it).
+    bool waitForMove() {
+        if (!mouseTouch || !fingerMoving || moved || handledInput) return false;
+        double now = currentMediaTime();
+        if (now + 1e-9 >= moveDeadline) return false;
+        moveTimer = base::Timer::scheduledTimer(std::min(moveRetry, moveDeadline - now), false,
+                                                [this] { moveDue(); });
+        return true;
+    }
+
+    void moveDue() {
+        auto shown = host.frames_;
+        host.processEvents();
+        if (host.frames_ == shown || !timer || host.closed_) return;
+        timer->invalidate();
+        timer = base::Timer::scheduledTimer(frameInterval, true, [this] { frameDue(); });
+    }
+
+    void endTurn() {
+        account.lastTurnEnd = currentMediaTime();
+        double cpu = threadSeconds();
+        account.cpu += cpu - account.cpuStart;
+        account.cpuStart = cpu;
     }
 
     // Keyboard.
@@ -387,12 +456,14 @@ void WindowHost::logLine(const char* format, ...) {
 
 void WindowHost::start() {
     if (closed_ || isRunning()) return;
-    desktop_->timer = base::Timer::scheduledTimer(frameInterval, true, [this] { processEvents(); });
+    desktop_->timer = base::Timer::scheduledTimer(frameInterval, true, [d = desktop_.get()] { d->frameDue(); });
 }
 
 void WindowHost::stop() {
     if (desktop_->timer) desktop_->timer->invalidate();
     desktop_->timer.reset();
+    if (desktop_->moveTimer) desktop_->moveTimer->invalidate();
+    desktop_->moveTimer.reset();
 }
 
 bool WindowHost::isRunning() const { return desktop_->timer && desktop_->timer->isValid(); }
@@ -410,12 +481,22 @@ void WindowHost::close() {
 
 bool WindowHost::processEvents() {
     if (closed_) return false;
+    auto& account = desktop_->account;
+    account.turnStart = currentMediaTime();
+    account.cpuStart = threadSeconds();
+    account.waited += account.turnStart - account.lastTurnEnd;
+    ++account.turns;
     SDL_Event event;
     desktop_->serverTime.reset();
     desktop_->handledInput = false;
     while (!closed_ && SDL_PollEvent(&event)) desktop_->handle(event);
     if (closed_) return false;
     desktop_->liftIdleWheelFingers();
+    account.input += currentMediaTime() - account.turnStart;
+    if (desktop_->waitForMove()) {
+        desktop_->endTurn();
+        return true;
+    }
     window_->layoutIfNeeded();
     // Quiet: nothing handled, no finger down, nothing new shown, and no animation event due soon (an animation
     // that repeats for good, a spinner, keeps its end far ahead; it counts only while it draws).
@@ -427,6 +508,9 @@ bool WindowHost::processEvents() {
         presentFrame();
         if (frames_ != shown) busy = true;
     }
+    desktop_->fingerMoving = desktop_->moved && desktop_->mouseTouch;
+    desktop_->moved = false;
+    desktop_->endTurn();
     if (busy) {
         quiet_ = false;
     } else if (!quiet_) {
@@ -438,10 +522,16 @@ bool WindowHost::processEvents() {
 
 void WindowHost::presentFrame() {
     if (closed_) return;
+    auto& account = desktop_->account;
+    double start = currentMediaTime();
     window_->layoutIfNeeded();
+    double laidOut = currentMediaTime();
+    account.layout += laidOut - start;
     // Only what changed since the last frame is drawn again and copied to the desktop window.
     auto damage = desktop_->compositor.renderFrame(*window_->layer(), *desktop_->bitmap, gfx::Color::black());
     shownRedraws_ = Layer::redrawCounter();
+    double rendered = currentMediaTime();
+    account.render += rendered - laidOut;
     if (damage.empty() && frames_ > 0 && !desktop_->exposed) return;
 
     cairo_surface_t* target = cairo_get_target(desktop_->bitmap->cairo());
@@ -467,9 +557,24 @@ void WindowHost::presentFrame() {
         ++frames_;
         long long area = 0;
         for (auto& r : rects) area += static_cast<long long>(r.w) * r.h;
-        logLine("frame %llu %.6f %lld\n", static_cast<unsigned long long>(frames_), currentMediaTime(), area);
+        double shown = currentMediaTime();
+        account.present += shown - rendered;
+        logLine("frame %llu %.6f %lld\n", static_cast<unsigned long long>(frames_), shown, area);
+        logSlowFrame(shown);
     }
     if (frame) SDL_FreeSurface(frame);
+}
+
+void WindowHost::logSlowFrame(double shown) {
+    auto& a = desktop_->account;
+    double interval = shown - a.lastFrame;
+    if (a.lastFrame >= 0 && interval > slowFrame) {
+        logLine("slow %llu %.1f waited %.1f input %.1f layout %.1f render %.1f present %.1f cpu %.1f turns %d moves %d\n",
+                static_cast<unsigned long long>(frames_), interval * 1e3, a.waited * 1e3, a.input * 1e3, a.layout * 1e3,
+                a.render * 1e3, a.present * 1e3, (a.cpu + threadSeconds() - a.cpuStart) * 1e3, a.turns, a.moves);
+    }
+    // The rest of this turn counts towards the next frame.
+    a = Desktop::Account{.lastFrame = shown, .lastTurnEnd = a.lastTurnEnd, .turnStart = shown, .cpuStart = threadSeconds()};
 }
 
 void WindowHost::bringToFront() {

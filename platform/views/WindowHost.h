@@ -51,8 +51,11 @@ public:
         // A file the host appends its frame log to (empty: none): one line per presented frame
         // ("frame N TIME DAMAGE": its number, the media time it was shown at and the pixels drawn again), per
         // button and wheel event handled ("input down|up|wheel|key TIME", the event's own time) and whenever
-        // it falls quiet ("idle N": nothing left to draw, animate or lift after frame N). Tools that drive the
-        // window from outside wait on it, and the frame-pacing benchmark reads it.
+        // it falls quiet ("idle N": nothing left to draw, animate or lift after frame N). A frame shown over
+        // 25 ms after the one before adds where the time went since that one, in milliseconds ("slow N
+        // INTERVAL waited W input I layout L render R present P cpu C turns T moves M": between the host's
+        // turns, in its steps, the main thread's processor time, the turns taken and the finger's moves).
+        // Tools that drive the window from outside wait on it, and the frame-pacing benchmark reads it.
         std::string frameLog;
     };
 
@@ -99,6 +102,7 @@ private:
     Options options_;
     std::unique_ptr<Desktop> desktop_;
     [[gnu::format(printf, 2, 3)]] void logLine(const char* format, ...);
+    void logSlowFrame(double shown);
 
     uint64_t frames_ = 0;
     uint64_t shownRedraws_ = 0;

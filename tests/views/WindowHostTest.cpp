@@ -238,6 +238,56 @@ TEST_F(WindowHostTest, KeysTypeIntoTheEditingFieldAndTheStatusBarScrollsToTop) {
     field->resignFirstResponder();
 }
 
+// A 60 Hz finger's moves come about when a frame is due: one that comes just after the tick is shown as it
+// arrives (not a frame later, with the next move), and the ticks start again from that frame.
+TEST_F(WindowHostTest, AFrameWaitsForTheMovingFingersLateMove) {
+    constexpr double frame = TestDriver::frame;
+    auto pad = View::create({0, 100, 390, 600});
+    window->addSubview(pad);
+    auto box = View::create({0, 0, 20, 20});
+    box->setBackgroundColor(gfx::Color(1, 0, 0));
+    pad->addSubview(box);
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    pan->addTarget([&](GestureRecognizer&) {
+        gfx::Point t = pan->translationInView(nullptr);
+        box->setCenter({100 + t.x, 100 + t.y});
+    });
+    pad->addGestureRecognizer(pan);
+    host->start();
+    push(button(SDL_MOUSEBUTTONDOWN, 100, 300));
+    push(motion(100, 340));
+    stepFrames(1);
+    push(motion(100, 360));
+    stepFrames(1);  // in time for its tick
+    auto shown = host->framesPresented();
+    ASSERT_EQ(box->center(), gfx::Point(100, 160));
+
+    stepFrames(1);  // the tick passes without a move
+    advance(0.0025);
+    EXPECT_EQ(host->framesPresented(), shown);
+    push(motion(100, 380));
+    advance(0.001);
+    EXPECT_EQ(host->framesPresented(), shown + 1);
+    EXPECT_EQ(host->screenshot()->pixelAt(100, 280), gfx::Color(1, 0, 0));
+
+    // The next tick is a frame after that one, not on the old beat.
+    push(motion(100, 400));
+    advance(frame - 0.003);
+    EXPECT_EQ(host->framesPresented(), shown + 1);
+    advance(0.0035);
+    EXPECT_EQ(host->framesPresented(), shown + 2);
+
+    // A finger that has stopped holds back no frame: once a tick went by without a move, what changed elsewhere
+    // is shown on its tick.
+    stepFrames(1);
+    box->setBackgroundColor(gfx::Color(0, 1, 0));
+    stepFrames(1);
+    EXPECT_EQ(host->framesPresented(), shown + 3);
+    push(button(SDL_MOUSEBUTTONUP, 100, 400));
+    stepFrames(1);
+    EXPECT_TRUE(window->activeTouches().empty());
+}
+
 // Focus, minimising and restoring are the application's life cycle.
 TEST_F(WindowHostTest, FocusAndMinimisingAreTheApplicationsLifeCycle) {
     std::vector<std::string> posted;
