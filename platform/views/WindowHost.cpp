@@ -85,7 +85,8 @@ struct WindowHost::Desktop {
         double cpuStart = 0;
         double waited = 0;  // from the end of one turn to the start of the next: asleep, or the loop's other work
         double input = 0, layout = 0, render = 0, present = 0;
-        double cpu = 0;  // the main thread's processor time in those turns
+        double cpu = 0;       // the main thread's processor time in those turns
+        double elsewhere = 0;  // and between them (the main loop's other work)
         int turns = 0;  // turns since the last frame
         int moves = 0;
     } account;
@@ -402,6 +403,36 @@ std::optional<std::string> startVideo(const std::string& videoDriver) {
     return std::nullopt;
 }
 
+// Copies `rects` of the frame to the same place on the desktop window's surface. The desktop's 32-bit surfaces
+// lay out red, green and blue as the frame does: their rows are copied as they are (the window is opaque, and
+// the byte above blue is padding on the desktop's side), where SDL's blit converts pixel by pixel.
+void copyRects(SDL_Surface& frame, SDL_Surface& screen, const std::vector<SDL_Rect>& rects) {
+    const SDL_PixelFormat& to = *screen.format;
+    bool sameLayout = to.BytesPerPixel == 4 && to.Rmask == 0x00FF0000u && to.Gmask == 0x0000FF00u &&
+                      to.Bmask == 0x000000FFu && frame.w <= screen.w && frame.h <= screen.h;
+    if (!sameLayout || SDL_LockSurface(&screen) != 0) {
+        for (auto r : rects) {
+            SDL_Rect at = r;
+            SDL_BlitSurface(&frame, &r, &screen, &at);
+        }
+        return;
+    }
+    for (const SDL_Rect& r : rects) {
+        SDL_Rect clipped{};
+        SDL_Rect whole{0, 0, frame.w, frame.h};
+        if (!SDL_IntersectRect(&r, &whole, &clipped)) continue;
+        auto rowBytes = static_cast<size_t>(clipped.w) * 4;
+        for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
+            auto offset = [&](const SDL_Surface& s) {
+                return static_cast<size_t>(y) * static_cast<size_t>(s.pitch) + static_cast<size_t>(clipped.x) * 4;
+            };
+            std::memcpy(static_cast<unsigned char*>(screen.pixels) + offset(screen),
+                        static_cast<const unsigned char*>(frame.pixels) + offset(frame), rowBytes);
+        }
+    }
+    SDL_UnlockSurface(&screen);
+}
+
 // Pixels per point from the display's density: 96 dots per inch is 1, in quarter steps.
 double densityScale() {
     float ddpi = 0, hdpi = 0, vdpi = 0;
@@ -483,7 +514,9 @@ bool WindowHost::processEvents() {
     if (closed_) return false;
     auto& account = desktop_->account;
     account.turnStart = currentMediaTime();
-    account.cpuStart = threadSeconds();
+    double cpu = threadSeconds();
+    account.elsewhere += cpu - account.cpuStart;
+    account.cpuStart = cpu;
     account.waited += account.turnStart - account.lastTurnEnd;
     ++account.turns;
     SDL_Event event;
@@ -548,10 +581,7 @@ void WindowHost::presentFrame() {
         } else {
             for (auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
         }
-        for (auto& r : rects) {
-            SDL_Rect to = r;
-            SDL_BlitSurface(frame, &r, screen, &to);
-        }
+        copyRects(*frame, *screen, rects);
         SDL_UpdateWindowSurfaceRects(desktop_->sdlWindow, rects.data(), static_cast<int>(rects.size()));
         desktop_->exposed = false;
         ++frames_;
@@ -569,9 +599,11 @@ void WindowHost::logSlowFrame(double shown) {
     auto& a = desktop_->account;
     double interval = shown - a.lastFrame;
     if (a.lastFrame >= 0 && interval > slowFrame) {
-        logLine("slow %llu %.1f waited %.1f input %.1f layout %.1f render %.1f present %.1f cpu %.1f turns %d moves %d\n",
+        logLine("slow %llu %.1f waited %.1f input %.1f layout %.1f render %.1f present %.1f cpu %.1f elsewhere %.1f turns %d "
+                "moves %d\n",
                 static_cast<unsigned long long>(frames_), interval * 1e3, a.waited * 1e3, a.input * 1e3, a.layout * 1e3,
-                a.render * 1e3, a.present * 1e3, (a.cpu + threadSeconds() - a.cpuStart) * 1e3, a.turns, a.moves);
+                a.render * 1e3, a.present * 1e3, (a.cpu + threadSeconds() - a.cpuStart) * 1e3, a.elsewhere * 1e3, a.turns,
+                a.moves);
     }
     // The rest of this turn counts towards the next frame.
     a = Desktop::Account{.lastFrame = shown, .lastTurnEnd = a.lastTurnEnd, .turnStart = shown, .cpuStart = threadSeconds()};

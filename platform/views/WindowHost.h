@@ -53,8 +53,9 @@ public:
         // button and wheel event handled ("input down|up|wheel|key TIME", the event's own time) and whenever
         // it falls quiet ("idle N": nothing left to draw, animate or lift after frame N). A frame shown over
         // 25 ms after the one before adds where the time went since that one, in milliseconds ("slow N
-        // INTERVAL waited W input I layout L render R present P cpu C turns T moves M": between the host's
-        // turns, in its steps, the main thread's processor time, the turns taken and the finger's moves).
+        // INTERVAL waited W input I layout L render R present P cpu C elsewhere E turns T moves M": between
+        // the host's turns, in its steps, the main thread's processor time in them and between them, the turns
+        // taken and the finger's moves).
         // Tools that drive the window from outside wait on it, and the frame-pacing benchmark reads it.
         std::string frameLog;
     };
