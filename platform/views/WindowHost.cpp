@@ -87,6 +87,7 @@ struct WindowHost::Desktop {
         double input = 0, layout = 0, render = 0, present = 0;
         double cpu = 0;       // the main thread's processor time in those turns
         double elsewhere = 0;  // and between them (the main loop's other work)
+        size_t storesDrawn = 0;  // backing stores the frame made (again)
         int turns = 0;  // turns since the last frame
         int moves = 0;
     } account;
@@ -565,6 +566,7 @@ void WindowHost::presentFrame() {
     shownRedraws_ = Layer::redrawCounter();
     double rendered = currentMediaTime();
     account.render += rendered - laidOut;
+    account.storesDrawn += desktop_->compositor.lastStats().storesDrawn;
     if (damage.empty() && frames_ > 0 && !desktop_->exposed) return;
 
     cairo_surface_t* target = cairo_get_target(desktop_->bitmap->cairo());
@@ -600,10 +602,10 @@ void WindowHost::logSlowFrame(double shown) {
     double interval = shown - a.lastFrame;
     if (a.lastFrame >= 0 && interval > slowFrame) {
         logLine("slow %llu %.1f waited %.1f input %.1f layout %.1f render %.1f present %.1f cpu %.1f elsewhere %.1f turns %d "
-                "moves %d\n",
+                "moves %d stores %zu\n",
                 static_cast<unsigned long long>(frames_), interval * 1e3, a.waited * 1e3, a.input * 1e3, a.layout * 1e3,
                 a.render * 1e3, a.present * 1e3, (a.cpu + threadSeconds() - a.cpuStart) * 1e3, a.elsewhere * 1e3, a.turns,
-                a.moves);
+                a.moves, a.storesDrawn);
     }
     // The rest of this turn counts towards the next frame.
     a = Desktop::Account{.lastFrame = shown, .lastTurnEnd = a.lastTurnEnd, .turnStart = shown, .cpuStart = threadSeconds()};

@@ -11,7 +11,11 @@
 //   - the window's focus and minimising are the application's life cycle: focus gained makes it active, focus
 //     lost inactive, minimised (or hidden) puts it in the background, restored brings it back.
 // It runs on the application's run loop and clock: start() schedules a timer at the display rate on the main
-// queue that handles the waiting desktop events and shows a new frame when anything on screen changed.
+// queue that handles the waiting desktop events and shows a new frame when anything on screen changed. While
+// the mouse finger moves, a frame whose move has not come by its tick waits for it (looking again every
+// millisecond, until the next tick) and is shown as it arrives; the ticks then start again from that frame.
+// A 60 Hz device's moves, arriving now just before a tick and now just after, would otherwise leave one frame
+// with nothing new and put two moves in the next.
 // Closing the desktop window runs `onClose` (by default it stops the main run loop).
 //
 // Built only where SDL2 is available (MURVEL_WINDOW_HOST is then defined). Headless tests use SDL's
@@ -53,9 +57,9 @@ public:
         // button and wheel event handled ("input down|up|wheel|key TIME", the event's own time) and whenever
         // it falls quiet ("idle N": nothing left to draw, animate or lift after frame N). A frame shown over
         // 25 ms after the one before adds where the time went since that one, in milliseconds ("slow N
-        // INTERVAL waited W input I layout L render R present P cpu C elsewhere E turns T moves M": between
-        // the host's turns, in its steps, the main thread's processor time in them and between them, the turns
-        // taken and the finger's moves).
+        // INTERVAL waited W input I layout L render R present P cpu C elsewhere E turns T moves M stores S":
+        // between the host's turns, in its steps, the main thread's processor time in them and between them,
+        // the turns taken, the finger's moves and the layers' bitmaps drawn anew).
         // Tools that drive the window from outside wait on it, and the frame-pacing benchmark reads it.
         std::string frameLog;
     };
