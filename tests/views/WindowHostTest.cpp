@@ -4,12 +4,15 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +289,33 @@ TEST_F(WindowHostTest, AFrameWaitsForTheMovingFingersLateMove) {
     push(button(SDL_MOUSEBUTTONUP, 100, 400));
     stepFrames(1);
     EXPECT_TRUE(window->activeTouches().empty());
+}
+
+// The frame log says where the time went before a frame shown long after the one before, and only then.
+TEST_F(WindowHostTest, ASlowFrameIsAccountedForInTheFrameLog) {
+    auto path = std::filesystem::temp_directory_path() / ("murvel-window-host-" + std::to_string(::getpid()) + ".log");
+    std::filesystem::remove(path);
+    WindowHost::Options options;
+    options.videoDriver = "dummy";
+    options.frameLog = path.string();
+    host = std::make_unique<WindowHost>(window, options);
+    auto box = View::create({10, 20, 100, 50});
+    window->addSubview(box);
+    host->processEvents();
+    for (double gap : {0.010, 0.040}) {
+        box->setBackgroundColor(gfx::Color(gap, 0, 0));
+        advance(gap);
+        host->processEvents();
+    }
+    host.reset();
+    std::ifstream in(path);
+    std::vector<std::string> slow;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("slow ", 0) == 0) slow.push_back(line);
+    std::filesystem::remove(path);
+    ASSERT_EQ(slow.size(), 1u);
+    EXPECT_EQ(slow[0].rfind("slow 3 40.0 waited 40.0 input ", 0), 0u) << slow[0];
+    EXPECT_NE(slow[0].find(" turns 1 moves 0 stores "), std::string::npos) << slow[0];
 }
 
 // Focus, minimising and restoring are the application's life cycle.
