@@ -7,8 +7,9 @@
 //   - Drag: the feed is dragged for 2 seconds (120 pointer moves), N times, alternately up and down; the
 //     intervals between the frames shown while the finger is down: median, 99th percentile, largest, and
 //     how many exceed 33 ms (and how many of those fall among the first three intervals of a drag, where the
-//     views that appear with a scroll are made); then, for each interval over 25 ms, where the host says the
-//     time went (its frame log's "slow" line).
+//     views that appear with a scroll are made, and how many the host spent waiting for the finger's next
+//     move); then, for each interval over 25 ms, where the host says the time went (its frame log's "slow"
+//     line).
 //   - Burger: the burger is clicked N times (and the menu closed again by a tap on the front); the time from
 //     the click's release to the first frame that redraws at least half the window (the content sliding
 //     away): median and largest.
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
             }
 
             std::vector<double> intervals;
-            std::vector<std::uint64_t> longFrames;  // over 25 ms after the one before
+            std::vector<std::pair<std::uint64_t, double>> longFrames;  // over 25 ms after the one before
             size_t overAtStart = 0;  // of those over 33 ms, the ones among the first three of a drag
             for (int round = 0; round < rounds; ++round) {
                 bool up = round % 2 == 0;
@@ -163,18 +164,29 @@ int main(int argc, char** argv) {
                 for (size_t i = 1; i < frames.size(); ++i) {
                     intervals.push_back((frames[i]->time - frames[i - 1]->time) * 1000);
                     if (i <= 3 && intervals.back() > 33) ++overAtStart;
-                    if (intervals.back() > 25) longFrames.push_back(frames[i]->frame);
+                    if (intervals.back() > 25) longFrames.emplace_back(frames[i]->frame, intervals.back());
                 }
             }
 
             if (intervals.empty() || latencies.empty()) return fail("no frames were shown", *session);
             size_t over = static_cast<size_t>(std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
-            std::printf("drag: %zu frame intervals, median %.1f ms, p99 %.1f ms, largest %.1f ms, %zu over 33 ms (%zu of "
-                        "them among a drag's first three)\n",
-                        intervals.size(), median(intervals), percentile(intervals, 0.99),
-                        *std::max_element(intervals.begin(), intervals.end()), over, overAtStart);
+            // Of those over 33 ms, the ones where the host took several turns: it had the frame's work done in time
+            // and was waiting for the finger's next move (late from the X server, as on a loaded machine).
             auto accounts = slowFrames(log.path());
-            for (auto frame : longFrames) {
+            size_t overWaiting = 0;
+            for (auto [frame, interval] : longFrames) {
+                auto it = accounts.find(frame);
+                if (it == accounts.end()) continue;
+                auto turns = it->second.find(" turns ");
+                if (interval > 33 && turns != std::string::npos && std::atoi(it->second.c_str() + turns + 7) > 1) ++overWaiting;
+            }
+            // An older build of the application keeps no account of its slow frames.
+            std::string waiting = accounts.empty() ? "" : ", " + std::to_string(overWaiting) + " waiting for a move";
+            std::printf("drag: %zu frame intervals, median %.1f ms, p99 %.1f ms, largest %.1f ms, %zu over 33 ms (%zu of "
+                        "them among a drag's first three%s)\n",
+                        intervals.size(), median(intervals), percentile(intervals, 0.99),
+                        *std::max_element(intervals.begin(), intervals.end()), over, overAtStart, waiting.c_str());
+            for (auto [frame, interval] : longFrames) {
                 auto it = accounts.find(frame);
                 if (it != accounts.end()) std::printf("  %s\n", it->second.c_str());
             }
