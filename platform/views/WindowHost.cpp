@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -35,7 +36,10 @@ constexpr double frameInterval = 1.0 / 60;
 // show nothing new now and two moves in the next (a stall of two frames). A frame whose move has not come yet
 // waits for it instead, looking again every `moveRetry`, until the next tick: it is shown as the move
 // arrives, and the ticks start again from there, so that the next moves come a little before theirs.
+// A finger whose moves come further apart than `moveGapToWait` (a slower device; the shorter of its last two
+// gaps, as one late move leaves a long gap) leaves frames without a move anyway: its frames wait for nothing.
 constexpr double moveRetry = 0.001;
+constexpr double moveGapToWait = 1.5 * frameInterval;
 // A frame shown this long after the one before is accounted for in the frame log.
 constexpr double slowFrame = 0.025;
 // How far ahead an animation's next event keeps the window from counting as quiet.
@@ -76,6 +80,9 @@ struct WindowHost::Desktop {
     double moveDeadline = 0;
     bool moved = false;         // the mouse finger moved since the last frame
     bool fingerMoving = false;  // it moved in the last frame
+    // The event time of its last move (none yet: minus infinity), and the times between its last moves.
+    double lastMoveTime = -std::numeric_limits<double>::infinity();
+    double moveGaps[2] = {0, 0};
 
     // Where the time of the turns since the last frame went (media seconds), for the frame log.
     struct Account {
@@ -151,6 +158,8 @@ struct WindowHost::Desktop {
             return;
         }
         mouseTouch = makeTouch(p, clicks);
+        lastMoveTime = -std::numeric_limits<double>::infinity();
+        moveGaps[0] = moveGaps[1] = std::numeric_limits<double>::infinity();
         send(TouchPhase::Began, {mouseTouch});
     }
 
@@ -158,6 +167,9 @@ struct WindowHost::Desktop {
         pointer = p;
         if (!mouseTouch || mouseTouch->locationInWindow == p) return;
         moved = true;
+        moveGaps[1] = moveGaps[0];
+        moveGaps[0] = std::max(0.0, eventTime - lastMoveTime);
+        lastMoveTime = eventTime;
         ++account.moves;
         mouseTouch->locationInWindow = p;
         send(TouchPhase::Moved, {mouseTouch});
@@ -283,6 +295,7 @@ struct WindowHost::Desktop {
     // Whether this turn's frame waits for the moving finger's next move (a later turn shows it).
     bool waitForMove() {
         if (!mouseTouch || !fingerMoving || moved || handledInput) return false;
+        if (!(std::min(moveGaps[0], moveGaps[1]) < moveGapToWait)) return false;
         double now = currentMediaTime();
         if (now + 1e-9 >= moveDeadline) return false;
         moveTimer = base::Timer::scheduledTimer(std::min(moveRetry, moveDeadline - now), false,

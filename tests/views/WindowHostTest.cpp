@@ -49,6 +49,11 @@ protected:
     }
 
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    // With the desktop's own time of the event (SDL_PushEvent stamps it with the time it is pushed).
+    static void pushAt(SDL_Event event, Uint32 milliseconds) {
+        event.common.timestamp = milliseconds;
+        ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0), 1) << SDL_GetError();
+    }
     static SDL_Event button(Uint32 type, int x, int y) {
         SDL_Event e{};
         e.type = type;
@@ -289,6 +294,23 @@ TEST_F(WindowHostTest, AFrameWaitsForTheMovingFingersLateMove) {
     push(button(SDL_MOUSEBUTTONUP, 100, 400));
     stepFrames(1);
     EXPECT_TRUE(window->activeTouches().empty());
+
+    // A slower finger (a move every 50 ms, three frames) leaves frames without a move anyway: they wait for
+    // nothing.
+    Uint32 ms = 100000;
+    pushAt(button(SDL_MOUSEBUTTONDOWN, 100, 300), ms);
+    stepFrames(3);
+    for (int i = 1; i <= 3; ++i) {
+        pushAt(motion(100, 300 + 30 * i), ms += 50);
+        stepFrames(1);
+        auto before = host->framesPresented();
+        box->setBackgroundColor(gfx::Color(0, 0, i / 3.0));
+        stepFrames(1);
+        EXPECT_EQ(host->framesPresented(), before + 1) << i;
+        stepFrames(1);
+    }
+    push(button(SDL_MOUSEBUTTONUP, 100, 390));
+    stepFrames(1);
 }
 
 // The frame log says where the time went before a frame shown long after the one before, and only then.
