@@ -15,7 +15,8 @@
 // the mouse finger moves, a frame whose move has not come by its tick waits for it (looking again every
 // millisecond, until the next tick) and is shown as it arrives; the ticks then start again from that frame.
 // A 60 Hz device's moves, arriving now just before a tick and now just after, would otherwise leave one frame
-// with nothing new and put two moves in the next.
+// with nothing new and put two moves in the next. A finger whose moves come further apart leaves frames
+// without a move anyway, and holds none back.
 // Closing the desktop window runs `onClose` (by default it stops the main run loop).
 //
 // Built only where SDL2 is available (MURVEL_WINDOW_HOST is then defined). Headless tests use SDL's
