@@ -17,6 +17,10 @@
 #include "model/Dent.h"
 #include "model/WheelActionItemBase.h"
 
+namespace base {
+class Calendar;
+}
+
 namespace gfx {
 class Image;
 }
@@ -130,7 +134,8 @@ private:
     mutable int ymd_ = 0;  // contentYmd, once asked
 };
 
-// Day of a time in the current calendar as year * 10000 + month * 100 + day.
+// Day of a time in the current calendar (or in `calendar`) as year * 10000 + month * 100 + day.
 int feedDayOf(double seconds);
+int feedDayOf(double seconds, const base::Calendar& calendar);
 
 }  // namespace murvel

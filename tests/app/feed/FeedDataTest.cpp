@@ -180,6 +180,24 @@ TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
     EXPECT_EQ(empty->numberOfSectionsInCollectionView(view), 0);
 }
 
+// Cards are grouped by the day of the zone's offset without a calendar: the day agrees with the calendar's at
+// every time of day over years of transitions, a day skipped (Apia, December 2011), days that began at
+// midnight's transition (Sao Paulo), and far from now, where the calendar answers itself.
+TEST(FeedDays, AgreeWithTheCalendar) {
+    for (const char* name : {"Europe/Stockholm", "America/Sao_Paulo", "Pacific/Apia", "Asia/Kolkata", "GMT-03:30"}) {
+        auto zone = base::TimeZone::named(name);
+        ASSERT_TRUE(zone) << name;
+        const base::Calendar calendar(*zone, base::Locale("en_US"));
+        auto calendarDay = [&](double t) {
+            auto c = calendar.components(base::Date(t));
+            return *c.year * 10000 + *c.month * 100 + *c.day;
+        };
+        std::vector<double> instants = {0, -1, -11676096000.0, -11676096001.0, -2e10, 253402300799.0, 3e11};
+        for (double t = 1199145600; t < 1609459200; t += 86400 + 2237) instants.push_back(t);  // 2008 to 2020
+        for (double t : instants) ASSERT_EQ(feedDayOf(t, calendar), calendarDay(t)) << name << " at " << t;
+    }
+}
+
 TEST_F(FeedDataTest, FoldedAndExpandedSessions) {
     double t = localTime(2024, 3, 9, 12, 0);
     auto start = static_cast<std::int64_t>(t);
