@@ -1,5 +1,6 @@
 #include "ViewControllers/feed/CollectionDataSource.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdio>
@@ -46,7 +47,7 @@ void CollectionDataSource::clearContent() {
     perceptualHashes_.clear();
     perceptualHashes_.reserve(100);
     shortHashes_.clear();
-    blockHeads_.clear();
+    blockUsed_.clear();
     blockNext_.clear();
     dentDigests_.clear();
     dataItems_.clear();
@@ -216,10 +217,13 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         constexpr std::size_t blocks = 5, blockValues = 1 << 13;
         std::uint64_t word = 0;
         for (std::uint8_t byte : std::span(bytes, 8)) word = (word << 8) | byte;
-        if (blockHeads_.empty()) blockHeads_.assign(blocks * blockValues, -1);
+        if (blockUsed_.empty()) blockUsed_.assign(blocks * blockValues / 64, 0);
+        if (!blockHeads_) blockHeads_ = std::make_unique_for_overwrite<std::int32_t[]>(blocks * blockValues);
+        auto used = [this](std::size_t head) { return (blockUsed_[head / 64] >> (head % 64)) & 1; };
         std::size_t heads[blocks];
         for (std::size_t block = 0; block < blocks; ++block) {
             heads[block] = block * blockValues + ((word >> (block * 13)) & (blockValues - 1));
+            if (!used(heads[block])) continue;
             for (std::int32_t at = blockHeads_[heads[block]]; at >= 0;
                  at = blockNext_[static_cast<std::size_t>(at) * blocks + block]) {
                 if (std::popcount(word ^ shortHashes_[static_cast<std::size_t>(at)]) < 5) return true;
@@ -228,9 +232,10 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
         auto index = static_cast<std::int32_t>(shortHashes_.size());
         shortHashes_.push_back(word);
-        for (std::size_t block = 0; block < blocks; ++block) {
-            blockNext_.push_back(blockHeads_[heads[block]]);
-            blockHeads_[heads[block]] = index;
+        for (std::size_t head : heads) {
+            blockNext_.push_back(used(head) ? blockHeads_[head] : -1);
+            blockHeads_[head] = index;
+            blockUsed_[head / 64] |= std::uint64_t(1) << (head % 64);
         }
         return false;
     }
@@ -259,6 +264,10 @@ void CollectionDataSource::addCard(FeedItemData::Ptr card, const base::Value* se
 void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
     loaded_ = true;
     recordsConsumed_ += records.size();
+    // Room for the whole page at once, growing by half at least so that many pages cost few moves.
+    if (std::size_t wanted = dataItems_.size() + records.size(); wanted > dataItems_.capacity())
+        dataItems_.reserve(std::max(wanted, dataItems_.capacity() + dataItems_.capacity() / 2));
+    dentDigests_.reserve(dentDigests_.size() + records.size());
     for (const auto& dent : records) {
         if (!dent) continue;
         auto fields = dent->feedFields();
@@ -267,7 +276,7 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
         }
         if (isNearDuplicatePhoto(fields.perceptualHash)) continue;
         auto date = fields.timestamp.value_or(0);
-        if (fields.extendedCategory == "music") {
+        if (std::string_view(fields.extendedCategory) == "music") {
             auto seconds = static_cast<double>(static_cast<std::int64_t>(date));
             MusicSessionItem::Ptr session;
             for (const auto& s : sessionData_) {
@@ -303,7 +312,7 @@ void CollectionDataSource::rebuildSections() {
         if (sectionItems_.empty() || day != lastSectionDay_) sectionItems_.emplace_back();
         sectionItems_.back().push_back(card);
         lastSectionDay_ = day;
-        if (card->extendedCategory == "synthetic") {
+        if (std::string_view(card->extendedCategory) == "synthetic") {
             card->backgroundType = 2;
         } else if (card->isPartOfOpenSession) {
             card->backgroundType = 3;

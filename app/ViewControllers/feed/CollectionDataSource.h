@@ -139,10 +139,12 @@ private:
     std::vector<std::vector<std::uint8_t>> perceptualHashes_;
     // The 8-byte hashes, chained by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less
     // than 5 bits apart agree in one block at least, so only hashes that share a block are compared.
-    // blockHeads_[block * 8192 + bits] is the last hash with those bits there (or -1), and
-    // blockNext_[hash * 5 + block] the one before it with the same bits.
+    // blockHeads_[block * 8192 + bits] is the last hash with those bits there, when that place's bit is set in
+    // blockUsed_, and blockNext_[hash * 5 + block] the one before it with the same bits (or -1). The bits, a
+    // fortieth of the heads' size, stay in the processor's nearest cache: most look-ups end there.
     std::vector<std::uint64_t> shortHashes_;
-    std::vector<std::int32_t> blockHeads_;
+    std::vector<std::uint64_t> blockUsed_;
+    std::unique_ptr<std::int32_t[]> blockHeads_;
     std::vector<std::int32_t> blockNext_;
     std::vector<FeedItemData::Ptr> dataItems_;
     std::vector<std::vector<FeedItemData::Ptr>> sectionItems_;

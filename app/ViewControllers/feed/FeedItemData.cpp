@@ -247,6 +247,8 @@ base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>& cardsWithPictu
 
 }  // namespace
 
+FeedItemData::FeedItemData() = default;
+
 FeedItemData::~FeedItemData() { cardsWithPictures().erase(this); }
 
 std::size_t FeedItemData::pictureBytes() { return cardsWithPictures().used(); }

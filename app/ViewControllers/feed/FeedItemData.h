@@ -90,6 +90,9 @@ public:
     // A session card shown through `dent`, the first play of the session the feed met.
     static Ptr sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded);
 
+    // Made here rather than in the class: a feed makes thousands of cards, and a constructor of our own spares
+    // each of them a pass of zeros before its members are set.
+    FeedItemData();
     ~FeedItemData();
 
     bool isPartOfOpenSession = false;

@@ -142,6 +142,13 @@ TEST_F(FeedDataTest, DuplicatesByDigestAndLookAlikePhotos) {
                    10);
     EXPECT_EQ(ids(*s).back(), "14");
     EXPECT_EQ(ids(*s).size(), 10u);
+    // A new load forgets what the last one showed.
+    s->loadDataWithFilter(nullptr);
+    runUntilIdle();
+    s->pageArrived({record({1, 100, "note", "d1"}), record({4, 103, "image", "", hashText(h ^ 0xF)}),
+                    record({13, 112, "image", "", hashText(sharesBlock ^ 0x3)})},
+                   0);
+    EXPECT_EQ(ids(*s), (std::vector<std::string>{"1", "4", "13"}));
 }
 
 TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
@@ -153,6 +160,9 @@ TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
     EXPECT_EQ(set.size(), 3000u);
     set.clear();
     EXPECT_TRUE(set.insert("digest0"));
+    set.reserve(5000);  // moves what it holds into the larger table
+    for (int i = 0; i < 3000; ++i) EXPECT_EQ(set.insert("digest" + std::to_string(i)), i != 0);
+    EXPECT_EQ(set.size(), 3000u);
 }
 
 TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
