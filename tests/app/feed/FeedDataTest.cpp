@@ -151,6 +151,33 @@ TEST_F(FeedDataTest, DuplicatesByDigestAndLookAlikePhotos) {
     EXPECT_EQ(ids(*s), (std::vector<std::string>{"1", "4", "13"}));
 }
 
+// Hundreds of photos, so that the chains of hash blocks are rebuilt as they grow: each one's look-alikes are
+// still found on later pages, and photos just far enough apart still shown.
+TEST_F(FeedDataTest, LookAlikePhotosThroughManyHashes) {
+    auto s = source();
+    std::uint64_t seed = 99;
+    std::vector<std::uint64_t> hashes;
+    std::vector<DentPtr> page;
+    for (int i = 0; i < 600; ++i) {
+        hashes.push_back(seed = seed * 6364136223846793005ULL + 1442695040888963407ULL);
+        page.push_back(record({i, 1000.0 - i, "image", "", hashText(hashes.back())}));
+    }
+    s->pageArrived(page, 0);
+    ASSERT_EQ(s->dataItems()->size(), 600u);
+    page.clear();
+    for (int i = 0; i < 600; ++i) {
+        // Four bits apart, spread over the blocks, or five bits apart in one block.
+        int shift = i % 52;
+        std::uint64_t near = hashes[i] ^ (1ULL << shift | 1ULL << (shift + 4) | 1ULL << (shift + 8) | 1ULL << (shift + 12));
+        std::uint64_t far = hashes[i] ^ (0x1FULL << (i % 59));
+        page.push_back(record({1000 + i, 500.0 - i, "image", "", hashText(near)}));
+        page.push_back(record({2000 + i, 500.0 - i, "image", "", hashText(far)}));
+    }
+    s->pageArrived(page, 600);
+    ASSERT_EQ(s->dataItems()->size(), 1200u);
+    for (std::size_t i = 600; i < 1200; ++i) EXPECT_EQ((*s->dataItems())[i]->dataId(), std::to_string(2000 + i - 600));
+}
+
 TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
     DigestSet set;
     for (int i = 0; i < 3000; ++i) EXPECT_TRUE(set.insert("digest" + std::to_string(i)));
