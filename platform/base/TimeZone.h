@@ -1,4 +1,8 @@
 // A time zone by its IANA name ("UTC", "Europe/Stockholm") or a fixed offset ("GMT+01:00"), backed by ICU.
+//
+// Offsets are asked for thousands of times in a row (a feed grouping its records by day), so each thread
+// remembers the last stretch of time between two of a zone's transitions and answers from it while the
+// instants asked for stay inside: a zone's offset changes only at its transitions.
 #pragma once
 
 #include <optional>
@@ -27,9 +31,12 @@ public:
     bool isDaylightSavingTime(Date date) const;
     bool operator==(const TimeZone&) const = default;
 
+    struct Rules;
+
 private:
-    explicit TimeZone(std::string name) : name_(std::move(name)) {}
+    explicit TimeZone(std::string name);
     std::string name_;
+    const Rules* rules_;  // the ICU zone of this name, one per name for the process
 };
 
 }  // namespace base

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/ManualClockFixture.h"
 
 using namespace base;
@@ -46,6 +49,48 @@ TEST(TimeZoneTest, OffsetsAcrossDaylightSaving) {
 
     EXPECT_FALSE(TimeZone::named("Mars/Olympus_Mons"));
     EXPECT_FALSE(TimeZone::named(""));
+}
+
+// Offsets come from the stretch between two transitions that the thread met last: walking forwards and
+// backwards over a transition, and switching zones in between, every instant still gets its own offset.
+TEST(TimeZoneTest, OffsetsStayRightAcrossTransitionsInEitherDirection) {
+    struct Case {
+        const char* zone;
+        double transition;  // seconds since 1970
+        int before, after;
+    };
+    const Case cases[] = {
+        {"Europe/Stockholm", 1711846800, 3600, 7200},            // 2024-03-31 01:00Z, into summer time
+        {"Europe/Stockholm", 1729990800, 7200, 3600},            // 2024-10-27 01:00Z, out of it
+        {"America/New_York", 1710054000, -5 * 3600, -4 * 3600},  // 2024-03-10 07:00Z
+        {"Australia/Sydney", 1712419200, 11 * 3600, 10 * 3600},  // 2024-04-06 16:00Z, out of summer time
+        {"Asia/Kolkata", 1711846800, 19800, 19800},              // no daylight saving
+        {"GMT-03:30", 1711846800, -12600, -12600},
+        {"UTC", 1711846800, 0, 0},
+    };
+    const TimeZone other = zone("Asia/Tokyo");
+    for (const auto& c : cases) {
+        const TimeZone z = zone(c.zone);
+        std::vector<double> steps;
+        for (double d = -7200; d <= 7200; d += 900) steps.push_back(d);
+        for (double d : {-1.0, -0.001, 0.0, 0.001, 1.0, -86400.0 * 20, 86400.0 * 20}) steps.push_back(d);
+        std::sort(steps.begin(), steps.end());
+        auto expect = [&](double step) {
+            const Date at(c.transition + step);
+            EXPECT_EQ(z.secondsFromGMT(at), step < 0 ? c.before : c.after) << c.zone << " at " << step;
+        };
+        for (double step : steps) expect(step);
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) expect(*step);
+        for (double step : steps) {
+            EXPECT_EQ(other.secondsFromGMT(Date(c.transition + step)), 9 * 3600);
+            expect(step);
+        }
+    }
+    const TimeZone stockholm = zone("Europe/Stockholm");
+    EXPECT_FALSE(stockholm.isDaylightSavingTime(Date(1711846799)));
+    EXPECT_TRUE(stockholm.isDaylightSavingTime(Date(1711846800)));
+    EXPECT_EQ(stockholm, zone("Europe/Stockholm"));
+    EXPECT_NE(stockholm, zone("Europe/Oslo"));
 }
 
 TEST(TimeZoneTest, CurrentCanBeReplaced) {

@@ -1,5 +1,6 @@
 #include "ViewControllers/feed/CollectionDataSource.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdio>
@@ -209,28 +210,39 @@ void CollectionDataSource::pageArrived(const std::vector<DentPtr>& records, std:
     base::NotificationCenter::defaultCenter().post(PhotoSlideViewUpdateNotification);
 }
 
+namespace {
+// std::popcount without the processor's instruction, which the build does not assume, is a call.
+int bitCount(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+}  // namespace
+
 bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
     std::uint8_t bytes[9];
     if (Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe, bytes, sizeof bytes) == 8u) {
-        constexpr std::size_t blocks = 5, blockValues = 1 << 13;
         std::uint64_t word = 0;
         for (std::uint8_t byte : std::span(bytes, 8)) word = (word << 8) | byte;
-        if (blockHeads_.empty()) blockHeads_.assign(blocks * blockValues, -1);
-        std::size_t heads[blocks];
-        for (std::size_t block = 0; block < blocks; ++block) {
-            heads[block] = block * blockValues + ((word >> (block * 13)) & (blockValues - 1));
+        // One chain a bucket on average at most: the heads grow with the hashes.
+        if (blockHeads_.empty() || (shortHashes_.size() >= (std::size_t(1) << headBits_) && headBits_ < 13))
+            rechainShortHashes(std::max(6u, static_cast<unsigned>(std::bit_width(shortHashes_.size()))));
+        std::size_t heads[HashBlocks];
+        for (std::size_t block = 0; block < HashBlocks; ++block) {
+            heads[block] = shortHashBucket(word, block);
             for (std::int32_t at = blockHeads_[heads[block]]; at >= 0;
-                 at = blockNext_[static_cast<std::size_t>(at) * blocks + block]) {
-                if (std::popcount(word ^ shortHashes_[static_cast<std::size_t>(at)]) < 5) return true;
+                 at = blockNext_[static_cast<std::size_t>(at) * HashBlocks + block]) {
+                if (bitCount(word ^ shortHashes_[static_cast<std::size_t>(at)]) < 5) return true;
             }
         }
         // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
         auto index = static_cast<std::int32_t>(shortHashes_.size());
         shortHashes_.push_back(word);
-        for (std::size_t block = 0; block < blocks; ++block) {
-            blockNext_.push_back(blockHeads_[heads[block]]);
-            blockHeads_[heads[block]] = index;
+        for (std::size_t head : heads) {
+            blockNext_.push_back(blockHeads_[head]);
+            blockHeads_[head] = index;
         }
         return false;
     }
@@ -243,6 +255,23 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     }
     perceptualHashes_.emplace_back(decoded->bytes(), decoded->bytes() + decoded->size());
     return false;
+}
+
+std::size_t CollectionDataSource::shortHashBucket(std::uint64_t word, std::size_t block) const {
+    const auto bits = static_cast<std::uint32_t>((word >> (block * 13)) & 0x1FFF);
+    return (block << headBits_) + ((bits * 0x9E3779B1u) >> (32 - headBits_));
+}
+
+void CollectionDataSource::rechainShortHashes(unsigned headBits) {
+    headBits_ = std::min(headBits, 13u);
+    blockHeads_.assign(HashBlocks << headBits_, -1);
+    for (std::size_t index = 0; index < shortHashes_.size(); ++index) {
+        for (std::size_t block = 0; block < HashBlocks; ++block) {
+            std::size_t head = shortHashBucket(shortHashes_[index], block);
+            blockNext_[index * HashBlocks + block] = blockHeads_[head];
+            blockHeads_[head] = static_cast<std::int32_t>(index);
+        }
+    }
 }
 
 void CollectionDataSource::addCard(FeedItemData::Ptr card, const base::Value* searchTokens) {
@@ -259,6 +288,10 @@ void CollectionDataSource::addCard(FeedItemData::Ptr card, const base::Value* se
 void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
     loaded_ = true;
     recordsConsumed_ += records.size();
+    // Room for the whole page at once, growing by half at least so that many pages cost few moves.
+    if (std::size_t wanted = dataItems_.size() + records.size(); wanted > dataItems_.capacity())
+        dataItems_.reserve(std::max(wanted, dataItems_.capacity() + dataItems_.capacity() / 2));
+    dentDigests_.reserve(dentDigests_.size() + records.size());
     for (const auto& dent : records) {
         if (!dent) continue;
         auto fields = dent->feedFields();
@@ -267,7 +300,7 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
         }
         if (isNearDuplicatePhoto(fields.perceptualHash)) continue;
         auto date = fields.timestamp.value_or(0);
-        if (fields.extendedCategory == "music") {
+        if (std::string_view(fields.extendedCategory) == "music") {
             auto seconds = static_cast<double>(static_cast<std::int64_t>(date));
             MusicSessionItem::Ptr session;
             for (const auto& s : sessionData_) {
@@ -303,7 +336,7 @@ void CollectionDataSource::rebuildSections() {
         if (sectionItems_.empty() || day != lastSectionDay_) sectionItems_.emplace_back();
         sectionItems_.back().push_back(card);
         lastSectionDay_ = day;
-        if (card->extendedCategory == "synthetic") {
+        if (std::string_view(card->extendedCategory) == "synthetic") {
             card->backgroundType = 2;
         } else if (card->isPartOfOpenSession) {
             card->backgroundType = 3;

@@ -130,6 +130,8 @@ private:
     void rebuildSections();
     void addCard(FeedItemData::Ptr card, const base::Value* searchTokens);  // the record's "searchTokens"
     bool isNearDuplicatePhoto(const base::String* perceptualHash);
+    std::size_t shortHashBucket(std::uint64_t word, std::size_t block) const;
+    void rechainShortHashes(unsigned headBits);  // with 2^headBits buckets a block
 
     bool prefetchInProgress_ = false;
     bool multiSelectActivated_ = false;
@@ -138,12 +140,15 @@ private:
     DigestSet dentDigests_;
     std::vector<std::vector<std::uint8_t>> perceptualHashes_;
     // The 8-byte hashes, chained by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less
-    // than 5 bits apart agree in one block at least, so only hashes that share a block are compared.
-    // blockHeads_[block * 8192 + bits] is the last hash with those bits there (or -1), and
-    // blockNext_[hash * 5 + block] the one before it with the same bits.
+    // than 5 bits apart agree in one block at least, so only hashes that share a block are compared. A block's
+    // bits pick one of 2^headBits_ buckets (at least as many as hashes, up to one per value of the bits):
+    // blockHeads_[block << headBits_ + bucket] is the last hash there (or -1), and blockNext_[hash * 5 + block]
+    // the one before it in the same bucket. Heads that grow with the hashes stay in the nearest caches.
+    static constexpr std::size_t HashBlocks = 5;
     std::vector<std::uint64_t> shortHashes_;
     std::vector<std::int32_t> blockHeads_;
     std::vector<std::int32_t> blockNext_;
+    unsigned headBits_ = 0;
     std::vector<FeedItemData::Ptr> dataItems_;
     std::vector<std::vector<FeedItemData::Ptr>> sectionItems_;
     std::vector<MusicSessionItem::Ptr> sessionData_;

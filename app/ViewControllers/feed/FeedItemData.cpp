@@ -1,6 +1,7 @@
 #include "ViewControllers/feed/FeedItemData.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "base/Calendar.h"
@@ -48,26 +49,38 @@ std::optional<std::int64_t> integer(const base::Dictionary& entry, std::string_v
 
 }  // namespace
 
-int feedDayOf(double seconds) {
-    // Records come in time order: the day of the previous answer usually holds the next one.
-    struct Day {
-        double start = 1, end = 0;
-        int ymd = 0;
-    };
-    thread_local Day last;
-    if (seconds >= last.start && seconds < last.end) return last.ymd;
-    const auto& calendar = feedCalendar();
-    base::Date date(seconds);
-    auto c = calendar.components(date);
-    int ymd = c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
-    double start = calendar.startOfDay(date).timeIntervalSince1970();
-    // Going back in time the next day is usually the one just left: a later day that starts within 25 hours
-    // is the next one (two days last 46 hours at least), so its start is this day's end.
-    double end = last.ymd != 0 && last.start > start && last.start - start <= 25 * 3600.0
-                     ? last.start
-                     : calendar.dateByAdding(base::CalendarUnit::Day, 1, base::Date(start)).timeIntervalSince1970();
-    last = {start, end, ymd};
-    return ymd;
+int feedDayOf(double seconds) { return feedDayOf(seconds, feedCalendar()); }
+
+int feedDayOf(double seconds, const base::Calendar& calendar) {
+    // From 1600 to 9999 the day is the local time's whole days since 1970 read as a Gregorian date: the zone
+    // answers its offset from the stretch between its transitions, without a calendar. Other instants ask
+    // the calendar, which knows the Julian days before the Gregorian reform.
+    constexpr double from1600 = -11676096000.0, to10000 = 253402300800.0;
+    if (seconds >= from1600 && seconds < to10000) {
+        const double local = seconds + calendar.timeZone().secondsFromGMT(base::Date(seconds));
+        const auto sinceEpoch = static_cast<std::int64_t>(std::floor(local / 86400.0));
+        // Records come in time order: most share the day of the one before.
+        struct Day {
+            std::int64_t sinceEpoch = 0;
+            int ymd = 0;
+        };
+        thread_local Day last;
+        if (last.ymd != 0 && last.sinceEpoch == sinceEpoch) return last.ymd;
+        // Days to a date in the Gregorian calendar, in 400-year eras that start on 1 March.
+        const std::int64_t days = sinceEpoch + 719468;
+        const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+        const std::int64_t dayOfEra = days - era * 146097;
+        const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 for March
+        const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+        const std::int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+        const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        last = {sinceEpoch, static_cast<int>(year * 10000 + month * 100 + day)};
+        return last.ymd;
+    }
+    auto c = calendar.components(base::Date(seconds));
+    return c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
 }
 
 // --- MusicSessionItem ---
@@ -233,6 +246,8 @@ base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>& cardsWithPictu
 }
 
 }  // namespace
+
+FeedItemData::FeedItemData() = default;
 
 FeedItemData::~FeedItemData() { cardsWithPictures().erase(this); }
 

@@ -17,6 +17,10 @@
 #include "model/Dent.h"
 #include "model/WheelActionItemBase.h"
 
+namespace base {
+class Calendar;
+}
+
 namespace gfx {
 class Image;
 }
@@ -86,6 +90,9 @@ public:
     // A session card shown through `dent`, the first play of the session the feed met.
     static Ptr sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded);
 
+    // Made here rather than in the class: a feed makes thousands of cards, and a constructor of our own spares
+    // each of them a pass of zeros before its members are set.
+    FeedItemData();
     ~FeedItemData();
 
     bool isPartOfOpenSession = false;
@@ -130,7 +137,8 @@ private:
     mutable int ymd_ = 0;  // contentYmd, once asked
 };
 
-// Day of a time in the current calendar as year * 10000 + month * 100 + day.
+// Day of a time in the current calendar (or in `calendar`) as year * 10000 + month * 100 + day.
 int feedDayOf(double seconds);
+int feedDayOf(double seconds, const base::Calendar& calendar);
 
 }  // namespace murvel

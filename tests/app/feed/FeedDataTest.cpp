@@ -142,6 +142,40 @@ TEST_F(FeedDataTest, DuplicatesByDigestAndLookAlikePhotos) {
                    10);
     EXPECT_EQ(ids(*s).back(), "14");
     EXPECT_EQ(ids(*s).size(), 10u);
+    // A new load forgets what the last one showed.
+    s->loadDataWithFilter(nullptr);
+    runUntilIdle();
+    s->pageArrived({record({1, 100, "note", "d1"}), record({4, 103, "image", "", hashText(h ^ 0xF)}),
+                    record({13, 112, "image", "", hashText(sharesBlock ^ 0x3)})},
+                   0);
+    EXPECT_EQ(ids(*s), (std::vector<std::string>{"1", "4", "13"}));
+}
+
+// Hundreds of photos, so that the chains of hash blocks are rebuilt as they grow: each one's look-alikes are
+// still found on later pages, and photos just far enough apart still shown.
+TEST_F(FeedDataTest, LookAlikePhotosThroughManyHashes) {
+    auto s = source();
+    std::uint64_t seed = 99;
+    std::vector<std::uint64_t> hashes;
+    std::vector<DentPtr> page;
+    for (int i = 0; i < 600; ++i) {
+        hashes.push_back(seed = seed * 6364136223846793005ULL + 1442695040888963407ULL);
+        page.push_back(record({i, 1000.0 - i, "image", "", hashText(hashes.back())}));
+    }
+    s->pageArrived(page, 0);
+    ASSERT_EQ(s->dataItems()->size(), 600u);
+    page.clear();
+    for (int i = 0; i < 600; ++i) {
+        // Four bits apart, spread over the blocks, or five bits apart in one block.
+        int shift = i % 52;
+        std::uint64_t near = hashes[i] ^ (1ULL << shift | 1ULL << (shift + 4) | 1ULL << (shift + 8) | 1ULL << (shift + 12));
+        std::uint64_t far = hashes[i] ^ (0x1FULL << (i % 59));
+        page.push_back(record({1000 + i, 500.0 - i, "image", "", hashText(near)}));
+        page.push_back(record({2000 + i, 500.0 - i, "image", "", hashText(far)}));
+    }
+    s->pageArrived(page, 600);
+    ASSERT_EQ(s->dataItems()->size(), 1200u);
+    for (std::size_t i = 600; i < 1200; ++i) EXPECT_EQ((*s->dataItems())[i]->dataId(), std::to_string(2000 + i - 600));
 }
 
 TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
@@ -153,6 +187,9 @@ TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
     EXPECT_EQ(set.size(), 3000u);
     set.clear();
     EXPECT_TRUE(set.insert("digest0"));
+    set.reserve(5000);  // moves what it holds into the larger table
+    for (int i = 0; i < 3000; ++i) EXPECT_EQ(set.insert("digest" + std::to_string(i)), i != 0);
+    EXPECT_EQ(set.size(), 3000u);
 }
 
 TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
@@ -178,6 +215,24 @@ TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
     auto empty = source();
     empty->pageArrived({}, 0);
     EXPECT_EQ(empty->numberOfSectionsInCollectionView(view), 0);
+}
+
+// Cards are grouped by the day of the zone's offset without a calendar: the day agrees with the calendar's at
+// every time of day over years of transitions, a day skipped (Apia, December 2011), days that began at
+// midnight's transition (Sao Paulo), and far from now, where the calendar answers itself.
+TEST(FeedDays, AgreeWithTheCalendar) {
+    for (const char* name : {"Europe/Stockholm", "America/Sao_Paulo", "Pacific/Apia", "Asia/Kolkata", "GMT-03:30"}) {
+        auto zone = base::TimeZone::named(name);
+        ASSERT_TRUE(zone) << name;
+        const base::Calendar calendar(*zone, base::Locale("en_US"));
+        auto calendarDay = [&](double t) {
+            auto c = calendar.components(base::Date(t));
+            return *c.year * 10000 + *c.month * 100 + *c.day;
+        };
+        std::vector<double> instants = {0, -1, -11676096000.0, -11676096001.0, -2e10, 253402300799.0, 3e11};
+        for (double t = 1199145600; t < 1609459200; t += 86400 + 2237) instants.push_back(t);  // 2008 to 2020
+        for (double t : instants) ASSERT_EQ(feedDayOf(t, calendar), calendarDay(t)) << name << " at " << t;
+    }
 }
 
 TEST_F(FeedDataTest, FoldedAndExpandedSessions) {
