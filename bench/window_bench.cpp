@@ -8,9 +8,10 @@
 //     intervals between the frames shown while the finger is down: median, largest, and how many exceed
 //     33 ms (and how many of those fall among the first three intervals of a drag, where the views that
 //     appear with a scroll are made).
-//   - Burger: the burger is clicked N times (and the menu closed again by a tap on the front); the time from
-//     the click's release to the first frame that redraws at least half the window (the content sliding
-//     away): median and largest.
+//   - Burger: once the feed shows its cards, the burger is clicked N times (and the menu closed again by a
+//     tap on the front); the time from the click's release to the first frame that redraws at least half the
+//     window (the content sliding away): median and largest. The first click is the menu's first opening:
+//     run the bench several times to see it more than once.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs.
@@ -18,11 +19,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,21 @@ std::vector<double> framesBetween(const xtest::FrameLog& log, size_t from, size_
     for (size_t i = from + 1; i < to && i < lines.size(); ++i)
         if (lines[i].kind == "frame") times.push_back(lines[i].time);
     return times;
+}
+
+// The feed's cards are on screen, not the grey shapes that stand for them while it loads: something in full
+// colour (a card's icon, a face of the contacts strip) below the top bars and above the bottom bar.
+bool showsCards(const xtest::Picture& picture, int scale) {
+    if (picture.empty()) return false;
+    for (int y = 200 * scale; y < std::min(740 * scale, picture.height); y += 2 * scale) {
+        for (int x = 0; x < std::min((Width - 80) * scale, picture.width); x += 2 * scale) {
+            std::uint32_t p = picture.at(x, y);
+            int channels[] = {static_cast<int>(p >> 16) & 0xFF, static_cast<int>(p >> 8) & 0xFF, static_cast<int>(p) & 0xFF};
+            auto [low, high] = std::minmax_element(std::begin(channels), std::end(channels));
+            if (*high > 160 && *high - *low > 100) return true;
+        }
+    }
+    return false;
 }
 
 int fail(const char* what, xtest::WindowSession& session) {
@@ -108,6 +126,16 @@ int main(int argc, char** argv) {
             if (session->openURL(FeedLink) != 0) return fail("the feed's link was refused", *session);
             if (!session->waitUntil([&] { return session->commandCount(FeedQuery) > 0; }, 180s) || !session->quiet(0, 180s))
                 return fail("the feed did not open", *session);
+            // The first click comes once the feed shows its cards, so that it times the menu's first opening
+            // and not the drawing of cards still coming in.
+            // (Where the sample archive's first day shows none, it goes on after a while.)
+            size_t shown = 0;
+            bool cards = session->waitUntil([&] {
+                shown = log.lines().size();
+                return showsCards(session->display().capture(), scale);
+            }, 30s);
+            if (!cards) std::printf("the feed showed no cards within 30 s: the first click may meet cards still coming in\n");
+            if (cards && !session->quiet(shown ? shown - 1 : 0, 180s)) return fail("the feed did not fall quiet", *session);
 
             std::vector<double> latencies;
             const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
