@@ -10,8 +10,8 @@
 //     appear with a scroll are made).
 //   - Burger: once the feed shows its cards, the burger is clicked N times (and the menu closed again by a
 //     tap on the front); the time from the click's release to the first frame that redraws at least half the
-//     window (the content sliding away): median and largest. The first click is the menu's first opening:
-//     run the bench several times to see it more than once.
+//     window (the content sliding away): median and largest; and the longest frame interval of each slide.
+//     The first click is the menu's first opening: run the bench several times to see it more than once.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs.
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
             if (!cards) std::printf("the feed showed no cards within 30 s: the first click may meet cards still coming in\n");
             if (cards && !session->quiet(shown ? shown - 1 : 0, 180s)) return fail("the feed did not fall quiet", *session);
 
-            std::vector<double> latencies;
+            std::vector<double> latencies, slideLongest;
             const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
             for (int round = 0; round < rounds; ++round) {
                 session->tap(BurgerX, BurgerY);
@@ -147,6 +147,11 @@ int main(int argc, char** argv) {
                 for (size_t i = up + 1; i < lines.size(); ++i) {
                     if (lines[i].kind == "frame" && lines[i].area >= half) {
                         latencies.push_back((lines[i].time - lines[up].time) * 1000);
+                        // The slide from there on: its longest wait for a frame.
+                        auto slide = framesBetween(log, i - 1, lines.size());
+                        double longest = 0;
+                        for (size_t f = 1; f < slide.size(); ++f) longest = std::max(longest, (slide[f] - slide[f - 1]) * 1000);
+                        slideLongest.push_back(longest);
                         break;
                     }
                 }
@@ -179,6 +184,9 @@ int main(int argc, char** argv) {
                         *std::max_element(latencies.begin(), latencies.end()), latencies.size());
             for (double latency : latencies) std::printf(" %.0f", latency);
             std::printf(")\n");
+            std::printf("the menu's slide, longest frame interval:");
+            for (double longest : slideLongest) std::printf(" %.0f", longest);
+            std::printf(" ms\n");
             std::printf("load average at the end %s\n", loadAverage().c_str());
             return 0;
         }();
