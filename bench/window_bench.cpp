@@ -10,9 +10,10 @@
 //     views that appear with a scroll are made, and how many the host spent waiting for the finger's next
 //     move); then, for each interval over 25 ms, where the host says the time went (its frame log's "slow"
 //     line).
-//   - Burger: the burger is clicked N times (and the menu closed again by a tap on the front); the time from
-//     the click's release to the first frame that redraws at least half the window (the content sliding
-//     away): median and largest.
+//   - Burger: once the feed shows its cards, the burger is clicked N times (and the menu closed again by a
+//     tap on the front); the time from the click's release to the first frame that redraws at least half the
+//     window (the content sliding away): median and largest; and the longest frame interval of each slide.
+//     The first click is the menu's first opening: run the bench several times to see it more than once.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs.
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +84,21 @@ std::map<std::uint64_t, std::string> slowFrames(const std::filesystem::path& pat
     return accounts;
 }
 
+// The feed's cards are on screen, not the grey shapes that stand for them while it loads: something in full
+// colour (a card's icon, a face of the contacts strip) below the top bars and above the bottom bar.
+bool showsCards(const xtest::Picture& picture, int scale) {
+    if (picture.empty()) return false;
+    for (int y = 200 * scale; y < std::min(740 * scale, picture.height); y += 2 * scale) {
+        for (int x = 0; x < std::min((Width - 80) * scale, picture.width); x += 2 * scale) {
+            std::uint32_t p = picture.at(x, y);
+            int channels[] = {static_cast<int>(p >> 16) & 0xFF, static_cast<int>(p >> 8) & 0xFF, static_cast<int>(p) & 0xFF};
+            auto [low, high] = std::minmax_element(std::begin(channels), std::end(channels));
+            if (*high > 160 && *high - *low > 100) return true;
+        }
+    }
+    return false;
+}
+
 int fail(const char* what, xtest::WindowSession& session) {
     std::fprintf(stderr, "window_bench: %s\nThe application said:\n%s\nThe end of its frame log:\n%s", what,
                  session.errors().c_str(), session.frameLogTail(30).c_str());
@@ -133,8 +150,18 @@ int main(int argc, char** argv) {
             if (session->openURL(FeedLink) != 0) return fail("the feed's link was refused", *session);
             if (!session->waitUntil([&] { return session->commandCount(FeedQuery) > 0; }, 180s) || !session->quiet(0, 180s))
                 return fail("the feed did not open", *session);
+            // The first click comes once the feed shows its cards, so that it times the menu's first opening
+            // and not the drawing of cards still coming in.
+            // (Where the sample archive's first day shows none, it goes on after a while.)
+            size_t shown = 0;
+            bool cards = session->waitUntil([&] {
+                shown = log.lines().size();
+                return showsCards(session->display().capture(), scale);
+            }, 30s);
+            if (!cards) std::printf("the feed showed no cards within 30 s: the first click may meet cards still coming in\n");
+            if (cards && !session->quiet(shown ? shown - 1 : 0, 180s)) return fail("the feed did not fall quiet", *session);
 
-            std::vector<double> latencies;
+            std::vector<double> latencies, slideLongest;
             const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
             for (int round = 0; round < rounds; ++round) {
                 session->tap(BurgerX, BurgerY);
@@ -144,6 +171,12 @@ int main(int argc, char** argv) {
                 for (size_t i = up + 1; i < lines.size(); ++i) {
                     if (lines[i].kind == "frame" && lines[i].area >= half) {
                         latencies.push_back((lines[i].time - lines[up].time) * 1000);
+                        // The slide from there on: its longest wait for a frame.
+                        auto slide = framesBetween(log, i - 1, lines.size());
+                        double longest = 0;
+                        for (size_t f = 1; f < slide.size(); ++f)
+                            longest = std::max(longest, (slide[f]->time - slide[f - 1]->time) * 1000);
+                        slideLongest.push_back(longest);
                         break;
                     }
                 }
@@ -194,6 +227,9 @@ int main(int argc, char** argv) {
                         *std::max_element(latencies.begin(), latencies.end()), latencies.size());
             for (double latency : latencies) std::printf(" %.0f", latency);
             std::printf(")\n");
+            std::printf("the menu's slide, longest frame interval:");
+            for (double longest : slideLongest) std::printf(" %.0f", longest);
+            std::printf(" ms\n");
             std::printf("load average at the end %s\n", loadAverage().c_str());
             return 0;
         }();

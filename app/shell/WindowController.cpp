@@ -6,14 +6,13 @@
 #include <mutex>
 #include <vector>
 
-#include <cairo.h>
-
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
 #include "base/UserDefaults.h"
 #include "device/AdvertisingIdentifierManager.h"
+#include "gfx/ImageEffects.h"
 #include "model/BackendCommands.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -33,40 +32,11 @@
 #include "shell/KpRevealViewController.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
+#include "views/Window.h"
 
 namespace murvel {
 
 namespace {
-
-// `image` with each `factor` x `factor` block of its pixels averaged into one, at its scale over `factor`.
-std::shared_ptr<gfx::Image> averagedDown(const gfx::Image& image, int factor) {
-    auto upright = image.normalized();
-    if (!upright || factor < 2) return upright;
-    int width = upright->pixelWidth() / factor, height = upright->pixelHeight() / factor;
-    auto reduced = gfx::Image::create(std::max(1, width), std::max(1, height), upright->scale() / factor);
-    if (!reduced || width < 1 || height < 1) return upright;
-    cairo_surface_t* from = upright->surface();
-    cairo_surface_t* to = reduced->surface();
-    cairo_surface_flush(from);
-    cairo_surface_flush(to);
-    const unsigned char* source = cairo_image_surface_get_data(from);
-    unsigned char* target = cairo_image_surface_get_data(to);
-    int sourceStride = cairo_image_surface_get_stride(from), targetStride = cairo_image_surface_get_stride(to);
-    std::vector<std::uint32_t> sums(static_cast<size_t>(width) * 4);
-    const std::uint32_t count = static_cast<std::uint32_t>(factor * factor);
-    for (int y = 0; y < height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int row = 0; row < factor; ++row) {
-            const unsigned char* line = source + static_cast<size_t>(y * factor + row) * static_cast<size_t>(sourceStride);
-            for (int x = 0; x < width * factor; ++x)
-                for (int c = 0; c < 4; ++c) sums[static_cast<size_t>(x / factor) * 4 + static_cast<size_t>(c)] += line[x * 4 + c];
-        }
-        unsigned char* out = target + static_cast<size_t>(y) * static_cast<size_t>(targetStride);
-        for (size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<unsigned char>((sums[i] + count / 2) / count);
-    }
-    cairo_surface_mark_dirty(to);
-    return reduced;
-}
 
 std::mutex windowInstanceLock;
 std::weak_ptr<WindowController>& windowInstance() {
@@ -184,18 +154,18 @@ void WindowController::loadView() {
     containerView_->addSubview(content);
     wheelsMenu_->didMoveToParent(this);
 
-    // The concealing layer: a blurred picture of the content, above it and below the search panel.
-    concealingLayer_ = views::View::create(root->bounds());
-    concealingLayer_->setAlpha(0);
-    concealingLayer_->setUserInteractionEnabled(false);
+    // The concealing view: a blurred picture of the content, above it and below the search panel. It fades
+    // by itself, holding no other view, so that its picture is shown as it is rather than drawn again into a
+    // window-sized bitmap of its own on every fade.
     concealingView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
-    concealingView_->setFrame(concealingLayer_->bounds());
+    concealingView_->setFrame(root->bounds());
     concealingView_->setContentMode(views::ContentMode::ScaleToFill);
-    concealingLayer_->addSubview(concealingView_);
-    root->addSubview(concealingLayer_);
+    concealingView_->setAlpha(0);
+    concealingView_->setUserInteractionEnabled(false);
+    root->addSubview(concealingView_);
     // While the side menu is open, the blurred content takes the taps: one closes the menu.
     std::weak_ptr<views::ViewController> weakSelf = shared_from_this();
-    concealingLayer_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weakSelf](views::GestureRecognizer& tap) {
+    concealingView_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weakSelf](views::GestureRecognizer& tap) {
         if (tap.state() != views::GestureState::Ended) return;
         auto me = weakSelf.lock();
         for (auto* c = me ? me->parent() : nullptr; c; c = c->parent()) {
@@ -268,8 +238,7 @@ void WindowController::layoutScene() {
     searchField_->setFrame(field);
     closeButton_->setFrame({bounds.width() - kSearchFieldInset - kCloseButtonSize + 6, field.minY(), kCloseButtonSize, 44});
     topGradientView_->setFrame({0, height, bounds.width(), 40});
-    concealingLayer_->setFrame(bounds);
-    concealingView_->setFrame(concealingLayer_->bounds());
+    concealingView_->setFrame(bounds);
 }
 
 // --- The search panel ---
@@ -408,24 +377,45 @@ void WindowController::executeSearchWithString(AutocompleteView& view, const std
 
 // --- Concealing ---
 
-void WindowController::setConcealed(bool concealed) {
-    if (concealed) {
-        // The picture is taken at the screen's density, where every layer's kept bitmap serves as it is, and
-        // reduced before the blur: blurred by 15 points it loses nothing at two points a pixel, and blurring
-        // it at full density held the menu's slide back by most of a second.
-        auto snapshot = UIImageEffects::takeSnapshotOfView(*view());
-        if (snapshot) {
-            int factor = static_cast<int>(std::floor(snapshot->scale() / ConcealingScale));
-            if (factor >= 2) snapshot = averagedDown(*snapshot, factor);
+std::shared_ptr<gfx::Image> WindowController::concealedPicture() {
+    // Blurred by 15 points, the picture loses nothing at two points a pixel: each block of screen pixels is
+    // averaged into one before the blur.
+    auto& root = *view();
+    const double screen = views::Screen::main().scale();
+    const int factor = std::max(1, static_cast<int>(std::floor(screen / ConcealingScale)));
+    // What the screen shows of the content now, when the window's presenter keeps it: nothing is drawn again,
+    // and the slide starts at once.
+    if (auto* window = root.window()) {
+        gfx::Rect shown = root.convertRectTo(root.bounds(), nullptr);
+        if (shown.size == root.bounds().size) {
+            if (auto picture = window->presentedPicture(shown, screen / factor)) return picture;
         }
+    }
+    // Otherwise drawn at the screen's density, where every layer's kept bitmap serves as it is.
+    auto snapshot = UIImageEffects::takeSnapshotOfView(root);
+    if (!snapshot || factor < 2) return snapshot;
+    auto reduced = gfx::ImageEffects::averagedDown(*snapshot, factor);
+    return reduced ? reduced : snapshot;
+}
+
+void WindowController::setConcealed(bool concealed) {
+    concealed_ = concealed;
+    if (concealed) {
         concealingView_->setImage(UIImageEffects::imageByApplyingBlurToImage(
-            snapshot, 15, gfx::Color::fromWhite(1, 0.6), 0.6, nullptr));
+            concealedPicture(), 15, gfx::Color::fromWhite(1, 0.6), 0.6, nullptr));
         double alpha = supressesConcealingView ? 0.02 : 1;
-        concealingLayer_->setUserInteractionEnabled(true);
-        views::View::animate(0.2, [this, alpha] { concealingLayer_->setAlpha(alpha); });
+        concealingView_->setUserInteractionEnabled(true);
+        // The veil starts to fade in after this turn, once the slide's first frame is shown: that frame does
+        // not wait for the window-sized bitmap the veil is shown from (made when it first shows at all).
+        std::weak_ptr<WindowController> weak = self();
+        base::DispatchQueue::main()->async([weak, alpha] {
+            auto controller = weak.lock();
+            if (!controller || !controller->concealed_) return;
+            views::View::animate(0.2, [view = controller->concealingView_, alpha] { view->setAlpha(alpha); });
+        });
     } else if (isViewLoaded()) {  // a view not loaded yet shows nothing to uncover
-        concealingLayer_->setUserInteractionEnabled(false);
-        views::View::animate(0.2, [this] { concealingLayer_->setAlpha(0); });
+        concealingView_->setUserInteractionEnabled(false);
+        views::View::animate(0.2, [this] { concealingView_->setAlpha(0); });
     }
 }
 

@@ -129,13 +129,14 @@ public:
 private:
     void layoutScene();
     std::shared_ptr<WindowController> self();
+    // The content at ConcealingScale, before the blur.
+    std::shared_ptr<gfx::Image> concealedPicture();
 
     std::shared_ptr<AutocompleteView> searchField_;
     std::unique_ptr<SearchTokensController> searchTokensController_;
     CompletionHandler tokensCompletionHandler_;  // main queue only
     std::atomic<unsigned> suggestionGeneration_{0};  // one more for every stored handler
-    std::shared_ptr<views::View> topBarView_, containerView_, searchBackgroundView_, topGradientView_,
-        concealingLayer_;
+    std::shared_ptr<views::View> topBarView_, containerView_, searchBackgroundView_, topGradientView_;
     std::shared_ptr<views::Button> closeButton_;
     std::shared_ptr<views::ImageView> concealingView_;
     std::shared_ptr<WheelsMenuViewController> wheelsMenu_;
@@ -143,6 +144,7 @@ private:
     double keyboardHeight_ = 0;
     DentFilterPtr startFilter_;
     bool initialAnimation_ = false;
+    bool concealed_ = false;
     std::vector<base::ObserverToken> observers_;
 };
 

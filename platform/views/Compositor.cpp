@@ -61,6 +61,13 @@ Box deviceBox(const Matrix& m, const gfx::Rect& r) {
     return {clampToInt(std::floor(x0)), clampToInt(std::floor(y0)), clampToInt(std::ceil(x1)), clampToInt(std::ceil(y1))};
 }
 
+// The pixels a bitmap of `width` x `height` pixels painted through `m` with a smoothing filter reaches. The
+// filter blends its edge pixels outwards: by half a bitmap pixel where it stretches the bitmap (a layer made
+// small and shown again at its size while it moves), by up to one target pixel where it shrinks it.
+Box smoothBox(const Matrix& m, int width, int height) {
+    return deviceBox(m, {-0.5, -0.5, double(width) + 1, double(height) + 1}).outset(1);
+}
+
 uint64_t mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 uint64_t bitsOf(double d) {
     uint64_t u;
@@ -350,7 +357,7 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
                 }
                 if (op.smooth) {
-                    // Transformed: painted as far as the bitmap reaches (nothing is sampled outside it), in
+                    // Transformed: painted as far as the filter reaches from the bitmap (see smoothBox), in
                     // one pass; a shape of its outline would be drawn span by span, or through a mask when
                     // faded.
                     cairo_paint_with_alpha(cr, std::min(op.alpha, 1.0));
@@ -910,7 +917,7 @@ private:
             op.smooth = true;
             // Shown at another scale than it was made for (while it moves): the quick filter.
             op.bilinear = !nearly(store.scale, aligned ? m.xx : linearScale(m));
-            op.box = deviceBox(op.m, {0, 0, double(pw), double(ph)}).intersect(cull);
+            op.box = smoothBox(op.m, pw, ph).intersect(cull);
         }
     }
 
@@ -1098,7 +1105,7 @@ private:
             op.m = onTarget;
             op.smooth = true;
             op.bilinear = true;
-            op.box = deviceBox(op.m, {0, 0, double(w), double(h)}).intersect(cull);
+            op.box = smoothBox(op.m, w, h).intersect(cull);
         }
         if (!op.box.empty()) push(out, std::move(op));
     }

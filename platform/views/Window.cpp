@@ -14,6 +14,10 @@ Window::Window(const gfx::Rect& frame) : View(frame) { refreshSafeAreaInsets(); 
 Window::Window() : Window(Screen::main().bounds()) {}
 Window::~Window() = default;
 
+std::shared_ptr<gfx::Image> Window::presentedPicture(const gfx::Rect& rect, double scale) const {
+    return presented_ && scale > 0 ? presented_(rect, scale) : nullptr;
+}
+
 std::shared_ptr<Window> Window::create(const gfx::Rect& frame) {
     auto w = std::make_shared<Window>(frame);
     return w;

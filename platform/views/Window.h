@@ -3,9 +3,11 @@
 // view that the hit test finds where it began, and to the recognizers of that view and its ancestors.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "gfx/Image.h"
 #include "views/View.h"
 
 namespace views {
@@ -42,6 +44,14 @@ public:
     // Fingers on the window now.
     const TouchSet& activeTouches() const { return active_; }
 
+    // What the screen shows of `rect` (window points) as last presented, at `scale` pixels per point: each
+    // block of presented pixels averaged into one. Null when nothing presents this window, nothing was
+    // presented yet, or the presented pixels do not divide into such blocks.
+    std::shared_ptr<gfx::Image> presentedPicture(const gfx::Rect& rect, double scale) const;
+    // Set by whatever presents the window (a desktop window host); an empty function when it goes.
+    using PresentedPicture = std::function<std::shared_ptr<gfx::Image>(const gfx::Rect& rect, double scale)>;
+    void setPresentedPictureSource(PresentedPicture source) { presented_ = std::move(source); }
+
 private:
     void deliverToViews(TouchPhase phase, const TouchSet& touches, const Event& event);
 
@@ -50,6 +60,7 @@ private:
     TouchSet active_;
     std::vector<std::shared_ptr<GestureRecognizer>> sequence_;
     std::vector<std::weak_ptr<Touch>> cancelledForView_;
+    PresentedPicture presented_;
 };
 
 }  // namespace views

@@ -14,6 +14,7 @@
 #include "base/RunLoop.h"
 #include "base/Timer.h"
 #include "gfx/Context.h"
+#include "gfx/ImageEffects.h"
 #include "views/Animation.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -475,6 +476,9 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
                                            height, SDL_WINDOW_SHOWN);
     if (!desktop_->sdlWindow) throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
     desktop_->bitmap = std::make_unique<gfx::BitmapContext>(size, options_.scale, true);
+    // The frame buffer holds what the desktop window shows: a picture of part of the screen is read from it,
+    // without drawing anything again.
+    window_->setPresentedPictureSource([this](const gfx::Rect& rect, double scale) { return presentedPicture(rect, scale); });
     SDL_StartTextInput();
     // The X server's time of each input event comes in the window-system messages.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -486,6 +490,7 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
 }
 
 WindowHost::~WindowHost() {
+    window_->setPresentedPictureSource(nullptr);
     if (frameLog_) std::fclose(frameLog_);
 }
 
@@ -622,6 +627,19 @@ void WindowHost::logSlowFrame(double shown) {
     }
     // The rest of this turn counts towards the next frame.
     a = Desktop::Account{.lastFrame = shown, .lastTurnEnd = a.lastTurnEnd, .turnStart = shown, .cpuStart = threadSeconds()};
+}
+
+std::shared_ptr<gfx::Image> WindowHost::presentedPicture(const gfx::Rect& rect, double scale) const {
+    if (frames_ == 0 || !(scale > 0)) return nullptr;
+    double factor = options_.scale / scale;
+    auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
+    double x = rect.minX() * options_.scale, y = rect.minY() * options_.scale;
+    double width = rect.width() * options_.scale, height = rect.height() * options_.scale;
+    if (!whole(factor) || factor < 1 || !whole(x) || !whole(y) || !whole(width) || !whole(height)) return nullptr;
+    gfx::Image frame(cairo_get_target(desktop_->bitmap->cairo()), options_.scale);
+    return gfx::ImageEffects::averagedDown(frame, static_cast<int>(std::lround(factor)), static_cast<int>(std::lround(x)),
+                                           static_cast<int>(std::lround(y)), static_cast<int>(std::lround(width)),
+                                           static_cast<int>(std::lround(height)));
 }
 
 void WindowHost::bringToFront() {

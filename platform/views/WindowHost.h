@@ -97,6 +97,9 @@ public:
 
     // What the desktop window shows now, read back from it (null before the first frame).
     std::shared_ptr<gfx::Image> screenshot() const;
+    // The last frame presented of `rect` (window points) at `scale` pixels per point, from the frame buffer
+    // (see Window::presentedPicture).
+    std::shared_ptr<gfx::Image> presentedPicture(const gfx::Rect& rect, double scale) const;
 
     std::function<void()> onClose;
 

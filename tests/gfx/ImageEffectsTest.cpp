@@ -88,3 +88,44 @@ TEST(ImageEffectsTest, SaturationAndTint) {
     EXPECT_GT(blurred->pixelAt(11, 5).alpha, 0.1);  // spread over the edge
     EXPECT_LT(blurred->pixelAt(9, 5).alpha, 0.9);
 }
+
+TEST(ImageEffectsTest, AveragedDownAveragesWholeBlocks) {
+    // 7 x 5 pixels at scale 2: columns 0-1 red, 2-3 blue, the rest half-transparent green.
+    BitmapContext context(Size{3.5, 2.5}, 2);
+    context.setFillColor(Color(1, 0, 0));
+    context.fillRect(Rect{0, 0, 1, 2.5});
+    context.setFillColor(Color(0, 0, 1));
+    context.fillRect(Rect{1, 0, 1, 2.5});
+    context.setFillColor(Color(0, 1, 0, 0.5));
+    context.fillRect(Rect{2, 0, 1.5, 2.5});
+    auto image = context.makeImage();
+    ASSERT_EQ(image->pixelWidth(), 7);
+
+    auto halved = ImageEffects::averagedDown(*image, 2);
+    ASSERT_TRUE(halved);
+    EXPECT_EQ(halved->pixelWidth(), 3) << "the last column and row make no whole block";
+    EXPECT_EQ(halved->pixelHeight(), 2);
+    EXPECT_DOUBLE_EQ(halved->scale(), 1);
+    EXPECT_EQ(halved->pixelAt(0, 1), Color(1, 0, 0));
+    EXPECT_EQ(halved->pixelAt(1, 0), Color(0, 0, 1));
+    EXPECT_NEAR(halved->pixelAt(2, 0).alpha, 0.5, 0.01);
+
+    // An area of the image as it is stored: a block across red and blue is their mean.
+    auto mixed = ImageEffects::averagedDown(*image, 2, 1, 1, 2, 4);
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->pixelWidth(), 1);
+    EXPECT_EQ(mixed->pixelHeight(), 2);
+    Color mean = mixed->pixelAt(0, 0);
+    EXPECT_NEAR(mean.red, 0.5, 0.01);
+    EXPECT_NEAR(mean.blue, 0.5, 0.01);
+    EXPECT_NEAR(mean.alpha, 1, 0.01);
+
+    EXPECT_EQ(ImageEffects::averagedDown(*image, 1)->pixelWidth(), 7) << "nothing to reduce";
+    struct Area {
+        int x, y, width, height;
+    };
+    for (Area outside : {Area{-1, 0, 4, 4}, Area{4, 0, 4, 4}, Area{0, 2, 4, 4}, Area{0, 0, 1, 4}}) {
+        EXPECT_EQ(ImageEffects::averagedDown(*image, 2, outside.x, outside.y, outside.width, outside.height), nullptr)
+            << outside.x << "," << outside.y << " " << outside.width << "x" << outside.height;
+    }
+}

@@ -431,6 +431,28 @@ TEST_F(CompositorTest, MovingImagesScaleFromTheirPictureWithoutBitmapsOfTheirOwn
     EXPECT_EQ(compositor.lastStats().storesDrawn, 1u) << "its background is drawn with it";
 }
 
+TEST_F(CompositorTest, WhatAStretchedBitmapBlursPastItsEdgesIsRepaintedWhenItRests) {
+    // While a layer moves, its bitmap is shown stretched from the size it was made at, and the filter blends
+    // its edge pixels outwards, past the layer's bounds. A bar made in its own space while it turns small
+    // comes back, stretched, to where its top edge falls on a whole pixel: the row above it is tinted in
+    // that frame, and must be as a fresh drawing shows it once the bar rests.
+    auto root = View::create({0, 0, 120, 90});
+    root->setBackgroundColor(gfx::Color(0.2, 0.2, 0.3, 1));
+    auto bar = View::create({10, 20, 23, 2});
+    bar->setBackgroundColor(gfx::Color::white());
+    bar->layer()->setCornerRadius(1);
+    root->addSubview(bar);
+    frame(*root);
+    bar->setTransform(gfx::AffineTransform::makeRotation(0.3).scaled(0.85, 0.85));
+    frame(*root);  // the first move: drawn at that size
+    bar->setTransform(gfx::AffineTransform::identity());
+    frame(*root);  // still moving: the small bitmap stretched back to full size
+    frame(*root);  // at rest: drawn exactly again
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 1u);
+    auto compared = gfx::ImageComparison::compare(*target.makeImage(), *fresh(*root), 0);
+    EXPECT_EQ(compared.differingFraction, 0) << compared.description();
+}
+
 TEST_F(CompositorTest, LetsGoOfTheBitmapsOfLayersTakenOutOfTheTree) {
     auto root = View::create({0, 0, 120, 90});
     auto taken = std::make_shared<Counting>(gfx::Rect{10, 10, 24, 24});

@@ -188,6 +188,7 @@ TEST_F(WindowHostTest, AFrameIsPresentedWhenSomethingChanged) {
     box->setBackgroundColor(gfx::Color(1, 0, 0));
     window->addSubview(box);
     EXPECT_EQ(host->screenshot(), nullptr);
+    EXPECT_EQ(window->presentedPicture({0, 0, 100, 100}, 0.5), nullptr) << "nothing presented yet";
 
     EXPECT_TRUE(host->processEvents());
     EXPECT_EQ(host->framesPresented(), 1u);
@@ -197,6 +198,19 @@ TEST_F(WindowHostTest, AFrameIsPresentedWhenSomethingChanged) {
     EXPECT_EQ(shot->pixelHeight(), 844);
     EXPECT_EQ(shot->pixelAt(50, 40), gfx::Color(1, 0, 0));
     EXPECT_EQ(shot->pixelAt(200, 400), gfx::Color(0, 0, 1));
+
+    // The presented frame, read back from the frame buffer in averaged blocks: the box's left edge is half
+    // red, half blue.
+    ASSERT_EQ(host->options().scale, 1);
+    auto edge = window->presentedPicture({9, 20, 4, 2}, 0.5);
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->pixelWidth(), 2);
+    EXPECT_EQ(edge->pixelHeight(), 1);
+    EXPECT_NEAR(edge->pixelAt(0, 0).red, 0.5, 0.01);
+    EXPECT_NEAR(edge->pixelAt(0, 0).blue, 0.5, 0.01);
+    EXPECT_EQ(edge->pixelAt(1, 0), gfx::Color(1, 0, 0));
+    EXPECT_EQ(window->presentedPicture({0, 0, 10, 10}, 0.3), nullptr) << "no whole blocks of pixels";
+    EXPECT_EQ(window->presentedPicture({380, 0, 20, 10}, 0.5), nullptr) << "beyond the frame";
 
     host->processEvents();
     EXPECT_EQ(host->framesPresented(), 1u);  // nothing changed, nothing drawn
@@ -211,6 +225,8 @@ TEST_F(WindowHostTest, AFrameIsPresentedWhenSomethingChanged) {
     EXPECT_EQ(shot->pixelAt(160, 40), gfx::Color(1, 0, 0));
     advance(1);
     EXPECT_EQ(host->screenshot()->pixelAt(260, 40), gfx::Color(1, 0, 0));
+    host.reset();
+    EXPECT_EQ(window->presentedPicture({0, 0, 100, 100}, 0.5), nullptr) << "the host is gone";
 }
 
 TEST_F(WindowHostTest, KeysTypeIntoTheEditingFieldAndTheStatusBarScrollsToTop) {

@@ -17,7 +17,9 @@
 #include "ui/AlertController.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "Vello/BackendURL.h"
+#include "gfx/Context.h"
 #include "views/ImageView.h"
+#include "views/Window.h"
 
 namespace murvel::test {
 namespace {
@@ -240,22 +242,44 @@ TEST_F(WindowControllerTest, TheContentBlursWhileTheMenuIsOpen) {
     ASSERT_TRUE(inner);
     auto top = std::dynamic_pointer_cast<WindowController>(inner->frontViewController());
     ASSERT_TRUE(top);
-    auto layer = top->concealingView()->superview();
-    EXPECT_EQ(layer->alpha(), 0);
+    auto concealing = top->concealingView();
+    EXPECT_EQ(concealing->alpha(), 0);
 
     inner->revealToggleAnimated(true);
-    ASSERT_TRUE(top->concealingView()->image()) << "the blurred snapshot is taken before the slide";
+    ASSERT_TRUE(concealing->image()) << "the blurred snapshot is taken before the slide";
     finishAnimations();
-    EXPECT_EQ(layer->alpha(), 1);
+    EXPECT_EQ(concealing->alpha(), 1);
     inner->revealToggleAnimated(true);
     finishAnimations();
-    EXPECT_EQ(layer->alpha(), 0);
-    EXPECT_TRUE(top->concealingView()->image()) << "the picture stays until the next concealing";
+    EXPECT_EQ(concealing->alpha(), 0);
+    EXPECT_TRUE(concealing->image()) << "the picture stays until the next concealing";
+
+    // Where the window's presenter keeps what is on screen, the picture is read from it at half a pixel per
+    // point, not drawn again.
+    auto* window = top->view()->window();
+    ASSERT_TRUE(window);
+    std::vector<std::pair<gfx::Rect, double>> asked;
+    window->setPresentedPictureSource([&](const gfx::Rect& rect, double scale) {
+        asked.emplace_back(rect, scale);
+        return gfx::BitmapContext(rect.size, scale, true).makeImage();  // black
+    });
+    auto onScreen = top->view()->convertRectTo(top->view()->bounds(), nullptr);
+    inner->revealToggleAnimated(true);
+    window->setPresentedPictureSource(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, onScreen);
+    EXPECT_DOUBLE_EQ(asked[0].second, WindowController::ConcealingScale);
+    ASSERT_TRUE(concealing->image());
+    EXPECT_EQ(concealing->image()->pixelWidth(), static_cast<int>(asked[0].first.width() / 2));
+    EXPECT_NEAR(concealing->image()->pixelAt(50, 100).red, 0.6, 0.02) << "black under the white veil";
+    finishAnimations();
+    inner->revealToggleAnimated(true);
+    finishAnimations();
 
     top->supressesConcealingView = true;
     inner->revealToggleAnimated(true);
     finishAnimations();
-    EXPECT_DOUBLE_EQ(layer->alpha(), 0.02);
+    EXPECT_DOUBLE_EQ(concealing->alpha(), 0.02);
 }
 
 TEST_F(WindowControllerTest, KeyboardsElsewhereCloseThePanelWithoutEffectAndTheStatusBarFollowsTheViewers) {
