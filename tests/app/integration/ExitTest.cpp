@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Service.h"
+#include "support/Spawn.h"
 #include "support/TempAppFolder.h"
 
 namespace {
@@ -26,18 +27,14 @@ struct Outcome {
 
 Outcome runHeadless(const std::filesystem::path& home, const std::string& backend, const std::string& ca) {
     std::filesystem::path errors = home / "stderr.txt";
-    pid_t child = ::fork();
-    if (child == 0) {
-        int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::setenv("HOME", home.c_str(), 1);
-        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) ::unsetenv(v);
-        ::execl(MURVEL_APP_BINARY, MURVEL_APP_BINARY, "--headless", "--backend", backend.c_str(), "--ca-file", ca.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    std::filesystem::remove(errors);
+    support::Spawn spawn;
+    spawn.program = MURVEL_APP_BINARY;
+    spawn.arguments = {"--headless", "--backend", backend, "--ca-file", ca};
+    spawn.set = {{"HOME", home.string()}};
+    spawn.unset = {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
+    spawn.errors = errors.string();
+    pid_t child = spawn.start();
     Outcome run;
     ::waitpid(child, &run.status, 0);
     std::ifstream in(errors);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Service.h"
+#include "support/Spawn.h"
 #if defined(MURVEL_COPY_SAMPLE_ARCHIVE)
 #include "support/SampleArchiveCopy.h"
 #else
@@ -70,33 +71,24 @@ bool WindowSession::waitForWindow(std::chrono::seconds limit) {
 
 // Runs the application's binary with the session's display, home and temporary folders.
 pid_t WindowSession::launch(const std::vector<std::string>& arguments) {
-    std::filesystem::path log = home_ / "stderr.txt";
-    std::string settings = settingsFile();
-    pid_t child = ::fork();
-    if (child == 0) {
-        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        ::dup2(fd, 2);
-        ::dup2(fd, 1);
-        ::setenv("DISPLAY", display_->name().c_str(), 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("SDL_VIDEODRIVER");
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
+    support::Spawn spawn;
+    spawn.program = options_.binary;
+    spawn.arguments = arguments;
+    spawn.set = {
+        {"DISPLAY", display_->name()},
+        {"HOME", home_.string()},
+        {"TMPDIR", (home_ / "tmp").string()},
         // The session's own runtime folder, and with it its own socket for URLs handed over: an instance of the
         // application elsewhere on the machine (another test, a benchmark) must not take them.
-        ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
-        ::setenv("MURVEL_KEYCHAIN", "files", 1);
-        ::setenv("MURVEL_SETTINGS", settings.c_str(), 1);
-        ::setenv("MURVEL_FRAME_LOG", frameLog_->path().c_str(), 1);
-        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
-            ::unsetenv(v);
-        std::vector<char*> argv{const_cast<char*>(options_.binary.c_str())};
-        for (auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(options_.binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return child;
+        {"XDG_RUNTIME_DIR", (home_ / "run").string()},
+        {"MURVEL_KEYCHAIN", "files"},
+        {"MURVEL_SETTINGS", settingsFile()},
+        {"MURVEL_FRAME_LOG", frameLog_->path().string()},
+    };
+    spawn.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                   "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"};
+    spawn.output = spawn.errors = (home_ / "stderr.txt").string();
+    return spawn.start();
 }
 
 // The build's settings with the session's window scale.
