@@ -48,6 +48,7 @@ void CollectionDataSource::clearContent() {
     perceptualHashes_.reserve(100);
     shortHashes_.clear();
     blockHeads_.clear();
+    blockValuesSeen_.assign(HashBlocks * BlockValueWords, 0);
     blockNext_.clear();
     dentDigests_.clear();
     dataItems_.clear();
@@ -232,6 +233,9 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         std::size_t heads[HashBlocks];
         for (std::size_t block = 0; block < HashBlocks; ++block) {
             heads[block] = shortHashBucket(word, block);
+            // Most values of a block no hash has had yet: then there is no chain to walk.
+            const std::size_t seen = block * BlockValueWords * 64 + ((word >> (block * 13)) & 0x1FFF);
+            if (!(blockValuesSeen_[seen / 64] >> (seen % 64) & 1)) continue;
             for (std::int32_t at = blockHeads_[heads[block]]; at >= 0;
                  at = blockNext_[static_cast<std::size_t>(at) * HashBlocks + block]) {
                 if (bitCount(word ^ shortHashes_[static_cast<std::size_t>(at)]) < 5) return true;
@@ -240,9 +244,11 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
         auto index = static_cast<std::int32_t>(shortHashes_.size());
         shortHashes_.push_back(word);
-        for (std::size_t head : heads) {
-            blockNext_.push_back(blockHeads_[head]);
-            blockHeads_[head] = index;
+        for (std::size_t block = 0; block < HashBlocks; ++block) {
+            blockNext_.push_back(blockHeads_[heads[block]]);
+            blockHeads_[heads[block]] = index;
+            const std::size_t seen = block * BlockValueWords * 64 + ((word >> (block * 13)) & 0x1FFF);
+            blockValuesSeen_[seen / 64] |= std::uint64_t(1) << (seen % 64);
         }
         return false;
     }

@@ -148,6 +148,10 @@ private:
     std::vector<std::uint64_t> shortHashes_;
     std::vector<std::int32_t> blockHeads_;
     std::vector<std::int32_t> blockNext_;
+    // A bit for each value of each block that some hash has: 1 KB a block, which stays near where the heads
+    // would not, and spares most look-ups the heads.
+    static constexpr std::size_t BlockValueWords = 8192 / 64;
+    std::vector<std::uint64_t> blockValuesSeen_ = std::vector<std::uint64_t>(HashBlocks * BlockValueWords, 0);
     unsigned headBits_ = 0;
     std::vector<FeedItemData::Ptr> dataItems_;
     std::vector<std::vector<FeedItemData::Ptr>> sectionItems_;
