@@ -59,6 +59,13 @@ public:
     }
 };
 
+// The concealing view's layer: its blurred picture, new with every opening, is shown stretched straight from
+// the image rather than first drawn into a window-sized bitmap (fresh memory on every opening).
+class ConcealingLayer : public views::Layer {
+public:
+    bool showsContentsUnstored() const override { return true; }
+};
+
 double keyboardEndHeight(const base::Notification& notification) { return KeyboardChange::from(notification).height; }
 
 }  // namespace
@@ -156,8 +163,8 @@ void WindowController::loadView() {
 
     // The concealing view: a blurred picture of the content, above it and below the search panel. It fades
     // by itself, holding no other view, so that its picture is shown as it is rather than drawn again into a
-    // window-sized bitmap of its own on every fade.
-    concealingView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+    // window-sized bitmap with its subtree on every fade.
+    concealingView_ = std::make_shared<views::ImageView>(std::make_shared<ConcealingLayer>());
     concealingView_->setFrame(root->bounds());
     concealingView_->setContentMode(views::ContentMode::ScaleToFill);
     concealingView_->setAlpha(0);

@@ -248,6 +248,7 @@ struct Op {
     uint64_t serial = 0;
     bool smooth = false;
     bool bilinear = false;  // smooth, and the quick filter (a bitmap stretched while it moves)
+    bool padded = false;    // smooth, with the bitmap's edge pixels repeated up to its edge (no blur past it)
     Layer::Backdrop backdrop;
     int clip = -1;
     Box box;
@@ -355,6 +356,12 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
                 } else if (op.bilinear) {
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+                }
+                if (op.padded) {
+                    // Stretched over the layer's bounds, sharp at their edges as a bitmap of its own would be.
+                    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+                    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                    cairo_clip(cr);
                 }
                 if (op.smooth) {
                     // Transformed: painted as far as the filter reaches from the bitmap (see smoothBox), in
@@ -803,6 +810,16 @@ private:
                 keep = true;
             }
         }
+        bool padded = false;
+        if (!keep && layer.showsContentsUnstored()) {
+            if (auto unstored = unstoredContents(layer, s, store, same, scale)) {
+                store = unstored;
+                const_cast<Layer&>(layer).backingStore = store;
+                const_cast<Layer&>(layer).clearNeedsDisplay();
+                keep = true;
+                padded = true;
+            }
+        }
         bool growing = !keep && same && followsMotion_ && inMotion && store->image && scale > store->scale * kMaxStretch;
         if (growing) scale *= kGrowAhead;
         Op op;
@@ -810,6 +827,7 @@ private:
         op.layer = &layer;
         op.alpha = alpha;
         op.clip = clip;
+        op.padded = padded;
         std::optional<PictureKey> picture;
         if (!keep) picture = pictureKey(layer, s, aligned, scale, fx, fy);
         if (picture) {
@@ -891,6 +909,14 @@ private:
         auto store = emptyStore(layer, s, false, scale, 0, 0);
         store->image = std::move(level);
         return store;
+    }
+
+    // The store of a layer shown from its contents image itself: the one it has while its look stays the
+    // same, else one holding the image (or its nearest halved copy). Nothing when the layer is no such layer.
+    static std::shared_ptr<Store> unstoredContents(const Layer& layer, const LayerState& s,
+                                                   const std::shared_ptr<Store>& kept, bool same, double shownScale) {
+        if (same && kept->image && !kept->aligned) return kept;
+        return imageLevelStore(layer, s, shownScale);
     }
 
     // Where a store goes on the target.

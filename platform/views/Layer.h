@@ -163,6 +163,10 @@ public:
     // True when the layer's own look may be drawn on another thread while the main thread waits (it reads
     // nothing but the layer and its view): contents images, text, and views that say so.
     virtual bool drawsConcurrently() const;
+    // True for a layer that shows nothing but its contents image stretched over its bounds and wants it drawn
+    // from the image itself on every frame, with no bitmap of its own (one made anew with every new image
+    // would cost more than the frames that show it).
+    virtual bool showsContentsUnstored() const { return false; }
     // What lies behind the layer, blurred, shows through its bounds (frosted glass) with `amount` of the
     // blur on screen (0..1, the rest is the unblurred backdrop). None for ordinary layers.
     struct Backdrop {

@@ -431,6 +431,54 @@ TEST_F(CompositorTest, MovingImagesScaleFromTheirPictureWithoutBitmapsOfTheirOwn
     EXPECT_EQ(compositor.lastStats().storesDrawn, 1u) << "its background is drawn with it";
 }
 
+TEST_F(CompositorTest, ImagesShownUnstoredAreStretchedStraightIntoTheFrame) {
+    // A picture at a quarter of the target's density, stretched over most of the window as it fades in and
+    // is replaced: no bitmap of the layer's own is ever made, and the frames match a scene that makes one.
+    struct Unstored : Layer {
+        bool showsContentsUnstored() const override { return true; }
+    };
+    auto picture = [](const gfx::Color& color) {
+        gfx::BitmapContext bitmap({25, 20}, 1, false);
+        bitmap.setFillColor(gfx::Color::white());
+        bitmap.fillRect({0, 0, 25, 20});
+        bitmap.setFillColor(color);
+        bitmap.fillEllipse({3, 2, 18, 15});
+        return bitmap.makeImage();
+    };
+    auto first = picture(gfx::Color(0.1, 0.3, 0.9, 1)), second = picture(gfx::Color(0.9, 0.5, 0.1, 1));
+    auto makeScene = [](std::shared_ptr<ImageView> veil) {
+        auto root = View::create({0, 0, 120, 90});
+        root->setBackgroundColor(gfx::Color(0.2, 0.6, 0.3, 1));
+        veil->setFrame({5, 5, 100, 80});
+        veil->setContentMode(ContentMode::ScaleToFill);
+        root->addSubview(veil);
+        return root;
+    };
+    auto shownVeil = std::make_shared<ImageView>(std::make_shared<Unstored>());
+    auto referenceVeil = std::make_shared<ImageView>(std::shared_ptr<gfx::Image>());
+    auto shown = makeScene(shownVeil), reference = makeScene(referenceVeil);
+    auto expectLikeTheReference = [&](const char* when) {
+        EXPECT_EQ(compositor.lastStats().storesDrawn, 0u) << when;
+        auto compared = gfx::ImageComparison::compare(*target.makeImage(), *fresh(*reference), 8);
+        EXPECT_EQ(compared.differingFraction, 0) << when << ": " << compared.description();
+    };
+    for (auto& veil : {shownVeil, referenceVeil}) {
+        veil->setImage(first);
+        veil->setAlpha(0.5);
+    }
+    frame(*shown);
+    expectLikeTheReference("half faded in");
+    shownVeil->setAlpha(1);
+    referenceVeil->setAlpha(1);
+    frame(*shown);
+    expectLikeTheReference("opaque");
+    EXPECT_TRUE(frame(*shown).empty()) << "nothing changed: nothing repainted";
+    shownVeil->setImage(second);
+    referenceVeil->setImage(second);
+    frame(*shown);
+    expectLikeTheReference("another picture");
+}
+
 TEST_F(CompositorTest, WhatAStretchedBitmapBlursPastItsEdgesIsRepaintedWhenItRests) {
     // While a layer moves, its bitmap is shown stretched from the size it was made at, and the filter blends
     // its edge pixels outwards, past the layer's bounds. A bar made in its own space while it turns small
