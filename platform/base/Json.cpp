@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
@@ -15,8 +17,12 @@
 #define MURVEL_JSON_UNDER_ASAN
 #endif
 #endif
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(MURVEL_JSON_UNDER_ASAN)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(MURVEL_JSON_UNDER_ASAN)
+#if defined(__SSE4_2__)  // only when the build targets it
+#define RAPIDJSON_SSE42
+#elif defined(__SSE2__)
 #define RAPIDJSON_SSE2
+#endif
 #endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -85,8 +91,12 @@ std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
 
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
 
-// The keys of one document: each text is made once, and the objects that use it borrow it. Before each key's
-// text lies the number of the last object that had it, so that a key repeated within an object shows at once.
+// The keys of one document: each text is made once, and the objects that use it borrow it. A key is known by
+// its number (its slot's position + 1). Each slot keeps the key that followed it last time: objects of one
+// document mostly repeat the keys of others in the same order, so that key is tried before the table. It also
+// keeps the number of the last object that had it. Objects are numbered as they open, so a key last had by the
+// object being read or by a later one (which lies within it) may be a repeated one; only then are the object's
+// keys so far looked through.
 class KeyTable {
 public:
     explicit KeyTable(ValueArena& arena) : arena_(arena) {}
@@ -94,53 +104,78 @@ public:
     KeyTable(const KeyTable&) = delete;
     KeyTable& operator=(const KeyTable&) = delete;
 
-    // The key with this text; `valid` checks a text that is not in the table yet. False when it fails.
+    // What the table knows of the object being read.
+    struct Object {
+        std::uint64_t number = 0;   // counts the document's objects
+        std::uint32_t lastKey = 0;  // the number of its last key so far, 0 before its first
+        bool repeated = false;      // whether one of its keys came twice
+        std::size_t start = 0;      // where its members begin on the reader's stack
+    };
+
+    void open(Object& object, std::size_t start) { object = Object{++objects_, 0, false, start}; }
+
+    // The key with this text, for the next member of `object`; `valid` checks a text that is not in the table
+    // yet, `seen` whether a key came before in the object. At least 8 readable bytes follow the text. False when
+    // it fails.
+    template <typename Check, typename Seen>
+    bool key(const char* text, std::size_t length, base::String& key, Object& object, Check&& valid, Seen&& seen) {
+        if (length == 0) {
+            if (emptyKey_ >= object.number && !object.repeated) object.repeated = seen(key);
+            emptyKey_ = object.number;
+            return true;
+        }
+        std::uint32_t previous = object.lastKey;
+        std::uint32_t guess = previous ? slots_[previous - 1].next : first_;
+        std::uint32_t found = 0;
+        if (guess) {
+            const Slot& slot = slots_[guess - 1];
+            if (slot.length == length && sameBytes<true>(slot.key.data(), text, length)) found = guess;
+        }
+        if (!found) {
+            std::size_t capacity = capacity_;
+            found = lookUp(text, length, valid);
+            if (!found) return false;
+            if (!previous)
+                first_ = found;
+            else if (capacity == capacity_)  // the table has not grown: `previous` still numbers the same slot
+                slots_[previous - 1].next = found;
+        }
+        Slot& slot = slots_[found - 1];
+        key = slot.key.borrowed();
+        if (slot.object >= object.number && !object.repeated) [[unlikely]]
+            object.repeated = seen(key);
+        slot.object = object.number;
+        object.lastKey = found;
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash;
+        std::uint32_t length;  // 0 for a free slot
+        std::uint32_t next;    // the key that followed this one last time, or 0
+        std::uint64_t object;  // the last object that had this key
+        base::String key;      // borrowed
+    };
+
+    // The number of the slot with this text, made when it is new; 0 when `valid` refuses a new text.
     template <typename Check>
-    bool key(const char* text, std::size_t length, base::String& key, Check&& valid) {
-        if (length == 0) return true;
+    std::uint32_t lookUp(const char* text, std::size_t length, Check& valid) {
         if ((used_ + 1) * 2 > capacity_) grow();
         std::uint64_t hash = hashText<true>(text, length);
         for (std::size_t s = hash & (capacity_ - 1);; s = (s + 1) & (capacity_ - 1)) {
             Slot& slot = slots_[s];
             if (slot.length == 0) {
-                if (!valid()) return false;
+                if (!valid()) return 0;
                 slot.hash = hash;
                 slot.length = static_cast<std::uint32_t>(length);
-                slot.key = base::String::borrowedInArena(arena_, std::string_view(text, length), kPrefix);
-                *stamp(slot.key) = 0;
+                slot.key = base::String::borrowedInArena(arena_, std::string_view(text, length));
                 ++used_;
-                key = slot.key.borrowed();
-                return true;
+                return static_cast<std::uint32_t>(s + 1);
             }
-            if (slot.hash == hash && slot.length == length && sameBytes<true>(slot.key.data(), text, length)) {
-                key = slot.key.borrowed();
-                return true;
-            }
+            if (slot.hash == hash && slot.length == length && sameBytes<true>(slot.key.data(), text, length))
+                return static_cast<std::uint32_t>(s + 1);
         }
-    }
-
-    // Whether one of the `count` keys of an object appears twice.
-    bool repeats(const Dictionary::Entry* entries, std::size_t count) {
-        std::uint64_t object = ++objects_;
-        bool repeated = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint64_t* last = entries[i].first.empty() ? &emptyKey_ : stamp(entries[i].first);
-            repeated |= *last == object;
-            *last = object;
-        }
-        return repeated;
-    }
-
-private:
-    static constexpr std::size_t kPrefix = 8;
-    struct Slot {
-        std::uint64_t hash;
-        std::uint64_t length;  // 0 for a free slot
-        base::String key;      // borrowed
-    };
-
-    static std::uint64_t* stamp(const base::String& key) {
-        return reinterpret_cast<std::uint64_t*>(const_cast<char*>(key.data()) - 8 - kPrefix);
     }
 
     void grow() {
@@ -152,7 +187,9 @@ private:
             std::size_t s = slots_[i].hash & (capacity - 1);
             while (slots[s].length != 0) s = (s + 1) & (capacity - 1);
             std::memcpy(static_cast<void*>(&slots[s]), &slots_[i], sizeof(Slot));  // borrowed: moves bit for bit
+            slots[s].next = 0;  // the numbers have changed
         }
+        first_ = 0;
         std::free(slots_);
         slots_ = slots;
         capacity_ = capacity;
@@ -163,7 +200,8 @@ private:
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::uint64_t objects_ = 0;
-    std::uint64_t emptyKey_ = 0;
+    std::uint64_t emptyKey_ = 0;  // the last object that had the empty key
+    std::uint32_t first_ = 0;     // the first key of the last object that had one
 };
 
 // Builds Values straight from the reader's events. Finished values, and the keys of object members right before
@@ -196,16 +234,25 @@ public:
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         auto* key = new (reserve(sizeof(base::String))) base::String();
         top_ += sizeof(base::String);
-        return keys_.key(text, length, *key, [&] { return validText(text, length); });
+        KeyTable::Object& object = objects_[depth_];
+        return keys_.key(
+            text, length, *key, object, [&] { return validText(text, length); },
+            [&](const base::String& k) { return seenBefore(object, k); });
     }
-    bool StartObject() { return enter(); }
+    bool StartObject() {
+        if (!enter()) return false;
+        if (depth_ >= objects_.size()) objects_.resize(std::max<std::size_t>(16, 2 * depth_));
+        keys_.open(objects_[depth_], static_cast<std::size_t>(top_ - stack_));
+        return true;
+    }
     bool StartArray() { return enter(); }
 
     bool EndObject(rapidjson::SizeType count) {
+        bool repeated = objects_[depth_].repeated;
         --depth_;
         top_ -= count * sizeof(Dictionary::Entry);
         auto* entries = reinterpret_cast<Dictionary::Entry*>(top_);
-        return push(Dictionary::adoptingInArena(arena_, entries, count, keys_.repeats(entries, count)));
+        return push(Dictionary::adoptingInArena(arena_, entries, count, repeated));
     }
 
     bool EndArray(rapidjson::SizeType count) {
@@ -257,6 +304,17 @@ private:
     }
 
     std::size_t position() const { return static_cast<std::size_t>(stream_.src_ - stream_.head_); }
+
+    // Whether one of the object's members so far has this key (the object's texts are the key table's).
+    bool seenBefore(const KeyTable::Object& object, const base::String& key) const {
+        const char* member = stack_ + object.start;
+        const char* last = top_ - sizeof(base::String);  // the key's own place
+        for (; member < last; member += sizeof(Dictionary::Entry)) {
+            const base::String& other = reinterpret_cast<const Dictionary::Entry*>(member)->first;
+            if (key.empty() ? other.empty() : other.data() == key.data()) return true;
+        }
+        return false;
+    }
 
     bool fail(const char* message, std::size_t offset) {
         error_ = JsonError{message, offset};
@@ -363,6 +421,7 @@ private:
     std::optional<JsonError> error_;
     ValueArena arena_;  // memory of the document
     KeyTable keys_;
+    std::vector<KeyTable::Object> objects_;  // of the objects being read, by depth
     char* stack_ = nullptr;  // values and keys waiting for their container
     char* top_ = nullptr;
     char* end_ = nullptr;
@@ -396,7 +455,13 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
     Builder builder(stream, text.data(), text.size(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
+    rapidjson::ParseResult parsed;
+    try {
+        parsed = reader.Parse<kFlags>(stream, builder);
+    } catch (const std::length_error& tooLarge) {  // a text or container beyond what a Value holds
+        error = JsonError{tooLarge.what(), stream.Tell()};
+        return Outcome::Failed;
+    }
     bool atEnd = stream.Tell() == text.size();
     if (parsed.IsError()) {
         if (builder.error()) {
