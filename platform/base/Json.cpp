@@ -220,10 +220,14 @@ public:
 
     bool Null() { return push(); }
     bool Bool(bool b) { return push(b); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        Value v = number(text, length);
-        return !failed_ && push(std::move(v));
+    bool Int(int i) { return push(std::int64_t(i)); }
+    bool Uint(unsigned u) { return push(std::int64_t(u)); }
+    bool Int64(std::int64_t i) { return push(i); }
+    bool Uint64(std::uint64_t u) {  // beyond the 64-bit signed integers: a double
+        if (u <= std::uint64_t(INT64_MAX)) return push(std::int64_t(u));
+        return push(static_cast<double>(u));
     }
+    bool Double(double d) { return push(d); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         bool ascii;
         auto* value = new (reserve(sizeof(Value)))
@@ -318,7 +322,6 @@ private:
 
     bool fail(const char* message, std::size_t offset) {
         error_ = JsonError{message, offset};
-        failed_ = true;
         return false;
     }
 
@@ -355,69 +358,10 @@ private:
         return slashes % 2 == 1;
     }
 
-    // Where the number just read starts (see rawString about the stream's position).
-    std::size_t numberStart(const char* text, std::size_t length) const {
-        std::size_t at = position(), i = 0;
-        while (i < length && original_[at + i] == text[i]) ++i;  // stops at the text's closing NUL
-        return i == length ? at : at - length;
-    }
-
-    Value number(const char* text, std::size_t length) {
-        const char* end = text + length;
-        // Most numbers are short integers or short decimal fractions: those are read exactly right here.
-        // (The reader has checked the syntax: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?)
-        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const char* p = text;
-        bool negative = *p == '-';
-        if (negative) ++p;
-        std::uint64_t digits = 0;
-        int count = 0;
-        for (; p != end && *p >= '0' && *p <= '9' && count < 19; ++p, ++count)
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        if (p == end && count <= 18) {
-            auto magnitude = static_cast<std::int64_t>(digits);
-            return Value(negative ? -magnitude : magnitude);
-        }
-        if (p != end && *p == '.') {
-            const char* fraction = ++p;
-            for (; p != end && *p >= '0' && *p <= '9' && count < 16; ++p, ++count)
-                digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            // Below 10^15 the digits are an exact double, and so is the power of ten: one division rounds right.
-            if (p == end && count <= 15) {
-                double magnitude = static_cast<double>(digits) / kPowersOfTen[p - fraction];
-                return Value(negative ? -magnitude : magnitude);
-            }
-        }
-
-        bool integral = true;
-        for (const char* p = text; p != end; ++p)
-            if (*p == '.' || *p == 'e' || *p == 'E') {
-                integral = false;
-                break;
-            }
-        if (integral) {
-            std::int64_t i = 0;
-            auto r = std::from_chars(text, end, i);
-            if (r.ec == std::errc() && r.ptr == end) return Value(i);
-        }
-        double d = 0;
-        auto r = std::from_chars(text, end, d, std::chars_format::general);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Underflow reads as zero; overflow is an error, like the reader's own number handling.
-            const char* e = std::find_if(text, end, [](char c) { return c == 'e' || c == 'E'; });
-            if (e + 1 < end && e[1] == '-') return Value(text[0] == '-' ? -0.0 : 0.0);
-            fail("Number too big to be stored in double.", numberStart(text, length));
-            return Value();
-        }
-        return Value(d);
-    }
-
     const rapidjson::InsituStringStream& stream_;
     const char* original_;
     std::size_t maxDepth_;
     std::size_t depth_ = 0;
-    bool failed_ = false;
     std::optional<JsonError> error_;
     ValueArena arena_;  // memory of the document
     KeyTable keys_;
@@ -454,7 +398,9 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
     rapidjson::InsituStringStream stream(copy.get());
     Builder builder(stream, text.data(), text.size(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+    // Full precision: every number with a fraction or an exponent reads as the nearest double, so that written
+    // doubles read back the same. (The reader checks UTF-8 apart, on the texts it hands over.)
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
     rapidjson::ParseResult parsed;
     try {
         parsed = reader.Parse<kFlags>(stream, builder);
