@@ -109,10 +109,9 @@ public:
         std::uint64_t number = 0;   // counts the document's objects
         std::uint32_t lastKey = 0;  // the number of its last key so far, 0 before its first
         bool repeated = false;      // whether one of its keys came twice
-        std::size_t start = 0;      // where its members begin on the reader's stack
     };
 
-    void open(Object& object, std::size_t start) { object = Object{++objects_, 0, false, start}; }
+    void open(Object& object) { object = Object{++objects_, 0, false}; }
 
     // The key with this text, for the next member of `object`; `valid` checks a text that is not in the table
     // yet, `seen` whether a key came before in the object. At least 8 readable bytes follow the text. False when
@@ -238,31 +237,29 @@ public:
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         auto* key = new (reserve(sizeof(base::String))) base::String();
         top_ += sizeof(base::String);
-        KeyTable::Object& object = objects_[depth_];
+        Frame& frame = frames_[depth_];
         return keys_.key(
-            text, length, *key, object, [&] { return validText(text, length); },
-            [&](const base::String& k) { return seenBefore(object, k); });
+            text, length, *key, frame.object, [&] { return validText(text, length); },
+            [&](const base::String& k) { return seenBefore(frame, k); });
     }
     bool StartObject() {
-        if (!enter()) return false;
-        if (depth_ >= objects_.size()) objects_.resize(std::max<std::size_t>(16, 2 * depth_));
-        keys_.open(objects_[depth_], static_cast<std::size_t>(top_ - stack_));
+        if (!enter(true)) return false;
+        keys_.open(frames_[depth_].object);
         return true;
     }
-    bool StartArray() { return enter(); }
+    bool StartArray() { return enter(false); }
 
     bool EndObject(rapidjson::SizeType count) {
-        bool repeated = objects_[depth_].repeated;
-        --depth_;
+        const Frame& frame = frames_[depth_--];
         top_ -= count * sizeof(Dictionary::Entry);
         auto* entries = reinterpret_cast<Dictionary::Entry*>(top_);
-        return push(Dictionary::adoptingInArena(arena_, entries, count, repeated));
+        return pushContainer(Dictionary::adoptingInArena(arena_, entries, count, frame.object.repeated, frame.held));
     }
 
     bool EndArray(rapidjson::SizeType count) {
-        --depth_;
+        std::uint64_t held = frames_[depth_--].held;
         top_ -= count * sizeof(Value);
-        return push(Array::adoptingInArena(arena_, reinterpret_cast<Value*>(top_), count));
+        return pushContainer(Array::adoptingInArena(arena_, reinterpret_cast<Value*>(top_), count, held));
     }
 
     // The document's value; the arena's memory now belongs to it.
@@ -277,6 +274,13 @@ public:
     const std::optional<JsonError>& error() const { return error_; }
 
 private:
+    // A container being read.
+    struct Frame {
+        std::size_t start;         // where its elements begin on the stack
+        std::uint64_t held;        // the positions (below 64) of its elements that are containers
+        KeyTable::Object object;   // an array's number is 0
+    };
+
     // Every value and key passes here: the check stays inline, the growth out of the way.
     [[gnu::always_inline]] char* reserve(std::size_t bytes) {
         if (static_cast<std::size_t>(end_ - top_) < bytes) [[unlikely]] grow();
@@ -301,17 +305,35 @@ private:
         return true;
     }
 
-    bool enter() {
+    bool enter(bool object) {
         if (depth_ >= maxDepth_) return fail("Nesting too deep.", position() - 1);
         ++depth_;
+        if (depth_ >= frames_.size()) frames_.resize(std::max<std::size_t>(16, 2 * depth_));
+        Frame& frame = frames_[depth_];
+        frame.start = static_cast<std::size_t>(top_ - stack_);
+        frame.held = 0;
+        frame.object.number = object;  // 0 for an array; an object's number follows at once
         return true;
+    }
+
+    // Of the values a container holds, only containers give something back when destroyed: the texts are
+    // borrowed. The container that holds this one learns its position.
+    bool pushContainer(Value&& container) {
+        if (depth_ > 0) {
+            const Frame& parent = frames_[depth_];
+            std::size_t at = static_cast<std::size_t>(top_ - stack_) - parent.start;
+            std::size_t index = parent.object.number ? (at - sizeof(base::String)) / sizeof(Dictionary::Entry)
+                                                     : at / sizeof(Value);
+            if (index < 64) frames_[depth_].held |= std::uint64_t(1) << index;
+        }
+        return push(std::move(container));
     }
 
     std::size_t position() const { return static_cast<std::size_t>(stream_.src_ - stream_.head_); }
 
     // Whether one of the object's members so far has this key (the object's texts are the key table's).
-    bool seenBefore(const KeyTable::Object& object, const base::String& key) const {
-        const char* member = stack_ + object.start;
+    bool seenBefore(const Frame& frame, const base::String& key) const {
+        const char* member = stack_ + frame.start;
         const char* last = top_ - sizeof(base::String);  // the key's own place
         for (; member < last; member += sizeof(Dictionary::Entry)) {
             const base::String& other = reinterpret_cast<const Dictionary::Entry*>(member)->first;
@@ -365,7 +387,7 @@ private:
     std::optional<JsonError> error_;
     ValueArena arena_;  // memory of the document
     KeyTable keys_;
-    std::vector<KeyTable::Object> objects_;  // of the objects being read, by depth
+    std::vector<Frame> frames_;  // the containers being read, by depth (from 1)
     char* stack_ = nullptr;  // values and keys waiting for their container
     char* top_ = nullptr;
     char* end_ = nullptr;
