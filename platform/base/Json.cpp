@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
@@ -396,7 +397,14 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
     Builder builder(stream, text.data(), text.size(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
+    rapidjson::ParseResult parsed;
+    try {
+        parsed = reader.Parse<kFlags>(stream, builder);
+    } catch (const std::length_error&) {
+        // A text longer than 4 GB or a container of more than 2^30 elements: more than a Value holds.
+        error = JsonError{"A text or container is too large.", stream.Tell()};
+        return Outcome::Failed;
+    }
     bool atEnd = stream.Tell() == text.size();
     if (parsed.IsError()) {
         if (builder.error()) {
