@@ -413,7 +413,7 @@ void WindowController::setConcealed(bool concealed) {
         double alpha = supressesConcealingView ? 0.02 : 1;
         concealingView_->setUserInteractionEnabled(true);
         // The veil starts to fade in after this turn, once the slide's first frame is shown: that frame does
-        // not wait for the window-sized bitmap the veil is shown from (made when it first shows at all).
+        // not also stretch the veil's picture over the window.
         std::weak_ptr<WindowController> weak = self();
         base::DispatchQueue::main()->async([weak, alpha] {
             auto controller = weak.lock();

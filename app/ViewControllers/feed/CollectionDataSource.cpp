@@ -212,6 +212,11 @@ void CollectionDataSource::pageArrived(const std::vector<DentPtr>& records, std:
 }
 
 namespace {
+// The 13 bits of block `block` of an 8-byte hash (the last block has 12).
+std::uint32_t blockBits(std::uint64_t word, std::size_t block) {
+    return static_cast<std::uint32_t>((word >> (block * 13)) & 0x1FFF);
+}
+
 // std::popcount without the processor's instruction, which the build does not assume, is a call.
 int bitCount(std::uint64_t x) {
     x -= (x >> 1) & 0x5555555555555555ULL;
@@ -234,7 +239,7 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         for (std::size_t block = 0; block < HashBlocks; ++block) {
             heads[block] = shortHashBucket(word, block);
             // Most values of a block no hash has had yet: then there is no chain to walk.
-            const std::size_t seen = block * BlockValueWords * 64 + ((word >> (block * 13)) & 0x1FFF);
+            const std::size_t seen = block * BlockValueWords * 64 + blockBits(word, block);
             if (!(blockValuesSeen_[seen / 64] >> (seen % 64) & 1)) continue;
             for (std::int32_t at = blockHeads_[heads[block]]; at >= 0;
                  at = blockNext_[static_cast<std::size_t>(at) * HashBlocks + block]) {
@@ -247,7 +252,7 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         for (std::size_t block = 0; block < HashBlocks; ++block) {
             blockNext_.push_back(blockHeads_[heads[block]]);
             blockHeads_[heads[block]] = index;
-            const std::size_t seen = block * BlockValueWords * 64 + ((word >> (block * 13)) & 0x1FFF);
+            const std::size_t seen = block * BlockValueWords * 64 + blockBits(word, block);
             blockValuesSeen_[seen / 64] |= std::uint64_t(1) << (seen % 64);
         }
         return false;
@@ -264,8 +269,7 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
 }
 
 std::size_t CollectionDataSource::shortHashBucket(std::uint64_t word, std::size_t block) const {
-    const auto bits = static_cast<std::uint32_t>((word >> (block * 13)) & 0x1FFF);
-    return (block << headBits_) + ((bits * 0x9E3779B1u) >> (32 - headBits_));
+    return (block << headBits_) + ((blockBits(word, block) * 0x9E3779B1u) >> (32 - headBits_));
 }
 
 void CollectionDataSource::rechainShortHashes(unsigned headBits) {
