@@ -88,10 +88,11 @@ std::shared_ptr<CollectionDataSource> readIntoFeed(const std::vector<std::string
     for (const auto& page : pages) {
         auto value = base::Json::parse(page);
         auto records = murvel::QueryVelloRetriever::dentsFromArray(value->array());
-        source->pageArrived(records, offset);
-        offset += records.size();
+        auto count = records.size();
+        source->pageArrived(std::move(records), offset);
+        offset += count;
     }
-    benchmark::DoNotOptimize(source->sectionItems().size());
+    benchmark::DoNotOptimize(source->sectionCount());
     return source;
 }
 

@@ -54,8 +54,7 @@ void CollectionDataSource::clearContent() {
     dataItems_.clear();
     loaded_ = false;
     recordsConsumed_ = 0;
-    sectionItems_.clear();
-    sectionItems_.reserve(20);
+    sectionStarts_.clear();
     sectionedCount_ = 0;
     lastSectionDay_ = -1;
     ordinaryCount_ = 0;
@@ -70,7 +69,7 @@ void CollectionDataSource::refreshWithFilter(const DentFilterPtr& filter) {
 
 void CollectionDataSource::refreshPageArrived(const std::shared_ptr<QueryVelloRetriever>& request,
                                               std::vector<MusicSessionItem::Ptr> sessions,
-                                              const std::vector<DentPtr>& records, bool failed) {
+                                              std::vector<DentPtr> records, bool failed) {
     refreshing_ = false;
     refreshObservation_.cancel();
     refreshRequest_.reset();
@@ -81,7 +80,7 @@ void CollectionDataSource::refreshPageArrived(const std::shared_ptr<QueryVelloRe
     retriever_ = request;
     ++loadGeneration_;
     observePages(request);
-    updateDents(records);
+    updateDents(std::move(records));
     if (auto d = delegate.lock()) d->dataLoaded(true);
     auto& checkPoints = CheckPointSupervisor::getSingletonInstance();
     checkPoints.setCheckPointReached("primaryViewLoaded");
@@ -138,10 +137,10 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
         if (!r) return;
         bool failed = !r->items();
         auto records = r->latestItems();
-        base::DispatchQueue::main()->async([weak, r, generation, sessions, records = std::move(records), failed] {
+        base::DispatchQueue::main()->async([weak, r, generation, sessions, records = std::move(records), failed]() mutable {
             auto self = weak.lock();
             if (self && self->refreshGeneration_ == generation && self->refreshing_)
-                self->refreshPageArrived(r, sessions, records, failed);
+                self->refreshPageArrived(r, std::move(sessions), std::move(records), failed);
         });
     });
     refreshRequest_ = request;
@@ -189,20 +188,20 @@ void CollectionDataSource::observePages(const std::shared_ptr<QueryVelloRetrieve
         if (!r) return;
         auto records = r->latestItems();
         auto at = r->currentOffset();
-        base::DispatchQueue::main()->async([weak, generation, records = std::move(records), at] {
+        base::DispatchQueue::main()->async([weak, generation, records = std::move(records), at]() mutable {
             auto self = weak.lock();
-            if (self && self->loadGeneration_ == generation) self->pageArrived(records, at);
+            if (self && self->loadGeneration_ == generation) self->pageArrived(std::move(records), at);
         });
     });
 }
 
-void CollectionDataSource::pageArrived(const std::vector<DentPtr>& records, std::uint64_t offset) {
+void CollectionDataSource::pageArrived(std::vector<DentPtr> records, std::uint64_t offset) {
     prefetchInProgress_ = false;
     // A page fetched again (after a session change, or when the application became active) starts below
     // the records taken already; counting records rather than cards keeps a page after an expanded
     // session's extra card.
     if (loaded_ && offset < recordsConsumed_) return;
-    updateDents(records);
+    updateDents(std::move(records));
     if (auto d = delegate.lock()) d->dataLoaded(true);
     showLoading(false);
     auto& checkPoints = CheckPointSupervisor::getSingletonInstance();
@@ -295,14 +294,15 @@ void CollectionDataSource::addCard(FeedItemData::Ptr card, const base::Value* se
     dataItems_.push_back(std::move(card));
 }
 
-void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
+void CollectionDataSource::updateDents(std::vector<DentPtr> records) {
     loaded_ = true;
     recordsConsumed_ += records.size();
     // Room for the whole page at once, growing by half at least so that many pages cost few moves.
     if (std::size_t wanted = dataItems_.size() + records.size(); wanted > dataItems_.capacity())
         dataItems_.reserve(std::max(wanted, dataItems_.capacity() + dataItems_.capacity() / 2));
     dentDigests_.reserve(dentDigests_.size() + records.size());
-    for (const auto& dent : records) {
+    // The cards take the records over: a page's records are its own, and the feed keeps thousands.
+    for (auto& dent : records) {
         if (!dent) continue;
         auto fields = dent->feedFields();
         if (fields.digest && !fields.digest->empty()) {
@@ -326,14 +326,14 @@ void CollectionDataSource::updateDents(const std::vector<DentPtr>& records) {
                     session->sessionProcessed = true;
                 }
                 if (expanded) {
-                    auto card = FeedItemData::recordCard(dent, std::move(fields.extendedCategory), date);
+                    auto card = FeedItemData::recordCard(std::move(dent), std::move(fields.extendedCategory), date);
                     card->isPartOfOpenSession = true;
                     addCard(std::move(card), fields.searchTokens);
                 }
                 continue;
             }
         }
-        addCard(FeedItemData::recordCard(dent, std::move(fields.extendedCategory), date), fields.searchTokens);
+        addCard(FeedItemData::recordCard(std::move(dent), std::move(fields.extendedCategory), date), fields.searchTokens);
     }
     rebuildSections();
 }
@@ -343,8 +343,7 @@ void CollectionDataSource::rebuildSections() {
     for (; sectionedCount_ < dataItems_.size(); ++sectionedCount_) {
         const auto& card = dataItems_[sectionedCount_];
         int day = card->contentYmd();
-        if (sectionItems_.empty() || day != lastSectionDay_) sectionItems_.emplace_back();
-        sectionItems_.back().push_back(card);
+        if (sectionStarts_.empty() || day != lastSectionDay_) sectionStarts_.push_back(sectionedCount_);
         lastSectionDay_ = day;
         if (std::string_view(card->extendedCategory) == "synthetic") {
             card->backgroundType = 2;
@@ -364,30 +363,36 @@ void CollectionDataSource::showLoading(bool show) {
 
 // --- Collection view ---
 
+std::span<const FeedItemData::Ptr> CollectionDataSource::sectionItems(std::size_t section) const {
+    if (section >= sectionStarts_.size()) return {};
+    std::size_t end = section + 1 < sectionStarts_.size() ? sectionStarts_[section + 1] : sectionedCount_;
+    return std::span<const FeedItemData::Ptr>(dataItems_).subspan(sectionStarts_[section], end - sectionStarts_[section]);
+}
+
 FeedItemData::Ptr CollectionDataSource::dataItemForIndexPath(views::IndexPath indexPath) const {
-    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(sectionItems_.size())) return nullptr;
-    const auto& section = sectionItems_[static_cast<std::size_t>(indexPath.section)];
+    if (indexPath.section < 0) return nullptr;
+    auto section = sectionItems(static_cast<std::size_t>(indexPath.section));
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(section.size())) return nullptr;
     return section[static_cast<std::size_t>(indexPath.row)];
 }
 
 std::int64_t CollectionDataSource::itemCountFromIndexPathToEnd(views::IndexPath indexPath) const {
     std::int64_t count = 0;
-    for (std::size_t s = static_cast<std::size_t>(std::max(0, indexPath.section)); s < sectionItems_.size(); ++s) {
-        auto size = static_cast<std::int64_t>(sectionItems_[s].size());
+    for (std::size_t s = static_cast<std::size_t>(std::max(0, indexPath.section)); s < sectionCount(); ++s) {
+        auto size = static_cast<std::int64_t>(sectionItems(s).size());
         count += static_cast<int>(s) == indexPath.section ? std::max<std::int64_t>(0, size - indexPath.row) : size;
     }
     return count;
 }
 
 int CollectionDataSource::numberOfSectionsInCollectionView(views::CollectionView&) {
-    return static_cast<int>(sectionItems_.size());
+    return static_cast<int>(sectionCount());
 }
 
 int CollectionDataSource::numberOfItemsInSection(views::CollectionView&, int section) {
-    if (section < 0 || section >= static_cast<int>(sectionItems_.size())) return 0;
-    int count = static_cast<int>(sectionItems_[static_cast<std::size_t>(section)].size());
-    return section + 1 == static_cast<int>(sectionItems_.size()) ? count + 1 : count;
+    if (section < 0 || section >= static_cast<int>(sectionCount())) return 0;
+    int count = static_cast<int>(sectionItems(static_cast<std::size_t>(section)).size());
+    return section + 1 == static_cast<int>(sectionCount()) ? count + 1 : count;
 }
 
 void CollectionDataSource::considerNextPage(views::IndexPath indexPath) {
@@ -493,11 +498,10 @@ void CollectionDataSource::cellSizeChanged(FeedRegularCell& cell) {
 void CollectionDataSource::cardSizeChanged(const FeedItemData::Ptr& card) {
     auto d = delegate.lock();
     if (!d || !card) return;
-    for (std::size_t s = 0; s < sectionItems_.size(); ++s) {
-        const auto& items = sectionItems_[s];
-        for (std::size_t r = 0; r < items.size(); ++r) {
-            if (items[r] == card) return d->itemSizeChanged({static_cast<int>(s), static_cast<int>(r)});
-        }
+    for (std::size_t at = 0; at < sectionedCount_; ++at) {
+        if (dataItems_[at] != card) continue;
+        auto section = std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), at) - sectionStarts_.begin() - 1;
+        return d->itemSizeChanged({static_cast<int>(section), static_cast<int>(at - sectionStarts_[section])});
     }
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -66,13 +67,15 @@ public:
     // The steps of a load, public for the tests: the "querygroups" answer (nothing: failed), then each page
     // of records with the request's offset.
     void sessionsArrived(const std::optional<base::Value>& answer);
-    void pageArrived(const std::vector<DentPtr>& records, std::uint64_t offset);
+    void pageArrived(std::vector<DentPtr> records, std::uint64_t offset);
     // Asks for the next page; false when none was started. The tests replace it.
     std::function<bool()> requestMorePage;
 
     // Cards and sections.
     const std::vector<FeedItemData::Ptr>* dataItems() const { return loaded_ ? &dataItems_ : nullptr; }
-    const std::vector<std::vector<FeedItemData::Ptr>>& sectionItems() const { return sectionItems_; }
+    // Sections are runs of dataItems() of one day each: how many, and the cards of one (empty when none).
+    std::size_t sectionCount() const { return sectionStarts_.size(); }
+    std::span<const FeedItemData::Ptr> sectionItems(std::size_t section) const;
     const std::vector<MusicSessionItem::Ptr>& sessionData() const { return sessionData_; }
     FeedItemData::Ptr dataItemForIndexPath(views::IndexPath indexPath) const;
     std::int64_t itemCountFromIndexPathToEnd(views::IndexPath indexPath) const;
@@ -122,11 +125,11 @@ public:
 private:
     void clearContent();
     void refreshPageArrived(const std::shared_ptr<QueryVelloRetriever>& request,
-                            std::vector<MusicSessionItem::Ptr> sessions, const std::vector<DentPtr>& records, bool failed);
+                            std::vector<MusicSessionItem::Ptr> sessions, std::vector<DentPtr> records, bool failed);
     void loadSessions();
     void loadRecordsFrom(std::int64_t offset);
     void observePages(const std::shared_ptr<QueryVelloRetriever>& request);
-    void updateDents(const std::vector<DentPtr>& records);
+    void updateDents(std::vector<DentPtr> records);
     void rebuildSections();
     void addCard(FeedItemData::Ptr card, const base::Value* searchTokens);  // the record's "searchTokens"
     bool isNearDuplicatePhoto(const base::String* perceptualHash);
@@ -154,7 +157,7 @@ private:
     std::vector<std::uint64_t> blockValuesSeen_ = std::vector<std::uint64_t>(HashBlocks * BlockValueWords, 0);
     unsigned headBits_ = 0;
     std::vector<FeedItemData::Ptr> dataItems_;
-    std::vector<std::vector<FeedItemData::Ptr>> sectionItems_;
+    std::vector<std::size_t> sectionStarts_;  // where each section begins in dataItems_
     std::vector<MusicSessionItem::Ptr> sessionData_;
     std::weak_ptr<MurvelActivityIndicator> waitIndicator_;
     std::shared_ptr<QueryVelloRetriever> retriever_;
@@ -170,7 +173,8 @@ private:
     std::uint64_t recordsConsumed_ = 0;
     std::uint64_t loadGeneration_ = 0;
     std::uint64_t refreshGeneration_ = 0;
-    // Where the sections stand: the cards placed so far, the last card's day, the ordinary cards counted.
+    // Where the sections stand: the cards placed so far (the last section ends there), the last card's day,
+    // the ordinary cards counted.
     std::size_t sectionedCount_ = 0;
     int lastSectionDay_ = -1;
     std::int64_t ordinaryCount_ = 0;

@@ -297,9 +297,9 @@ FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent) {
     return recordCard(dent, std::move(fields.extendedCategory), fields.timestamp.value_or(0));
 }
 
-FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent, std::string extendedCategory, double contentDate) {
+FeedItemData::Ptr FeedItemData::recordCard(DentPtr dent, std::string extendedCategory, double contentDate) {
     auto card = std::make_shared<FeedItemData>();
-    card->dent = dent;
+    card->dent = std::move(dent);
     card->extendedCategory = std::move(extendedCategory);
     card->contentDate = contentDate;
     return card;

@@ -86,7 +86,7 @@ public:
     // A record card as the data source makes it.
     static Ptr recordCard(const DentPtr& dent);
     // The same with the record's extended category and date, known already.
-    static Ptr recordCard(const DentPtr& dent, std::string extendedCategory, double contentDate);
+    static Ptr recordCard(DentPtr dent, std::string extendedCategory, double contentDate);
     // A session card shown through `dent`, the first play of the session the feed met.
     static Ptr sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded);
 

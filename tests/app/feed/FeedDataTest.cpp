@@ -198,9 +198,9 @@ TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
     s->pageArrived({record({1, lateEvening - 60}), record({2, lateEvening}), record({3, nextMorning}),
                     record({4, nextMorning + 5, "synthetic"}), record({5, nextMorning + 10})},
                    0);
-    ASSERT_EQ(s->sectionItems().size(), 2u);
-    EXPECT_EQ(s->sectionItems()[0].size(), 2u);
-    EXPECT_EQ(s->sectionItems()[1].size(), 3u);
+    ASSERT_EQ(s->sectionCount(), 2u);
+    EXPECT_EQ(s->sectionItems(0).size(), 2u);
+    EXPECT_EQ(s->sectionItems(1).size(), 3u);
     std::vector<std::int64_t> backgrounds;
     for (const auto& card : *s->dataItems()) backgrounds.push_back(card->backgroundType);
     EXPECT_EQ(backgrounds, (std::vector<std::int64_t>{0, 1, 0, 2, 1}));  // alternation runs across days
@@ -279,7 +279,7 @@ TEST_F(FeedDataTest, NextPageWhile36OrFewerCardsRemain) {
     double t = localTime(2024, 3, 9, 12, 0);
     for (int i = 0; i < 100; ++i) page.push_back(record({i, t - i}));
     s->pageArrived(page, 0);
-    ASSERT_EQ(s->sectionItems().size(), 1u);
+    ASSERT_EQ(s->sectionCount(), 1u);
     s->considerNextPage({0, 63});
     EXPECT_EQ(moreRequests, 0);
     s->considerNextPage({0, 64});
