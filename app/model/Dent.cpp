@@ -70,7 +70,7 @@ std::optional<Coordinate> coordinateIn(const base::Value& location) {
 
 Dent::Dent(const base::Dictionary& dictionary) : values_(nonNullObjectsAndKeys(dictionary)) {}
 
-Dent::Dent(const base::Dictionary& object, AnswerObject) : values_(object) {
+Dent::Dent(base::Dictionary object, AnswerObject) : values_(std::move(object)) {
     // Nothing else holds the object: it loses its nulls where it is. Most answers have none, and looking
     // costs less than the removal's pass, which readies every entry for a change.
     for (const auto& entry : values_) {
@@ -81,8 +81,8 @@ Dent::Dent(const base::Dictionary& object, AnswerObject) : values_(object) {
     }
 }
 
-std::shared_ptr<Dent> Dent::withAnswerObject(const base::Dictionary& object) {
-    return std::make_shared<Dent>(object, AnswerObject{});
+std::shared_ptr<Dent> Dent::withAnswerObject(base::Dictionary object) {
+    return std::make_shared<Dent>(std::move(object), AnswerObject{});
 }
 
 void Dent::setValues(base::Dictionary values) {

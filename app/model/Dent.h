@@ -39,14 +39,14 @@ public:
     explicit Dent(const base::Dictionary& dictionary);
     // Keeps `object` itself (see withAnswerObject).
     struct AnswerObject {};
-    Dent(const base::Dictionary& object, AnswerObject);
+    Dent(base::Dictionary object, AnswerObject);
     virtual ~Dent() = default;
     static std::shared_ptr<Dent> withDictionary(const base::Dictionary& dictionary) {
         return std::make_shared<Dent>(dictionary);
     }
     // The same for an object that nothing else holds or changes (an element of a parsed answer): it is kept
     // instead of being copied, and loses the null entries of its top level where it is.
-    static std::shared_ptr<Dent> withAnswerObject(const base::Dictionary& object);
+    static std::shared_ptr<Dent> withAnswerObject(base::Dictionary object);
 
     const base::Dictionary& values() const { return values_; }
     void setValues(base::Dictionary values);

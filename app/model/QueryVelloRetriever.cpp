@@ -66,12 +66,12 @@ void QueryVelloRetriever::setItems(Items items) {
     didChange("items");
 }
 
-std::vector<DentPtr> QueryVelloRetriever::dentsFromArray(const base::Array& array) {
+std::vector<DentPtr> QueryVelloRetriever::dentsFromArray(base::Array array) {
     std::vector<DentPtr> dents;
     dents.reserve(array.size());
     for (std::size_t i = 0; i < array.size(); ++i) {
-        if (const auto* object = array[i].getDictionary())
-            dents.push_back(Dent::withAnswerObject(*object));
+        if (auto object = array.takeDictionary(i))
+            dents.push_back(Dent::withAnswerObject(std::move(*object)));
         else
             base::Log::error("ERROR: Dent is NULL at idx %ld.", static_cast<long>(i));
     }

@@ -41,7 +41,9 @@ public:
     // The records of the newest chunk.
     std::vector<DentPtr> latestItems() const;
     std::uint64_t currentOffset() const { return offset_.load(); }
-    static std::vector<DentPtr> dentsFromArray(const base::Array& array);
+    // The records of a page, taken out of `array` (its dictionaries move into them and leave nulls behind):
+    // for an answer read and let go of.
+    static std::vector<DentPtr> dentsFromArray(base::Array array);
     void setInitialOffset(std::int64_t initialOffset);
 
     Items items() const;

@@ -394,6 +394,17 @@ void Array::set(std::size_t index, Value value) {
     changing(rep_)->items.change(index) = std::move(value);
 }
 
+std::optional<Dictionary> Array::takeDictionary(std::size_t index) {
+    MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
+    if (!rep_->items.data[index].isDictionary()) return std::nullopt;
+    // The dictionary's block counts on its document by itself, so it may outlive the array; texts are never
+    // moved out this way (a borrowed one counts nothing).
+    Value& slot = changing(rep_)->items.change(index);
+    std::optional<Dictionary> taken(std::move(slot.dictionary_));
+    slot.reset();
+    return taken;
+}
+
 void Array::removeAt(std::size_t index) {
     MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
     changing(rep_)->items.erase(index);

@@ -99,6 +99,10 @@ public:
     const Value& back() const;
 
     void push_back(Value value);
+    // The dictionary at `index`, moved out of the array with null left in its place (every holder of the
+    // array sees the change); nothing when the element is no dictionary. For a reader that lets go of the
+    // array afterwards: the dictionary changes hands without a count going up and down.
+    std::optional<Dictionary> takeDictionary(std::size_t index);
     void insert(std::size_t index, Value value);
     void set(std::size_t index, Value value);
     void removeAt(std::size_t index);
@@ -269,6 +273,8 @@ public:
     std::string description() const;
 
 private:
+    friend class Array;  // takeDictionary moves an element's payload out
+
     // Moves the payload of `other` (whose type this value already has) here, and leaves `other` null.
     void take(Value& other) noexcept {
         switch (type_) {

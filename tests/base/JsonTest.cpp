@@ -158,6 +158,34 @@ TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
     EXPECT_EQ(record["name"], Value("record number 1234"));
 }
 
+TEST(JsonTest, DictionariesTakenOutOfAReadArrayOutliveIt) {
+    std::string text = "[1,";
+    for (int i = 0; i < 500; ++i)
+        text += std::string(R"({"id":)") + std::to_string(i) + R"(,"tags":["a","bb"],"name":"record )" +
+                std::to_string(i) + "\"},";
+    text += R"("last"])";
+    auto root = Json::parse(text);
+    ASSERT_TRUE(root);
+    Array page = root->array();
+    EXPECT_FALSE(page.takeDictionary(0));    // a number stays where it is
+    EXPECT_FALSE(page.takeDictionary(501));  // and so does a text
+    EXPECT_EQ(page[501], Value("last"));
+    std::vector<Dictionary> taken;
+    for (std::size_t i = 1; i <= 500; i += 2) taken.push_back(*page.takeDictionary(i));
+    EXPECT_TRUE(root->array()[1].isNull());  // every holder sees the place emptied
+    EXPECT_FALSE(page.takeDictionary(1));
+    EXPECT_EQ(page[2].dictionary()["id"], Value(1));
+    root.reset();
+    page = Array();
+
+    ASSERT_EQ(taken.size(), 250u);
+    EXPECT_EQ(taken[100], (Dictionary{{"id", 200}, {"tags", Array{"a", "bb"}}, {"name", "record 200"}}));
+    taken[100].set("extra", 1);
+    EXPECT_TRUE(taken[100].remove("id"));
+    EXPECT_EQ(taken[100]["name"], Value("record 200"));
+    std::thread([last = std::move(taken)]() mutable { last.clear(); }).join();
+}
+
 TEST(JsonTest, ReadRootThatChangedGivesBackWhatItGained) {
     // What a read root gains after the reading lives on the heap: its end must give that back too
     // (the leak checker reports what it would lose), whichever of its holders ends last.
