@@ -105,7 +105,7 @@ void BM_Page_RapidJsonDocument(benchmark::State& state) {
 void BM_Page_RapidJsonDocumentStrict(benchmark::State& state) { parseDocument<kStrict>(state, pageDocument()); }
 
 void writeOurs(benchmark::State& state, const std::string& text) {
-    base::Value value = *base::Json::parse(text);
+    base::Value value = base::Json::parse(text).value();
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto out = base::Json::write(value);

@@ -100,7 +100,7 @@ BENCHMARK(MailMiss)->Name("Mail/Miss")->Unit(benchmark::kMillisecond)->MinTime(2
 void MailHit(benchmark::State& state) {
     Setup setup;
     auto card = mailCard();
-    auto body = FeedContentAreaMailView::preparedBodyOfAnswer(*base::Json::parse(rawAnswer()));
+    auto body = FeedContentAreaMailView::preparedBodyOfAnswer(base::Json::parse(rawAnswer()).value());
     makeArea()->queueRenderingof(*body, card, nullptr);
     setup.time.clock->runUntilIdle();
     if (!card->image) state.SkipWithError("no picture");
@@ -116,7 +116,7 @@ BENCHMARK(MailHit)->Name("Mail/Hit")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void MailDiskHit(benchmark::State& state) {
     Setup setup;
-    auto body = FeedContentAreaMailView::preparedBodyOfAnswer(*base::Json::parse(rawAnswer()));
+    auto body = FeedContentAreaMailView::preparedBodyOfAnswer(base::Json::parse(rawAnswer()).value());
     auto& cache = murvel::PersistentDataCacheManager::getSingletonInstance();
     bool kept = false;
     cache.cacheDentData(*body, "41", [&](bool ok) { kept = ok; });

@@ -41,7 +41,7 @@ base::Array pageAt(int offset, int count) {
         json += personJson(i);
     }
     json += "]";
-    return *base::Json::parse(json)->getArray();
+    return *base::Json::parse(json).value().getArray();
 }
 
 base::Array indexJson() {
@@ -55,7 +55,7 @@ base::Array indexJson() {
                 R"(","count":)" + std::to_string(count) + R"(,"offset":)" + std::to_string(first) + "}";
         first += count;
     }
-    return *base::Json::parse(json + "]")->getArray();
+    return *base::Json::parse(json + "]").value().getArray();
 }
 
 void PageIntoIndex(benchmark::State& state) {

@@ -309,7 +309,7 @@ TEST(JsonTest, StreamParserReportsOneValueOrOneErrorOrNothing) {
         StreamOutcome ok = stream(page, chunk);
         EXPECT_EQ(ok.values, 1);
         EXPECT_EQ(ok.errors, 0);
-        EXPECT_EQ(ok.value, *Json::parse(page));
+        EXPECT_EQ(ok.value, Json::parse(page).value());
     }
 
     struct Case {

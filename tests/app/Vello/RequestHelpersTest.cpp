@@ -43,7 +43,7 @@ TEST(NullRemoval, DeepAndShallow) {
     ASSERT_TRUE(deep);
     EXPECT_EQ(*base::Json::write(*deep), R"([1,{"b":[]}])");
 
-    auto shallow = nonNullObjectsAndKeys(*base::Json::parse(R"({"a": null, "b": {"c": null}})")->getDictionary());
+    auto shallow = nonNullObjectsAndKeys(*base::Json::parse(R"({"a": null, "b": {"c": null}})").value().getDictionary());
     EXPECT_EQ(*base::Json::write(shallow), R"({"b":{"c":null}})");
 
     base::Error error;

@@ -11,7 +11,7 @@
 namespace murvel {
 namespace {
 
-base::Dictionary tree(std::string_view json) { return *base::Json::parse(json)->getDictionary(); }
+base::Dictionary tree(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
 DentFilterPtr filterOf(std::string_view json) { return DentFilter::withDictionary(tree(json)); }
 
 

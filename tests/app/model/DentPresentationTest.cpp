@@ -10,7 +10,7 @@
 namespace murvel {
 namespace {
 
-Dent dent(std::string_view json) { return Dent(*base::Json::parse(json)->getDictionary()); }
+Dent dent(std::string_view json) { return Dent(*base::Json::parse(json).value().getDictionary()); }
 
 // A record whose "content" is the base64 of `content`.
 Dent withContent(const std::string& contentType, std::string_view content, std::string_view extra = "") {

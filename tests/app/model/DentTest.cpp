@@ -9,7 +9,7 @@
 namespace murvel {
 namespace {
 
-base::Dictionary object(std::string_view json) { return *base::Json::parse(json)->getDictionary(); }
+base::Dictionary object(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
 Dent parsedDent(std::string_view json) {
     return Dent(object(json));
 }

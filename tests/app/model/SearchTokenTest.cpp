@@ -8,7 +8,7 @@
 namespace murvel {
 namespace {
 
-base::Dictionary object(std::string_view json) { return *base::Json::parse(json)->getDictionary(); }
+base::Dictionary object(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
 
 TEST(DeetSearchToken, FromTokenObject) {
     DeetSearchToken token(object(R"({"displayValue": null, "name": "tag", "value": "42", "category": 2})"));

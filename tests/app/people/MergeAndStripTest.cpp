@@ -29,7 +29,7 @@ using support::FakeTransport;
 std::shared_ptr<PeopleCellData> someone(const std::string& id, const std::string& name, std::string phones = R"(["tel:+46 70 1"])") {
     auto json = R"({"id":")" + id + R"(","fullName":")" + name + R"(","displayName":")" + name +
                 R"(","abbreviatedName":"X","phones":)" + phones + R"(,"emails":[]})";
-    return PeopleCellData::PeopleCellDataWithData(*base::Json::parse(json)->getDictionary());
+    return PeopleCellData::PeopleCellDataWithData(*base::Json::parse(json).value().getDictionary());
 }
 
 class Owner : public MergePeopleDelegate {

@@ -46,7 +46,7 @@ std::string page(int first, int count, int perPartition = 1000) {
     return out + "]";
 }
 
-base::Array array(const std::string& json) { return *base::Json::parse(json)->getArray(); }
+base::Array array(const std::string& json) { return *base::Json::parse(json).value().getArray(); }
 
 std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> out;
@@ -326,8 +326,8 @@ class PeopleCellTest : public support::ManualClockFixture {};
 TEST_F(PeopleCellTest, ALatePictureForAnotherPersonChangesNothingAndThePopHappensOnce) {
     auto cell = std::make_shared<PeopleCollectionCell>(gfx::Rect{0, 0, 78, 92});
     cell->layoutSubviews();
-    auto anna = PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(1, "A"))->getDictionary());
-    auto bo = PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(2, "B"))->getDictionary());
+    auto anna = PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(1, "A")).value().getDictionary());
+    auto bo = PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(2, "B")).value().getDictionary());
     cell->resetContent();
     cell->setPerson(bo);  // no picture: answered at once, the disc pops in from 0.8
     EXPECT_TRUE(bo->popupDone());

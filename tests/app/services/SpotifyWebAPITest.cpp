@@ -102,7 +102,7 @@ TEST_F(SpotifyWebAPITest, TheFiveCallsCarryTheBearerTokenAndTheirForms) {
         EXPECT_EQ(sent[i].contentType, forms[i].contentType);
         EXPECT_EQ(sent[i].authorization, "Bearer spotify-token");
     }
-    EXPECT_EQ(*base::Json::parse(sent[1].body),
+    EXPECT_EQ(base::Json::parse(sent[1].body).value(),
               base::Value(base::Dictionary{{"name", "Mix"}, {"public", false}, {"collaborative", false}, {"description", "d"}}));
     EXPECT_EQ(sent[3].body, R"({"uris":[]})");
 

@@ -30,7 +30,8 @@ using support::FakeTransport;
 constexpr const char* ThisDevice = "11111111-2222-3333-4444-555555555555";
 constexpr const char* List = "/Vello/messages/session-1234";
 
-base::Value json(const char* text) { return *base::Json::parse(text); }
+// Parameters may be any value ("null", a text) as well as an object.
+base::Value json(const char* text) { return base::Json::parse(text, nullptr, {.allowFragments = true}).value(); }
 
 class NotificationManagerTest : public VelloFixture {
 protected:

@@ -39,7 +39,7 @@ std::string topicJson(const std::string& uuid, const std::string& state = "explo
            R"("areaFilter":null,"state":")" + state + R"(","categoryNames":["Discover"],"images":[])" + extra + "}";
 }
 
-base::Dictionary dictionary(const std::string& json) { return *base::Json::parse(json)->getDictionary(); }
+base::Dictionary dictionary(const std::string& json) { return *base::Json::parse(json).value().getDictionary(); }
 
 class TopicsDataTest : public VelloFixture {
 protected:
