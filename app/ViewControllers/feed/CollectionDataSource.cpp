@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cstdio>
 #include <mutex>
-#include <span>
 
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -228,10 +227,8 @@ int bitCount(std::uint64_t x) {
 
 bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
-    std::uint8_t bytes[9];
-    if (Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe, bytes, sizeof bytes) == 8u) {
-        std::uint64_t word = 0;
-        for (std::uint8_t byte : std::span(bytes, 8)) word = (word << 8) | byte;
+    if (const auto eightBytes = Base64Helper::decodeBase64Word(*hashText, Base64Helper::UrlSafe)) {
+        const std::uint64_t word = *eightBytes;
         // One chain a bucket on average at most: the heads grow with the hashes.
         if (blockHeads_.empty() || (shortHashes_.size() >= (std::size_t(1) << headBits_) && headBits_ < 13))
             rechainShortHashes(std::max(6u, static_cast<unsigned>(std::bit_width(shortHashes_.size()))));
