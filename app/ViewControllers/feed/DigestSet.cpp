@@ -11,10 +11,16 @@ constexpr std::uint64_t kEveryMarkLow = 0x0101010101010101ULL;
 constexpr std::uint64_t kEveryMarkHigh = 0x8080808080808080ULL;
 constexpr std::size_t kFirstSlots = 1024;
 
-std::uint8_t digestMark(std::uint64_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 57)); }
+std::uint8_t digestMark(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 25)); }
 
 std::uint64_t digestWord(const char* p) {
     std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+std::uint32_t digestEntryWord(const char* p) {
+    std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
     return word;
 }
@@ -32,7 +38,7 @@ std::uint64_t digestMix(std::uint64_t hash, std::uint64_t word) {
 
 // Digests are short: eight bytes at a time, the last eight (or four) read where they end, overlapping the
 // bytes before them, with the length mixed in first so that such overlaps tell texts apart.
-std::uint64_t digestHash(std::string_view text) {
+std::uint32_t digestHash(std::string_view text) {
     const char* p = text.data();
     std::size_t n = text.size();
     std::uint64_t hash = digestMix(0x243F6A8885A308D3ULL, n);
@@ -46,7 +52,7 @@ std::uint64_t digestHash(std::string_view text) {
         hash = digestMix(hash, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
     }
     hash *= 0xBF58476D1CE4E5B9ULL;
-    return hash ^ (hash >> 31);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 // The lowest byte of the result holds the mark of the first slot, whatever the processor's byte order.
@@ -62,16 +68,10 @@ std::uint64_t markGroupAt(const std::uint8_t* marks) {
 }
 
 // The high bit of every byte of `x` that is zero.
-std::uint64_t zeroBytes(std::uint64_t x) {
+std::uint64_t zeroMarkBytes(std::uint64_t x) {
     return ~(((x & ~kEveryMarkHigh) + ~kEveryMarkHigh) | x) & kEveryMarkHigh;
 }
 }  // namespace
-
-std::string_view DigestSet::textAt(std::uint32_t offset) const {
-    std::uint32_t size;
-    std::memcpy(&size, text_.data() + offset, sizeof size);
-    return {text_.data() + offset + sizeof size, size};
-}
 
 std::size_t DigestSet::freeSlotFrom(std::size_t at) const {
     const std::size_t mask = slotCount_ - 1;
@@ -86,45 +86,48 @@ void DigestSet::setMark(std::size_t at, std::uint8_t mark) {
     if (at < kMarkGroup) marks_[slotCount_ + at] = mark;
 }
 
-const DigestSet::Slot* DigestSet::find(std::string_view digest, std::uint64_t hash, std::size_t& at) const {
+std::size_t DigestSet::find(std::string_view digest, std::uint32_t hash, bool& found) const {
     const std::size_t mask = slotCount_ - 1;
     const std::uint64_t marks = kEveryMarkLow * digestMark(hash);
-    for (at = hash & mask;; at = (at + kMarkGroup) & mask) {
+    for (std::size_t at = hash & mask;; at = (at + kMarkGroup) & mask) {
         const std::uint64_t group = markGroupAt(&marks_[at]);
-        std::uint64_t hits = zeroBytes(group ^ marks);
+        std::uint64_t hits = zeroMarkBytes(group ^ marks);
         const std::uint64_t free = ~group & kEveryMarkHigh;
         // A text's slot comes before the first free one after its place.
         if (free) hits &= free ^ (free - 1);
         for (; hits; hits &= hits - 1) {
             const std::size_t i = (at + static_cast<std::size_t>(std::countr_zero(hits)) / 8) & mask;
-            const Slot& slot = slots_[i];
-            if (slot.hash == static_cast<std::uint32_t>(hash) && textAt(slot.offset) == digest) {
-                at = i;
-                return &slot;
+            const char* entry = text_.data() + slots_[i];
+            if (digestEntryWord(entry) == hash && digestEntryWord(entry + 4) == digest.size() &&
+                std::string_view(entry + 8, digest.size()) == digest) {
+                found = true;
+                return i;
             }
         }
         if (free) {
-            at = (at + static_cast<std::size_t>(std::countr_zero(free)) / 8) & mask;
-            return nullptr;
+            found = false;
+            return (at + static_cast<std::size_t>(std::countr_zero(free)) / 8) & mask;
         }
     }
 }
 
 bool DigestSet::contains(std::string_view digest) const {
     if (slotCount_ == 0) return false;
-    std::size_t at = 0;
-    return find(digest, digestHash(digest), at) != nullptr;
+    bool found = false;
+    find(digest, digestHash(digest), found);
+    return found;
 }
 
 bool DigestSet::insert(std::string_view digest) {
     if ((count_ + 1) * 4 > slotCount_ * 3) rehash(slotCount_ == 0 ? kFirstSlots : slotCount_ * 2);
-    const std::uint64_t hash = digestHash(digest);
-    std::size_t at = 0;
-    if (find(digest, hash, at)) return false;
-    slots_[at] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(text_.size())};
+    const std::uint32_t hash = digestHash(digest);
+    bool found = false;
+    const std::size_t at = find(digest, hash, found);
+    if (found) return false;
+    slots_[at] = static_cast<std::uint32_t>(text_.size());
     setMark(at, digestMark(hash));
-    const auto size = static_cast<std::uint32_t>(digest.size());
-    text_.append(reinterpret_cast<const char*>(&size), sizeof size);
+    const std::uint32_t head[2] = {hash, static_cast<std::uint32_t>(digest.size())};
+    text_.append(reinterpret_cast<const char*>(head), sizeof head);
     text_.append(digest);
     ++count_;
     return true;
@@ -137,21 +140,17 @@ void DigestSet::reserve(std::size_t count) {
 }
 
 void DigestSet::rehash(std::size_t slots) {
-    // The table's low hash bits place a slot; the slot keeps 32 of them, enough for any table this holds.
-    const std::unique_ptr<Slot[]> old = std::move(slots_);
-    const std::vector<std::uint8_t> oldMarks = std::move(marks_);
-    const std::size_t oldCount = slotCount_;
-    slots_ = std::make_unique_for_overwrite<Slot[]>(slots);  // a slot is read only where its mark is set
+    // The texts' entries in the order added, each placed by the hash it keeps: no text is hashed again.
+    slots_ = std::make_unique_for_overwrite<std::uint32_t[]>(slots);  // a slot is read only where its mark is set
     marks_.assign(slots + kMarkGroup, 0);
     slotCount_ = slots;
     const std::size_t mask = slots - 1;
-    for (std::size_t group = 0; group < oldCount; group += kMarkGroup) {
-        for (std::uint64_t used = markGroupAt(&oldMarks[group]) & kEveryMarkHigh; used; used &= used - 1) {
-            const std::size_t from = group + static_cast<std::size_t>(std::countr_zero(used)) / 8;
-            const std::size_t at = freeSlotFrom(old[from].hash & mask);
-            slots_[at] = old[from];
-            setMark(at, oldMarks[from]);
-        }
+    for (std::size_t offset = 0; offset < text_.size();) {
+        const std::uint32_t hash = digestEntryWord(text_.data() + offset);
+        const std::size_t at = freeSlotFrom(hash & mask);
+        slots_[at] = static_cast<std::uint32_t>(offset);
+        setMark(at, digestMark(hash));
+        offset += 8 + digestEntryWord(text_.data() + offset + 4);
     }
 }
 
