@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t kMarkGroup = 8;  // marks read as one word
 constexpr std::uint64_t kEveryMarkLow = 0x0101010101010101ULL;
 constexpr std::uint64_t kEveryMarkHigh = 0x8080808080808080ULL;
-constexpr std::size_t kFirstSlots = 1024;
+constexpr std::size_t kFirstSlots = 2048;
+constexpr std::size_t kSlotGrowth = 4;  // few moves: each costs a pass over the texts
 
 std::uint8_t digestMark(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 25)); }
 
@@ -119,7 +120,7 @@ bool DigestSet::contains(std::string_view digest) const {
 }
 
 bool DigestSet::insert(std::string_view digest) {
-    if ((count_ + 1) * 4 > slotCount_ * 3) rehash(slotCount_ == 0 ? kFirstSlots : slotCount_ * 2);
+    if ((count_ + 1) * 4 > slotCount_ * 3) rehash(slotCount_ == 0 ? kFirstSlots : slotCount_ * kSlotGrowth);
     const std::uint32_t hash = digestHash(digest);
     bool found = false;
     const std::size_t at = find(digest, hash, found);
@@ -135,7 +136,7 @@ bool DigestSet::insert(std::string_view digest) {
 
 void DigestSet::reserve(std::size_t count) {
     std::size_t slots = slotCount_ == 0 ? kFirstSlots : slotCount_;
-    while (count * 4 > slots * 3) slots *= 2;
+    while (count * 4 > slots * 3) slots *= kSlotGrowth;
     if (slots != slotCount_) rehash(slots);
 }
 
