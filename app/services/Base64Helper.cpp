@@ -94,6 +94,28 @@ std::optional<std::size_t> Base64Helper::decodeBase64String(std::string_view tex
     return size;
 }
 
+std::optional<std::uint64_t> Base64Helper::decodeBase64Word(std::string_view text, int variant) {
+    // Eleven letters of the alphabet (with one "=" or none), the usual form, go straight into the number: ten
+    // whole sextets and the high four bits of the last. Anything else is left to the general reading.
+    if (text.size() == 11 || (text.size() == 12 && text[11] == '=')) {
+        const SextetTable& table = variant == UrlSafe ? kUrlSafeSextets : kStandardSextets;
+        std::uint64_t word = 0;
+        int invalid = 0;
+        for (std::size_t i = 0; i < 10; ++i) {
+            const int sextet = table.values[static_cast<unsigned char>(text[i])];
+            invalid |= sextet;
+            word = word << 6 | static_cast<std::uint64_t>(sextet & 63);
+        }
+        const int last = table.values[static_cast<unsigned char>(text[10])];
+        if ((invalid | last) >= 0) return word << 4 | static_cast<std::uint64_t>(last >> 2);
+    }
+    std::uint8_t bytes[9];
+    if (decodeBase64String(text, variant, bytes, sizeof bytes) != 8u) return std::nullopt;
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word = word << 8 | bytes[i];
+    return word;
+}
+
 unsigned Base64Helper::hammingDistanceByte(std::uint8_t byte1, std::uint8_t byte2) {
     return static_cast<unsigned>(std::popcount(static_cast<unsigned>(byte1 ^ byte2)));
 }

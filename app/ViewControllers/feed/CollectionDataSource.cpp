@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cstdio>
 #include <mutex>
-#include <span>
 
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -227,16 +226,18 @@ int bitCount(std::uint64_t x) {
 
 bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
-    std::uint8_t bytes[9];
-    if (Base64Helper::decodeBase64String(*hashText, Base64Helper::UrlSafe, bytes, sizeof bytes) == 8u) {
-        std::uint64_t word = 0;
-        for (std::uint8_t byte : std::span(bytes, 8)) word = (word << 8) | byte;
+    if (const auto eightBytes = Base64Helper::decodeBase64Word(*hashText, Base64Helper::UrlSafe)) {
+        const std::uint64_t word = *eightBytes;
         // One chain a bucket on average at most: the heads grow with the hashes.
         if (blockHeads_.empty() || (shortHashes_.size() >= (std::size_t(1) << headBits_) && headBits_ < 13))
             rechainShortHashes(std::max(6u, static_cast<unsigned>(std::bit_width(shortHashes_.size()))));
+        // The heads are read below whatever the look-up finds: asked for at once, they arrive together.
         std::size_t heads[HashBlocks];
         for (std::size_t block = 0; block < HashBlocks; ++block) {
             heads[block] = shortHashBucket(word, block);
+            __builtin_prefetch(&blockHeads_[heads[block]]);
+        }
+        for (std::size_t block = 0; block < HashBlocks; ++block) {
             // Most values of a block no hash has had yet: then there is no chain to walk.
             const std::size_t seen = block * BlockValueWords * 64 + blockBits(word, block);
             if (!(blockValuesSeen_[seen / 64] >> (seen % 64) & 1)) continue;
@@ -248,8 +249,10 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
         auto index = static_cast<std::int32_t>(shortHashes_.size());
         shortHashes_.push_back(word);
+        std::int32_t previous[HashBlocks];
+        for (std::size_t block = 0; block < HashBlocks; ++block) previous[block] = blockHeads_[heads[block]];
+        blockNext_.insert(blockNext_.end(), std::begin(previous), std::end(previous));
         for (std::size_t block = 0; block < HashBlocks; ++block) {
-            blockNext_.push_back(blockHeads_[heads[block]]);
             blockHeads_[heads[block]] = index;
             const std::size_t seen = block * BlockValueWords * 64 + blockBits(word, block);
             blockValuesSeen_[seen / 64] |= std::uint64_t(1) << (seen % 64);

@@ -1,10 +1,11 @@
 // The digests of the records a feed shows: a set of short texts kept in one buffer, with a table of
 // open addressing over their places, so that adding one costs no allocation of its own. A byte a slot, apart
-// from the slots, tells free slots and seven more bits of the hash: a search reads those bytes, which stay in
-// the processor's nearest cache, and a slot only where the bits agree.
+// from the slots, tells free slots and seven bits of the hash: a search reads those bytes eight at a time,
+// which stay in the processor's nearest cache, and a text only where the bits agree.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,17 +23,21 @@ public:
     void clear();
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;    // the low bits of the text's hash
-        std::uint32_t offset = 0;  // where the text starts in text_, plus one; 0: a free slot
-        std::uint32_t size = 0;
-    };
-    const Slot* find(std::string_view digest, std::size_t hash, std::size_t& at) const;
+    // The slot holding `digest`, or free slot where it belongs; `found` tells which.
+    std::size_t find(std::string_view digest, std::uint32_t hash, bool& found) const;
+    std::size_t freeSlotFrom(std::size_t at) const;
+    void setMark(std::size_t at, std::uint8_t mark);
     void rehash(std::size_t slots);
 
+    // Each text as its hash and its length (four bytes each) and then its bytes, in the order added.
     std::string text_;
-    std::vector<Slot> slots_;          // a power of two, at most three quarters full
-    std::vector<std::uint8_t> marks_;  // per slot: 0 free, else 0x80 and the hash's top seven bits
+    // Per slot, where its text's entry starts in text_: slotCount_ of them, a power of two, at most three
+    // quarters used.
+    std::unique_ptr<std::uint32_t[]> slots_;
+    std::size_t slotCount_ = 0;
+    // Per slot: 0 free, else 0x80 and the hash's top seven bits; then the first eight again, so that eight
+    // marks from any slot on read as one word.
+    std::vector<std::uint8_t> marks_;
     std::size_t count_ = 0;
 };
 

@@ -192,6 +192,29 @@ TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
     EXPECT_EQ(set.size(), 3000u);
 }
 
+// Texts are hashed by words, the last one read where the text ends: texts that are each other's beginnings,
+// or differ in one byte anywhere, or only past a zero byte, are all different.
+TEST(FeedDigestSet, TellsNearTextsApart) {
+    DigestSet set;
+    const std::string base = "0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
+    std::vector<std::string> texts;
+    for (std::size_t size = 0; size <= base.size(); ++size) {
+        texts.push_back(base.substr(0, size));
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string changed = base.substr(0, size);
+            changed[at] = '#';
+            texts.push_back(changed);
+        }
+    }
+    texts.push_back(std::string("ab\0", 3));
+    texts.push_back(std::string("ab\0\0", 4));
+    for (const auto& text : texts) EXPECT_TRUE(set.insert(text)) << text;
+    for (const auto& text : texts) EXPECT_FALSE(set.insert(text)) << text;
+    for (const auto& text : texts) EXPECT_TRUE(set.contains(text)) << text;
+    EXPECT_FALSE(set.contains(std::string("ab\0\0\0", 5)));
+    EXPECT_EQ(set.size(), texts.size());
+}
+
 TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
     auto s = source();
     double lateEvening = localTime(2024, 3, 9, 23, 59), nextMorning = localTime(2024, 3, 10, 0, 1);

@@ -52,6 +52,31 @@ TEST(Base64HelperTest, StrictDecodingAcceptsMissingPaddingAndWhiteSpace) {
     EXPECT_EQ(Base64Helper::decodeBase64String("QUJDREVG", Base64Helper::Standard, six, 5), std::nullopt);
 }
 
+// Eight bytes as one number: the usual eleven letters read directly, and every other form as the general
+// decoder reads it.
+TEST(Base64HelperTest, EightBytesAsOneWord) {
+    const auto word = [](std::string_view text, int variant = Base64Helper::UrlSafe) {
+        return Base64Helper::decodeBase64Word(text, variant);
+    };
+    EXPECT_EQ(word("ASNFZ4mrze8"), 0x0123456789abcdefULL);
+    EXPECT_EQ(word("-_-_7_v_v-8="), 0xfbffbfeffbffbfefULL);
+    EXPECT_EQ(word("+/+/7/v/v+8", Base64Helper::Standard), 0xfbffbfeffbffbfefULL);
+    EXPECT_EQ(word("ASNFZ4mrze_"), 0x0123456789abcdefULL);  // the last letter's two low bits are no byte's
+    for (const char* text : {"ASNFZ4mrze8", "ASNF Z4mrze8", "ASNFZ4mrze8==", "ASNFZ4mrze8\n", "ASNFZ4mrz e8",
+                             "ASNFZ4mrze", "ASNFZ4mrze8A", "ASNFZ4mrzA==", "ASNFZ4mr+e8", "ASNFZ4mrze8!",
+                             "ASNFZ4mr=e8", "ASNFZ4mr\xC3\xA9", "ASNFZ4mrze8AAAA", ""}) {
+        std::optional<std::uint64_t> expected;
+        std::uint8_t bytes[9];
+        if (Base64Helper::decodeBase64String(text, Base64Helper::UrlSafe, bytes, sizeof bytes) == 8u) {
+            expected = 0;
+            for (std::size_t i = 0; i < 8; ++i) *expected = *expected << 8 | bytes[i];
+        }
+        EXPECT_EQ(word(text), expected) << text;
+    }
+    EXPECT_EQ(word("ASNF Z4mrze8"), 0x0123456789abcdefULL);
+    EXPECT_EQ(word("ASNFZ4mr+e8"), std::nullopt);
+}
+
 TEST(Base64HelperTest, UrlSafeVariantSwapsTheTwoLastLetters) {
     EXPECT_EQ(strict("-_8", Base64Helper::UrlSafe), std::string("\xfb\xff"));
     EXPECT_EQ(strict("+/8", Base64Helper::UrlSafe), std::nullopt);
