@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
@@ -16,8 +17,12 @@
 #define MURVEL_JSON_UNDER_ASAN
 #endif
 #endif
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(MURVEL_JSON_UNDER_ASAN)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(MURVEL_JSON_UNDER_ASAN)
+#if defined(__SSE4_2__)  // only when the build targets it
+#define RAPIDJSON_SSE42
+#elif defined(__SSE2__)
 #define RAPIDJSON_SSE2
+#endif
 #endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -86,8 +91,12 @@ std::size_t firstInvalidUtf8(const char* s, std::size_t size) {
 
 constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion whatever the options say
 
-// The keys of one document: each text is made once, and the objects that use it borrow it. Before each key's
-// text lies the number of the last object that had it, so that a key repeated within an object shows at once.
+// The keys of one document: each text is made once, and the objects that use it borrow it. A key is known by
+// its number (its slot's position + 1). Each slot keeps the key that followed it last time: objects of one
+// document mostly repeat the keys of others in the same order, so that key is tried before the table. It also
+// keeps the number of the last object that had it. Objects are numbered as they open, so a key last had by the
+// object being read or by a later one (which lies within it) may be a repeated one; only then are the object's
+// keys so far looked through.
 class KeyTable {
 public:
     explicit KeyTable(ValueArena& arena) : arena_(arena) {}
@@ -95,53 +104,77 @@ public:
     KeyTable(const KeyTable&) = delete;
     KeyTable& operator=(const KeyTable&) = delete;
 
-    // The key with this text; `valid` checks a text that is not in the table yet. False when it fails.
+    // What the table knows of the object being read.
+    struct Object {
+        std::uint64_t number = 0;   // counts the document's objects
+        std::uint32_t lastKey = 0;  // the number of its last key so far, 0 before its first
+        bool repeated = false;      // whether one of its keys came twice
+    };
+
+    void open(Object& object) { object = Object{++objects_, 0, false}; }
+
+    // The key with this text, for the next member of `object`; `valid` checks a text that is not in the table
+    // yet, `seen` whether a key came before in the object. At least 8 readable bytes follow the text. False when
+    // it fails.
+    template <typename Check, typename Seen>
+    bool key(const char* text, std::size_t length, base::String& key, Object& object, Check&& valid, Seen&& seen) {
+        if (length == 0) {
+            if (emptyKey_ >= object.number && !object.repeated) object.repeated = seen(key);
+            emptyKey_ = object.number;
+            return true;
+        }
+        std::uint32_t previous = object.lastKey;
+        std::uint32_t guess = previous ? slots_[previous - 1].next : first_;
+        std::uint32_t found = 0;
+        if (guess) {
+            const Slot& slot = slots_[guess - 1];
+            if (slot.length == length && sameBytes<true>(slot.key.data(), text, length)) found = guess;
+        }
+        if (!found) {
+            std::size_t capacity = capacity_;
+            found = lookUp(text, length, valid);
+            if (!found) return false;
+            if (!previous)
+                first_ = found;
+            else if (capacity == capacity_)  // the table has not grown: `previous` still numbers the same slot
+                slots_[previous - 1].next = found;
+        }
+        Slot& slot = slots_[found - 1];
+        key = slot.key.borrowed();
+        if (slot.object >= object.number && !object.repeated) [[unlikely]]
+            object.repeated = seen(key);
+        slot.object = object.number;
+        object.lastKey = found;
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash;
+        std::uint32_t length;  // 0 for a free slot
+        std::uint32_t next;    // the key that followed this one last time, or 0
+        std::uint64_t object;  // the last object that had this key
+        base::String key;      // borrowed
+    };
+
+    // The number of the slot with this text, made when it is new; 0 when `valid` refuses a new text.
     template <typename Check>
-    bool key(const char* text, std::size_t length, base::String& key, Check&& valid) {
-        if (length == 0) return true;
+    std::uint32_t lookUp(const char* text, std::size_t length, Check& valid) {
         if ((used_ + 1) * 2 > capacity_) grow();
         std::uint64_t hash = hashText<true>(text, length);
         for (std::size_t s = hash & (capacity_ - 1);; s = (s + 1) & (capacity_ - 1)) {
             Slot& slot = slots_[s];
             if (slot.length == 0) {
-                if (!valid()) return false;
+                if (!valid()) return 0;
                 slot.hash = hash;
                 slot.length = static_cast<std::uint32_t>(length);
-                slot.key = base::String::borrowedInArena(arena_, std::string_view(text, length), kPrefix);
-                *stamp(slot.key) = 0;
+                slot.key = base::String::borrowedInArena(arena_, std::string_view(text, length));
                 ++used_;
-                key = slot.key.borrowed();
-                return true;
+                return static_cast<std::uint32_t>(s + 1);
             }
-            if (slot.hash == hash && slot.length == length && sameBytes<true>(slot.key.data(), text, length)) {
-                key = slot.key.borrowed();
-                return true;
-            }
+            if (slot.hash == hash && slot.length == length && sameBytes<true>(slot.key.data(), text, length))
+                return static_cast<std::uint32_t>(s + 1);
         }
-    }
-
-    // Whether one of the `count` keys of an object appears twice.
-    bool repeats(const Dictionary::Entry* entries, std::size_t count) {
-        std::uint64_t object = ++objects_;
-        bool repeated = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint64_t* last = entries[i].first.empty() ? &emptyKey_ : stamp(entries[i].first);
-            repeated |= *last == object;
-            *last = object;
-        }
-        return repeated;
-    }
-
-private:
-    static constexpr std::size_t kPrefix = 8;
-    struct Slot {
-        std::uint64_t hash;
-        std::uint64_t length;  // 0 for a free slot
-        base::String key;      // borrowed
-    };
-
-    static std::uint64_t* stamp(const base::String& key) {
-        return reinterpret_cast<std::uint64_t*>(const_cast<char*>(key.data()) - 8 - kPrefix);
     }
 
     void grow() {
@@ -153,7 +186,9 @@ private:
             std::size_t s = slots_[i].hash & (capacity - 1);
             while (slots[s].length != 0) s = (s + 1) & (capacity - 1);
             std::memcpy(static_cast<void*>(&slots[s]), &slots_[i], sizeof(Slot));  // borrowed: moves bit for bit
+            slots[s].next = 0;  // the numbers have changed
         }
+        first_ = 0;
         std::free(slots_);
         slots_ = slots;
         capacity_ = capacity;
@@ -164,7 +199,8 @@ private:
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::uint64_t objects_ = 0;
-    std::uint64_t emptyKey_ = 0;
+    std::uint64_t emptyKey_ = 0;  // the last object that had the empty key
+    std::uint32_t first_ = 0;     // the first key of the last object that had one
 };
 
 // Builds Values straight from the reader's events. Finished values, and the keys of object members right before
@@ -183,10 +219,14 @@ public:
 
     bool Null() { return push(); }
     bool Bool(bool b) { return push(b); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        Value v = number(text, length);
-        return !failed_ && push(std::move(v));
+    bool Int(int i) { return push(std::int64_t(i)); }
+    bool Uint(unsigned u) { return push(std::int64_t(u)); }
+    bool Int64(std::int64_t i) { return push(i); }
+    bool Uint64(std::uint64_t u) {  // beyond the 64-bit signed integers: a double
+        if (u <= std::uint64_t(INT64_MAX)) return push(std::int64_t(u));
+        return push(static_cast<double>(u));
     }
+    bool Double(double d) { return push(d); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         bool ascii;
         auto* value = new (reserve(sizeof(Value)))
@@ -197,22 +237,29 @@ public:
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         auto* key = new (reserve(sizeof(base::String))) base::String();
         top_ += sizeof(base::String);
-        return keys_.key(text, length, *key, [&] { return validText(text, length); });
+        Frame& frame = frames_[depth_];
+        return keys_.key(
+            text, length, *key, frame.object, [&] { return validText(text, length); },
+            [&](const base::String& k) { return seenBefore(frame, k); });
     }
-    bool StartObject() { return enter(); }
-    bool StartArray() { return enter(); }
+    bool StartObject() {
+        if (!enter(true)) return false;
+        keys_.open(frames_[depth_].object);
+        return true;
+    }
+    bool StartArray() { return enter(false); }
 
     bool EndObject(rapidjson::SizeType count) {
-        --depth_;
+        const Frame& frame = frames_[depth_--];
         top_ -= count * sizeof(Dictionary::Entry);
         auto* entries = reinterpret_cast<Dictionary::Entry*>(top_);
-        return push(Dictionary::adoptingInArena(arena_, entries, count, keys_.repeats(entries, count)));
+        return pushContainer(Dictionary::adoptingInArena(arena_, entries, count, frame.object.repeated, frame.held));
     }
 
     bool EndArray(rapidjson::SizeType count) {
-        --depth_;
+        std::uint64_t held = frames_[depth_--].held;
         top_ -= count * sizeof(Value);
-        return push(Array::adoptingInArena(arena_, reinterpret_cast<Value*>(top_), count));
+        return pushContainer(Array::adoptingInArena(arena_, reinterpret_cast<Value*>(top_), count, held));
     }
 
     // The document's value; the arena's memory now belongs to it.
@@ -227,6 +274,13 @@ public:
     const std::optional<JsonError>& error() const { return error_; }
 
 private:
+    // A container being read.
+    struct Frame {
+        std::size_t start;         // where its elements begin on the stack
+        std::uint64_t held;        // the positions (below 64) of its elements that are containers
+        KeyTable::Object object;   // an array's number is 0
+    };
+
     // Every value and key passes here: the check stays inline, the growth out of the way.
     [[gnu::always_inline]] char* reserve(std::size_t bytes) {
         if (static_cast<std::size_t>(end_ - top_) < bytes) [[unlikely]] grow();
@@ -251,17 +305,45 @@ private:
         return true;
     }
 
-    bool enter() {
+    bool enter(bool object) {
         if (depth_ >= maxDepth_) return fail("Nesting too deep.", position() - 1);
         ++depth_;
+        if (depth_ >= frames_.size()) frames_.resize(std::max<std::size_t>(16, 2 * depth_));
+        Frame& frame = frames_[depth_];
+        frame.start = static_cast<std::size_t>(top_ - stack_);
+        frame.held = 0;
+        frame.object.number = object;  // 0 for an array; an object's number follows at once
         return true;
+    }
+
+    // Of the values a container holds, only containers give something back when destroyed: the texts are
+    // borrowed. The container that holds this one learns its position.
+    bool pushContainer(Value&& container) {
+        if (depth_ > 0) {
+            const Frame& parent = frames_[depth_];
+            std::size_t at = static_cast<std::size_t>(top_ - stack_) - parent.start;
+            std::size_t index = parent.object.number ? (at - sizeof(base::String)) / sizeof(Dictionary::Entry)
+                                                     : at / sizeof(Value);
+            if (index < 64) frames_[depth_].held |= std::uint64_t(1) << index;
+        }
+        return push(std::move(container));
     }
 
     std::size_t position() const { return static_cast<std::size_t>(stream_.src_ - stream_.head_); }
 
+    // Whether one of the object's members so far has this key (the object's texts are the key table's).
+    bool seenBefore(const Frame& frame, const base::String& key) const {
+        const char* member = stack_ + frame.start;
+        const char* last = top_ - sizeof(base::String);  // the key's own place
+        for (; member < last; member += sizeof(Dictionary::Entry)) {
+            const base::String& other = reinterpret_cast<const Dictionary::Entry*>(member)->first;
+            if (key.empty() ? other.empty() : other.data() == key.data()) return true;
+        }
+        return false;
+    }
+
     bool fail(const char* message, std::size_t offset) {
         error_ = JsonError{message, offset};
-        failed_ = true;
         return false;
     }
 
@@ -298,72 +380,14 @@ private:
         return slashes % 2 == 1;
     }
 
-    // Where the number just read starts (see rawString about the stream's position).
-    std::size_t numberStart(const char* text, std::size_t length) const {
-        std::size_t at = position(), i = 0;
-        while (i < length && original_[at + i] == text[i]) ++i;  // stops at the text's closing NUL
-        return i == length ? at : at - length;
-    }
-
-    Value number(const char* text, std::size_t length) {
-        const char* end = text + length;
-        // Most numbers are short integers or short decimal fractions: those are read exactly right here.
-        // (The reader has checked the syntax: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?)
-        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const char* p = text;
-        bool negative = *p == '-';
-        if (negative) ++p;
-        std::uint64_t digits = 0;
-        int count = 0;
-        for (; p != end && *p >= '0' && *p <= '9' && count < 19; ++p, ++count)
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        if (p == end && count <= 18) {
-            auto magnitude = static_cast<std::int64_t>(digits);
-            return Value(negative ? -magnitude : magnitude);
-        }
-        if (p != end && *p == '.') {
-            const char* fraction = ++p;
-            for (; p != end && *p >= '0' && *p <= '9' && count < 16; ++p, ++count)
-                digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            // Below 10^15 the digits are an exact double, and so is the power of ten: one division rounds right.
-            if (p == end && count <= 15) {
-                double magnitude = static_cast<double>(digits) / kPowersOfTen[p - fraction];
-                return Value(negative ? -magnitude : magnitude);
-            }
-        }
-
-        bool integral = true;
-        for (const char* p = text; p != end; ++p)
-            if (*p == '.' || *p == 'e' || *p == 'E') {
-                integral = false;
-                break;
-            }
-        if (integral) {
-            std::int64_t i = 0;
-            auto r = std::from_chars(text, end, i);
-            if (r.ec == std::errc() && r.ptr == end) return Value(i);
-        }
-        double d = 0;
-        auto r = std::from_chars(text, end, d, std::chars_format::general);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Underflow reads as zero; overflow is an error, like the reader's own number handling.
-            const char* e = std::find_if(text, end, [](char c) { return c == 'e' || c == 'E'; });
-            if (e + 1 < end && e[1] == '-') return Value(text[0] == '-' ? -0.0 : 0.0);
-            fail("Number too big to be stored in double.", numberStart(text, length));
-            return Value();
-        }
-        return Value(d);
-    }
-
     const rapidjson::InsituStringStream& stream_;
     const char* original_;
     std::size_t maxDepth_;
     std::size_t depth_ = 0;
-    bool failed_ = false;
     std::optional<JsonError> error_;
     ValueArena arena_;  // memory of the document
     KeyTable keys_;
+    std::vector<Frame> frames_;  // the containers being read, by depth (from 1)
     char* stack_ = nullptr;  // values and keys waiting for their container
     char* top_ = nullptr;
     char* end_ = nullptr;
@@ -396,7 +420,9 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
     rapidjson::InsituStringStream stream(copy.get());
     Builder builder(stream, text.data(), text.size(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+    // Full precision: every number with a fraction or an exponent reads as the nearest double, so that written
+    // doubles read back the same. (The reader checks UTF-8 apart, on the texts it hands over.)
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
     rapidjson::ParseResult parsed;
     try {
         parsed = reader.Parse<kFlags>(stream, builder);

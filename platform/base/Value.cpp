@@ -173,6 +173,11 @@ struct Elements {
             if (holds(data[i])) held |= std::uint64_t(1) << i;
     }
 
+    // The same, as a reader that made the elements knows it.
+    void setHeld(std::uint64_t positions) noexcept {
+        if (size <= 64) held = positions;
+    }
+
     static void relocate(T* to, T* from, std::size_t n) noexcept {
         if (n <= 4 && (to + n <= from || from + n <= to)) {  // small and apart: no call
             for (std::size_t i = 0; i < n; ++i)
@@ -340,12 +345,12 @@ Array::Array(Storage items) : Array() {
     for (Value& v : items) rep_->items.push(std::move(v));
 }
 
-Array Array::adoptingInArena(ValueArena& arena, Value* items, std::size_t count) {
+Array Array::adoptingInArena(ValueArena& arena, Value* items, std::size_t count, std::uint64_t held) {
     Rep* rep = makeInArena<Rep, Value>(arena, count);
     rep->items.data = rep->inlineItems();
     rep->items.size = rep->items.capacity = static_cast<std::uint32_t>(count);
     Elements<Value>::relocate(rep->items.data, items, count);
-    rep->items.listHeld([](const Value& v) { return holdsSomething(v); });
+    rep->items.setHeld(held);
     return Array(rep);
 }
 
@@ -648,7 +653,8 @@ Dictionary::Dictionary(std::vector<Entry> entries) : Dictionary() {
     impl_->takeAsTheyCame();
 }
 
-Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys) {
+Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys,
+                                       std::uint64_t held) {
     bool indexed = count > Impl::kIndexThreshold;
     std::uint32_t slotBytes = indexed ? Impl::indexSize(count) * sizeof(std::uint32_t) : 0;
     Impl* impl = makeInArena<Impl, Entry>(arena, count, slotBytes);
@@ -656,8 +662,12 @@ Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::s
     impl->entries.data = impl->inlineEntries();
     impl->entries.size = impl->entries.capacity = static_cast<std::uint32_t>(count);
     Elements<Entry>::relocate(impl->entries.data, entries, count);
-    if (repeatedKeys) impl->foldRepeatedKeys();
-    impl->entries.listHeld([](const Entry& e) { return !e.first.isBorrowed() || holdsSomething(e.second); });
+    if (repeatedKeys) {  // the entries have moved
+        impl->foldRepeatedKeys();
+        impl->entries.listHeld([](const Entry& e) { return !e.first.isBorrowed() || holdsSomething(e.second); });
+    } else {
+        impl->entries.setHeld(held);
+    }
     if (indexed) impl->rebuildIndex(reinterpret_cast<std::uint32_t*>(impl->inlineEntries() + count));
     return result;
 }

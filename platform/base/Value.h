@@ -87,8 +87,9 @@ public:
     ~Array();
 
     // For readers that build a whole tree at once: an array in memory of `arena` that takes the `count` values at
-    // `items` over bit for bit (they must not be destroyed). Its texts may be borrowed from the same arena.
-    static Array adoptingInArena(ValueArena& arena, Value* items, std::size_t count);
+    // `items` over bit for bit (they must not be destroyed). Its texts may be borrowed from the same arena. `held`:
+    // the positions below 64 of the values whose end gives something back (containers, texts not borrowed).
+    static Array adoptingInArena(ValueArena& arena, Value* items, std::size_t count, std::uint64_t held);
 
     std::size_t size() const;
     bool empty() const;
@@ -155,8 +156,10 @@ public:
 
     // For readers that build a whole tree at once: a dictionary in memory of `arena` that takes the `count`
     // entries at `entries` over bit for bit (they must not be destroyed). `repeatedKeys`: whether some key
-    // may appear twice (they are folded as above). Its texts may be borrowed from the same arena.
-    static Dictionary adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys);
+    // may appear twice (they are folded as above). Its texts may be borrowed from the same arena. `held`: the
+    // positions below 64 of the entries whose end gives something back (containers, texts not borrowed).
+    static Dictionary adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys,
+                                      std::uint64_t held);
 
     std::size_t size() const;
     bool empty() const;

@@ -24,6 +24,9 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/String.h"
 
@@ -99,6 +102,23 @@ inline bool copyCheckingAscii(char* to, const char* from, std::size_t n) noexcep
         std::memcpy(to, &word, 8);
         bits = n == 0 ? 0 : word & (~std::uint64_t(0) >> (64 - 8 * n));
     } else {
+#if defined(__SSE2__)
+        if (n >= 16) {  // sixteen at a time
+            __m128i high = _mm_setzero_si128();
+            std::size_t i = 0;
+            for (; i + 16 <= n; i += 16) {
+                __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+                high = _mm_or_si128(high, block);
+            }
+            if (i < n) {  // the last sixteen bytes, overlapping some already copied
+                __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), block);
+                high = _mm_or_si128(high, block);
+            }
+            return _mm_movemask_epi8(high) == 0;
+        }
+#endif
         std::size_t i = 0;
         for (std::uint64_t word; i + 8 <= n; i += 8) {
             std::memcpy(&word, from + i, 8);

@@ -60,6 +60,13 @@ TEST(JsonTest, ReadsValidDocuments) {
          Dictionary{{"a", Dictionary{{"c", 4}}}, {"b", Dictionary{{"a", Array{3}}}}}, {}},
         {R"({"":1,"x":[{"":2},{"":3,"":4}],"":5})",
          Dictionary{{"", 5}, {"x", Array{Dictionary{{"", 2}}, Dictionary{{"", 4}}}}}, {}},
+        // A key that an inner object had before is no repeat in the outer one.
+        {R"({"x":{"a":1,"":2},"a":3,"":4})", Dictionary{{"x", Dictionary{{"a", 1}, {"", 2}}}, {"a", 3}, {"", 4}}, {}},
+        // Objects mostly repeat the keys of the one before, in the same order; these change them.
+        {R"([{"ab":1,"cd":2},{"ab":3,"ce":4},{"cd":5},{"ab":6,"cd":7,"ab":8}])",
+         Array{Dictionary{{"ab", 1}, {"cd", 2}}, Dictionary{{"ab", 3}, {"ce", 4}}, Dictionary{{"cd", 5}},
+               Dictionary{{"ab", 8}, {"cd", 7}}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
