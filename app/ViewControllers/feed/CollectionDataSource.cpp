@@ -228,6 +228,8 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
     if (const auto eightBytes = Base64Helper::decodeBase64Word(*hashText, Base64Helper::UrlSafe)) {
         const std::uint64_t word = *eightBytes;
+        // Where blockValuesSeen_ keeps whether some hash had this hash's bits in a block.
+        const auto seenBit = [word](std::size_t block) { return block * BlockValueWords * 64 + blockBits(word, block); };
         // One chain a bucket on average at most: the heads grow with the hashes.
         if (blockHeads_.empty() || (shortHashes_.size() >= (std::size_t(1) << headBits_) && headBits_ < 13))
             rechainShortHashes(std::max(6u, static_cast<unsigned>(std::bit_width(shortHashes_.size()))));
@@ -239,7 +241,7 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         }
         for (std::size_t block = 0; block < HashBlocks; ++block) {
             // Most values of a block no hash has had yet: then there is no chain to walk.
-            const std::size_t seen = block * BlockValueWords * 64 + blockBits(word, block);
+            const std::size_t seen = seenBit(block);
             if (!(blockValuesSeen_[seen / 64] >> (seen % 64) & 1)) continue;
             for (std::int32_t at = blockHeads_[heads[block]]; at >= 0;
                  at = blockNext_[static_cast<std::size_t>(at) * HashBlocks + block]) {
@@ -254,7 +256,7 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         blockNext_.insert(blockNext_.end(), std::begin(previous), std::end(previous));
         for (std::size_t block = 0; block < HashBlocks; ++block) {
             blockHeads_[heads[block]] = index;
-            const std::size_t seen = block * BlockValueWords * 64 + blockBits(word, block);
+            const std::size_t seen = seenBit(block);
             blockValuesSeen_[seen / 64] |= std::uint64_t(1) << (seen % 64);
         }
         return false;
