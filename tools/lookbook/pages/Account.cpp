@@ -17,7 +17,7 @@
 #include "views/NavigationController.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Account {
 
 using namespace murvel;
 

@@ -12,7 +12,7 @@
 #include "views/Label.h"
 #include "views/NavigationBar.h"
 
-namespace {
+namespace page_Bars {
 
 // A list of records as rows under `top`, as a screen inside the bars would show them.
 void rows(lookbook::Stage& stage, const std::shared_ptr<views::View>& screen, double top, double bottom) {

@@ -14,7 +14,7 @@
 #include "views/Storyboard.h"
 #include "views/TextField.h"
 
-namespace {
+namespace page_Dialogs {
 
 // A plain screen behind the dialogs: a title bar and a few rows of records.
 void backdrop(lookbook::Stage& stage) {

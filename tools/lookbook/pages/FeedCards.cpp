@@ -20,7 +20,7 @@
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "views/Label.h"
 
-namespace {
+namespace page_FeedCards {
 
 constexpr double kDay = 1'699'990'000;  // the afternoon before the look-book's clock
 

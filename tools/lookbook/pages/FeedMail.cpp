@@ -15,7 +15,7 @@
 #include "ViewControllers/feed/FeedContentAreaMailView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 
-namespace {
+namespace page_FeedMail {
 
 // Answers the raw-record query from the sample archive, as the backend does.
 class RawRecordTransport : public net::Transport {

@@ -19,7 +19,7 @@
 #include "views/Storyboard.h"
 #include "views/TestDriver.h"
 
-namespace {
+namespace page_Filters {
 
 using murvel::DentFilter;
 

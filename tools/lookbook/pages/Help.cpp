@@ -5,7 +5,7 @@
 #include "shell/help/HelpViewController.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Help {
 
 std::shared_ptr<murvel::HelpViewController> helpScreen(lookbook::Stage& stage) {
     views::Storyboard::clearRegistry();

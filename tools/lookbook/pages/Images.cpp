@@ -11,7 +11,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 
-namespace {
+namespace page_Images {
 
 constexpr int kColumns = 5;
 constexpr int kRows = 7;

@@ -11,7 +11,7 @@
 #include "views/ScrollView.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Indicators {
 
 // A list of records in a scroll view filling the screen below a bar.
 std::shared_ptr<views::ScrollView> recordList(lookbook::Stage& stage, const std::string& heading,

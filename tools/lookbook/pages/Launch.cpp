@@ -9,7 +9,7 @@
 #include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Launch {
 
 // The shell with the launch screen attached as a fresh start attaches it.
 std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage) {

@@ -28,7 +28,7 @@
 #include "ViewControllers/viewers/MurvelQLPreviewController.h"
 #include "ViewControllers/viewers/PhotoSlideViewController.h"
 
-namespace {
+namespace page_Older {
 
 constexpr double kAfternoon = 1'699'990'000;
 

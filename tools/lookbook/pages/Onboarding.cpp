@@ -13,7 +13,7 @@
 #include "ui/VideoView.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Onboarding {
 
 using namespace murvel;
 using Pager = OnboardingV3SupervisorViewController;

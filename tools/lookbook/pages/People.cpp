@@ -7,7 +7,7 @@
 #include "ui/LetterDiscView.h"
 #include "views/Label.h"
 
-namespace {
+namespace page_People {
 
 std::string initials(const std::string& name) {
     std::string out;

@@ -18,7 +18,7 @@
 #include "ViewControllers/people/PeopleViewController.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_PeopleView {
 
 using murvel::PeopleViewController;
 

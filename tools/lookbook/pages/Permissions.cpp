@@ -11,7 +11,7 @@
 #include "views/Label.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Permissions {
 
 using A = device::AuthorizationStatus;
 

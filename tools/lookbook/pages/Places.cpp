@@ -10,7 +10,7 @@
 #include "ViewControllers/places/PlacesSetup.h"
 #include "ViewControllers/places/PlacesViewController.h"
 
-namespace {
+namespace page_Places {
 
 void placesPage(lookbook::Stage& stage, std::optional<views::MapRegion> region) {
     lookbook::BackendShell shell(stage, [] { murvel::installPlaces(); });
@@ -35,7 +35,7 @@ lookbook::Page city("places-city", "The places view zoomed to Stockholm",
 
 }  // namespace
 
-namespace {
+namespace page_Places {
 
 // A photo of the sample archive taken in Stockholm, moved to New York since: the panel opens on it with its
 // edit strip out (remove, reset to origin).

@@ -7,7 +7,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 
-namespace {
+namespace page_Records {
 
 void addImage(const std::shared_ptr<views::View>& parent, std::shared_ptr<gfx::Image> image, gfx::Rect frame) {
     if (!image) return;

@@ -21,7 +21,7 @@
 #include "ViewControllers/settings/StatisticsViewController.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Settings {
 
 using namespace murvel;
 

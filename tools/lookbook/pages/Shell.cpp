@@ -12,7 +12,7 @@
 #include "views/Screen.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_Shell {
 
 std::shared_ptr<views::ViewController> openShell(lookbook::Stage& stage) {
     views::Storyboard::clearRegistry();

@@ -8,7 +8,7 @@
 #include "shell/NotificationManager.h"
 #include "views/Storyboard.h"
 
-namespace {
+namespace page_ShellMessages {
 
 // The shell with the menu closed; returns the outer container's view, where banners go.
 std::shared_ptr<views::View> shellForMessages(lookbook::Stage& stage) {

@@ -20,7 +20,7 @@ std::shared_ptr<views::View> lookbook::showMainShell(lookbook::Stage& stage) {
     return root->view();
 }
 
-namespace {
+namespace page_ShellStatus {
 
 std::shared_ptr<views::View> shell(lookbook::Stage& stage) { return lookbook::showMainShell(stage); }
 

@@ -25,7 +25,7 @@
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
 #include "views/TextField.h"
 
-namespace {
+namespace page_Tagging {
 
 using namespace murvel;
 

@@ -22,7 +22,7 @@
 #include "ViewControllers/tags/TagsSetup.h"
 #include "ViewControllers/tags/TagViewController.h"
 
-namespace {
+namespace page_Tags {
 
 using lookbook::InProcessBackend;
 

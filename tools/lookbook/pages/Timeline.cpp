@@ -37,7 +37,7 @@
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "ViewControllers/timeline/TimelineRulersLayer.h"
 
-namespace {
+namespace page_Timeline {
 
 using lookbook::InProcessBackend;
 using murvel::TimelineDiscItem;

@@ -10,7 +10,7 @@
 #include "ViewControllers/topics/TopicsViewController.h"
 #include "ViewControllers/wheel/WheelSetup.h"
 
-namespace {
+namespace page_Topics {
 
 std::shared_ptr<murvel::TopicsViewController> openTopics(lookbook::BackendShell& shell, lookbook::Stage& stage) {
     auto root = shell.root();

@@ -5,7 +5,7 @@
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 
-namespace {
+namespace page_Viewers {
 
 // The first record of the category that has content.
 murvel::DentPtr withContent(const lookbook::Stage& stage, const std::string& category) {

@@ -22,7 +22,7 @@
 #include "Vello/BackendURL.h"
 #include "views/Label.h"
 
-namespace {
+namespace page_Wheel {
 
 // The wheel's category of a record.
 std::string wheelCategory(const murvel::Dent& record) {
