@@ -152,11 +152,14 @@ bool FakeTransport::waitForRequests(std::size_t count, double timeoutSeconds) co
                           [&] { return journal_.size() >= count; });
 }
 
-FakeTransport::Installation::Installation(std::shared_ptr<net::Transport> transport) {
+FakeTransport::Installation::Installation(std::shared_ptr<net::Transport> transport)
+    : previous_(net::Transport::defaultTransport()) {
     net::Transport::setDefault(std::move(transport));
 }
 
-FakeTransport::Installation::~Installation() { net::Transport::setDefault(nullptr); }
+FakeTransport::Installation::~Installation() {
+    net::Transport::setDefault(previous_ == net::Transport::network() ? nullptr : previous_);
+}
 
 std::unique_ptr<FakeTransport::Installation> FakeTransport::installAsDefault() {
     return std::make_unique<Installation>(shared_from_this());
