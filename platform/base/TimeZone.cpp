@@ -35,8 +35,8 @@ const TimeZone::Rules* rulesNamed(const std::string& name) {
     return rules.get();
 }
 
-std::mutex gMutex;
-std::optional<TimeZone> gOverride;
+std::mutex gZoneMutex;
+std::optional<TimeZone> gZoneOverride;
 
 std::string hostZoneName() {
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
@@ -57,15 +57,15 @@ TimeZone::TimeZone(std::string name) : name_(std::move(name)), rules_(rulesNamed
 TimeZone TimeZone::utc() { return TimeZone(std::string("UTC")); }
 
 TimeZone TimeZone::current() {
-    std::lock_guard lock(gMutex);
-    if (gOverride) return *gOverride;
+    std::lock_guard lock(gZoneMutex);
+    if (gZoneOverride) return *gZoneOverride;
     static const std::string host = hostZoneName();  // read once, as the system's zone is kept for the process
     return TimeZone(host);
 }
 
 void TimeZone::setCurrent(std::optional<TimeZone> zone) {
-    std::lock_guard lock(gMutex);
-    gOverride = std::move(zone);
+    std::lock_guard lock(gZoneMutex);
+    gZoneOverride = std::move(zone);
 }
 
 std::optional<TimeZone> TimeZone::named(std::string_view name) {

@@ -15,7 +15,7 @@ struct Entry {
 };
 
 std::mutex registryLock;
-std::vector<Entry>& registry() {
+std::vector<Entry>& protocolRegistry() {
     static std::vector<Entry>* entries = new std::vector<Entry>();
     return *entries;
 }
@@ -24,7 +24,7 @@ std::vector<Entry>& registry() {
 
 void URLProtocol::registerClass(const std::string& name, CanInit canInit, Make make) {
     std::lock_guard guard(registryLock);
-    auto& entries = registry();
+    auto& entries = protocolRegistry();
     entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
                   entries.end());
     entries.insert(entries.begin(), Entry{name, std::move(canInit), std::move(make)});
@@ -32,14 +32,14 @@ void URLProtocol::registerClass(const std::string& name, CanInit canInit, Make m
 
 void URLProtocol::unregisterClass(const std::string& name) {
     std::lock_guard guard(registryLock);
-    auto& entries = registry();
+    auto& entries = protocolRegistry();
     entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
                   entries.end());
 }
 
 bool URLProtocol::isRegistered(const std::string& name) {
     std::lock_guard guard(registryLock);
-    const auto& entries = registry();
+    const auto& entries = protocolRegistry();
     return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; });
 }
 
@@ -47,7 +47,7 @@ std::shared_ptr<URLProtocol> URLProtocol::protocolForRequest(const LoadRequest& 
     Make make;
     {
         std::lock_guard guard(registryLock);
-        for (const auto& entry : registry())
+        for (const auto& entry : protocolRegistry())
             if (entry.canInit && entry.canInit(request)) {
                 make = entry.make;
                 break;

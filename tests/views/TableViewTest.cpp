@@ -17,7 +17,7 @@ using namespace views;
 
 namespace {
 
-struct NameCell : TableViewCell {
+struct TableNameCell : TableViewCell {
     std::string name;
     int reuses = 0;
     void prepareForReuse() override {
@@ -42,7 +42,7 @@ struct Rows : TableViewDataSource, TableViewDelegate {
     int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(sections.size()); }
     int numberOfRowsInSection(TableView&, int s) override { return static_cast<int>(sections[static_cast<size_t>(s)].size()); }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
-        auto cell = std::static_pointer_cast<NameCell>(table.dequeueReusableCell("Name", p));
+        auto cell = std::static_pointer_cast<TableNameCell>(table.dequeueReusableCell("Name", p));
         cell->name = sections[static_cast<size_t>(p.section)][static_cast<size_t>(p.row)];
         return cell;
     }
@@ -62,12 +62,12 @@ protected:
 
     void SetUp() override {
         ViewsTest::SetUp();
-        table->registerClass<NameCell>("Name");
+        table->registerClass<TableNameCell>("Name");
         table->dataSource = rows;
         table->delegate = rows;
     }
     std::string nameAt(IndexPath p) {
-        auto cell = std::static_pointer_cast<NameCell>(table->cellForRowAtIndexPath(p));
+        auto cell = std::static_pointer_cast<TableNameCell>(table->cellForRowAtIndexPath(p));
         return cell ? cell->name : "(none)";
     }
     // Every visible row has one cell, placed at its rect, showing its row; nothing else is in the table.
@@ -75,7 +75,7 @@ protected:
         auto paths = table->indexPathsForVisibleRows();
         EXPECT_EQ(paths, table->indexPathsForRowsInRect(table->bounds()));
         size_t cellsInTable = 0;
-        for (auto& v : table->subviews()) cellsInTable += dynamic_cast<NameCell*>(v.get()) != nullptr;
+        for (auto& v : table->subviews()) cellsInTable += dynamic_cast<TableNameCell*>(v.get()) != nullptr;
         EXPECT_EQ(cellsInTable, paths.size());
         for (IndexPath p : paths) {
             auto cell = table->cellForRowAtIndexPath(p);
@@ -90,7 +90,7 @@ TEST_F(TableViewTest, ScrollingAThousandRowsReusesAHandfulOfCells) {
     rows->sections = {Rows::names("r", 1000)};
     EXPECT_EQ(table->indexPathsForVisibleRows().size(), 10u);
     EXPECT_EQ(table->contentSize(), (gfx::Size{320, 44000}));
-    std::set<NameCell*> seen;
+    std::set<TableNameCell*> seen;
     for (double y = 0; y <= 44000 - 440; y += 37) {
         table->setContentOffset({0, y});
         auto paths = table->indexPathsForVisibleRows();
@@ -98,7 +98,7 @@ TEST_F(TableViewTest, ScrollingAThousandRowsReusesAHandfulOfCells) {
         EXPECT_EQ(paths.front().row, static_cast<int>(y / 44));
         std::set<std::string> shown;
         for (auto& cell : table->visibleCells()) {
-            auto* c = static_cast<NameCell*>(cell.get());
+            auto* c = static_cast<TableNameCell*>(cell.get());
             EXPECT_TRUE(shown.insert(c->name).second) << "shown twice: " << c->name;
             EXPECT_TRUE(cell->frame().intersects(table->bounds()));
             seen.insert(c);
@@ -221,12 +221,12 @@ TEST_F(TableViewTest, PlainHeadersPinToTheTopUntilTheirSectionScrollsAway) {
         // Above every row.
         auto& subs = table->subviews();
         auto at = std::find(subs.begin(), subs.end(), header);
-        EXPECT_TRUE(std::none_of(at, subs.end(), [](auto& v) { return dynamic_cast<NameCell*>(v.get()) != nullptr; }));
+        EXPECT_TRUE(std::none_of(at, subs.end(), [](auto& v) { return dynamic_cast<TableNameCell*>(v.get()) != nullptr; }));
     }
 
     // Grouped tables do not pin.
     auto grouped = TableView::create({0, 0, 320, 440}, TableViewStyle::Grouped);
-    grouped->registerClass<NameCell>("Name");
+    grouped->registerClass<TableNameCell>("Name");
     grouped->dataSource = data;
     grouped->delegate = data;
     grouped->sectionHeaderHeight = 30;
@@ -316,7 +316,7 @@ TEST_F(TableViewTest, ScrollToRowPositions) {
 }
 
 TEST_F(TableViewTest, SelfSizingRowsTakeTheirCellsHeight) {
-    struct Tall : NameCell {
+    struct Tall : TableNameCell {
         gfx::Size sizeThatFits(gfx::Size s) const override { return {s.width, name.size() * 10.0}; }
     };
     table->registerClass<Tall>("Name");

@@ -31,7 +31,7 @@ namespace murvel {
 
 namespace {
 
-std::function<void(WheelActionItemPtr, views::ViewController&)>& wheelPresenter() {
+std::function<void(WheelActionItemPtr, views::ViewController&)>& timelineWheelPresenter() {
     static std::function<void(WheelActionItemPtr, views::ViewController&)> presenter;
     return presenter;
 }
@@ -66,7 +66,7 @@ std::shared_ptr<TimelineV2ViewController> TimelineV2ViewController::create() {
 
 void TimelineV2ViewController::setWheelPresenter(
     std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter) {
-    wheelPresenter() = std::move(presenter);
+    timelineWheelPresenter() = std::move(presenter);
 }
 
 void TimelineV2ViewController::clearPhotoCache() {
@@ -421,7 +421,7 @@ void TimelineV2ViewController::dataItemLongPressed(TimelineView&, const Timeline
     ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Timeline");
     if (!item) return;
     MurvelMixpanel::trackFilter("cluster", true, "timeline", item->dentFilter());
-    if (wheelPresenter()) wheelPresenter()(item, *this);
+    if (timelineWheelPresenter()) timelineWheelPresenter()(item, *this);
 }
 
 void TimelineV2ViewController::changedZoomFactor(TimelineView&, double) {
@@ -475,7 +475,7 @@ void TimelineV2ViewController::rangeFilterButtonLongPressed() {
 void TimelineV2ViewController::performActionOnTimespan() {
     auto span = visibleTimespan();
     MurvelMixpanel::trackFilter("rangebutton", true, "timeline", span->dentFilter());
-    if (wheelPresenter()) wheelPresenter()(span, *this);
+    if (timelineWheelPresenter()) timelineWheelPresenter()(span, *this);
 }
 
 }  // namespace murvel

@@ -20,7 +20,7 @@
 namespace murvel {
 namespace {
 
-constexpr double kMargin = 28;
+constexpr double kMusicMargin = 28;
 constexpr double kPlaySide = 72;
 
 }  // namespace
@@ -151,27 +151,27 @@ void MusicDentViewController::refresh() {
 void MusicDentViewController::viewDidLayoutSubviews() {
     DentViewerBaseViewController::viewDidLayoutSubviews();
     double width = view()->bounds().width();
-    double inner = width - 2 * kMargin;
+    double inner = width - 2 * kMusicMargin;
     double y = 104;
-    albumArtImageView->setFrame({kMargin, y, inner, inner});
+    albumArtImageView->setFrame({kMusicMargin, y, inner, inner});
     y += inner + 26;
     auto fit = [&](views::Label& label, double gap) {
         double labelWidth = inner - kPlaySide - 12;
         double height = label.text().empty() ? 0 : label.sizeThatFits({labelWidth, 0}).height;
-        label.setFrame({kMargin, y, labelWidth, height});
+        label.setFrame({kMusicMargin, y, labelWidth, height});
         y += height + (height > 0 ? gap : 0);
     };
     double top = y;
     fit(*songTitleLabel, 6);
     fit(*artistAndAlbumNameLabel, 14);
-    playButton->setFrame({width - kMargin - kPlaySide, top, kPlaySide, kPlaySide});
+    playButton->setFrame({width - kMusicMargin - kPlaySide, top, kPlaySide, kPlaySide});
     y = std::max(y, top + kPlaySide + 12);
     fit(*playbackTimeLabel, 4);
     fit(*playlistNameLabel, 4);
     fit(*dentTimeLabel, 14);
     fit(*playbackStatusLabel, 4);
-    providerIconView->setFrame({kMargin, view()->bounds().height() - 64, 28, 28});
-    providerNameLabel->setFrame({kMargin + 36, view()->bounds().height() - 60, inner - 36, 20});
+    providerIconView->setFrame({kMusicMargin, view()->bounds().height() - 64, 28, 28});
+    providerNameLabel->setFrame({kMusicMargin + 36, view()->bounds().height() - 60, inner - 36, 20});
 }
 
 std::shared_ptr<views::View> MusicDentViewController::swipeToCloseSwipeView() { return albumArtImageView; }

@@ -8,16 +8,16 @@
 namespace murvel {
 namespace {
 
-base::Dictionary object(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
+base::Dictionary tokenObject(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
 
 TEST(DeetSearchToken, FromTokenObject) {
-    DeetSearchToken token(object(R"({"displayValue": null, "name": "tag", "value": "42", "category": 2})"));
+    DeetSearchToken token(tokenObject(R"({"displayValue": null, "name": "tag", "value": "42", "category": 2})"));
     EXPECT_EQ(token.displayValue(), "-");
     EXPECT_EQ(token.deetType(), "tag");
     EXPECT_EQ(token.value(), "42");
     EXPECT_EQ(token.instanceIconName(true), "white_autotag_icon");
     EXPECT_TRUE(token.hasValue());
-    DeetSearchToken absent(object(R"({"name": "tag"})"));
+    DeetSearchToken absent(tokenObject(R"({"name": "tag"})"));
     EXPECT_FALSE(absent.displayValue());
     EXPECT_FALSE(absent.hasValue());
 }
@@ -40,21 +40,21 @@ TEST(DeetSearchToken, IconTable) {
     for (const auto& c : cases)
         EXPECT_EQ(DeetSearchToken::instanceIconNameForDeetType(std::string(c.type), c.category, c.light), c.icon)
             << c.type << c.category << c.light;
-    DeetSearchToken automatic(object(R"({"name": "person", "category": 2})"));
+    DeetSearchToken automatic(tokenObject(R"({"name": "person", "category": 2})"));
     EXPECT_EQ(automatic.classIconName(false), "persontagg_icon");  // the class icon is the plain one
 }
 
 TEST(DeetSearchToken, EqualityIgnoresCategoryAndDigest) {
-    DeetSearchToken a(object(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 1})"));
-    DeetSearchToken b(object(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 2,
+    DeetSearchToken a(tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 1})"));
+    DeetSearchToken b(tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 2,
                                  "imageDigest": "d"})"));
-    DeetSearchToken c(object(R"({"displayValue": "Ann", "name": "person", "value": "8"})"));
+    DeetSearchToken c(tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "8"})"));
     EXPECT_TRUE(a.isEqual(b));
     EXPECT_EQ(a.hash(), b.hash());
     EXPECT_FALSE(a.isEqual(c));
 
-    DeetSearchToken noValue1(object(R"({"displayValue": "x", "name": "tag"})"));
-    DeetSearchToken noValue2(object(R"({"displayValue": "x", "name": "tag"})"));
+    DeetSearchToken noValue1(tokenObject(R"({"displayValue": "x", "name": "tag"})"));
+    DeetSearchToken noValue2(tokenObject(R"({"displayValue": "x", "name": "tag"})"));
     EXPECT_TRUE(noValue1.isEqual(noValue2));
     EXPECT_FALSE(noValue1.isEqual(a));
 
@@ -76,21 +76,21 @@ TEST(DeetSearchToken, SpecialAndPredefined) {
     auto special = [](std::string_view category) {
         auto json = std::string(R"({"displayValue": "murvel:who-is-this?")") +
                     (category.empty() ? "" : std::string(R"(, "category": )") + std::string(category)) + "}";
-        return DeetSearchToken(object(json)).isSpecialToken();
+        return DeetSearchToken(tokenObject(json)).isSpecialToken();
     };
     EXPECT_TRUE(special("2"));
     EXPECT_TRUE(special(""));
     EXPECT_FALSE(special("1"));
-    EXPECT_TRUE(DeetSearchToken(object(R"({"name": "tagfenro"})")).isPredefinedTag());
-    EXPECT_FALSE(DeetSearchToken(object(R"({"name": "tag"})")).isPredefinedTag());
+    EXPECT_TRUE(DeetSearchToken(tokenObject(R"({"name": "tagfenro"})")).isPredefinedTag());
+    EXPECT_FALSE(DeetSearchToken(tokenObject(R"({"name": "tag"})")).isPredefinedTag());
 }
 
 TEST(DeetSearchToken, OwnFilter) {
-    DeetSearchToken t(object(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 1,
+    DeetSearchToken t(tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 1,
                                  "imageDigest": "d"})"));
     auto filter = t.dentFilter();
     EXPECT_EQ(*filter->filter(),
-              object(R"({"operation": "inSearchTokens", "tokens": [{"name": "person", "value": "7",
+              tokenObject(R"({"operation": "inSearchTokens", "tokens": [{"name": "person", "value": "7",
                          "displayValue": "Ann", "category": 1}]})"));
 }
 
