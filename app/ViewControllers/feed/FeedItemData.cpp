@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/BlockAllocator.h"
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
@@ -298,7 +299,9 @@ FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent) {
 }
 
 FeedItemData::Ptr FeedItemData::recordCard(DentPtr dent, std::string extendedCategory, double contentDate) {
-    auto card = std::make_shared<FeedItemData>();
+    // A feed makes its cards by the page and keeps thousands: they share blocks of memory.
+    thread_local base::BlockPool pool;
+    auto card = std::allocate_shared<FeedItemData>(base::BlockAllocator<FeedItemData>(pool));
     card->dent = std::move(dent);
     card->extendedCategory = std::move(extendedCategory);
     card->contentDate = contentDate;
