@@ -5,6 +5,8 @@
 // A BlockPool hands out memory on one thread; the objects may end on any thread. A block goes back when its
 // last object has ended and the pool has moved on to another block (or ended itself), so one object kept
 // keeps its block. The objects need not end before the pool: the allocators they keep never use it again.
+// Under AddressSanitizer a block's free space and each ended object are poisoned, so a use after the end is
+// reported as in any other heap block.
 #pragma once
 
 #include <atomic>
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include <sanitizer/asan_interface.h>  // the poisoning macros, which do nothing without AddressSanitizer
 
 #include "base/Assert.h"
 
@@ -39,11 +43,14 @@ public:
         }
         current_->used = offset + bytes;
         ++handedOut_;
-        return reinterpret_cast<std::byte*>(current_) + offset;
+        void* memory = reinterpret_cast<std::byte*>(current_) + offset;
+        ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+        return memory;
     }
 
-    // `memory` from allocate, of any pool: its block is found from its address.
-    static void deallocate(void* memory) noexcept {
+    // `memory` (`bytes` long) from allocate, of any pool: its block is found from its address.
+    static void deallocate(void* memory, [[maybe_unused]] std::size_t bytes) noexcept {
+        ASAN_POISON_MEMORY_REGION(memory, bytes);
         auto address = reinterpret_cast<std::uintptr_t>(memory) & ~(std::uintptr_t(BlockBytes) - 1);
         letGo(reinterpret_cast<Block*>(address), 1);
     }
@@ -74,12 +81,15 @@ private:
     static Block* newBlock() {
         void* memory = std::aligned_alloc(BlockBytes, BlockBytes);
         if (!memory) throw std::bad_alloc();
-        return new (memory) Block;
+        auto* block = new (memory) Block;
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<std::byte*>(block) + sizeof(Block), BlockBytes - sizeof(Block));
+        return block;
     }
 
     static void letGo(Block* block, std::size_t count) noexcept {
         if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
             block->~Block();
+            ASAN_UNPOISON_MEMORY_REGION(block, BlockBytes);
             std::free(block);
         }
     }
@@ -102,7 +112,7 @@ public:
         MURVEL_ASSERT(n == 1, "a block allocator makes one object at a time");
         return static_cast<T*>(pool_->allocate(sizeof(T), alignof(T)));
     }
-    void deallocate(T* memory, std::size_t) noexcept { BlockPool::deallocate(memory); }
+    void deallocate(T* memory, std::size_t) noexcept { BlockPool::deallocate(memory, sizeof(T)); }
 
     template <class U>
     bool operator==(const BlockAllocator<U>&) const noexcept {

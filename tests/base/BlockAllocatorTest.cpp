@@ -54,5 +54,17 @@ TEST(BlockAllocator, AWeakPointerKeepsOnlyItsBlock) {
     EXPECT_EQ(next->number, 2);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST(BlockAllocatorDeathTest, AnEndedObjectIsPoisonedWhileItsBlockLives) {
+    BlockPool pool;
+    auto kept = std::allocate_shared<Record>(BlockAllocator<Record>(pool), 1);
+    auto ended = std::allocate_shared<Record>(BlockAllocator<Record>(pool), 2);
+    volatile int* number = &ended->number;
+    ended.reset();
+    EXPECT_DEATH((void)*number, "use-after-poison");
+    EXPECT_EQ(kept->number, 1);
+}
+#endif
+
 }  // namespace
 }  // namespace base
