@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "base/BlockAllocator.h"
 #include "base/Bundle.h"
 #include "base/Clock.h"
 #include "base/Crypto.h"
@@ -82,7 +83,9 @@ Dent::Dent(base::Dictionary object, AnswerObject) : values_(std::move(object)) {
 }
 
 std::shared_ptr<Dent> Dent::withAnswerObject(base::Dictionary object) {
-    return std::make_shared<Dent>(std::move(object), AnswerObject{});
+    // Answers bring records by the page, and the feed keeps thousands: they share blocks of memory.
+    thread_local base::BlockPool pool;
+    return std::allocate_shared<Dent>(base::BlockAllocator<Dent>(pool), std::move(object), AnswerObject{});
 }
 
 void Dent::setValues(base::Dictionary values) {

@@ -56,6 +56,7 @@ void CollectionDataSource::clearContent() {
     sectionStarts_.clear();
     sectionedCount_ = 0;
     lastSectionDay_ = -1;
+    lastSectionSpan_ = {};
     ordinaryCount_ = 0;
 }
 
@@ -347,7 +348,10 @@ void CollectionDataSource::rebuildSections() {
     // Cards only ever join at the end, so the sections grow from where they stand.
     for (; sectionedCount_ < dataItems_.size(); ++sectionedCount_) {
         const auto& card = dataItems_[sectionedCount_];
-        int day = card->contentYmd();
+        // Cards come in time order: most fall in the day of the one before.
+        if (!(card->contentDate >= lastSectionSpan_.from && card->contentDate < lastSectionSpan_.to))
+            lastSectionSpan_ = feedDaySpanOf(card->contentDate);
+        int day = lastSectionSpan_.ymd;
         if (sectionStarts_.empty() || day != lastSectionDay_) sectionStarts_.push_back(sectionedCount_);
         lastSectionDay_ = day;
         if (std::string_view(card->extendedCategory) == "synthetic") {

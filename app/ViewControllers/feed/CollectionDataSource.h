@@ -177,6 +177,7 @@ private:
     // the ordinary cards counted.
     std::size_t sectionedCount_ = 0;
     int lastSectionDay_ = -1;
+    FeedDaySpan lastSectionSpan_;  // the instants of the last card's day
     std::int64_t ordinaryCount_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/BlockAllocator.h"
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
@@ -81,6 +82,23 @@ int feedDayOf(double seconds, const base::Calendar& calendar) {
     }
     auto c = calendar.components(base::Date(seconds));
     return c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
+}
+
+FeedDaySpan feedDaySpanOf(double seconds) { return feedDaySpanOf(seconds, feedCalendar()); }
+
+FeedDaySpan feedDaySpanOf(double seconds, const base::Calendar& calendar) {
+    FeedDaySpan span{feedDayOf(seconds, calendar), seconds, seconds};
+    constexpr double from1600 = -11676096000.0, to10000 = 253402300800.0;
+    if (!(seconds >= from1600 && seconds < to10000)) return span;
+    const auto& zone = calendar.timeZone();
+    const int offset = zone.secondsFromGMT(base::Date(seconds));
+    const double from = std::floor((seconds + offset) / 86400.0) * 86400.0 - offset;
+    // Transitions fall on whole seconds.
+    if (zone.secondsFromGMT(base::Date(from)) != offset || zone.secondsFromGMT(base::Date(from + 86399)) != offset)
+        return span;
+    span.from = from;
+    span.to = from + 86400;
+    return span;
 }
 
 // --- MusicSessionItem ---
@@ -298,7 +316,9 @@ FeedItemData::Ptr FeedItemData::recordCard(const DentPtr& dent) {
 }
 
 FeedItemData::Ptr FeedItemData::recordCard(DentPtr dent, std::string extendedCategory, double contentDate) {
-    auto card = std::make_shared<FeedItemData>();
+    // A feed makes its cards by the page and keeps thousands: they share blocks of memory.
+    thread_local base::BlockPool pool;
+    auto card = std::allocate_shared<FeedItemData>(base::BlockAllocator<FeedItemData>(pool));
     card->dent = std::move(dent);
     card->extendedCategory = std::move(extendedCategory);
     card->contentDate = contentDate;

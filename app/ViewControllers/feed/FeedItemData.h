@@ -140,5 +140,14 @@ private:
 // Day of a time in the current calendar (or in `calendar`) as year * 10000 + month * 100 + day.
 int feedDayOf(double seconds);
 int feedDayOf(double seconds, const base::Calendar& calendar);
+// The day of `seconds` as above, with the instants [from, to) around it that fall in the same day (none when
+// the zone's offset changes within the day, or far from now).
+struct FeedDaySpan {
+    int ymd = 0;
+    double from = 0;
+    double to = 0;
+};
+FeedDaySpan feedDaySpanOf(double seconds);
+FeedDaySpan feedDaySpanOf(double seconds, const base::Calendar& calendar);
 
 }  // namespace murvel

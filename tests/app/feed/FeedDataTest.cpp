@@ -242,7 +242,8 @@ TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
 
 // Cards are grouped by the day of the zone's offset without a calendar: the day agrees with the calendar's at
 // every time of day over years of transitions, a day skipped (Apia, December 2011), days that began at
-// midnight's transition (Sao Paulo), and far from now, where the calendar answers itself.
+// midnight's transition (Sao Paulo), and far from now, where the calendar answers itself. So do the stretches of
+// instants of one day that the feed's sections skip the reckoning for.
 TEST(FeedDays, AgreeWithTheCalendar) {
     for (const char* name : {"Europe/Stockholm", "America/Sao_Paulo", "Pacific/Apia", "Asia/Kolkata", "GMT-03:30"}) {
         auto zone = base::TimeZone::named(name);
@@ -254,7 +255,20 @@ TEST(FeedDays, AgreeWithTheCalendar) {
         };
         std::vector<double> instants = {0, -1, -11676096000.0, -11676096001.0, -2e10, 253402300799.0, 3e11};
         for (double t = 1199145600; t < 1609459200; t += 86400 + 2237) instants.push_back(t);  // 2008 to 2020
-        for (double t : instants) ASSERT_EQ(feedDayOf(t, calendar), calendarDay(t)) << name << " at " << t;
+        std::size_t spans = 0;
+        for (double t : instants) {
+            ASSERT_EQ(feedDayOf(t, calendar), calendarDay(t)) << name << " at " << t;
+            // A stretch of the same day around t: its ends are in it (the day may go on past them, where a
+            // transition turns the clock back at midnight).
+            auto span = feedDaySpanOf(t, calendar);
+            ASSERT_EQ(span.ymd, calendarDay(t)) << name << " at " << t;
+            if (span.from == span.to) continue;
+            ++spans;
+            ASSERT_TRUE(span.from <= t && t < span.to) << name << " at " << t;
+            EXPECT_EQ(calendarDay(span.from), span.ymd) << name << " at " << t;
+            EXPECT_EQ(calendarDay(span.to - 1), span.ymd) << name << " at " << t;
+        }
+        EXPECT_GT(spans, instants.size() / 2) << name;
     }
 }
 
