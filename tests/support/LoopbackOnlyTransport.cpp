@@ -10,12 +10,10 @@ namespace {
 // The tasks failed here are numbered apart from the network transport's.
 constexpr net::Transport::TaskId kRefusedTaskBase = net::Transport::TaskId(1) << 62;
 std::atomic<net::Transport::TaskId> nextRefused{kRefusedTaskBase};
-}  // namespace
 
-bool LoopbackOnlyTransport::isLoopbackHost(std::string_view host) {
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
-}
+// URL::host() is lower-case, an IPv6 address without its brackets.
+bool isLoopbackHost(std::string_view host) { return host == "localhost" || host == "::1" || host.starts_with("127."); }
+}  // namespace
 
 net::Transport::TaskId LoopbackOnlyTransport::send(net::Request request, net::Completion completion) {
     if (isLoopbackHost(request.url.host())) return network()->send(std::move(request), std::move(completion));

@@ -13,7 +13,6 @@ public:
     TaskId send(net::Request request, net::Completion completion) override;
     void cancel(TaskId task) override;
 
-    static bool isLoopbackHost(std::string_view host);
     // Makes a LoopbackOnlyTransport the process's default transport (FakeTransport installations restore it).
     static void installAsDefault();
 };

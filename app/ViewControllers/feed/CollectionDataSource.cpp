@@ -55,7 +55,6 @@ void CollectionDataSource::clearContent() {
     recordsConsumed_ = 0;
     sectionStarts_.clear();
     sectionedCount_ = 0;
-    lastSectionDay_ = -1;
     lastSectionSpan_ = {};
     ordinaryCount_ = 0;
 }
@@ -349,11 +348,10 @@ void CollectionDataSource::rebuildSections() {
     for (; sectionedCount_ < dataItems_.size(); ++sectionedCount_) {
         const auto& card = dataItems_[sectionedCount_];
         // Cards come in time order: most fall in the day of the one before.
+        const int previousDay = lastSectionSpan_.ymd;
         if (!(card->contentDate >= lastSectionSpan_.from && card->contentDate < lastSectionSpan_.to))
             lastSectionSpan_ = feedDaySpanOf(card->contentDate);
-        int day = lastSectionSpan_.ymd;
-        if (sectionStarts_.empty() || day != lastSectionDay_) sectionStarts_.push_back(sectionedCount_);
-        lastSectionDay_ = day;
+        if (sectionStarts_.empty() || lastSectionSpan_.ymd != previousDay) sectionStarts_.push_back(sectionedCount_);
         if (std::string_view(card->extendedCategory) == "synthetic") {
             card->backgroundType = 2;
         } else if (card->isPartOfOpenSession) {

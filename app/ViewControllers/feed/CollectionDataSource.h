@@ -173,11 +173,10 @@ private:
     std::uint64_t recordsConsumed_ = 0;
     std::uint64_t loadGeneration_ = 0;
     std::uint64_t refreshGeneration_ = 0;
-    // Where the sections stand: the cards placed so far (the last section ends there), the last card's day,
-    // the ordinary cards counted.
+    // Where the sections stand: the cards placed so far (the last section ends there), the last card's day
+    // and the instants that fall in it, the ordinary cards counted.
     std::size_t sectionedCount_ = 0;
-    int lastSectionDay_ = -1;
-    FeedDaySpan lastSectionSpan_;  // the instants of the last card's day
+    FeedDaySpan lastSectionSpan_;
     std::int64_t ordinaryCount_ = 0;
 };
 
