@@ -339,7 +339,14 @@ std::size_t TimelineView::findPositionInData(double position) const {
 
 void TimelineView::updateData(std::vector<TimelineDiscItemPtr> discs, int level, base::Date period) {
     auto status = findLoadStatus(period, level);
-    if (!status || dataLevelForZoomFactor(scale_) != level) return;
+    if (!status) return;
+    if (dataLevelForZoomFactor(scale_) != level) {
+        // The view has left that level: the answer is dropped, and with it the status, so that the period is
+        // asked for again when the view comes back (a status left waiting would never load).
+        std::erase(loadStatuses_, status);
+        refreshRulers(true);
+        return;
+    }
     WithoutActions quiet;
     const double now = linkTime();
     const base::Date next = nextPeriod(period, level);

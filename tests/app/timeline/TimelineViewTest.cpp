@@ -3,6 +3,7 @@
 // positioning, sub-menu and drill-downs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/TimeZone.h"
@@ -180,6 +181,20 @@ TEST_F(TimelineViewTest, ALoadedAnswerRemovesTheStatusesItOverlaps) {
     view->clearContent();
     EXPECT_TRUE(view->loadStatuses().empty());
     EXPECT_TRUE(view->discs().empty());
+}
+
+TEST_F(TimelineViewTest, AnAnswerForALevelLeftIsAskedForAgainOnTheWayBack) {
+    view->setPosition(local(2015, 3, 15), 1e-4, 0.5, true);  // years
+    const base::Date year = local(2015, 1, 1);
+    view->zoomToFactor(0.001, 0);  // months, before the year's answer came
+    ASSERT_EQ(TimelineView::dataLevelForZoomFactor(view->scale()), 2);
+    view->updateData({cluster(local(2015, 3, 1), 1)}, 1, year);
+    EXPECT_TRUE(view->discs().empty());
+    delegate->requests.clear();
+    view->zoomToFactor(1e-4, 0);  // back to years
+    ASSERT_EQ(TimelineView::dataLevelForZoomFactor(view->scale()), 1);
+    EXPECT_TRUE(std::any_of(delegate->requests.begin(), delegate->requests.end(),
+                            [&](const auto& r) { return r.level == 1 && r.period == year; }));
 }
 
 TEST_F(TimelineViewTest, TapsZoomInTheBandAndHitTheLaterDiscOutsideIt) {
