@@ -230,9 +230,10 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         const std::uint64_t word = *eightBytes;
         // Where blockValuesSeen_ keeps whether some hash had this hash's bits in a block.
         const auto seenBit = [word](std::size_t block) { return block * BlockValueWords * 64 + blockBits(word, block); };
-        // One chain a bucket on average at most: the heads grow with the hashes.
+        // One chain a bucket on average at most: the heads grow with the hashes, fourfold, since each growth
+        // chains every hash again.
         if (blockHeads_.empty() || (shortHashes_.size() >= (std::size_t(1) << headBits_) && headBits_ < 13))
-            rechainShortHashes(std::max(6u, static_cast<unsigned>(std::bit_width(shortHashes_.size()))));
+            rechainShortHashes(std::max(6u, static_cast<unsigned>(std::bit_width(shortHashes_.size())) + 1));
         // The heads are read below whatever the look-up finds: asked for at once, they arrive together.
         std::size_t heads[HashBlocks];
         for (std::size_t block = 0; block < HashBlocks; ++block) {

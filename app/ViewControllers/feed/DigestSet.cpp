@@ -1,5 +1,6 @@
 #include "ViewControllers/feed/DigestSet.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -11,6 +12,7 @@ constexpr std::uint64_t kEveryMarkLow = 0x0101010101010101ULL;
 constexpr std::uint64_t kEveryMarkHigh = 0x8080808080808080ULL;
 constexpr std::size_t kFirstSlots = 2048;
 constexpr std::size_t kSlotGrowth = 4;  // few moves: each costs a pass over the texts
+constexpr std::size_t kGuessedEntryBytes = 8 + 32;  // a text's entry before any is held
 
 std::uint8_t digestMark(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 25)); }
 
@@ -138,6 +140,13 @@ void DigestSet::reserve(std::size_t count) {
     std::size_t slots = slotCount_ == 0 ? kFirstSlots : slotCount_;
     while (count * 4 > slots * 3) slots *= kSlotGrowth;
     if (slots != slotCount_) rehash(slots);
+    // The texts' room too, by the length of those held (a guess at first), growing by half at least so that
+    // many calls cost few moves.
+    const std::size_t entryBytes = count_ ? text_.size() / count_ : kGuessedEntryBytes;
+    if (count > count_) {
+        const std::size_t wanted = text_.size() + (count - count_) * entryBytes;
+        if (wanted > text_.capacity()) text_.reserve(std::max(wanted, text_.capacity() + text_.capacity() / 2));
+    }
 }
 
 void DigestSet::rehash(std::size_t slots) {
