@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "ChangeOf.h"
 #include "SignIn.h"
@@ -73,6 +74,17 @@ protected:
         }
         return any;
     }
+    // What settled() waits on, for the message of a wait that timed out.
+    static std::string describe(const TimelineView& view) {
+        std::string text = "scale " + std::to_string(view.scale()) + ", level " +
+                           std::to_string(TimelineView::dataLevelForZoomFactor(view.scale())) +
+                           (view.isAutoZooming() ? ", auto-zooming" : "") + (view.isPinching() ? ", pinching" : "") +
+                           ", " + std::to_string(view.swapAnimators().size()) + " swap animators; statuses:";
+        for (const auto& s : view.loadStatuses())
+            text += " [level " + std::to_string(s->level) + " at " + std::to_string(s->period.timeIntervalSince1970()) +
+                    (s->loaded ? " loaded]" : " waiting]");
+        return text;
+    }
     static std::size_t discsAtLevel(const TimelineView& view, int level) {
         std::size_t n = 0;
         for (const auto& d : view.discs()) n += d->level() == level ? 1 : 0;
@@ -94,7 +106,8 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
 
     // Positioned on the archive's span (2019 to 2025): years of discs at the decade level.
     screen->updateWithFilter(nullptr, true);
-    ASSERT_TRUE(loop.runUntil([&] { return !screen->doPositioning() && settled(*view); }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return !screen->doPositioning() && settled(*view); }, 60))
+        << "positioning " << screen->doPositioning() << ", " << describe(*view);
     EXPECT_LT(view->scale(), 8e-6);
     EXPECT_GT(discsAtLevel(*view, 0), 6u);
     EXPECT_FALSE(screen->isBusy());
@@ -103,7 +116,7 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
 
     // Months: the sub-menu's second item.
     screen->subMenuItemSelected(1);
-    ASSERT_TRUE(loop.runUntil([&] { return settled(*view) && view->scale() == 5e-5; }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return settled(*view) && view->scale() == 5e-5; }, 60)) << describe(*view);
     EXPECT_GT(discsAtLevel(*view, 1), 3u);
     loop.runUntil([] { return false; }, 0.5);
     save(*screen->view(), "timeline-months.png");
@@ -122,7 +135,7 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
     EXPECT_TRUE(view->isPinching());
     EXPECT_NEAR(view->scale(), 5e-3, 1e-9);
     view->pinchEnded();
-    ASSERT_TRUE(loop.runUntil([&] { return settled(*view); }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return settled(*view); }, 60)) << describe(*view);
     bool dayLoaded = false;
     for (const auto& s : view->loadStatuses())
         if (s->level == 3 && s->loaded && s->period == base::Calendar().startOfDay(base::Date(busiest->first))) dayLoaded = true;
