@@ -544,12 +544,14 @@ void TimelineView::pinchEnded() {
 void TimelineView::displayLinkTick() {
     if (!isSetUp_) return;
     WithoutActions quiet;
+    // One time for the whole frame: a zoom is let go only at a time its end scale was set for, even when the
+    // clock has moved on meanwhile (a busy machine), so that it never stops short of that scale.
     const double now = linkTime();
     const bool began = isAnimating_ || isAutoZooming_ || isScrolling_ || isPinching_;
     if (isAutoZooming_ && !zoomAnimators_.empty()) {
         const auto& zoom = zoomAnimators_.front();
         changeScale(zoom->done(now) ? zoom->endScale() : zoom->scaleForTime(now), zoom->center());
-        removeFinishedAnimationsAndObjects();
+        removeFinishedAnimationsAndObjects(now);
     }
     bool redrawn = false;
     if (isScrolling_ || isAutoZooming_ || isPinching_ || hasPendingStatus()) {
@@ -562,9 +564,9 @@ void TimelineView::displayLinkTick() {
             if (headerAnimator_->done(now)) headerAnimator_.reset();
         }
         positionDataInView();
-        removeFinishedAnimationsAndObjects();
+        removeFinishedAnimationsAndObjects(now);
     } else if (began || redrawn) {
-        removeFinishedAnimationsAndObjects();
+        removeFinishedAnimationsAndObjects(now);
     }
     isScrolling_ = false;
     if (!isAnimating_ && !isAutoZooming_ && !isPinching_ && !hasPendingStatus() && displayLink_)
@@ -619,8 +621,7 @@ void TimelineView::positionDataInView() {
     placeAll(discs_);
 }
 
-void TimelineView::removeFinishedAnimationsAndObjects() {
-    const double now = linkTime();
+void TimelineView::removeFinishedAnimationsAndObjects(double now) {
     if (!zoomAnimators_.empty()) {
         std::erase_if(zoomAnimators_, [now](const auto& zoom) { return zoom->done(now); });
         if (zoomAnimators_.empty()) {

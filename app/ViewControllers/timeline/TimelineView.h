@@ -141,7 +141,8 @@ public:
 private:
     void keepContentOffsetInRange();
     void positionDataInView();
-    void removeFinishedAnimationsAndObjects();
+    // `now` is the frame's time, the one its zoom step was worked out for.
+    void removeFinishedAnimationsAndObjects(double now);
     void refreshRulers(bool redraw);
     void prepareDiscItemForUse(TimelineDiscItem& item);
     void setupDataLayers(const TimelineDiscItemPtr& item);

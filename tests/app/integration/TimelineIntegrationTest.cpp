@@ -3,6 +3,7 @@
 // moves down to days and loads the new periods. Each stage is written to /tmp/timeline/ for a look.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,7 +77,9 @@ protected:
     }
     // What settled() waits on, for the message of a wait that timed out.
     static std::string describe(const TimelineView& view) {
-        std::string text = "scale " + std::to_string(view.scale()) + ", level " +
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%.17g", view.scale());
+        std::string text = "scale " + std::string(scale) + ", level " +
                            std::to_string(TimelineView::dataLevelForZoomFactor(view.scale())) +
                            (view.isAutoZooming() ? ", auto-zooming" : "") + (view.isPinching() ? ", pinching" : "") +
                            ", " + std::to_string(view.swapAnimators().size()) + " swap animators; statuses:";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Clock.h"
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
 #include "gfx/ImageComparison.h"
@@ -195,6 +196,41 @@ TEST_F(TimelineViewTest, AnAnswerForALevelLeftIsAskedForAgainOnTheWayBack) {
     ASSERT_EQ(TimelineView::dataLevelForZoomFactor(view->scale()), 1);
     EXPECT_TRUE(std::any_of(delegate->requests.begin(), delegate->requests.end(),
                             [&](const auto& r) { return r.level == 1 && r.period == year; }));
+}
+
+// A clock each reading of which is a little later than the one before, as on a busy machine within one frame.
+class CreepingClock final : public base::Clock {
+public:
+    CreepingClock(std::shared_ptr<base::Clock> under, double step) : Clock(true), under_(std::move(under)), step_(step) {}
+    double now() const override { return under_->now(); }
+    double monotonic() const override { return under_->monotonic() + (crept_ += step_); }
+    WorkId scheduleAt(double due, std::shared_ptr<base::DispatchQueue> queue, base::Task task) override {
+        return under_->scheduleAt(due, std::move(queue), std::move(task));
+    }
+    bool cancel(WorkId id) override { return under_->cancel(id); }
+
+private:
+    std::shared_ptr<base::Clock> under_;
+    double step_;
+    mutable double crept_ = 0;
+};
+
+TEST_F(TimelineViewTest, AZoomEndsOnItsScaleWhenTheClockMovesOnWithinAFrame) {
+    view->setPosition(local(2015, 3, 15), 2e-6, 0.5, true);
+    view->zoomToFactor(5e-5, 0.4);
+    frames(3);
+    ASSERT_TRUE(view->isAutoZooming());
+    // The next frame begins just before the zoom's end, and its later readings of the clock fall after it.
+    const auto& zoom = *view->zoomAnimators().front();
+    const double left = zoom.startTimeSecs() + zoom.animationLengthSecs() - base::Clock::current().monotonic();
+    advance(left - 1.5e-4);
+    auto manual = base::Clock::currentShared();
+    base::Clock::install(std::make_shared<CreepingClock>(manual, 1e-4));
+    view->displayLinkTick();
+    base::Clock::install(manual);
+    frames(3);
+    EXPECT_FALSE(view->isAutoZooming());
+    EXPECT_EQ(view->scale(), 5e-5);
 }
 
 TEST_F(TimelineViewTest, TapsZoomInTheBandAndHitTheLaterDiscOutsideIt) {
