@@ -136,7 +136,10 @@ base::Array CalendarProvider::jCal(const device::Event& event, const base::DateF
                                          bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
     base::Array calendar{base::Array{"version", base::Dictionary(), "text", "2.0"},
                          base::Array{"prodid", base::Dictionary(), "text", productId}};
-    return base::Array{"vcalendar", calendar, base::Array{base::Array{"vevent", properties, base::Array()}}};
+    // The components: a list of one event. Built from a value, since compilers differ on whether a braced
+    // array of one array is that array or holds it.
+    base::Array components{base::Value(base::Array{"vevent", properties, base::Array()})};
+    return base::Array{"vcalendar", calendar, components};
 }
 
 base::Dictionary CalendarProvider::eventRecord(const device::Event& event, const std::string& jCalText) const {

@@ -10,14 +10,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/Sanitizers.h"
+
 // The reader's vector scans read whole 16-byte blocks, past the end of the text (never past its page);
 // AddressSanitizer would take that for an overflow.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)  // clang's way of saying it
-#define MURVEL_JSON_UNDER_ASAN
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(MURVEL_JSON_UNDER_ASAN)
+#if !defined(MURVEL_ADDRESS_SANITIZER)
 #if defined(__SSE4_2__)  // only when the build targets it
 #define RAPIDJSON_SSE42
 #elif defined(__SSE2__)

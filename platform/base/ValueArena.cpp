@@ -4,14 +4,9 @@
 
 #include "base/ReleaseBatch.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MURVEL_ARENA_UNDER_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)  // clang's way of saying it
-#define MURVEL_ARENA_UNDER_ASAN
-#endif
-#endif
-#if defined(MURVEL_ARENA_UNDER_ASAN)
+#include "base/Sanitizers.h"
+
+#if defined(MURVEL_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 // A piece given back while its document lives on is poisoned, so that AddressSanitizer still reports its later use.
 #define MURVEL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)

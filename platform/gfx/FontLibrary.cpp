@@ -1,5 +1,6 @@
 #include "gfx/FontLibrary.h"
 
+#include "base/Sanitizers.h"
 #include "gfx/Font.h"
 
 #include <fontconfig/fontconfig.h>
@@ -106,14 +107,6 @@ FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
 
 }  // namespace gfx
 
-// g++ names AddressSanitizer by a macro, clang before 16 only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define MURVEL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MURVEL_ADDRESS_SANITIZER 1
-#endif
-#endif
 #if defined(MURVEL_ADDRESS_SANITIZER)
 // Fontconfig keeps its font patterns for the life of the process behind pointers that the leak checker
 // cannot follow, and GStreamer keeps its registry, types, plugins and their GLib blocks (whose stacks end in

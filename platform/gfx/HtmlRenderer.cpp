@@ -258,7 +258,7 @@ bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-class HtmlRenderer::Container : public litehtml::document_container {
+class HtmlRenderer::Container final : public litehtml::document_container {
 public:
     explicit Container(HtmlRenderer& owner) : owner_(owner) {}
     ~Container() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/BlockAllocator.h"
+#include "base/Sanitizers.h"
 
 namespace base {
 namespace {
@@ -54,7 +55,7 @@ TEST(BlockAllocator, AWeakPointerKeepsOnlyItsBlock) {
     EXPECT_EQ(next->number, 2);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MURVEL_ADDRESS_SANITIZER)
 TEST(BlockAllocatorDeathTest, AnEndedObjectIsPoisonedWhileItsBlockLives) {
     BlockPool pool;
     auto kept = std::allocate_shared<Record>(BlockAllocator<Record>(pool), 1);

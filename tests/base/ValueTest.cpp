@@ -30,7 +30,7 @@ TEST(ValueTest, ContainersShareStorageAndCompareIdentityApartFromContents) {
     EXPECT_EQ(a["k"], Value(1));
 
     Array inner{1, 2};
-    Array outer{inner};
+    Array outer{Value(inner)};  // an array holding `inner`, not a copy of it
     Array shallowOuter = outer.copy();
     Array deepOuter = outer.deepCopy();
     EXPECT_TRUE(shallowOuter[0].array().same(inner));

@@ -7,7 +7,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "base/Sanitizers.h"
+#if defined(MURVEL_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -71,7 +72,7 @@ inline std::string webpWithExif() {
 }
 
 inline std::string heifWithExif() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MURVEL_ADDRESS_SANITIZER)
     __lsan::ScopedDisabler keep;  // the HEVC encoder keeps a block of its own for the life of the process
 #endif
     heif_context* context = heif_context_alloc();

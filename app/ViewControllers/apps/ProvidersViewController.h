@@ -45,7 +45,7 @@ public:
     // `registry`: the provider registry that signs in (the shared one when null).
     explicit ProvidersViewController(std::shared_ptr<ProvidersManager> registry = nullptr);
     ~ProvidersViewController() override;
-    void awakeFromNib();
+    void awakeFromNib() override;
     void viewDidAppear(bool animated) override;
 
     virtual void fetchProviders();

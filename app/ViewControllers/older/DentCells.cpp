@@ -83,7 +83,7 @@ DentCell::DentCell() : DentCellBase(views::TableViewCellStyle::Default, ReuseIde
         },
         views::ControlEvent::TouchUpInside);
     action_ = std::make_shared<views::TapGestureRecognizer>([raw](views::GestureRecognizer& g) {
-        if (auto self = std::dynamic_pointer_cast<DentCell>(raw->shared_from_this())) self->performAction(g);
+        if (auto self = std::dynamic_pointer_cast<DentCell>(raw->shared_from_this())) self->performCardAction(g);
     });
     dentView_->addGestureRecognizer(action_);
 }
@@ -114,7 +114,7 @@ void DentCell::toggleMultitagging() {
     if (auto* list = findDentListResponder(this)) list->toggleMultitagging(dentView_->dent());
 }
 
-void DentCell::performAction(views::GestureRecognizer& recognizer) {
+void DentCell::performCardAction(views::GestureRecognizer& recognizer) {
     if (&recognizer != action_.get() || recognizer.state() != views::GestureState::Ended) return;
     auto* list = findDentListResponder(this);
     auto dent = dentView_->dent();

@@ -61,7 +61,7 @@ public:
     void toggleMultitagging();
     // The tap on the card: opens the action wheel for the card's record when the tap lies in the band below
     // the icon and above the tags. Only the cell's own recognizer counts, and only once it has ended.
-    void performAction(views::GestureRecognizer& recognizer);
+    void performCardAction(views::GestureRecognizer& recognizer);
     const std::shared_ptr<views::TapGestureRecognizer>& actionGestureRecognizer() const { return action_; }
 
     gfx::Size sizeThatFits(gfx::Size size) const override;

@@ -109,7 +109,7 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
-    void awakeFromNib();
+    void awakeFromNib() override;
 
 private:
     std::shared_ptr<TimelineV2ViewController> self() {

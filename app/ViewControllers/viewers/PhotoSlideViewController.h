@@ -96,16 +96,16 @@ public:
     // The double tap's zoom target: the minimum above the middle of the range, else the maximum.
     static double doubleTapTarget(double zoom, double minimum, double maximum);
     void panGesture(views::GestureRecognizer& recognizer);
-    void panningBegan(views::PanGestureRecognizer& pan);
-    void panningChanged(views::PanGestureRecognizer& pan);
-    void panningEnded(views::PanGestureRecognizer& pan);
+    void panningBegan(views::PanGestureRecognizer& pan) override;
+    void panningChanged(views::PanGestureRecognizer& pan) override;
+    void panningEnded(views::PanGestureRecognizer& pan) override;
     // The pan's steps by point in the pager's view.
     void beginSwipeAt(gfx::Point point);
     void moveSwipeTo(gfx::Point point);
     bool swipeMovesPhoto() const { return panMovesPhoto_; }
     void panningEndedWithVelocity(double verticalVelocity);
-    void panningEndedInSwipeToClose(double verticalVelocity);
-    void panningEndedInBounceBack();
+    void panningEndedInSwipeToClose(double verticalVelocity) override;
+    void panningEndedInBounceBack() override;
 
     // Scroll view delegate.
     void scrollViewDidScroll(views::ScrollView& scrollView) override;

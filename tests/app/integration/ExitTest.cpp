@@ -48,11 +48,12 @@ TEST(ExitTest, EndsCleanlyWhileRequestsAreStillOpen) {
     support::TempAppFolderScope folder;
     auto dataDir = folder.root() / "backend";
     std::filesystem::create_directories(dataDir);
-    backend::Service service(dataDir.string());
-    service.commands().setForcedFailure("clientidsandscopes", 500);
+    // The gate outlives the service: its workers still read it after the test's end releases them.
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
+    backend::Service service(dataDir.string());
+    service.commands().setForcedFailure("clientidsandscopes", 500);
     service.commands().setBeforeCommand([&](const std::string& command) {
         if (command == "clientidsandscopes") return;
         std::unique_lock lock(mutex);

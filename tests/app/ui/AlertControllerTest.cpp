@@ -91,7 +91,8 @@ TEST_F(AlertControllerTest, LongMessageGrowsTheBoxAroundItsPlace) {
     auto longOne = alert(std::string(40, 'x') + " and some more words to fill several lines of the alert's message "
                                                 "so that it wraps at least three times in the box",
                          2);
-    auto kept = {shortOne->createAlertBackgroundViewWithFrame({0, 0, 390, 844}),
+    // Keeps both backgrounds (and the boxes they hold) alive while they are measured.
+    [[maybe_unused]] auto kept = {shortOne->createAlertBackgroundViewWithFrame({0, 0, 390, 844}),
                  longOne->createAlertBackgroundViewWithFrame({0, 0, 390, 844})};
     double growth = messageHeight(longOne) - messageHeight(shortOne);
     EXPECT_GT(growth, 30);
