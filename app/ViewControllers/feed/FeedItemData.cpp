@@ -48,16 +48,20 @@ std::optional<std::int64_t> integer(const base::Dictionary& entry, std::string_v
     return value->intValue();
 }
 
+// From 1600 to 9999 a day is the local time's whole days since 1970 read as a Gregorian date.
+bool inGregorianDayRange(double seconds) {
+    constexpr double from1600 = -11676096000.0, to10000 = 253402300800.0;
+    return seconds >= from1600 && seconds < to10000;
+}
+
 }  // namespace
 
 int feedDayOf(double seconds) { return feedDayOf(seconds, feedCalendar()); }
 
 int feedDayOf(double seconds, const base::Calendar& calendar) {
-    // From 1600 to 9999 the day is the local time's whole days since 1970 read as a Gregorian date: the zone
-    // answers its offset from the stretch between its transitions, without a calendar. Other instants ask
-    // the calendar, which knows the Julian days before the Gregorian reform.
-    constexpr double from1600 = -11676096000.0, to10000 = 253402300800.0;
-    if (seconds >= from1600 && seconds < to10000) {
+    // In the Gregorian range the zone answers its offset from the stretch between its transitions, without a
+    // calendar. Other instants ask the calendar, which knows the Julian days before the Gregorian reform.
+    if (inGregorianDayRange(seconds)) {
         const double local = seconds + calendar.timeZone().secondsFromGMT(base::Date(seconds));
         const auto sinceEpoch = static_cast<std::int64_t>(std::floor(local / 86400.0));
         // Records come in time order: most share the day of the one before.
@@ -88,8 +92,7 @@ FeedDaySpan feedDaySpanOf(double seconds) { return feedDaySpanOf(seconds, feedCa
 
 FeedDaySpan feedDaySpanOf(double seconds, const base::Calendar& calendar) {
     FeedDaySpan span{feedDayOf(seconds, calendar), seconds, seconds};
-    constexpr double from1600 = -11676096000.0, to10000 = 253402300800.0;
-    if (!(seconds >= from1600 && seconds < to10000)) return span;
+    if (!inGregorianDayRange(seconds)) return span;
     const auto& zone = calendar.timeZone();
     const int offset = zone.secondsFromGMT(base::Date(seconds));
     const double from = std::floor((seconds + offset) / 86400.0) * 86400.0 - offset;
