@@ -143,13 +143,17 @@ void LocationProvider::registerLocations(const std::vector<device::LocationFix>&
     std::lock_guard guard(lock_);
     bool changed = false;
     // The newest stay is always kept, so its latest fix tells which fixes were seen already: a fix that is
-    // not newer (delivered again after a restart, or out of order) would record and upload a stay twice.
+    // not newer was delivered before (again after a restart) and would record and upload a stay twice. The
+    // fixes of one delivery are taken in time order, so none of them is taken for a repeat of a later one.
     double newest = -std::numeric_limits<double>::infinity();
     if (!recordedLocations_.empty()) {
         const auto& last = recordedLocations_.back();
         newest = std::max(last.timestamp(), last.endLocation() ? last.endLocation()->timestamp : newest);
     }
-    for (const auto& fix : fixes) {
+    std::vector<device::LocationFix> inOrder(fixes);
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+                     [](const device::LocationFix& a, const device::LocationFix& b) { return a.timestamp < b.timestamp; });
+    for (const auto& fix : inOrder) {
         if (fix.horizontalAccuracy < 0 || fix.horizontalAccuracy > MaximumAccuracy) continue;
         if (!(fix.timestamp > newest)) continue;
         newest = fix.timestamp;

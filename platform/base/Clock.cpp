@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -29,6 +30,11 @@ std::shared_ptr<Clock>& installedClock() {
 }
 
 }  // namespace
+
+Clock::Clock(bool manual) : manual_(manual) {
+    static std::atomic<std::uint64_t> made{0};
+    serial_ = ++made;
+}
 
 Clock::~Clock() = default;
 

@@ -37,12 +37,16 @@ public:
     static std::shared_ptr<Clock> currentShared();
     static void install(std::shared_ptr<Clock> clock);  // nullptr restores the system clock
     bool isManual() const { return manual_; }
+    // Tells this clock from every other one the process makes, also from one made later at the same address
+    // (a test's clock made where the clock of the test before it was): never 0.
+    std::uint64_t serial() const { return serial_; }
 
 protected:
-    explicit Clock(bool manual) : manual_(manual) {}
+    explicit Clock(bool manual);
 
 private:
     bool manual_;
+    std::uint64_t serial_;
 };
 
 class SystemClock final : public Clock {

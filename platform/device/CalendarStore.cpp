@@ -39,11 +39,33 @@ icaltimezone* zoneOf(icalproperty* property) {
     return icaltimezone_get_builtin_timezone(tzid);
 }
 
+// The offset from UTC (seconds) that a zone has at an instant.
+int offsetAt(icaltimezone* zone, time_t instant) {
+    icaltimetype utc = icaltime_from_timet_with_zone(instant, 0, icaltimezone_get_utc_timezone());
+    int daylight = 0;
+    return icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight);
+}
+
+// The instant of a wall-clock time in a zone. A time the clocks skip (in the gap of a change forward) is read
+// with the offset in force before the gap, so 02:30 on the day New York moves from 02:00 to 03:00 is 03:30
+// summer time; a time the clocks pass twice (in the fold of a change back) is the first of the two.
+time_t zonedInstant(const icaltimetype& t, icaltimezone* zone) {
+    icaltimetype reading = t;
+    reading.zone = nullptr;
+    time_t wall = icaltime_as_timet(reading);  // the reading as if it were UTC
+    // The offsets a day either side stand clear of the change, if any, that this reading lies near.
+    int before = offsetAt(zone, wall - 86400), after = offsetAt(zone, wall + 86400);
+    bool readsBefore = offsetAt(zone, wall - before) == before, readsAfter = offsetAt(zone, wall - after) == after;
+    if (readsBefore && readsAfter) return std::min(wall - before, wall - after);
+    if (readsAfter) return wall - after;
+    return wall - before;
+}
+
 // Seconds since 1970 of a time value: UTC as it says, a time with a known zone in that zone, a floating time or
 // a date in the device's zone.
 double secondsAt(const icaltimetype& t, icaltimezone* zone) {
     if (icaltime_is_utc(t)) return static_cast<double>(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
-    if (!t.is_date && zone) return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
+    if (!t.is_date && zone) return static_cast<double>(zonedInstant(t, zone));
     return localSeconds(t);
 }
 
@@ -180,11 +202,19 @@ void expand(icalcomponent* vevent, const Event& master, double from, double to, 
     take(first, zone);
     for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(vevent, ICAL_RRULE_PROPERTY)) {
-        icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(p), first);
+        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        // An UNTIL in UTC is an instant, the last an instance may start at: the iterator, which steps through
+        // wall-clock readings, would compare it with those readings, so the instances are held to it here.
+        double until = to;
+        if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && icaltime_is_utc(rule.until)) {
+            until = std::min(to, secondsAt(rule.until, nullptr));
+            rule.until = icaltime_null_time();
+        }
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, first);
         if (!it) continue;
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && budget > 0;
              t = icalrecur_iterator_next(it), --budget) {
-            if (secondsAt(t, zone) > to || emitted >= kMaxInstances) break;
+            if (secondsAt(t, zone) > until || emitted >= kMaxInstances) break;
             take(t, zone);
         }
         icalrecur_iterator_free(it);

@@ -1,5 +1,6 @@
 #include "device/LocationManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -80,6 +81,10 @@ std::optional<std::vector<LocationFix>> GpxLocationManager::parseTrack(const std
     parser.setDelegate(&reader);
     parser.setShouldProcessNamespaces(true);
     if (!parser.parse() || !reader.sawGpx_) return std::nullopt;
+    // A file lists its waypoints, then its routes, then its tracks: the points are replayed as they were
+    // passed, so a point of a route comes before the track points of a later time.
+    std::stable_sort(reader.fixes.begin(), reader.fixes.end(),
+                     [](const LocationFix& a, const LocationFix& b) { return a.timestamp < b.timestamp; });
     return std::move(reader.fixes);
 }
 

@@ -70,8 +70,8 @@ public:
     void stopUpdatingLocation() override;
     bool isUpdating() const override;
 
-    // The track points of a GPX text, in document order; points without a time are dropped. Nothing when
-    // the text is not GPX.
+    // The points of a GPX text (waypoints, route points and track points), in time order (points of one time
+    // in document order); points without a time are dropped. Nothing when the text is not GPX.
     static std::optional<std::vector<LocationFix>> parseTrack(const std::string& text);
     const std::vector<LocationFix>& fixes() const { return fixes_; }
 

@@ -27,7 +27,7 @@ void AnimationEngine::watch(const std::shared_ptr<FrameClient>& client) {
     if (!known) clients_.push_back(client);
     // With a wake-up planned on this clock, only the new client can bring it forward: asking every client again
     // made adding many animations at once (hundreds of map discs popping in) quadratic.
-    if (!ticking_ && scheduled_ && clock_ == &base::Clock::current()) {
+    if (!ticking_ && scheduled_ && clock_ == base::Clock::current().serial()) {
         double next = client->nextEventTime();
         if (!std::isinf(next)) scheduleAt(next);
         return;
@@ -45,7 +45,7 @@ void AnimationEngine::reset() {
     posted_.clear();
     scheduled_ = false;
     ++generation_;
-    clock_ = nullptr;
+    clock_ = 0;
 }
 
 double AnimationEngine::nextEventTime() const {
@@ -69,7 +69,9 @@ void AnimationEngine::schedule() {
 }
 
 void AnimationEngine::scheduleAt(double mediaTime) {
-    const void* clock = &base::Clock::current();
+    // A wake-up planned on another clock never comes: a new clock (a test's, maybe made at the address of the
+    // one before) starts the plan afresh.
+    std::uint64_t clock = base::Clock::current().serial();
     if (clock != clock_) {
         clock_ = clock;
         scheduled_ = false;

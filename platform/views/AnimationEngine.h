@@ -43,7 +43,7 @@ private:
     uint64_t generation_ = 0;
     double scheduledAt_ = 0;
     bool scheduled_ = false;
-    const void* clock_ = nullptr;
+    std::uint64_t clock_ = 0;  // the serial of the clock the wake-up is planned on
     bool ticking_ = false;
 };
 

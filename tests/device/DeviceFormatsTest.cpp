@@ -168,6 +168,63 @@ TEST(DeviceFormatsTest, ICalendarZonesOfTheFileAndRecurrences) {
     }
 }
 
+// Seconds since 1970 of a UTC time.
+double utc(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    return static_cast<double>(timegm(&tm));
+}
+
+TEST(DeviceFormatsTest, RecurrencesInANamedZoneEndAtTheirUntilInstantAndCrossClockChanges) {
+    constexpr double day = 86400, week = 7 * day;
+    struct Case {
+        const char* name;
+        const char* start;  // DTSTART with its zone
+        const char* rule;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"daily 00:30 in Berlin, UNTIL in UTC exactly the last instance",
+         "TZID=Europe/Berlin:20260105T003000", "FREQ=DAILY;UNTIL=20260109T233000Z",
+         {utc(2026, 1, 4, 23, 30), utc(2026, 1, 5, 23, 30), utc(2026, 1, 6, 23, 30), utc(2026, 1, 7, 23, 30),
+          utc(2026, 1, 8, 23, 30), utc(2026, 1, 9, 23, 30)}},
+        {"the same, UNTIL a second before the last instance",
+         "TZID=Europe/Berlin:20260105T003000", "FREQ=DAILY;UNTIL=20260109T232959Z",
+         {utc(2026, 1, 4, 23, 30), utc(2026, 1, 5, 23, 30), utc(2026, 1, 6, 23, 30), utc(2026, 1, 7, 23, 30),
+          utc(2026, 1, 8, 23, 30)}},
+        {"weekly 20:00 in New York, UNTIL in UTC a second before the fourth instance",
+         "TZID=America/New_York:20260106T200000", "FREQ=WEEKLY;UNTIL=20260128T005959Z",
+         {utc(2026, 1, 7, 1, 0), utc(2026, 1, 7, 1, 0) + week, utc(2026, 1, 7, 1, 0) + 2 * week}},
+        {"the same, UNTIL exactly the fourth instance",
+         "TZID=America/New_York:20260106T200000", "FREQ=WEEKLY;UNTIL=20260128T010000Z",
+         {utc(2026, 1, 7, 1, 0), utc(2026, 1, 7, 1, 0) + week, utc(2026, 1, 7, 1, 0) + 2 * week,
+          utc(2026, 1, 7, 1, 0) + 3 * week}},
+        {"02:30 in New York on the day the clocks go forward is 03:30 summer time",
+         "TZID=America/New_York:20260307T023000", "FREQ=DAILY;COUNT=3",
+         {utc(2026, 3, 7, 7, 30), utc(2026, 3, 8, 7, 30), utc(2026, 3, 9, 6, 30)}},
+        {"01:30 in New York on the day the clocks go back is the first, in summer time",
+         "TZID=America/New_York:20261031T013000", "FREQ=DAILY;COUNT=3",
+         {utc(2026, 10, 31, 5, 30), utc(2026, 11, 1, 5, 30), utc(2026, 11, 2, 6, 30)}},
+        {"02:30 in Berlin on the day the clocks go forward is 03:30 summer time",
+         "TZID=Europe/Berlin:20260328T023000", "FREQ=DAILY;COUNT=3",
+         {utc(2026, 3, 28, 1, 30), utc(2026, 3, 29, 1, 30), utc(2026, 3, 30, 0, 30)}},
+        {"02:30 on the day the clocks go back, in the file's own zone for Berlin, is the first",
+         "TZID=W. Europe Standard Time:20261024T023000", "FREQ=DAILY;COUNT=3",
+         {utc(2026, 10, 24, 0, 30), utc(2026, 10, 25, 0, 30), utc(2026, 10, 26, 1, 30)}},
+    };
+    for (const auto& c : cases) {
+        std::string event = std::string("BEGIN:VEVENT\r\nUID:r\r\nDTSTART;") + c.start + "\r\nRRULE:" + c.rule +
+                            "\r\nEND:VEVENT\r\n";
+        std::vector<double> got;
+        for (const auto& e : FolderCalendarStore::parseCalendar(calendar(event), 0, 4102444800)) got.push_back(e.startDate);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 // A JPEG whose EXIF block holds DateTimeOriginal and, when given, OffsetTimeOriginal (little-endian TIFF).
 std::string jpegWithExif(const std::string& original, const std::optional<std::string>& offset) {
     auto u16 = [](std::string& out, unsigned v) { out += static_cast<char>(v & 0xFF), out += static_cast<char>(v >> 8); };

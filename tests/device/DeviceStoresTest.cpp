@@ -17,6 +17,7 @@
 #include "support/TempAppFolder.h"
 #if MURVEL_TEST_PICTURE_ENCODERS
 #include "support/PictureFixtures.h"
+#include "support/SourceTree.h"
 #endif
 
 namespace {
@@ -24,8 +25,7 @@ namespace {
 using namespace device;
 
 std::filesystem::path samples() {
-    const char* source = std::getenv("MURVEL_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "resources" / "samples";
+    return support::sourceTree() / "resources" / "samples";
 }
 
 void write(const std::filesystem::path& file, const std::string& text) {

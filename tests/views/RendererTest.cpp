@@ -17,6 +17,7 @@
 #include "views/PropertyAnimator.h"
 #include "views/View.h"
 #include "views/VisualEffectView.h"
+#include "support/SourceTree.h"
 
 using namespace views;
 
@@ -24,10 +25,6 @@ namespace {
 
 class RendererTest : public views::test::ViewsTest {};
 
-std::filesystem::path sourceDir() {
-    const char* dir = std::getenv("MURVEL_SOURCE_DIR");
-    return dir ? dir : ".";
-}
 
 // A small scene: a rounded card with a border and shadow, a rotated square, a half-transparent circle
 // clipped by its parent, a gradient, a partly stroked ring and a view that draws itself.
@@ -85,7 +82,7 @@ std::shared_ptr<View> demoScene() {
 
 TEST_F(RendererTest, DemoSceneMatchesTheReferencePicture) {
     auto scene = demoScene();
-    auto reference = sourceDir() / "tests/views/data/demo_scene.png";
+    auto reference = support::sourceTree() / "tests/views/data/demo_scene.png";
     if (std::getenv("MURVEL_UPDATE_REFERENCES")) {
         ASSERT_TRUE(Renderer::renderToPNG(*scene, reference, 2));
     }

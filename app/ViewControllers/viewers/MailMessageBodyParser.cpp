@@ -15,8 +15,9 @@ std::int64_t MailMessageBodyParser::findHeaderLength() {
     std::size_t n = view_.size();
     headerLength_ = static_cast<std::int64_t>(n);
     if (n >= 2 && view_[0] == '\r' && view_[1] == '\n') {
-        // An entity without header fields begins with the empty line: all of it is body.
-        headerLength_ = 0;
+        // An entity without header fields begins with the empty line that ends its (empty) header section:
+        // the header is that line alone and the body begins after it.
+        headerLength_ = 2;
     } else if (n >= 4) {
         for (std::size_t k = 0; k + 4 <= n; ++k)
             if (view_[k] == '\r' && view_[k + 1] == '\n' && view_[k + 2] == '\r' && view_[k + 3] == '\n') {

@@ -2,6 +2,7 @@
 // records with the cellular allowance, and the caps of a run.
 #include "app/Providers/ProvidersFixture.h"
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "base/Crypto.h"
 #include "base/UserDefaults.h"
+#include "device/LocationManager.h"
 #include "Providers/CalendarProvider.h"
 #include "Providers/LocationProvider.h"
 #include "Providers/PhotosProvider.h"
@@ -269,6 +271,47 @@ TEST_F(RecordsTest, ATrackDeliveredAgainAfterARestartRecordsNoStayTwice) {
     for (const auto& upload : uploads()) distinct.insert(*upload.dictionary().getString("id"));
     EXPECT_EQ(distinct.size(), 41u);
     EXPECT_EQ(uploads().size(), 42u);  // the newest stay is sent again (it may still grow), under its id
+}
+
+TEST_F(RecordsTest, EveryPointOfAGpxFileBecomesAStayInTimeOrder) {
+    // The schema's order: waypoints, then routes, then tracks, each point a kilometre from the others.
+    struct Point {
+        const char* element;
+        double latitude;
+        const char* time;
+    };
+    const std::vector<Point> file = {
+        {"wpt", 59.05, "2024-05-01T08:25:00Z"},   {"rtept", 59.09, "2024-05-01T08:45:00Z"},
+        {"trkpt", 59.00, "2024-05-01T08:00:00Z"}, {"trkpt", 59.01, "2024-05-01T08:10:00Z"},
+        {"trkpt", 59.02, "2024-05-01T08:20:00Z"}, {"trkpt", 59.03, "2024-05-01T08:30:00Z"},
+        {"trkpt", 59.04, "2024-05-01T08:40:00Z"}, {"trkpt", 59.10, "2024-05-01T08:50:00Z"},
+    };
+    std::string waypoints, route, track;
+    for (const auto& point : file) {
+        std::string element = point.element;
+        (element == "wpt" ? waypoints : element == "rtept" ? route : track) +=
+            "<" + element + " lat=\"" + std::to_string(point.latitude) + "\" lon=\"18\"><time>" + point.time +
+            "</time></" + element + ">";
+    }
+    std::string gpx = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">" + waypoints + "<rte>" + route +
+                      "</rte><trk><trkseg>" + track + "</trkseg></trk></gpx>";
+    auto fixes = device::GpxLocationManager::parseTrack(gpx);
+    ASSERT_TRUE(fixes);
+
+    auto p = LocationProvider::make(folder.root() / "stays.json");
+    p->registerLocations(*fixes);
+    const std::vector<double> expected = {59.00, 59.01, 59.02, 59.05, 59.03, 59.04, 59.09, 59.10};
+    auto latitudes = [&] {
+        std::vector<double> out;
+        for (const auto& stay : p->recordedLocations()) out.push_back(std::round(stay.location().latitude * 100) / 100);
+        return out;
+    };
+    EXPECT_EQ(latitudes(), expected);
+    // The same points again (the file replayed after a restart) are repeats, and so are those of a delivery
+    // out of order.
+    p->registerLocations(*fixes);
+    p->registerLocations({(*fixes)[7], (*fixes)[0]});
+    EXPECT_EQ(latitudes(), expected);
 }
 
 TEST_F(RecordsTest, AStayRunSendsTheOldestFiveHundred) {

@@ -22,13 +22,13 @@
 #include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 #include "model/QueryVelloRetriever.h"
+#include "support/SourceTree.h"
 
 namespace murvel {
 namespace {
 
 std::filesystem::path samples() {
-    const char* source = std::getenv("MURVEL_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "resources" / "samples";
+    return support::sourceTree() / "resources" / "samples";
 }
 
 class CollectionIntegrationTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "support/TempAppFolder.h"
 #include "../Vello/VelloFixture.h"
 #include "ContentSealing.h"
+#include "support/SourceTree.h"
 
 namespace murvel {
 namespace {
@@ -27,8 +28,7 @@ const std::string kDigest = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCU
 const char* kObject = "https://store.example/objects/1";
 
 std::filesystem::path fixture(const char* name) {
-    const char* source = std::getenv("MURVEL_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "tests/app/services/fixtures" / name;
+    return support::sourceTree() / "tests/app/services/fixtures" / name;
 }
 
 class ContentManagerTest : public VelloFixture {

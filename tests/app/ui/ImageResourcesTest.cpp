@@ -1,6 +1,7 @@
 // Every picture the application asks for by name is a real resource: the names in the code and the names of the
 // screens still to come all have an SVG under resources/images, and every SVG of the resources renders.
 #include "gfx/Image.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,12 @@
 
 namespace {
 
-std::filesystem::path sourceDir() {
-    const char* dir = std::getenv("MURVEL_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path(MURVEL_RESOURCES_DIR).parent_path();
-}
 
 // The names the code passes to imageNamed as literals.
 std::set<std::string> namesInCode() {
     std::set<std::string> names;
     for (const char* folder : {"app", "platform", "tools"}) {
-        auto root = sourceDir() / folder;
+        auto root = support::sourceTree() / folder;
         if (!std::filesystem::is_directory(root)) continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
             auto ext = entry.path().extension();

@@ -11,6 +11,7 @@
 #include "gfx/HtmlRenderer.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/MailMessageParser.h"
+#include "support/SourceTree.h"
 
 namespace murvel {
 namespace {
@@ -18,8 +19,7 @@ namespace {
 using Header = MailMessageHeaderParser;
 
 std::string fixture(const std::string& name) {
-    const char* source = std::getenv("MURVEL_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/tests/app/viewers/fixtures/" + name, std::ios::binary);
+    std::ifstream in(support::sourceTree() / "tests/app/viewers/fixtures" / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -90,10 +90,10 @@ TEST(MailPageTest, ChoosesThePrimaryBodyByStructure) {
          "\r\n<p>inner</p>", 0},
         {"a part without header fields is plain text",
          "Content-Type: multipart/mixed; boundary=x\n\n--x\n\nno header here\n--x--\n",
-         "\r\n<html><head></head><body><pre>\r\nno header here</pre></body></html>", 0},
-        {"a message without header fields is its own text", "\nplain words", "<pre>\r\nplain words</pre>", 0},
+         "\r\n<html><head></head><body><pre>no header here</pre></body></html>", 0},
+        {"a message without header fields is its own text", "\nplain words", "<pre>plain words</pre>", 0},
         {"an enclosed message without header fields",
-         "Content-Type: message/rfc822\n\n\ninner words", "<pre>\r\ninner words</pre>", 0},
+         "Content-Type: message/rfc822\n\n\ninner words", "<pre>inner words</pre>", 0},
         {"signed: the content is shown, the signature is not",
          "Content-Type: multipart/signed; protocol=\"application/pgp-signature\"; boundary=s\n\n--s\n"
          "Content-Type: text/plain\n\nsigned words\n--s\nContent-Type: application/pgp-signature\n\n"

@@ -113,14 +113,21 @@ TEST(MimeHeaderTest, DecodesEncodedWords) {
 }
 
 TEST(MimeBodyTest, HeaderLengthBodyAndParts) {
-    // An entity that begins with the empty line has no header fields: all of it is body.
-    MailMessageBodyParser leading(base::Data("\r\n\r\nbody"));
-    EXPECT_EQ(leading.findHeaderLength(), 0);
-    EXPECT_EQ(leading.body(), "\r\n\r\nbody");
-    MailMessageBodyParser headerless(base::Data("\r\nbody\r\n\r\nmore"));
-    EXPECT_EQ(headerless.findHeaderLength(), 0);
-    EXPECT_TRUE(headerless.header().headerLines().empty());
-    EXPECT_EQ(headerless.unfoldAndDecodeMessageBody(), "\r\nbody\r\n\r\nmore");
+    // An entity that begins with the empty line has an empty header section, that line alone; its body begins
+    // after it.
+    struct Leading {
+        const char* entity;
+        const char* body;
+    };
+    for (const Leading& c : std::initializer_list<Leading>{{"\r\n\r\nbody", "\r\nbody"},
+                                                          {"\r\nbody\r\n\r\nmore", "body\r\n\r\nmore"},
+                                                          {"\r\n", ""}}) {
+        MailMessageBodyParser entity{base::Data(std::string(c.entity))};
+        EXPECT_EQ(entity.findHeaderLength(), 2) << c.entity;
+        EXPECT_TRUE(entity.header().headerLines().empty()) << c.entity;
+        EXPECT_EQ(entity.body(), c.body) << c.entity;
+        EXPECT_EQ(entity.unfoldAndDecodeMessageBody(), c.body) << c.entity;
+    }
     MailMessageBodyParser noBreak(base::Data("Subject: x\r\n"));
     EXPECT_EQ(noBreak.body(), "");
     MailMessageBodyParser tiny(base::Data("ab"));

@@ -16,13 +16,13 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "../ui/UiFixture.h"
+#include "support/SourceTree.h"
 
 namespace murvel {
 namespace {
 
 std::string sourcePath(const std::string& relative) {
-    const char* source = std::getenv("MURVEL_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/app/viewers/" + relative;
+    return (support::sourceTree() / "tests/app/viewers" / relative).string();
 }
 
 std::string fixtureText(const std::string& name) {

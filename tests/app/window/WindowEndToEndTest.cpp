@@ -18,6 +18,7 @@
 #include "WindowSession.h"
 #include "gfx/Image.h"
 #include "support/TempAppFolder.h"
+#include "support/SourceTree.h"
 
 using namespace std::chrono_literals;
 
@@ -40,8 +41,7 @@ protected:
     void SetUp() override {
         xtest::WindowSession::Options options;
         options.binary = MURVEL_APP_BINARY;
-        const char* source = std::getenv("MURVEL_SOURCE_DIR");
-        options.sourceDir = source ? source : ".";
+        options.sourceDir = support::sourceTree();
         options.folder = folder.root();
         options.width = Width;
         options.height = Height;
