@@ -1,5 +1,6 @@
 #include "Edits.h"
 
+#include "ContactCard.h"
 #include "Queries.h"
 #include "base/Text.h"
 
@@ -112,8 +113,12 @@ void Edits::upload(Call& c) {
     nr.dictionary.AddMember("category", Json::string(category, a), a);
     nr.dictionary.AddMember("date", JsonValue(date), a);
     nr.dictionary.AddMember("lastUpdated", JsonValue(static_cast<double>(now_())), a);
-    nr.dictionary.AddMember("contentType", Json::string(contentType, a), a);
+    // A contact carries its readable lines inline (the card itself is the stored content).
+    std::optional<std::string> contactLines =
+        category == "contact" ? ContactCard::text(items.front().content) : std::nullopt;
+    nr.dictionary.AddMember("contentType", Json::string(contactLines ? "text/plain" : contentType, a), a);
     nr.dictionary.AddMember("dentContentType", Json::string(contentType, a), a);
+    if (contactLines) nr.dictionary.AddMember("content", Json::string(ContentCipher::base64(*contactLines), a), a);
     nr.dictionary.AddMember("providerTypeUuid", Json::string(provider, a), a);
 
     std::string title;
@@ -146,7 +151,7 @@ void Edits::upload(Call& c) {
     }
     nr.content = items.front().content;
     nr.contentType = contentType;
-    nr.bodyText = title;
+    nr.bodyText = contactLines ? *contactLines : title;
     nr.provider = provider;
     nr.externalId = externalId;
     nr.originator = std::string(Json::text(main, "originator"));

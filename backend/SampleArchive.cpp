@@ -1,6 +1,8 @@
 #include "SampleArchive.h"
 
+#include "ContactCard.h"
 #include "JpegWriter.h"
+#include "PdfWriter.h"
 #include "ServiceDefaults.h"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -19,8 +22,11 @@ namespace backend {
 
 namespace {
 
+// The span of six years that the archive covers, drawn as from 2019-01-01 to 2025-01-01 (UTC) and then moved
+// as a whole so that it ends on the reference day: the draws stay the same whatever the day.
 constexpr std::int64_t kStart = 1546300800;  // 2019-01-01 00:00 UTC
 constexpr std::int64_t kEnd = 1735689600;    // 2025-01-01 00:00 UTC
+constexpr std::int64_t kDay = 86400;
 
 const char* const kFirst[] = {"Anna", "Erik", "Maja", "Lars", "Sofia", "Johan", "Elin", "Oskar", "Ida", "Nils",
                               "Karin", "Anders", "Linnea", "Per", "Emma", "Gustav", "Sara", "Henrik", "Frida", "Olof"};
@@ -64,12 +70,14 @@ const char* const kMoreTags[] = {
     "zebra crossing", "zinnias", "zip line", "zoo", "zucchini", "Zurich",
     "1970s", "2nd hand", "4th of july", "90s music"};
 const char* const kArtists[] = {"The Northern Lights", "Kite Harbour", "Mira Sol", "Paper Oranges", "Velvet Ferry"};
+const char* const kAlbums[] = {"Polar Nights", "Harbour Lights", "Sol y Sombra", "Orange Peel", "Ferry Tales"};
 const char* const kTracks[] = {"Morning Tide", "Glass City", "Long Road Home", "Paper Boats", "Slow Orbit", "Midnight Bus",
                                "Copper Sky", "Open Window"};
 
 class Generator {
 public:
-    explicit Generator(Commands& commands) : commands_(commands), archive_(commands.archive()), rng_(20190101) {}
+    Generator(Commands& commands, std::int64_t referenceDay)
+        : commands_(commands), archive_(commands.archive()), rng_(20190101), shift_(referenceDay - kEnd) {}
 
     void run(int times) {
         archive_.batch([&] {
@@ -94,12 +102,29 @@ public:
             listeningEvening();
         });
         account();
+        // The reference day the archive was made for, so that the same archive can be made again.
+        std::ofstream(archive_.dataDir() + "/sample-reference-day") << moved(kEnd) << "\n";
     }
 
 private:
     std::uint32_t next() { return static_cast<std::uint32_t>(rng_()); }
     int pick(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
-    std::int64_t when() { return kStart + static_cast<std::int64_t>(next() % static_cast<std::uint32_t>(kEnd - kStart)); }
+    std::int64_t when() { return shift_ + kStart + static_cast<std::int64_t>(next() % static_cast<std::uint32_t>(kEnd - kStart)); }
+    // A time of the drawn span moved onto the archive's own.
+    std::int64_t moved(std::int64_t drawn) const { return drawn + shift_; }
+    static std::tm utc(std::int64_t at) {
+        std::time_t t = static_cast<std::time_t>(at);
+        std::tm parts{};
+        gmtime_r(&t, &parts);
+        return parts;
+    }
+    static int yearOf(std::int64_t at) { return utc(at).tm_year + 1900; }
+    static std::int64_t yearStart(int year) {
+        std::tm parts{};
+        parts.tm_year = year - 1900;
+        parts.tm_mday = 1;
+        return static_cast<std::int64_t>(timegm(&parts));
+    }
 
     struct Person {
         std::string id, name, email, phone;
@@ -198,17 +223,44 @@ private:
 
     void contacts() {
         for (std::size_t i = 0; i < people_.size(); ++i) {
-            const Person& p = people_[i];
-            std::string jcard = R"(["vcard",[["version",{},"text","4.0"],["fn",{},"text",")" + p.name +
-                                R"("],["email",{},"text",")" + p.email + R"("],["tel",{},"uri","tel:)" + p.phone + R"("]]])";
-            JsonDocument d = base("contact", when(), p.name, "application/vcard+json", 1);
-            token(d, "person", p.id, p.name);
-            setText(d, "name", p.name);
-            setText(d, "displayName", p.name);
-            setText(d, "imageType", "image/jpeg");
-            setText(d, "image", ContentCipher::base64(pictures_[i]));
-            add(std::move(d), jcard, "application/vcard+json", p.email + " " + p.phone);
+            addContact(people_[i], when(), pictures_[i], static_cast<int>(i));
         }
+    }
+
+    // A contact card: the jCard as the contacts provider writes it (name, phone, e-mail, a postal address for
+    // most), stored as the record's content; the record carries its readable lines inline.
+    void addContact(const Person& p, std::int64_t date, const std::string& picture, int n) {
+        static const char* const streets[] = {"Storgatan", "Drottninggatan", "Kungsgatan", "Vasagatan", "Sveavägen",
+                                              "Linnégatan", "Hamngatan", "Skolgatan"};
+        static const Place* const towns[] = {&kPlaces[0], &kPlaces[1], &kPlaces[2]};
+        static const char* const postcodes[] = {"111 22", "411 05", "753 10"};
+        std::string properties = R"(["version",{},"text","4.0"],["fn",{},"text",)" + quoted(p.name) + R"(],["tel",{"type":"cell"},"uri",)" +
+                                 quoted("tel:" + p.phone) + R"(],["email",{},"text",)" + quoted(p.email) + "]";
+        if (n % 4 != 3) {
+            int town = n % 3;
+            properties += R"(,["adr",{"type":"home"},"text",["","",)" +
+                          quoted(std::string(streets[n % 8]) + " " + std::to_string(1 + n * 7 % 60)) + "," +
+                          quoted(towns[town]->name) + R"(,"",)" + quoted(postcodes[town]) + R"(,"Sweden"]])";
+        }
+        std::string jcard = R"(["vcard",[)" + properties + "]]";
+        std::string lines = ContactCard::text(jcard).value_or(p.name);
+        JsonDocument d = base("contact", date, p.name, "text/plain", 1);
+        setText(d, "dentContentType", "application/vcard+json");
+        setText(d, "content", ContentCipher::base64(lines));
+        token(d, "person", p.id, p.name);
+        setText(d, "name", p.name);
+        setText(d, "displayName", p.name);
+        if (!picture.empty()) {
+            setText(d, "imageType", "image/jpeg");
+            setText(d, "image", ContentCipher::base64(picture));
+        }
+        add(std::move(d), jcard, "application/vcard+json", lines);
+    }
+
+    // `text` as a JSON string.
+    static std::string quoted(const std::string& text) {
+        JsonDocument d;
+        return Json::write(Json::string(text, d.GetAllocator()));
     }
 
     void mail() {
@@ -237,7 +289,7 @@ private:
                                "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n--a" + b +
                                "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n--a" + b + "--\r\n";
             std::string image = JpegWriter::gradient(48, 32, 9000u + static_cast<unsigned>(i));
-            std::string pdf = "%PDF-1.4\n% Receipt " + std::to_string(i) + "\n%%EOF\n";
+            std::string pdf = attachment ? receipt(i) : std::string();
             if (picture) {
                 full += "--r" + b + "\r\nContent-Type: image/jpeg\r\nContent-ID: <" + cid +
                         ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" + ContentCipher::base64(image) + "\r\n";
@@ -383,13 +435,67 @@ private:
     void documents() {
         const char* names[] = {"Lease agreement", "Tax return", "Insurance policy", "Travel itinerary", "Car registration"};
         for (int i = 0; i < 80; ++i) {
-            std::string title = std::string(names[pick(5)]) + " " + std::to_string(2019 + pick(6));
-            std::string pdf = "%PDF-1.4\n% " + title + "\n%%EOF\n";
-            JsonDocument d = base("document", when(), title, "application/pdf", 8);
+            int kind = pick(5);
+            int year = 2019 + pick(6);
+            std::int64_t date = when();
+            year += yearOf(moved(kEnd)) - yearOf(kEnd);  // the year moves with the archive
+            std::string title = std::string(names[kind]) + " " + std::to_string(year);
+            std::string pdf = document(kind, title, year, i);
+            JsonDocument d = base("document", date, title, "application/pdf", 8);
             setText(d, "name", title + ".pdf");
             tagSome(d);
             add(std::move(d), pdf, "application/pdf", title);
         }
+    }
+
+    // A document of its kind: a page or three of text in the words such a document uses.
+    static std::string document(int kind, const std::string& title, int year, int n) {
+        const std::string y = std::to_string(year), number = std::to_string(10000 + n * 37);
+        std::vector<PdfWriter::Page> pages;
+        switch (kind) {
+            case 0:
+                pages.push_back({title, {"Between Sam Lindqvist (tenant) and Stadsholm Fastigheter AB (landlord).",
+                                         "Flat 1204, Storgatan 12, 111 22 Stockholm. Three rooms and a kitchen, 74 square metres.",
+                                         "The lease runs from 1 October " + y + " until further notice.", "",
+                                         "Monthly rent: 12 450 SEK, due on the last weekday of the month before."}});
+                pages.push_back({"Terms", {"1. Notice of termination is three months, to the end of a month.",
+                                           "2. The tenant keeps the flat in good order and reports damage without delay.",
+                                           "3. Subletting needs the landlord's written consent.", "",
+                                           "Signed in Stockholm, " + y + "."}});
+                break;
+            case 1:
+                pages.push_back({title, {"Income tax return for the year " + y + ", reference " + number + ".",
+                                         "Income from employment: 512 300 SEK", "Interest income: 1 240 SEK",
+                                         "Deductions for travel to work: 8 400 SEK", "", "Tax to pay: 2 115 SEK"}});
+                break;
+            case 2:
+                pages.push_back({title, {"Home insurance, policy number " + number + ".", "Insured: Sam Lindqvist, Storgatan 12, Stockholm.",
+                                         "Cover: contents up to 1 000 000 SEK, liability and legal protection.",
+                                         "Excess: 1 500 SEK. Period: 1 January to 31 December " + y + "."}});
+                pages.push_back({"What is covered", {"Fire, water damage, theft and burglary at home.",
+                                                     "Belongings while travelling, up to 45 days.", "Assault and legal costs."}});
+                pages.push_back({"How to claim", {"Report a claim online or by phone within a year of the event.",
+                                                  "Keep receipts and photos of what was damaged."}});
+                break;
+            case 3:
+                pages.push_back({title, {"Booking reference " + number + ".", "Outbound: Stockholm Arlanda 07:05 - Barcelona 10:45.",
+                                         "Return: Barcelona 18:20 - Stockholm Arlanda 22:10.", "Hotel: Casa Mar, four nights, breakfast included.", "",
+                                         "Check-in opens two hours before departure."}});
+                break;
+            default:
+                pages.push_back({title, {"Vehicle: Volvo V60, registration number ABC123.", "Owner: Sam Lindqvist, Storgatan 12, 111 22 Stockholm.",
+                                         "First registered: 12 March 2017.", "Vehicle tax for " + y + ": 1 620 SEK, paid.", "",
+                                         "Next inspection due before 31 July."}});
+                break;
+        }
+        return PdfWriter::write(title, pages);
+    }
+
+    // The receipt attached to a mail.
+    static std::string receipt(int n) {
+        std::string amount = std::to_string(120 + n * 17 % 900);
+        return PdfWriter::write("Receipt", {{"Receipt", {"Order " + std::to_string(5000 + n) + ".", "1 x item: " + amount + " SEK",
+                                                         "VAT included: 25 %", "", "Paid by card. Thank you for your order."}}});
     }
 
     void notes() {
@@ -406,18 +512,27 @@ private:
         }
     }
 
+    // A stay as the location provider uploads it: a GPX document with its first and its latest fix.
     void stays() {
         for (int i = 0; i < 200; ++i) {
             const Place& place = kPlaces[pick(7)];
             double lat = place.lat + (pick(200) - 100) / 20000.0, lon = place.lon + (pick(200) - 100) / 20000.0;
             std::int64_t start = when(), end = start + 1800 + pick(20000);
-            char gpx[640];
+            auto iso = [](std::int64_t at) {
+                std::tm parts = utc(at);
+                char text[32];
+                std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+                return std::string(text);
+            };
+            char gpx[1024];
             std::snprintf(gpx, sizeof gpx,
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Murvel\">"
-                          "<wpt lat=\"%.6f\" lon=\"%.6f\"><time>%lld</time></wpt><wpt lat=\"%.6f\" lon=\"%.6f\"><time>%lld</time></wpt></gpx>",
-                          lat, lon, static_cast<long long>(start), lat, lon, static_cast<long long>(end));
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                          "creator=\"Murvel\" version=\"1.0\">    <wpt lat=\"%.9f\" lon=\"%.9f\">        <time>%s</time>    </wpt>"
+                          "    <wpt lat=\"%.9f\" lon=\"%.9f\">        <time>%s</time>    </wpt></gpx>",
+                          lat, lon, iso(start).c_str(), lat, lon, iso(end).c_str());
             JsonDocument d = base("document", start, "Stay in " + std::string(place.name), "application/gpx+xml", 4);
             location(d, lat, lon);
+            set(d, "duration", JsonValue(static_cast<int64_t>(end - start)));
             token(d, "location", place.name, place.name);
             add(std::move(d), std::string(gpx), "application/gpx+xml", place.name);
         }
@@ -433,7 +548,7 @@ private:
             for (int k = 0; k < length && plays < 300; ++k, ++plays) {
                 int artist = pick(5);
                 std::string track = kTracks[pick(8)];
-                play(t, kArtists[artist], "Album " + std::to_string(artist), track, std::string(1, static_cast<char>(plays)),
+                play(t, kArtists[artist], kAlbums[artist], track, std::string(1, static_cast<char>(plays)),
                      "Daily Mix " + std::to_string(1 + artist % 3), covers[static_cast<std::size_t>(artist)]);
                 t += 180 + pick(90);
             }
@@ -442,9 +557,18 @@ private:
 
     void play(std::int64_t t, const std::string& artist, const std::string& album, const std::string& track,
               const std::string& uriSeed, const std::string& playlist, const std::string& cover) {
-        std::string uri = "spotify:track:" + ContentCipher::hex(uriSeed + track).substr(0, 22);
-        std::string json = R"({"track":{"name":")" + track + R"(","uri":")" + uri + R"(","artists":[{"name":")" + artist +
-                           R"("}],"album":{"name":")" + album + R"("}},"played_at":)" + std::to_string(t) + "}";
+        std::string id = ContentCipher::hex(uriSeed + track).substr(0, 22);
+        std::string uri = "spotify:track:" + id;
+        // A play-history object as the music service writes it: the track with its length, link, artists and
+        // album, and the time it was played.
+        int milliseconds = 150000 + static_cast<int>(static_cast<unsigned char>(id[3])) * 431 % 150000;
+        std::tm played = utc(t);
+        char playedAt[32];
+        std::strftime(playedAt, sizeof playedAt, "%Y-%m-%dT%H:%M:%SZ", &played);
+        std::string json = R"({"track":{"name":)" + quoted(track) + R"(,"uri":")" + uri + R"(","duration_ms":)" +
+                           std::to_string(milliseconds) + R"(,"external_urls":{"spotify":"https://open.spotify.com/track/)" + id +
+                           R"("},"artists":[{"name":)" + quoted(artist) + R"(}],"album":{"name":)" + quoted(album) +
+                           R"(}},"played_at":")" + playedAt + R"("})";
         JsonDocument d = base("music", t, track, "application/x.spotify.play-history-object", 12);
         auto& a = d.GetAllocator();
         JsonValue artists(rapidjson::kArrayType);
@@ -463,7 +587,7 @@ private:
         const std::string artist = "Lumen Quartet";
         std::string cover = archive_.storeContent(JpegWriter::gradient(64, 64, 777u), "image/jpeg");
         const char* const tracks[] = {"Harbour at Dusk", "Lanterns", "Last Ferry"};
-        std::int64_t t = 1686427200;  // 2023-06-10 20:00 UTC
+        std::int64_t t = moved(1686427200);  // an evening a year and a half before the end
         for (int k = 0; k < 3; ++k, t += 215) play(t, artist, "Evening Pieces", tracks[k], "evening" + std::to_string(k), "Quiet Evenings", cover);
     }
 
@@ -494,7 +618,7 @@ private:
                                            "Blom", "Ekman", "Sundin", "Holmberg"};
         std::mt19937 rng(4242);
         auto draw = [&rng](int n) { return static_cast<int>(static_cast<std::uint32_t>(rng()) % static_cast<std::uint32_t>(n)); };
-        auto at = [&] { return kStart + static_cast<std::int64_t>(static_cast<std::uint32_t>(rng()) % static_cast<std::uint32_t>(kEnd - kStart)); };
+        auto at = [&] { return shift_ + kStart + static_cast<std::int64_t>(static_cast<std::uint32_t>(rng()) % static_cast<std::uint32_t>(kEnd - kStart)); };
         struct Twin {
             int of;
             const char* name;  // nullptr: the same name
@@ -530,17 +654,7 @@ private:
                 .bind(1, p.id).bind(2, p.name).bind(3, digest)
                 .bind(4, "[\"" + p.phone + "\"]").bind(5, "[\"" + p.email + "\"]").run();
 
-            std::string jcard = R"(["vcard",[["version",{},"text","4.0"],["fn",{},"text",")" + p.name +
-                                R"("],["email",{},"text",")" + p.email + R"("],["tel",{},"uri","tel:)" + p.phone + R"("]]])";
-            JsonDocument d = base("contact", at(), p.name, "application/vcard+json", 1);
-            token(d, "person", p.id, p.name);
-            setText(d, "name", p.name);
-            setText(d, "displayName", p.name);
-            if (!picture.empty()) {
-                setText(d, "imageType", "image/jpeg");
-                setText(d, "image", ContentCipher::base64(picture));
-            }
-            add(std::move(d), jcard, "application/vcard+json", p.email + " " + p.phone);
+            addContact(p, at(), picture, 100 + i);
 
             // A few messages and calls: most people a couple, some many.
             int messages = draw(4) == 0 ? 4 + draw(12) : draw(3);
@@ -591,11 +705,21 @@ private:
         db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 12, 'Spotify')")
             .bind(1, ServiceDefaults::providerKinds()[11].uuid).run();
         // Messages: three unread, one read.
-        db.exec("INSERT INTO messages(message_type, created, read_at, parameters) VALUES"
-                "('newdatatoday', 1734900000, NULL, '{\"counters\":{\"photo\":14,\"mail\":6,\"note\":1}}'),"
-                "('providerfailed', 1735000000, NULL, '{\"provider_type\":\"imap\",\"displayName\":\"Mail\"}'),"
-                "('newtopics', 1735100000, NULL, '{\"count\":3}'),"
-                "('welcome', 1546300800, 1546400000, '{}')");
+        struct Message {
+            const char* type;
+            std::int64_t created, readAt;  // drawn times; readAt 0: unread
+            const char* parameters;
+        };
+        const Message messages[] = {
+            {"newdatatoday", 1734900000, 0, R"({"counters":{"photo":14,"mail":6,"note":1}})"},
+            {"providerfailed", 1735000000, 0, R"({"provider_type":"imap","displayName":"Mail"})"},
+            {"newtopics", 1735100000, 0, R"({"count":3})"},
+            {"welcome", 1546300800, 1546400000, "{}"},
+        };
+        for (const auto& m : messages) {
+            db.prepare("INSERT INTO messages(message_type, created, read_at, parameters) VALUES(?1, ?2, NULLIF(?3, 0), ?4)")
+                .bind(1, m.type).bind(2, moved(m.created)).bind(3, m.readAt ? moved(m.readAt) : 0).bind(4, m.parameters).run();
+        }
     }
 
     // Topics: hand-named suggestions in "Discover" and a few saved ones, then generated suggestions of every
@@ -635,7 +759,12 @@ private:
         add("Discover", "tag", "Receipts", tokens("tag", "receipts"), "explored");
         add("Discover", "music", "Music evenings", R"({"operation":"inCategories","categories":["music"]})", "new");
         add("Discover", "commonContact", "Family", tokens("tag", "family"), "displayed");
-        add("Discover", "media", "Photos of 2023", period(R"("media")", 1672531200, 1704067200), "explored");
+        {
+            // The last whole year before the archive's final one.
+            int year = yearOf(moved(kEnd) - 1) - 1;
+            add("Discover", "media", "Photos of " + std::to_string(year), period(R"("media")", yearStart(year), yearStart(year + 1)),
+                "explored");
+        }
         add("Saved", "location", "Tokyo", tokens("location", "Tokyo"), "explored");
         add("Saved", "pinmark", "The Volvo", tokens("tag", "Volvo"), "explored");
         // Areas large enough to be named without a geocoding server.
@@ -671,10 +800,11 @@ private:
             // Two-month periods walked backwards from the end of the archive, one per topic of a kind.
             int step = i / kinds_ * 3 + i % 3;
             int monthIndex = (2024 - 2019) * 12 + 11 - (step * 2) % 72;
-            int year = 2019 + monthIndex / 12, month = monthIndex % 12;
-            std::int64_t from = kStart + static_cast<std::int64_t>(monthIndex) * 2629746 - 2629746;
+            std::int64_t from = moved(kStart + static_cast<std::int64_t>(monthIndex) * 2629746 - 2629746);
             std::int64_t to = from + 2 * 2629746;
-            std::string when = std::string(months[month]) + " " + std::to_string(year);
+            // Named after the month the period's second half begins in.
+            std::tm parts = utc(from + 2629746);
+            std::string when = std::string(months[parts.tm_mon]) + " " + std::to_string(parts.tm_year + 1900);
             char title[120];
             std::snprintf(title, sizeof title, kind.title, when.c_str());
             const char* state = i % 10 == 0 ? "new" : i % 10 < 3 ? "displayed" : "explored";
@@ -698,6 +828,7 @@ private:
     Commands& commands_;
     Archive& archive_;
     std::mt19937 rng_;
+    std::int64_t shift_;  // from the drawn span to the archive's own
     std::mt19937 tagRng_{20240601};
     std::vector<Person> people_;
     std::vector<std::string> pictures_;
@@ -706,6 +837,23 @@ private:
 
 }  // namespace
 
-void SampleArchive::fill(Commands& commands, int times) { Generator(commands).run(times < 1 ? 1 : times); }
+std::int64_t SampleArchive::referenceDay(std::int64_t at) {
+    if (at <= 0) at = static_cast<std::int64_t>(std::time(nullptr));
+    return at - ((at % kDay) + kDay) % kDay;
+}
+
+std::string SampleArchive::demoAccountId(Commands& commands) {
+    constexpr const char* name = "demo@murvel.local";
+    {
+        auto st = commands.archive().db().prepare("SELECT account_id FROM accounts WHERE name = ?1");
+        st.bind(1, std::string(name));
+        if (st.step()) return st.text(0);
+    }
+    return commands.createAccount(name, ContentCipher::hex(ContentCipher::randomBytes(16)));
+}
+
+void SampleArchive::fill(Commands& commands, int times, std::int64_t reference) {
+    Generator(commands, referenceDay(reference)).run(times < 1 ? 1 : times);
+}
 
 }  // namespace backend

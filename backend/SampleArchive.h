@@ -6,6 +6,9 @@
 
 #include "Commands.h"
 
+#include <cstdint>
+#include <string>
+
 namespace backend {
 
 class SampleArchive {
@@ -13,7 +16,15 @@ public:
     // `times`: how many rounds of the person's own records (mail, messages, calls, events, photos, documents,
     // notes, stays, service-made pages) to make; later rounds continue the random sequence, so their records are
     // new ones. People, the wider circle, music plays, tags, topics and accounts are made once.
-    static void fill(Commands& commands, int times = 1);
+    //
+    // The records span six years ending at the start of the reference day (UTC) of `reference` (seconds since
+    // 1970; 0: now), so that the archive reaches the present; the same reference day gives the same archive.
+    static void fill(Commands& commands, int times = 1, std::int64_t reference = 0);
+    // The start (00:00 UTC) of the day of `at` (0: now).
+    static std::int64_t referenceDay(std::int64_t at = 0);
+    // The demo account that demo mode signs in to (made on first use; nobody signs in to it with a password):
+    // its account id.
+    static std::string demoAccountId(Commands& commands);
 };
 
 }  // namespace backend

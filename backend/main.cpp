@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -23,7 +24,8 @@ int usage(const char* message) {
                  "  --seed         fill an empty archive with the sample archive, and attach its sample account\n"
                  "                 to every installation that signs in without one (login state 2, so that the\n"
                  "                 on-device providers upload); without --seed such installations stay without\n"
-                 "                 an account (login state 3)\n"
+                 "                 an account (login state 3); also makes the demo account that demo mode\n"
+                 "                 signs in to and writes its id to DIR/demo-account-id\n"
                  "  --ca-out FILE  also write the CA certificate to FILE\n"
                  "  --fail C=S     make every call of command C fail with status S (503 or 429; tests)\n";
     return message ? 2 : 0;
@@ -87,7 +89,12 @@ int main(int argc, char** argv) {
         if (seed && service.archive().recordCount() == 0) {
             backend::SampleArchive::fill(service.commands());
         }
-        if (seed) service.commands().setAttachSampleAccount(true);
+        if (seed) {
+            service.commands().setAttachSampleAccount(true);
+            // The demo account that demo mode signs in to; the local run puts its id into the settings.
+            std::ofstream(std::filesystem::path(dataDir) / "demo-account-id")
+                << backend::SampleArchive::demoAccountId(service.commands()) << "\n";
+        }
         for (const auto& [command, status] : failures) service.commands().setForcedFailure(command, status);
         service.start(port);
         std::string ca = std::filesystem::absolute(service.caFile()).string();

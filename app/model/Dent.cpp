@@ -680,6 +680,29 @@ std::optional<std::string> Dent::summary() const {
         auto line = base::format(format, peer ? *peer : std::string());
         return base::format("%@, %ds", line, static_cast<int>(call.get("duration").intValue()));
     }
+    if (type == "application/x.spotify.play-history-object") {
+        // A play reads as its track: the song, then its artists and album (never the object's JSON).
+        auto play = jsonContent().value_or(base::Dictionary());
+        auto track = play.getDictionary("track");
+        if (!track) return std::nullopt;
+        std::string artists;
+        if (auto list = track->getArray("artists")) {
+            for (const auto& artist : *list) {
+                const base::Dictionary* entry = artist.getDictionary();
+                const base::String* name = entry ? entry->getString("name") : nullptr;
+                if (!name) continue;
+                if (!artists.empty()) artists += ", ";
+                artists += *name;
+            }
+        }
+        auto album = track->getDictionary("album");
+        const base::String* albumName = album ? album->getString("name") : nullptr;
+        std::string byline = albumName && !albumName->empty() ? (artists.empty() ? *albumName : artists + " \u2022 " + *albumName) : artists;
+        const base::String* song = track->getString("name");
+        std::string summary = song ? *song : std::string();
+        if (!byline.empty()) summary += (summary.empty() ? "" : "\n") + byline;
+        return summary;
+    }
     if (type.starts_with("image/")) return std::nullopt;
     return text;
 }

@@ -5,10 +5,12 @@
 
 #include "base/Format.h"
 #include "base/Json.h"
+#include "base/Locale.h"
 #include "base/Settings.h"
 #include "net/HttpSession.h"
 #include "net/URL.h"
 #include "model/PreferencesManager.h"
+#include "views/MapData.h"
 
 namespace murvel {
 
@@ -45,7 +47,31 @@ std::string language() {
     return preference.size() > 2 ? preference.substr(0, 2) : "en";
 }
 
+std::mutex& gazetteerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<std::vector<views::MapData::City>>& testingGazetteer() {
+    static std::optional<std::vector<views::MapData::City>> cities;
+    return cities;
+}
+
+// (A test sets its cities before any lookup runs and keeps them until the last has ended.)
+const std::vector<views::MapData::City>& gazetteer() {
+    {
+        std::lock_guard lock(gazetteerMutex());
+        if (testingGazetteer()) return *testingGazetteer();
+    }
+    return views::MapData::shared().cities();
+}
+
 }  // namespace
+
+void ReverseGeolocationLookup::setGazetteerForTesting(std::optional<std::vector<views::MapData::City>> cities) {
+    std::lock_guard lock(gazetteerMutex());
+    testingGazetteer() = std::move(cities);
+}
 
 std::shared_ptr<ReverseGeolocationLookup> ReverseGeolocationLookup::withRegion(Coordinate pt1, Coordinate pt2) {
     return std::make_shared<ReverseGeolocationLookup>(Private{}, pt1, pt2);
@@ -99,17 +125,31 @@ void ReverseGeolocationLookup::detailedLookupWithCompletionHandler(DetailComplet
     }
     auto url = requestURL(pt1_, pt2_);
     auto parsed = url ? net::URL::parse(*url) : std::nullopt;
+    auto key = buildCacheKey(pt1_, pt2_);
     if (!parsed) {
-        completion(std::nullopt);
+        // No server: the bundled gazetteer names the place.
+        auto named = gazetteerResult(pt1_, pt2_, gazetteer(), language());
+        if (named) {
+            std::lock_guard lock(cacheMutex());
+            cache()[key] = *named;
+        }
+        if (named) setSearchResult(named);
+        completion(named);
         return;
     }
-    auto key = buildCacheKey(pt1_, pt2_);
     auto session = net::HttpSession::make("ReverseGeolocationLookup");
     session->get(*parsed, {}, [self = shared_from_this(), key, completion = std::move(completion)](net::Result result) {
         std::optional<base::Dictionary> answer;
         if (result.ok() && result.status() == 200) {
             auto json = base::Json::parse(result.response->body.view());
             if (json && json->isDictionary()) answer = json->dictionary();
+        }
+        // A server that fails leaves the name to the gazetteer (not cached: the server may answer next time).
+        if (!answer) {
+            answer = gazetteerResult(self->pt1_, self->pt2_, gazetteer(), language());
+            if (answer) self->setSearchResult(answer);
+            completion(answer);
+            return;
         }
         if (answer) {
             std::lock_guard lock(cacheMutex());
@@ -210,6 +250,28 @@ std::string ReverseGeolocationLookup::pickTopicLocationName(const std::optional<
     for (const auto& [key, value] : *address)
         if (value.isString()) return value.string();
     return "...";
+}
+
+std::optional<base::Dictionary> ReverseGeolocationLookup::gazetteerResult(Coordinate pt1, Coordinate pt2,
+                                                                          const std::vector<views::MapData::City>& gazetteer,
+                                                                          const std::string& language) {
+    const Coordinate centre{(pt1.latitude + pt2.latitude) / 2, (pt1.longitude + pt2.longitude) / 2};
+    const views::MapData::City* nearest = nullptr;
+    double best = 0;
+    for (const auto& city : gazetteer) {
+        double d = distanceFromPt1(centre, {city.coordinate.latitude, city.coordinate.longitude});
+        if (!nearest || d < best) {
+            nearest = &city;
+            best = d;
+        }
+    }
+    if (!nearest) return std::nullopt;
+    auto country = base::Locale(language == "sv" ? "sv_SE" : "en_US").displayNameForCountryCode(nearest->country);
+    base::Dictionary address;
+    if (country) address.set("country", *country);
+    if (distanceFromPt1(pt1, pt2) > 1000 && country) return base::Dictionary{{"display_name", *country}, {"address", address}};
+    address.set("city", nearest->name);
+    return base::Dictionary{{"display_name", country ? nearest->name + ", " + *country : nearest->name}, {"address", address}};
 }
 
 std::string ReverseGeolocationLookup::buildCacheKey(Coordinate pt1, Coordinate pt2) {

@@ -3,7 +3,9 @@
 // centre on a server that speaks the Nominatim "reverse" form. Answers stay in a process-wide cache keyed by the two corners, in the order given.
 //
 // The endpoint ("geocodingURL", an https URL ending in "/reverse") and its key ("geocodingKey") are settings
-// of the build; without an endpoint every lookup fails (answers nothing). Answers from the cache come at once
+// of the build. Without an endpoint, or when the server gives no answer, the bundled gazetteer names the
+// rectangle (the nearest populated place to its centre and its country); only without the gazetteer too
+// does a lookup fail (answer nothing). Answers from the cache come at once
 // on the caller's thread; answers from the server come on the request's callback queue. A lookup keeps
 // itself alive while its request runs, and every completion is called exactly once.
 #pragma once
@@ -17,6 +19,7 @@
 
 #include "base/Value.h"
 #include "model/Coordinate.h"
+#include "views/MapData.h"
 
 namespace murvel {
 
@@ -72,6 +75,14 @@ public:
     static std::optional<base::Dictionary> findInCache(Coordinate pt1, Coordinate pt2);
     // The request URL for the rectangle, or nothing when no endpoint is set.
     static std::optional<std::string> requestURL(Coordinate pt1, Coordinate pt2);
+    // The rectangle named from a gazetteer, in the server's answer form: the city nearest its centre, then
+    // the city's country in `language` ("City, Country"; the country alone for a rectangle over 1000 km
+    // across). Nothing when the gazetteer holds no city.
+    static std::optional<base::Dictionary> gazetteerResult(Coordinate pt1, Coordinate pt2,
+                                                           const std::vector<views::MapData::City>& gazetteer,
+                                                           const std::string& language);
+    // The cities lookups name places from (default: the bundled gazetteer); nothing restores the default.
+    static void setGazetteerForTesting(std::optional<std::vector<views::MapData::City>> cities);
     static void clearCacheForTesting();
     // Where the "language" preference comes from (default: the shared preferences); nullptr restores it.
     static void setLanguageSourceForTesting(std::function<std::string()> source);

@@ -169,17 +169,11 @@ void MenuViewController::inviteAFriendButtonPressed() {
         std::make_shared<InvitationItem>("Collect, find and share your personal data with your own private vault.\n\n"),
         std::make_shared<InvitationItem>(base::Settings::shared().string("downloadPageURL")),
     };
-    device::ShareSheet::present(std::move(items), [](device::ShareSheet::Result result, const auto& shared) {
-        if (result != device::ShareSheet::Result::Shared) return;
-        MurvelMixpanel::trackActOnContent("menu", "share app", "completed");
-        // No application here takes the invitation: it is shown, to be passed on by hand.
-        std::string text;
-        for (const auto& item : shared) {
-            if (item.item.isString()) text += item.item.string();
-        }
-        device::AlertPresenter::shared().present(
-            device::Alert{"Invite a friend", text, {{"OK", device::AlertAction::Cancel, nullptr}}});
-    });
+    // The invitation goes into a new mail of the desktop's mail program; without one, the share sheet offers
+    // what the desktop can do with it (copy it, save it).
+    device::ShareSheet::present(std::move(items), [](device::ShareSheet::Result result, const auto&) {
+        if (result == device::ShareSheet::Result::Shared) MurvelMixpanel::trackActOnContent("menu", "share app", "completed");
+    }, {}, {device::ShareSheet::Target::Mail});
 }
 
 }  // namespace murvel

@@ -1,7 +1,10 @@
 // The remote control of the music app on the same device: authorize and start a URI, connect with the token
-// the app hands back in a redirect, play and pause, and report the app's player states. A desktop has no
-// music app: the stand-in made by default fails to authorize and to play, and never connects. Tests install
-// a factory that makes a scriptable remote. Main thread only; reports come on the main thread.
+// the app hands back in a redirect, play and pause, and report the app's player states. On a desktop the
+// remote made by default controls a running music player through MPRIS on the session bus (the first
+// "org.mpris.MediaPlayer2.*" name): it opens the track's URI there (nothing to authorize; a player that took
+// it is the connection), pauses it and reports its playback state and track. With no player running (or no
+// session bus) every request fails and an alert says that no music player is running. Tests install a factory
+// that makes a scriptable remote. Main thread only; reports come on the main thread.
 #pragma once
 
 #include <functional>

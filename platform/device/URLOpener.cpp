@@ -1,16 +1,12 @@
 #include "device/URLOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "base/Log.h"
-
-extern char** environ;
+#include "device/AlertPresenter.h"
+#include "device/DesktopProgram.h"
 
 namespace device {
 
@@ -74,19 +70,20 @@ bool URLOpener::canOpenURL(const std::string& url) {
 }
 
 bool URLOpener::spawnDesktopOpener(const std::string& url) {
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    // A desktop without an application for the address says so, rather than nothing happening.
+    auto tellNone = [url] {
+        auto colon = url.find(':');
+        std::string kind = url.front() == '/' ? "this file" : "\"" + url.substr(0, colon) + ":\" addresses";
+        AlertPresenter::shared().present(Alert{"Cannot open", "This desktop has no application for " + kind + ".",
+                                               {{"OK", AlertAction::Cancel, nullptr}}});
+    };
+    if (!DesktopProgram::start({"xdg-open", url}, [tellNone](bool opened) {
+            if (!opened) tellNone();
+        })) {
         base::Log::info("[URLOpener]: could not start the desktop's opener");
+        tellNone();
         return false;
     }
-    // Reap the helper without holding up the caller.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
     return true;
 }
 

@@ -4,7 +4,7 @@
 //
 // Every address asked to open is recorded. Only when the desktop opener has been enabled (the desktop
 // application does so at launch) is it also handed to "xdg-open", started directly with the address as its one
-// argument (no shell).
+// argument (no shell); when it cannot be started or finds no application for the address, an alert says so.
 #pragma once
 
 #include <string>
@@ -29,7 +29,8 @@ public:
     static void reset();
 
     // Starts "xdg-open" with the address as its one argument and reaps it in the background; false when it
-    // could not be started. Callers check the address first.
+    // could not be started. Either failure, or the opener's own (no application for it), is told in an alert.
+    // Callers check the address first.
     static bool spawnDesktopOpener(const std::string& url);
 };
 

@@ -16,6 +16,7 @@
 #include "gfx/Context.h"
 #include "gfx/ImageEffects.h"
 #include "views/Animation.h"
+#include "views/Clipboard.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Compositor.h"
@@ -469,6 +470,8 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     if (auto problem = startVideo(options_.videoDriver)) throw std::runtime_error(*problem);
     if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = densityScale();
     desktop_ = std::make_unique<Desktop>(*this);
+    // The clipboard is the desktop's while the window is open (SDL's calls belong to the main thread).
+    Clipboard::setWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
     gfx::Size size = window_->bounds().size;
     int width = std::max(1, static_cast<int>(std::lround(size.width * options_.scale)));
     int height = std::max(1, static_cast<int>(std::lround(size.height * options_.scale)));
@@ -490,6 +493,7 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
 }
 
 WindowHost::~WindowHost() {
+    Clipboard::setWriter(nullptr);
     window_->setPresentedPictureSource(nullptr);
     if (frameLog_) std::fclose(frameLog_);
 }

@@ -79,7 +79,9 @@ TEST_F(ContentTest, UploadsAreStoredAndAnsweredByTheAvailabilityQuestion) {
     EXPECT_EQ(records[0]["date"].GetDouble(), 1600000000.0);
 
     // Contacts travel as an array: the jCard and its picture.
-    std::string contact = R"([{"content":")" + backend::ContentCipher::base64(R"(["vcard",[["fn",{},"text","Ada Lund"]]])") +
+    std::string contact = R"([{"content":")" +
+                          backend::ContentCipher::base64(R"(["vcard",[["fn",{},"text","Ada Lund"],["tel",{},"uri","tel:+46 70 1"],)"
+                                                         R"(["adr",{},"text",["","","Ringvägen 3","Lund","","","Sweden"]]]])") +
                           R"(","contentType":"application/vcard+json","originator":"u1","provider":"23d3e99b-3603-5759-a476-0ac01e88c484",
                           "deets":[{"deetType":"1","key":"id","value":17}]},{"content":")" +
                           backend::ContentCipher::base64("PICTURE") + R"(","contentType":"image/jpeg","deets":[]}])";
@@ -87,6 +89,10 @@ TEST_F(ContentTest, UploadsAreStoredAndAnsweredByTheAvailabilityQuestion) {
     auto contacts = json(call("query", {R"({"operation":"inCategories","categories":["contact"]})", "0", "5"}).body);
     ASSERT_EQ(contacts.Size(), 1u);
     EXPECT_EQ(contacts[0]["title"].GetString(), std::string("Ada Lund"));
+    // It reads as its lines (the card stays its content): the name, the phone, the address.
+    EXPECT_EQ(contacts[0]["contentType"].GetString(), std::string("text/plain"));
+    EXPECT_EQ(contacts[0]["dentContentType"].GetString(), std::string("application/vcard+json"));
+    EXPECT_EQ(backend::ContentCipher::fromBase64(contacts[0]["content"].GetString()), "Ada Lund\n+46 70 1\nRingvägen 3, Lund, Sweden");
     EXPECT_EQ(contacts[0]["image"].GetString(), backend::ContentCipher::base64("PICTURE"));
 }
 

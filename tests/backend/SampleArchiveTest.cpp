@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace backendtest {
@@ -151,23 +152,35 @@ TEST_F(SampleArchiveTest, EventsCallsAndMessagesCarryReadableTextOrTheirStructur
     EXPECT_GT(forms["call text/plain"], forms["call application/x.call-log"]);
 }
 
-// A fresh archive equals the seeded one.
-TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTime) {
-    char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    {
-        backend::Service second(pattern);
-        backend::SampleArchive::fill(second.commands());
-        auto a = service->archive().select(backend::Filter());
-        auto b = second.archive().select(backend::Filter());
-        ASSERT_EQ(a.size(), b.size());
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            ASSERT_EQ(a[i]->title, b[i]->title);
-            ASSERT_EQ(a[i]->date, b[i]->date);
-            ASSERT_EQ(a[i]->tokens.size(), b[i]->tokens.size());
+// A fresh archive for the seeded one's reference day equals it; one for a later day is the same archive moved
+// to that day, and it reaches the day before it.
+TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTimeAndEndsAtItsReferenceDay) {
+    std::int64_t seededDay = 0;
+    std::ifstream(service->archive().dataDir() + "/sample-reference-day") >> seededDay;
+    ASSERT_EQ(seededDay, backend::SampleArchive::referenceDay(seededDay)) << "a day's start (UTC)";
+    auto a = service->archive().select(backend::Filter());
+    double latest = 0;
+    for (const auto& r : a) latest = std::max(latest, r->date);
+    EXPECT_LT(latest, static_cast<double>(seededDay));
+    EXPECT_GT(latest, static_cast<double>(seededDay - 7 * 86400));
+
+    for (std::int64_t day : {seededDay, seededDay + 40 * 86400}) {
+        char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        {
+            backend::Service second(pattern);
+            backend::SampleArchive::fill(second.commands(), 1, day + 3600);  // any time of the day
+            auto b = second.archive().select(backend::Filter());
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                // (A document's title names a year, which moves with the archive.)
+                if (day == seededDay) ASSERT_EQ(a[i]->title, b[i]->title);
+                ASSERT_EQ(a[i]->date + static_cast<double>(day - seededDay), b[i]->date) << a[i]->title;
+                ASSERT_EQ(a[i]->tokens.size(), b[i]->tokens.size());
+            }
         }
+        std::filesystem::remove_all(pattern);
     }
-    std::filesystem::remove_all(pattern);
 }
 
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/DispatchQueue.h"
+#include "model/ReverseGeolocationLookup.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -33,7 +35,10 @@ FeedContentAreaLocationView::FeedContentAreaLocationView(const gfx::Rect& frame)
     addSubview(locationLabel_);
 }
 
-std::string FeedContentAreaLocationView::verboseText(const Coordinate& c) { return coordinateText("Location:\n%1.6f, %1.6f", c); }
+std::string FeedContentAreaLocationView::verboseText(const Coordinate& c, const std::optional<std::string>& placeName) {
+    if (placeName && !placeName->empty()) return *placeName + coordinateText("\n%1.6f, %1.6f", c);
+    return coordinateText("Location:\n%1.6f, %1.6f", c);
+}
 
 std::string FeedContentAreaLocationView::gridText(const Coordinate& c) { return coordinateText("lat %1.6f\nlong %1.6f", c); }
 
@@ -42,6 +47,22 @@ void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& 
     Coordinate where = card && card->dent ? card->dent->coordinate() : Coordinate::invalid();
     verboseLocationString_ = verboseText(where);
     gridLocationString_ = gridText(where);
+    if (!where.isValid()) return;
+    // The place's name (the reverse lookup's service, else the bundled gazetteer) takes the place of
+    // "Location:" once known: at once from the gazetteer or the cache, later from a server.
+    std::weak_ptr<FeedContentAreaView> weak = std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
+    auto shown = card;
+    ReverseGeolocationLookup::withRegion(where, where)->lookupWithCompletionHandler([weak, shown, where](std::optional<std::string> name) {
+        if (!name) return;
+        auto apply = [weak, shown, where, name] {
+            auto self = std::static_pointer_cast<FeedContentAreaLocationView>(weak.lock());
+            if (!self || self->card() != shown) return;
+            self->verboseLocationString_ = verboseText(where, name);
+            if (self->flowType_ == 0 || self->flowType_ == 3) self->locationLabel_->setText(self->verboseLocationString_);
+        };
+        if (base::DispatchQueue::main()->isCurrent()) apply();
+        else base::DispatchQueue::main()->async(apply);
+    });
 }
 
 void FeedContentAreaLocationView::layoutSubviewsForFlowType(int flowType) {

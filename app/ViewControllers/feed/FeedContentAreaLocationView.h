@@ -1,8 +1,9 @@
-// The content area of a place where the phone stayed: its coordinates, after "Location:" in the simple and
-// detailed views and as "lat" and "long" lines in the grid.
+// The content area of a place where the phone stayed: its coordinates, after its place's name (or "Location:"
+// until the name is known) in the simple and detailed views, and as "lat" and "long" lines in the grid.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/Coordinate.h"
@@ -20,7 +21,7 @@ public:
     const char* className() const override { return "FeedContentAreaLocationView"; }
 
     static double heightForData(const FeedItemData::Ptr&, int, double) { return 50; }
-    static std::string verboseText(const Coordinate& coordinate);
+    static std::string verboseText(const Coordinate& coordinate, const std::optional<std::string>& placeName = std::nullopt);
     static std::string gridText(const Coordinate& coordinate);
 
     bool queryIncludeTime() const override { return true; }

@@ -15,6 +15,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "device/ShareSheet.h"
 #include "model/PreferencesManager.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -43,6 +44,7 @@
 #include "ViewControllers/viewers/MurvelQLPreviewController.h"
 #include "ViewControllers/viewers/PhotoSharing.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
+#include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/LocationEditViewController.h"
 #include "ViewControllers/people/PeopleViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
@@ -81,19 +83,6 @@ double& lastScrollOffset() {
 
 std::filesystem::path previewFolder() { return base::AppPaths::caches() / "preview"; }
 
-std::string extensionForType(const std::optional<std::string>& type) {
-    static const std::pair<const char*, const char*> known[] = {
-        {"application/pdf", "pdf"},   {"text/plain", "txt"},         {"text/html", "html"},
-        {"image/jpeg", "jpeg"},       {"image/png", "png"},          {"image/gif", "gif"},
-        {"text/calendar", "ics"},     {"text/vcard", "vcf"},         {"application/zip", "zip"},
-        {"application/msword", "doc"}, {"application/xhtml+xml", "xhtml"},
-    };
-    if (!type) return {};
-    for (const auto& [mime, extension] : known) {
-        if (type->rfind(mime, 0) == 0) return extension;
-    }
-    return {};
-}
 
 // The viewer scene a route presents with the card's record; nullptr for the routes that open no viewer.
 const char* feedViewerScene(FeedV2ViewController::Route route) {
@@ -534,7 +523,8 @@ FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemDat
     if (category == "contact") return Route::ContactViewer;
     if (category == "mail") return Route::MailViewer;
     if (category == "music") return card.sessionItem ? Route::OpenSession : Route::MusicViewer;
-    if (category == "document") return Route::DocumentPreview;
+    // A stay is a place, not a document to preview.
+    if (category == "document") return card.dent->extendedCategory() == "location" ? Route::Place : Route::DocumentPreview;
     return Route::Nothing;
 }
 
@@ -562,6 +552,8 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
             cell->multiSelectButtonPressed();
         return;
     }
+    // A tap beside an open place closes it (the panel's own recognizer) and opens nothing.
+    if (placePanel_ && placePanel_->isShown()) return;
     ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Feed");
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;
@@ -576,6 +568,16 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     }
     if (route == Route::OpenSession) openSession(card->sessionItem);
     if (route == Route::DocumentPreview) quickLookDent(card->dent);
+    if (route == Route::Place) showPlace(card->dent);
+}
+
+void FeedV2ViewController::showPlace(const DentPtr& dent) {
+    if (!dent || !dent->hasLocation() || !view()) return;
+    if (placePanel_) {
+        placePanel_->showDent(dent);
+        return;
+    }
+    placePanel_ = DentMapController::present(dent, *view());
 }
 
 void FeedV2ViewController::onLongPress(gfx::Point point) {
@@ -647,7 +649,9 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
         ::chmod(folder.c_str(), 0700);
         auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
         auto path = folder / std::to_string(ticks);
-        if (auto extension = extensionForType(contentType); !extension.empty()) path += "." + extension;
+        if (auto extension = contentType ? device::ShareSheet::fileExtensionForType(*contentType) : std::string();
+            !extension.empty())
+            path += "." + extension;
         {
             // Made private from the start (never readable by others, not even for a moment), and never
             // through a link that stands in the folder.
@@ -668,7 +672,8 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
                 return;
             }
         }
-        auto item = std::make_shared<DentPreviewItem>(path, record ? record->itemTitle() : std::nullopt);
+        // Titled by the record's own title ("Car registration 2021"), its kind only when it has none.
+        auto item = std::make_shared<DentPreviewItem>(path, record ? std::optional(record->actionTitle()) : std::nullopt);
         base::DispatchQueue::main()->async([weak, item] {
             auto s = weak.lock();
             auto removeFile = [path = item->previewItemURL()] {

@@ -27,6 +27,7 @@ class Image;
 namespace murvel {
 
 class AnimatedFeedLoadingView;
+class DentMapController;
 class DentPreviewItem;
 class FeedCollectionView;
 class MurvelRefreshControl;
@@ -43,7 +44,7 @@ public:
     static constexpr const char* ViewId = "feed";
     static constexpr std::size_t MaximumShareCount = 99;
     // What a tap on a card opens.
-    enum class Route { Nothing, PhotoPager, NoteViewer, ContactViewer, MailViewer, MusicViewer, OpenSession, DocumentPreview };
+    enum class Route { Nothing, PhotoPager, NoteViewer, ContactViewer, MailViewer, MusicViewer, OpenSession, DocumentPreview, Place };
 
     FeedV2ViewController();
     ~FeedV2ViewController() override;
@@ -123,6 +124,9 @@ public:
     void presentPreview(const std::shared_ptr<DentPreviewItem>& item, std::function<void()> onClosed);
     // Opens the photo pager on the photo card.
     void openPhotoPager(const FeedItemData::Ptr& card);
+    // A place (a stay) opens as a place: the map panel with the record's pin, over the feed.
+    void showPlace(const DentPtr& dent);
+    const std::shared_ptr<DentMapController>& placePanel() const { return placePanel_; }
 
     // Photo pager delegate.
     void shareButtonPressed(PhotoSlideViewController& pager, std::int64_t index) override;
@@ -178,6 +182,7 @@ private:
     std::shared_ptr<AnimatedFeedLoadingView> animatedLoadingView_;
     std::shared_ptr<MurvelRefreshControl> refreshControl_;
     std::shared_ptr<StringVelloRetriever> countRetriever_;
+    std::shared_ptr<DentMapController> placePanel_;
     base::Subscription countObservation_;
     gfx::AttributedString topTitle_;
     gfx::EdgeInsets savedInset_;

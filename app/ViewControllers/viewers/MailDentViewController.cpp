@@ -5,6 +5,8 @@
 
 #include "base/Assert.h"
 #include "base/Charset.h"
+#include "base/DateFormatter.h"
+#include "base/Locale.h"
 
 namespace murvel {
 
@@ -61,9 +63,20 @@ void MailDentViewController::extractMailBodyToView(const std::optional<base::Dat
     loadPage(pageForMessage(message.value_or(base::Data())));
 }
 
-std::string HtmlDentViewController::pageForNote(const std::optional<base::Data>& bytes) {
-    if (!bytes) return {};
-    return base::Charset::toUTF8(bytes->view(), "utf-8").value_or(std::string());
+std::string HtmlDentViewController::noteHeader(const Dent& note) {
+    static const base::DateFormatter formatter("d MMM yyyy, HH:mm", base::Locale("en_US"));
+    std::string line;
+    if (auto at = note.timestamp()) line = formatter.string(base::Date(*at));
+    if (auto source = note.providerTypeName(); source && !source->empty()) line += (line.empty() ? "" : " \u00b7 ") + *source;
+    if (line.empty()) return {};
+    return "<div style=\"font-size:80%; color:#808080; margin-bottom:8px\">" + MailMessageParser::encodeHtmlString(line) + "</div>";
+}
+
+std::string HtmlDentViewController::pageForNote(const std::optional<base::Data>& bytes, const DentPtr& note) {
+    std::string page = bytes ? base::Charset::toUTF8(bytes->view(), "utf-8").value_or(std::string()) : std::string();
+    if (!note) return page;
+    auto header = noteHeader(*note);
+    return header.empty() ? page : insertAtBodyStart(page, header);
 }
 
 }  // namespace murvel

@@ -32,9 +32,11 @@ class HtmlDentViewController : public DentWebViewerViewController {
 public:
     static constexpr const char* kStoryboardIdentifier = "HtmlDentViewController";
 
-    // The page of a note: its bytes read as UTF-8 (an empty page when they are not).
-    static std::string pageForNote(const std::optional<base::Data>& bytes);
-    void extractHtmlBodyToView(const std::optional<base::Data>& bytes) { loadPage(pageForNote(bytes)); }
+    // The page of a note: its bytes read as UTF-8 (an empty page when they are not), under a line that says
+    // when the note was written and where it comes from ("14 Mar 2024, 09:30 · Evernote"; nothing without a record).
+    static std::string pageForNote(const std::optional<base::Data>& bytes, const DentPtr& note = nullptr);
+    static std::string noteHeader(const Dent& note);
+    void extractHtmlBodyToView(const std::optional<base::Data>& bytes) { loadPage(pageForNote(bytes, dent)); }
 
 protected:
     double topContentInset() const override { return 20; }

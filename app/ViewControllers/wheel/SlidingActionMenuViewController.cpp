@@ -7,6 +7,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
+#include "device/AlertPresenter.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/DentBlockEnumerator.h"
@@ -150,14 +151,25 @@ void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr
     retriever_ = retriever;
     std::weak_ptr<SlidingActionMenuViewController> weak =
         std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
-    retriever->setSuccessHandler([weak](const std::string&) {
-        base::DispatchQueue::main()->async([weak] {
+    std::string name = result.title.value_or("(no title)");
+    retriever->setSuccessHandler([weak, name](const std::string&) {
+        base::DispatchQueue::main()->async([weak, name] {
             auto self = weak.lock();
             if (!self) return;
             self->retriever_.reset();
             base::NotificationCenter::defaultCenter().post(RequestTopicsUpdateNotification);
-            if (views::Storyboard::hasScene(kStoryboard, kTopicsSavedScene))
-                if (auto saved = views::Storyboard(kStoryboard).instantiate(kTopicsSavedScene)) self->views::ViewController::present(saved, true);
+            if (views::Storyboard::hasScene(kStoryboard, kTopicsSavedScene)) {
+                if (auto saved = views::Storyboard(kStoryboard).instantiate(kTopicsSavedScene)) {
+                    self->views::ViewController::present(saved, true);
+                    return;
+                }
+            }
+            // Without the saved-topic screen, a confirmation says so; leaving it closes the sheet.
+            device::AlertPresenter::shared().present(device::Alert{
+                "Topic saved", "\u201c" + name + "\u201d is among your saved topics.",
+                {{"Done", device::AlertAction::Cancel, [weak] {
+                      if (auto sheet = weak.lock()) sheet->unwindToSlidingActionMenu_Done();
+                  }}}});
         });
     });
     retriever->fetch();

@@ -10,6 +10,7 @@
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/Dent.h"
+#include "model/ReverseGeolocationLookup.h"
 #include "services/SpotifyMusicPlayer.h"
 #include "support/FakeMusicRemote.h"
 #include "support/ManualClockFixture.h"
@@ -266,11 +267,20 @@ TEST(FeedAreaMedia, DocumentLocationAndTheirLayouts) {
     EXPECT_EQ(shownPdf->simpleText()->alpha(), 0);
     EXPECT_EQ(shownPdf->icon()->frame(), (gfx::Rect{265, 10, 50, 50}));
 
-    auto place = areaRecord("location", std::nullopt, {{"location", base::Dictionary{{"latitude", 59.3293}, {"longitude", 18.0686}}}});
+    // A place is named from the gazetteer (no geocoding server here): the nearest city and its country.
+    views::MapData::City stockholm;
+    stockholm.name = "Stockholm";
+    stockholm.country = "SE";
+    stockholm.coordinate = {59.3293, 18.0686};
+    ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>{stockholm});
+    ReverseGeolocationLookup::setLanguageSourceForTesting([] { return "en_GB"; });
+    auto place = areaRecord("location", std::nullopt, {{"location", base::Dictionary{{"latitude", 59.3301}, {"longitude", 18.0702}}}});
     auto c = areaCard("location", place);
     auto area = areaShown<FeedContentAreaLocationView>(c, {0, 0, 390, 50}, 0);
-    Coordinate where = place->coordinate();
-    EXPECT_EQ(area->locationLabel()->text(), FeedContentAreaLocationView::verboseText(where));
+    ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
+    ReverseGeolocationLookup::setLanguageSourceForTesting(nullptr);
+    ReverseGeolocationLookup::clearCacheForTesting();
+    EXPECT_EQ(area->locationLabel()->text(), "Stockholm, Sweden\n59.330100, 18.070200");
     EXPECT_EQ(area->locationLabel()->frame(), (gfx::Rect{15, 5, 360, 40}));
     area->setFrame({0, 0, 76, 76});
     area->layoutSubviewsForFlowType(1);

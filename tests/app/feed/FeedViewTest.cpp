@@ -203,6 +203,9 @@ TEST_F(FeedViewTest, TapRouting) {
                               : FeedItemData::recordCard(record);
         EXPECT_EQ(FeedV2ViewController::routeForCard(*card), c.route) << c.category;
     }
+    // A stay (a "document" of GPX) is a place: it opens on the map, never as a preview of its markup.
+    auto stay = FeedItemData::recordCard(dent("document", {{"contentType", "application/gpx+xml"}}));
+    EXPECT_EQ(FeedV2ViewController::routeForCard(*stay), Route::Place);
 
     // A session card opens a new feed of the session, expanded.
     auto root = std::make_shared<Host>();

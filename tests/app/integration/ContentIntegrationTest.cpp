@@ -7,8 +7,21 @@
 #include <filesystem>
 #include <mutex>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+#include "device/PreviewController.h"
 #include "gfx/Image.h"
 #include "ChangeOf.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "services/SpotifyPlayHistoryObjectExtractor.h"
+#include "ViewControllers/feed/FeedItemData.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/viewers/ContactDentViewController.h"
+#include "ViewControllers/viewers/MailDentViewController.h"
+#include "views/Label.h"
+#include "views/MapData.h"
 #include "SignIn.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
@@ -108,6 +121,108 @@ TEST_F(ContentIntegrationTest, PhotoByLinkAndMailBodyByDigest) {
     service->stop();
     EXPECT_EQ(fetch(std::nullopt, *mail->digest()), body);
     EXPECT_EQ(fetch(url, *photo->digest()), bytes);
+}
+
+// Every kind of record of the sample archive opens into its own content: the viewer (or the page, preview,
+// place or summary it shows) carries the kind's own fields and none of its raw markup.
+TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent) {
+    auto query = QueryVelloRetriever::withQuery({*DentFilter::emptyFilter()->urlRepresentation()}, 4000, std::nullopt);
+    ASSERT_TRUE(changeOf(query, "items", [&] { query->fetch(); }));
+    auto items = query->items();
+    ASSERT_TRUE(items);
+    const auto& records = *items;
+    ASSERT_GT(records.size(), 2000u);
+    auto raw = [](const std::string& text) {
+        for (const char* marker : {"{\"", "\":", "<?xml", "<gpx", "BEGIN:VCARD", "[\"vcard\"", "Content-Type:", "%PDF"})
+            if (text.find(marker) != std::string::npos) return true;
+        return false;
+    };
+    auto content = [&](const DentPtr& r) { return r->digest() ? fetch(std::nullopt, *r->digest()) : std::nullopt; };
+    struct Case {
+        const char* kind;
+        std::function<bool(const Dent&)> is;
+        std::function<void(const DentPtr&)> check;
+    };
+    const Case cases[] = {
+        {"contact", [](const Dent& r) { return r.category() == "contact"; },
+         [&](const DentPtr& r) {
+             auto viewer = std::make_shared<ContactDentViewController>();
+             viewer->dent = r;
+             viewer->loadViewIfNeeded();
+             std::string details = viewer->contactTextView.lock()->text();
+             EXPECT_NE(details.find("+46 7"), std::string::npos) << details;  // a phone
+             EXPECT_NE(details.find('@'), std::string::npos) << details;      // an e-mail address
+             EXPECT_EQ(viewer->nameLabel.lock()->text(), r->title().value_or("?"));
+             EXPECT_FALSE(raw(details)) << details;
+         }},
+        {"note", [](const Dent& r) { return r.category() == "note"; },
+         [&](const DentPtr& r) {
+             auto page = HtmlDentViewController::pageForNote(content(r), r);
+             EXPECT_NE(page.find(HtmlDentViewController::noteHeader(*r)), std::string::npos);
+             EXPECT_NE(page.find(r->providerTypeName().value_or("?")), std::string::npos) << page;
+             EXPECT_NE(page.find(r->title().value_or("?")), std::string::npos) << page;
+         }},
+        {"document", [](const Dent& r) { return r.dentContentType() == "application/pdf"; },
+         [&](const DentPtr& r) {
+             auto bytes = content(r);
+             ASSERT_TRUE(bytes);
+             auto path = folder.root() / "document.pdf";
+             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->bytes()),
+                                                          static_cast<std::streamsize>(bytes->size()));
+             EXPECT_EQ(device::PreviewController::kindOfFile(path), device::PreviewController::Kind::Pdf);
+             EXPECT_GE(device::PreviewController::pdfPageCount(path), 1);
+             EXPECT_TRUE(device::PreviewController::renderPdfPage(path, 0, 100, 1));
+             EXPECT_EQ(r->actionTitle(), r->title().value_or("?"));  // the preview's title
+         }},
+        {"stay", [](const Dent& r) { return r.extendedCategory() == "location" && r.title() == "Stay in Stockholm"; },
+         [&](const DentPtr& r) {
+             EXPECT_EQ(FeedV2ViewController::routeForCard(*FeedItemData::recordCard(r)), FeedV2ViewController::Route::Place);
+             ASSERT_TRUE(r->hasLocation());
+             auto c = r->coordinate();
+             auto named = ReverseGeolocationLookup::gazetteerResult(c, c, views::MapData::shared().cities(), "en");
+             ASSERT_TRUE(named);
+             EXPECT_EQ(*named->getString("display_name"), "Stockholm, Sweden");
+         }},
+        {"music", [](const Dent& r) { return r.category() == "music"; },
+         [&](const DentPtr& r) {
+             auto summary = r->summary().value_or("");
+             EXPECT_EQ(summary.rfind(r->title().value_or("?"), 0), 0u) << summary;
+             EXPECT_FALSE(raw(summary)) << summary;
+             auto bytes = content(r);
+             ASSERT_TRUE(bytes);
+             SpotifyPlayHistoryObjectExtractor play(*bytes);
+             EXPECT_TRUE(play.extractDuration()) << bytes->toString();
+             EXPECT_TRUE(play.extractAlbumName());
+             EXPECT_EQ(play.extractExternalTrackURI().value_or("").rfind("https://open.spotify.com/track/", 0), 0u);
+         }},
+        {"mail", [](const Dent& r) { return r.category() == "mail"; },
+         [&](const DentPtr& r) {
+             auto bytes = content(r);
+             ASSERT_TRUE(bytes);
+             auto page = MailDentViewController::pageForMessage(*bytes);
+             EXPECT_NE(page.find("<b>Subject:</b>"), std::string::npos);
+             EXPECT_EQ(page.find("Content-Type:"), std::string::npos) << page;
+             EXPECT_FALSE(raw(r->summary().value_or(""))) << *r->summary();
+         }},
+        {"sms", [](const Dent& r) { return r.category() == "sms"; },
+         [&](const DentPtr& r) { EXPECT_FALSE(raw(r->summary().value_or("{\""))) << r->summary().value_or(""); }},
+        {"call", [](const Dent& r) { return r.category() == "call"; },
+         [&](const DentPtr& r) { EXPECT_FALSE(raw(r->summary().value_or("{\""))) << r->summary().value_or(""); }},
+        {"event", [](const Dent& r) { return r.category() == "event"; },
+         [&](const DentPtr& r) { EXPECT_FALSE(raw(r->summary().value_or("{\""))) << r->summary().value_or(""); }},
+        {"photo", [](const Dent& r) { return r.category() == "image"; },
+         [&](const DentPtr& r) {
+             auto bytes = content(r);
+             ASSERT_TRUE(bytes);
+             EXPECT_TRUE(gfx::Image::decode(*bytes));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto found = std::find_if(records.begin(), records.end(), [&](const DentPtr& r) { return c.is(*r); });
+        ASSERT_NE(found, records.end());
+        c.check(*found);
+    }
 }
 
 }  // namespace

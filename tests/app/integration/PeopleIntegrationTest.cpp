@@ -73,7 +73,9 @@ TEST_F(PeopleIntegrationTest, EveryOrderOfTheSampleArchiveAndAMergeOfTwoNamesake
     // "Latest": sections per time span, the most recent first.
     people->subMenuItemSelected(1);
     ASSERT_TRUE(loop.runUntil(loaded, 60));
-    EXPECT_EQ(people->data().headerPartition(0).value_or(""), "2024");
+    // The sample archive reaches the day it was made for: the latest people lie in the last days.
+    auto latest = people->data().headerPartition(0).value_or("");
+    EXPECT_TRUE(latest == "This week" || latest == "This month" || latest == "This year") << latest;
 
     // "All": the whole index as placeholders, a few hundred people, the first page filled.
     people->subMenuItemSelected(2);

@@ -107,7 +107,8 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
     auto view = screen->timelineView();
     auto& loop = base::RunLoop::main();
 
-    // Positioned on the archive's span (2019 to 2025): years of discs at the decade level.
+    // Positioned on the archive's span (the six years up to the day it was made for): years of discs at the
+    // decade level.
     screen->updateWithFilter(nullptr, true);
     ASSERT_TRUE(loop.runUntil([&] { return !screen->doPositioning() && settled(*view); }, 60))
         << "positioning " << screen->doPositioning() << ", " << describe(*view);

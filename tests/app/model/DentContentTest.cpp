@@ -1,8 +1,13 @@
 // A record's pictures, content and share item through the content store; its own filter; day sections.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "base/Crypto.h"
 #include "base/RunLoop.h"
+#include "base/AppPaths.h"
+#include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
 #include "gfx/Image.h"
 #include "model/Dent.h"
@@ -28,7 +33,8 @@ DentPtr record(base::Dictionary values) { return Dent::withDictionary(values); }
 class DentContentTest : public VelloFixture {
 protected:
     void TearDown() override {
-        device::ShareSheet::clearRecordedShares();
+        device::ShareSheet::setSaveFolderForTesting(std::nullopt);
+        device::AlertPresenter::shared().reset();
         DentContentProvider::setVCardConverter(nullptr);
         VelloFixture::TearDown();
     }
@@ -189,13 +195,25 @@ TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
 
     std::optional<device::ShareSheet::Result> result;
     std::vector<device::ShareSheet::SharedItem> shared;
+    auto& alerts = device::AlertPresenter::shared();
+    const auto saved = base::AppPaths::temporary() / "saved";
+    std::filesystem::create_directories(saved);
+    device::ShareSheet::setSaveFolderForTesting(saved);
+    // Shared as the person saves the items to files.
     auto share = [&](std::vector<std::shared_ptr<device::ActivityItemProvider>> items) {
         result.reset();
         device::ShareSheet::present(std::move(items), [&](device::ShareSheet::Result r, const auto& i) {
             result = r;
             shared = i;
         });
+        base::RunLoop::main().runUntil([&] { return result.has_value() || (alerts.current() && alerts.current()->title == "Share"); }, 30);
+        if (!result) alerts.chooseAction("Save to a file");
         base::RunLoop::main().runUntil([&] { return result.has_value(); }, 30);
+        alerts.reset();
+    };
+    auto file = [&](const std::string& name) {
+        std::ifstream in(saved / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     };
     share({music->activityItemProvider(), document->activityItemProvider()});
     ASSERT_EQ(result, device::ShareSheet::Result::Shared);
@@ -205,6 +223,8 @@ TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
     EXPECT_EQ(shared[1].item, base::Value(base::Data("%PDF-1.4")));
     EXPECT_EQ(shared[1].subject, "Plan");
     EXPECT_EQ(shared[1].dataTypeIdentifier, "application/pdf");
+    EXPECT_EQ(file("Plan.pdf"), "%PDF-1.4");
+    EXPECT_EQ(file("Song.txt"), "Listen to Song (Ann, Bo):\nhttps://open.spotify.com/track/1\n");
 
     // A contact goes through the vCard converter; without content the share is cancelled.
     DentContentProvider::setVCardConverter([](const base::Data&) { return std::optional<std::string>("BEGIN:VCARD\nEND:VCARD\n"); });
@@ -215,7 +235,6 @@ TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
     EXPECT_EQ(shared[0].item, base::Value(base::Data("BEGIN:VCARD\nEND:VCARD\n")));
     share({record({{"title", "empty"}})->activityItemProvider()});
     EXPECT_EQ(result, device::ShareSheet::Result::Cancelled);
-    EXPECT_EQ(device::ShareSheet::recordedShares().size(), 2u);
 }
 
 TEST_F(DentContentTest, AShareItemThatGetsNoContentIn30SecondsIsCancelled) {

@@ -19,10 +19,12 @@ protected:
         base::Settings::setForTesting(
             base::Dictionary{{"geocodingURL", "https://geo.example/reverse"}, {"geocodingKey", "0123456789abcdef0123"}});
         ReverseGeolocationLookup::setLanguageSourceForTesting([this] { return language; });
+        ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>());
         ReverseGeolocationLookup::clearCacheForTesting();
     }
     void TearDown() override {
         ReverseGeolocationLookup::clearCacheForTesting();
+        ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
         ReverseGeolocationLookup::setLanguageSourceForTesting(nullptr);
         base::Settings::reload();
         installation_.reset();
@@ -102,6 +104,44 @@ TEST_F(ReverseGeolocationLookupTest, FailuresAnswerNothingAndAreAskedAgain) {
         EXPECT_EQ(calls, 1);
     }
     EXPECT_EQ(fake->requestCount(), 4u);
+}
+
+// Without a server, or when it fails, the bundled gazetteer names the place: the city nearest the centre and
+// its country, the country alone for a wide region; a failed server's name is not kept.
+TEST_F(ReverseGeolocationLookupTest, TheGazetteerNamesPlacesWithoutAServer) {
+    auto city = [](const char* name, const char* country, double lat, double lon) {
+        views::MapData::City c;
+        c.name = name;
+        c.country = country;
+        c.coordinate = {lat, lon};
+        return c;
+    };
+    ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>{
+        city("Stockholm", "SE", 59.3293, 18.0686), city("Uppsala", "SE", 59.8586, 17.6389), city("Oslo", "NO", 59.9139, 10.7522)});
+    struct Case {
+        Coordinate pt1, pt2;
+        std::string language;
+        std::optional<std::string> name;
+    } cases[] = {
+        {{59.80, 17.60}, {59.90, 17.70}, "en_GB", "Uppsala, Sweden"},
+        {{59.90, 10.70}, {59.80, 10.80}, "sv_SE", "Oslo, Norge"},  // corners in either order
+        {{50, 5}, {66, 28}, "en_GB", "Sweden"},                    // over 1000 km across
+    };
+    for (const char* endpoint : {"", "https://geo.example/reverse"}) {
+        base::Settings::setForTesting(base::Dictionary{{"geocodingURL", endpoint}});
+        ReverseGeolocationLookup::clearCacheForTesting();
+        for (const auto& c : cases) {
+            language = c.language;
+            if (*endpoint) fake->enqueue(support::FakeTransport::answer(500, ""));
+            auto lookup = ReverseGeolocationLookup::withRegion(c.pt1, c.pt2);
+            std::optional<std::string> name;
+            lookup->lookupRegionWithComponentCount(-1, [&](auto n) { name = n; });
+            runUntilIdle();
+            EXPECT_EQ(name, c.name) << endpoint << " " << c.pt1.latitude;
+            EXPECT_EQ(ReverseGeolocationLookup::withRegion(c.pt1, c.pt2)->hasCompleted(), !*endpoint) << endpoint;
+        }
+    }
+    EXPECT_EQ(ReverseGeolocationLookup::gazetteerResult({1, 1}, {2, 2}, {}, "en"), std::nullopt);
 }
 
 TEST_F(ReverseGeolocationLookupTest, TheLookupOutlivesItsCaller) {

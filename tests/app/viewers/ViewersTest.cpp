@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/Crypto.h"
+#include "base/TimeZone.h"
 #include "gfx/ImageComparison.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "model/DentPreviewItem.h"
@@ -111,6 +112,16 @@ TEST_F(ViewersTest, NoteViewerShowsTheNoteAndTheStatusBar) {
 
     EXPECT_EQ(HtmlDentViewController::pageForNote(base::Data("ok \xFF")), "");
     EXPECT_EQ(HtmlDentViewController::pageForNote(std::nullopt), "");
+
+    // With its record, the note opens under its date and source (escaped); a record without either adds nothing.
+    base::TimeZone::setCurrent(base::TimeZone::utc());
+    auto note = Dent::withDictionary(base::Dictionary{{"category", "note"}, {"date", 1710408600.0}, {"providerTypeName", "Notes <&>"}});
+    EXPECT_EQ(HtmlDentViewController::pageForNote(base::Data("<html><body><p>Milk</p></body></html>"), note),
+              "<html><body><div style=\"font-size:80%; color:#808080; margin-bottom:8px\">14 Mar 2024, 09:30 \u00b7 Notes &lt;&amp;&gt;</div>"
+              "<p>Milk</p></body></html>");
+    base::TimeZone::setCurrent(std::nullopt);
+    EXPECT_EQ(HtmlDentViewController::pageForNote(base::Data("<p>x</p>"), Dent::withDictionary(base::Dictionary{{"category", "note"}})),
+              "<p>x</p>");
 }
 
 TEST_F(ViewersTest, ContactViewerShowsPictureNameAndDetails) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "device/AlertPresenter.h"
 #include "app/Vello/VelloFixture.h"
 #include "app/model/FakeArchive.h"
 #include "base/Json.h"
@@ -201,6 +202,16 @@ TEST_F(WheelDialogsTest, AddMenuCountsItsRowsAndSavesATopic) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url.path(), "/Vello/createtopic/session-1234/" + *selected->urlRepresentation() + "/(no%20title)/-/Saved");
     EXPECT_EQ(updates, 1);
+    // Saved: a confirmation names the topic, and leaving it closes the sheet.
+    auto& alerts = device::AlertPresenter::shared();
+    ASSERT_TRUE(alerts.current());
+    EXPECT_EQ(alerts.current()->title, "Topic saved");
+    EXPECT_EQ(alerts.current()->message, "\u201c(no title)\u201d is among your saved topics.");
+    EXPECT_EQ(root->presentedViewController(), menu);
+    EXPECT_TRUE(alerts.chooseAction("Done"));
+    settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    alerts.reset();
 }
 
 TEST_F(WheelDialogsTest, PlaylistDialogOffersAHundredCoversAndLoadsPagesAhead) {

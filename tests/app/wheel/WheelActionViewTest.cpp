@@ -11,6 +11,7 @@
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "base/RunLoop.h"
+#include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
 #include "device/URLOpener.h"
 #include "model/DentCollection.h"
@@ -65,7 +66,7 @@ protected:
         views::Application::shared().reset();
         AlertController::resetForTesting();
         device::URLOpener::reset();
-        device::ShareSheet::clearRecordedShares();
+        device::AlertPresenter::shared().reset();
         FilterManager::manager().setDentFilter(nullptr);
         auto& app = views::Application::shared();
         app.setCanOpenURLHandler(device::URLOpener::canOpenURL);
@@ -323,11 +324,14 @@ TEST_F(WheelActionViewTest, ASelectionIsSharedBehindTheWaitScreen) {
     EXPECT_TRUE(std::dynamic_pointer_cast<MurvelWaitViewController>(root->presentedViewController()));
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
+    // The sheet offers the three items under the selection's mail subject; cancelled, the caller hears the end.
+    auto& alerts = device::AlertPresenter::shared();
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return alerts.current().has_value(); }, 30));
+    EXPECT_EQ(alerts.current()->title, "Share");
+    EXPECT_EQ(alerts.current()->message, "3 items: Shared from Murvel");
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(alerts.chooseAction("Cancel"));
     base::RunLoop::main().runUntil([&] { return completions == 1; }, 30);
-    auto shares = device::ShareSheet::recordedShares();
-    ASSERT_EQ(shares.size(), 1u);
-    ASSERT_EQ(shares[0].size(), 3u);
-    EXPECT_EQ(shares[0][0].subject, "Shared from Murvel");
     EXPECT_EQ(completions, 1);
 
     // More than 99 records: the wait screen goes, nothing is shared, the caller still hears the end once.
@@ -337,7 +341,7 @@ TEST_F(WheelActionViewTest, ASelectionIsSharedBehindTheWaitScreen) {
     settle();
     base::RunLoop::main().runUntil([&] { return completions == 2; }, 30);
     EXPECT_EQ(root->presentedViewController(), nullptr);
-    EXPECT_EQ(device::ShareSheet::recordedShares().size(), 1u);
+    EXPECT_FALSE(alerts.current());
     EXPECT_EQ(completions, 2);
 }
 
