@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gfx/TextLayout.h"
 #include "model/HTMLColor.h"
 #include "views/Animation.h"
 #include "views/BasicAnimation.h"
@@ -223,8 +224,13 @@ void ColoredTabBarView::layoutButton(long i) {
     sub[base]->setFrame({m + i * u + 6, iconY, u - 12, iconH});
     sub[base + 1]->setFrame({m + i * u + 6, iconY, u - 12, iconH});
     sub[base + 2]->setFrame({m + i * u + 4, labelY, u - 8, H * 0.35});
-    if (auto* text = dynamic_cast<views::TextLayer*>(sub[base + 2].get()))
-        text->setFont(gfx::Font("ProximaNova-Regular", W / 375 * 12));
+    if (auto* text = dynamic_cast<views::TextLayer*>(sub[base + 2].get())) {
+        // The size follows the bar's width, and shrinks where a label would not fit its item whole.
+        double size = W / 375 * 12;
+        double wide = gfx::TextLayout::measure(text->string(), gfx::Font("ProximaNova-Regular", size)).width;
+        if (wide > u - 8 && wide > 0) size = std::floor(size * (u - 8) / wide * 4) / 4;
+        text->setFont(gfx::Font("ProximaNova-Regular", size));
+    }
 }
 
 double ColoredTabBarView::maskLeftX(long t) const {

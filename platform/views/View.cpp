@@ -1,10 +1,12 @@
 #include "views/View.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "views/AnimationContext.h"
 #include "views/CompletionGroup.h"
+#include "views/LayoutRequests.h"
 #include "views/GestureRecognizer.h"
 #include "views/KeyframeAnimation.h"
 #include "views/LayoutConstraint.h"
@@ -317,7 +319,16 @@ bool View::isDescendantOf(const View* view) const {
 
 // Layout.
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+namespace {
+std::atomic<uint64_t> layoutRequests{0};
+}  // namespace
+
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    layoutRequests.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t layoutRequestCounter() { return layoutRequests.load(std::memory_order_relaxed); }
 
 void View::layoutIfNeeded() {
     // Cheap, and catches what no frame change announces (the screen's insets, a scrolled superview).

@@ -22,6 +22,7 @@
 #include "views/Compositor.h"
 #include "views/EventClock.h"
 #include "views/Layer.h"
+#include "views/LayoutRequests.h"
 #include "views/Renderer.h"
 #include "views/TextField.h"
 #include "views/Touch.h"
@@ -553,10 +554,21 @@ bool WindowHost::processEvents() {
         desktop_->endTurn();
         return true;
     }
+    // A quiet window that nothing has touched since its last turn (no input, no layer changed, no layout asked
+    // for, no animation due soon) has nothing to lay out or draw: the turn ends without walking its view and
+    // layer trees, so that the application at rest costs next to no processor time.
+    double now = currentMediaTime();
+    if (quiet_ && !desktop_->handledInput && !desktop_->mouseTouch && desktop_->wheel == WheelGesture::None &&
+        !desktop_->exposed && Layer::redrawCounter() == shownRedraws_ &&
+        layoutRequestCounter() == seenLayoutRequests_ && AnimationEngine::shared().nextEventTime() >= now + quietHorizon) {
+        desktop_->endTurn();
+        return true;
+    }
+    // Layouts asked for during this one get a turn of their own.
+    seenLayoutRequests_ = layoutRequestCounter();
     window_->layoutIfNeeded();
     // Quiet: nothing handled, no finger down, nothing new shown, and no animation event due soon (an animation
     // that repeats for good, a spinner, keeps its end far ahead; it counts only while it draws).
-    double now = currentMediaTime();
     bool busy = desktop_->handledInput || desktop_->mouseTouch || desktop_->wheel != WheelGesture::None ||
                 AnimationEngine::shared().nextEventTime() < now + quietHorizon;
     if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || animating(*window_->layer(), now)) {

@@ -115,6 +115,7 @@ private:
 
     uint64_t frames_ = 0;
     uint64_t shownRedraws_ = 0;
+    uint64_t seenLayoutRequests_ = 0;
     bool closed_ = false;
     std::FILE* frameLog_ = nullptr;
     bool quiet_ = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "base/Calendar.h"
 #include "base/Log.h"
@@ -590,7 +591,27 @@ std::shared_ptr<views::CollectionViewFlowLayout> FeedCollectionView::layoutForFl
 void FeedCollectionView::selectLayoutType(int flowType, bool animated) {
     auto layout = layoutForFlowType(flowType);
     if (!layout || layout == collectionViewLayout()) return;
+    // The layouts share one place in the feed rather than one offset: the first card showing below the top
+    // stays where it is on screen, so that a switch does not jump to other dates.
+    const gfx::EdgeInsets inset = adjustedContentInset();
+    const double top = contentOffset().y + inset.top;
+    std::optional<views::IndexPath> anchor;
+    double onScreen = 0;
+    if (contentOffset().y > -inset.top + 1) {
+        for (const auto& path : indexPathsForVisibleItems()) {
+            auto attributes = layoutAttributesForItemAtIndexPath(path);
+            if (!attributes || attributes->frame.maxY() <= top || (anchor && !(path < *anchor))) continue;
+            anchor = path;
+            onScreen = attributes->frame.minY() - contentOffset().y;
+        }
+    }
     setCollectionViewLayout(layout, animated);
+    if (!anchor) return;
+    auto attributes = layoutAttributesForItemAtIndexPath(*anchor);
+    if (!attributes) return;
+    const double lowest = contentSize().height + adjustedContentInset().bottom - bounds().height();
+    const double y = std::max(-adjustedContentInset().top, std::min(attributes->frame.minY() - onScreen, lowest));
+    setContentOffset({contentOffset().x, y});
 }
 
 gfx::Size FeedCollectionView::sizeForItemAtIndexPath(views::CollectionViewLayout& layout, views::IndexPath indexPath,

@@ -312,7 +312,15 @@ void FeedV2ViewController::subMenuItemSelected(long index) {
 
 void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
     loadViewIfNeeded();
+    auto key = [](const DentFilterPtr& f) { return f ? f->urlRepresentation() : std::nullopt; };
+    // Another filter is another list: it shows from its first card, not at the place the last list was left.
+    const bool otherList = key(filter) != key(myFilter);
     myFilter = filter;
+    if (otherList && collectionView_) {
+        double inset = contentInsetExtra_;
+        if (auto* host = primaryHost()) inset += host->primaryViewRequestInsetForScrollToTop();
+        collectionView_->setContentOffset({collectionView_->contentOffset().x, -inset});
+    }
     if (filter && filter->operation() == "inSearchTokens") {
         auto tokens = filter->filter()->getArray("tokens");
         if (tokens && tokens->size() == 1) {

@@ -377,7 +377,11 @@ void PeopleViewController::receiveAlphaData(const base::Array& page, std::int64_
     prefetchInProgress_ = false;
     auto filled = data_.receiveAlphaData(page, offset);
     if (data_.sectionCount() > 0) noContentMessageLabel_->setAlpha(0);
-    if (!filled.empty()) collection_->reloadItemsAtIndexPaths(filled);
+    if (filled.empty()) return;
+    collection_->reloadItemsAtIndexPaths(filled);
+    // The list may have moved on while the page was on its way (a tab switch, a scrubber jump): what shows
+    // there is asked for next, rather than waiting for a drag.
+    loadVisibleCells();
 }
 
 void PeopleViewController::receiveOtherData(const base::Array& page) {
@@ -442,6 +446,8 @@ void PeopleViewController::receiveIndexData(const base::Array& index) {
 
 void PeopleViewController::loadVisibleCells() {
     if (sortOrder_ != All || !collection_) return;
+    // The cells of where the list stands now, after a jump or a reload not laid out yet.
+    collection_->layoutIfNeeded();
     if (auto span = data_.placeholderSpan(collection_->indexPathsForVisibleItems()))
         fetchPeopleFromOffset(span->first, span->second);
 }
@@ -504,6 +510,9 @@ void PeopleViewController::actionForScrubberDrag(std::int32_t index) {
     if (data_.itemCount(index) > 0) {
         collection_->scrollToItemAtIndexPath({index, 0}, views::CollectionViewScrollPosition::Top, false);
         collection_->scrollRectToVisible({0, collection_->contentOffset().y - 44, 1, 1}, false);
+        // A jump is no fling: the cells it lands on load at once.
+        scrollSpeed_ = 0;
+        speedSampleTime_ = 0;
     }
     if (scrubberLetterLabel_->alpha() == 0) {
         auto label = scrubberLetterLabel_;

@@ -72,11 +72,19 @@ void PlacesViewController::setContentInset(const gfx::EdgeInsets& insets) {
 
 void PlacesViewController::updateWithFilter(DentFilterPtr filter, bool zoomToContent) {
     if (!isViewLoaded()) view();
+    if (zoomToContent) areasLeft_.leave(myFilter, placesView_->region());
     myFilter = std::move(filter);
-    if (zoomToContent)
+    if (zoomToContent) {
         fetchArea();
-    else
-        fetchClusters();
+        return;
+    }
+    if (auto area = areasLeft_.takeBack(myFilter)) {
+        // Back under a filter a drill-down left: its area at its zoom, not the drill-down's.
+        areaObservation_ = {};
+        areaRetriever_.reset();
+        placesView_->setRegion(*area, false);
+    }
+    fetchClusters();
 }
 
 // ---- life cycle ----

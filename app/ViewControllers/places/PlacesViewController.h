@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Subscription.h"
+#include "shell/DrilldownPlaces.h"
 #include "shell/MainViewBaseViewController.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/places/PlacesCluster.h"
@@ -99,6 +100,8 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
+    // The area shown under each filter a drill-down left.
+    DrilldownPlaces<views::MapRegion> areasLeft_;
     std::shared_ptr<PlacesViewController> self() {
         return std::static_pointer_cast<PlacesViewController>(shared_from_this());
     }

@@ -170,12 +170,25 @@ void TimelineV2ViewController::setContentInset(const gfx::EdgeInsets& insets, bo
 
 void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomToContent) {
     if (!isViewLoaded()) view();
+    const double middle = timelineView_->bounds().height() / 2;
+    if (zoomToContent) placesLeft_.leave(myFilter, {timelineView_->positionForFramePosition(middle), timelineView_->scale()});
     timelineView_->clearContent();
     myFilter = std::move(filter);
-    if (zoomToContent)
+    if (zoomToContent) {
         fetchTimespan();
-    else
-        timelineView_->reloadContent();
+        return;
+    }
+    if (auto place = placesLeft_.takeBack(myFilter)) {
+        // Back under a filter a drill-down left: its level and periods, not those of the drill-down.
+        doPositioning_ = false;
+        timespanObservation_ = {};
+        timespanRetriever_.reset();
+        setBusy(false);
+        timelineView_->changeScale(place->scale, middle);
+        timelineView_->setDirectPosition(place->position, true);
+        return;
+    }
+    timelineView_->reloadContent();
 }
 
 // ---- life cycle ----

@@ -12,6 +12,7 @@
 
 #include "base/Date.h"
 #include "base/Subscription.h"
+#include "shell/DrilldownPlaces.h"
 #include "shell/MainViewBaseViewController.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/timeline/TimelineView.h"
@@ -125,6 +126,11 @@ private:
     unsigned long period_ = Month;
     bool doPositioning_ = false;
     bool rangeButtonVisible_ = false;
+    // The axis position at the middle and the zoom.
+    struct Place {
+        double position = 0, scale = 0;
+    };
+    DrilldownPlaces<Place> placesLeft_;
     JSONVelloRetriever::Ptr timespanRetriever_;
     base::Subscription timespanObservation_;
 };

@@ -241,6 +241,10 @@ void TimelineView::changeScale(double s, double centerAt) {
     if (s == scale_ || s <= 0 || scale_ <= 0) return;
     double offset = scroller_ ? scroller_->contentOffset().y : 0;
     contentOffsetAdjustment_ = s * (centerAt + contentOffsetAdjustment_ + offset) / scale_ - offset - centerAt;
+    // A disc keeps its distance from its anchor in points: a zoom stretches the axis, not the gaps the force
+    // model made between the discs, which would otherwise fly back to their anchors for seconds.
+    const double ratio = scale_ / s;
+    for (const auto& disc : discs_) disc->setY(disc->anchorY() + (disc->y() - disc->anchorY()) * ratio);
     scale_ = s;
     isScrolling_ = true;
     wake();
@@ -287,7 +291,11 @@ std::shared_ptr<TimelineLoadStatus> TimelineView::findLoadStatus(base::Date peri
 }
 
 bool TimelineView::hasPendingStatus() const {
-    return std::any_of(loadStatuses_.begin(), loadStatuses_.end(), [](const auto& s) { return !s->loaded; });
+    // Only a load of the level shown can still be answered; one of a level left behind stays unloaded for
+    // good, and would keep the frame loop redrawing its marks while nothing else changes.
+    const int level = dataLevelForZoomFactor(scale_);
+    return std::any_of(loadStatuses_.begin(), loadStatuses_.end(),
+                       [level](const auto& s) { return !s->loaded && s->level == level; });
 }
 
 void TimelineView::loadDataForCurrentPosition() {
@@ -580,7 +588,9 @@ void TimelineView::positionDataInView() {
     std::size_t start = findPositionInData((position + 1.5 * h) / scale_);
     std::size_t end = findPositionInData((position - 0.5 * h) / scale_);
     if (start > end) std::swap(start, end);
-    bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position);
+    const bool changing = isScrolling_ || isAutoZooming_ || isPinching_ || headerAnimator_ || !swapAnimators_.empty();
+    framesSinceChange_ = changing ? 0 : framesSinceChange_ + 1;
+    bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position) && framesSinceChange_ < SettleFrames;
     isAnimating_ = moving || headerAnimator_ != nullptr || !swapAnimators_.empty();
     const double now = linkTime();
     for (const auto& animator : swapAnimators_) animator->animateItems(now);

@@ -164,7 +164,10 @@ bool TopicsScrollView::applyPhysicsOnData(const std::vector<TopicsDiscItemPtr>& 
             }
             double reach = a.radius + b.radius + 12;
             if (d < reach) {
-                double force = repel * std::sqrt((reach - d) / reach);
+                // A push never exceeds the overlap it mends: two discs that just touch would otherwise be
+                // thrown past their contact distance every frame, flip between push and pull, and keep the
+                // layout busy for a thousand frames instead of coming to rest.
+                double force = std::min(repel * std::sqrt((reach - d) / reach), reach - d);
                 auto dir = directionByMaxComponent(dx, dy);
                 fx += force * dir.x;
                 fy += force * dir.y;

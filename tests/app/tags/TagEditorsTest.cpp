@@ -6,6 +6,9 @@
 #include "ui/AlertAction.h"
 #include "ui/TokensView.h"
 #include "views/Button.h"
+#include "views/Layer.h"
+#include "views/LayoutRequests.h"
+#include "views/TestDriver.h"
 #include "views/TextField.h"
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
@@ -289,6 +292,20 @@ TEST_F(TagEditorsTest, ASelectionIsTaggedOneRequestPerRecordWithOneNotice) {
     runUntilIdle();
     EXPECT_EQ(sent(), 0u);
     EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(TagEditorsTest, TheSelectionEditorAtRestNeitherLaysOutNorDraws) {
+    multi({record(R"({"dentId": 1})"), record(Tagged)});
+    window->layoutIfNeeded();
+    const auto layouts = views::layoutRequestCounter();
+    const auto redraws = views::Layer::redrawCounter();
+    for (int i = 0; i < 60; ++i) {
+        views::TestDriver::stepFrames(1);
+        window->layoutIfNeeded();
+    }
+    EXPECT_EQ(views::layoutRequestCounter(), layouts);
+    // A second of a blinking caret at the most.
+    EXPECT_LE(views::Layer::redrawCounter() - redraws, 2u);
 }
 
 TEST_F(TagEditorsTest, ASelectionIsPlacedWithOneNotice) {

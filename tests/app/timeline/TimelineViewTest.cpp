@@ -14,6 +14,7 @@
 #include "model/TimelineTimespan.h"
 #include "support/ManualClockFixture.h"
 #include "views/Compositor.h"
+#include "views/DisplayLink.h"
 #include "views/Screen.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
@@ -320,6 +321,48 @@ TEST_F(TimelineViewTest, PinchFramesOfAPileOfDiscsMatchFullDrawings) {
     EXPECT_GT(hidden, 0u);
 }
 
+TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRests) {
+    auto framesToRest = [&] {
+        int n = 0;
+        while (!view->displayLink()->isPaused() && n < 2000) {
+            frames(1);
+            ++n;
+        }
+        return n;
+    };
+    auto answerPending = [&] {
+        for (const auto& s : std::vector(view->loadStatuses().begin(), view->loadStatuses().end()))
+            if (!s->loaded && s->level == TimelineView::dataLevelForZoomFactor(view->scale())) view->updateData({}, s->level, s->period);
+    };
+    // Six categories a month of one year at the years level: the columns are crowded.
+    view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
+    std::vector<TimelineDiscItemPtr> discs;
+    const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
+    for (int month = 1; month <= 12; ++month)
+        for (int c = 0; c < 6; ++c) discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+    view->updateData(discs, 1, local(2015, 1, 1));
+    answerPending();
+    // The discs grow in for 0.7 s, then the force model has its second.
+    EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
+
+    // A zoom keeps each disc as far from its anchor, in points, as it was.
+    std::vector<double> offsets;
+    for (const auto& d : view->discs()) offsets.push_back((d->y() - d->anchorY()) * view->scale());
+    view->zoomToFactor(1e-4, 0);
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_NEAR((view->discs()[i]->y() - view->discs()[i]->anchorY()) * view->scale(), offsets[i], 1e-6) << i;
+    answerPending();
+    EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
+
+    // Loads of a level left behind are never answered; they do not keep the frame loop going.
+    view->zoomToFactor(1e-3, 0);
+    ASSERT_EQ(TimelineView::dataLevelForZoomFactor(view->scale()), 2);
+    view->zoomToFactor(1e-4, 0);
+    answerPending();
+    ASSERT_TRUE(std::any_of(view->loadStatuses().begin(), view->loadStatuses().end(), [](const auto& s) { return !s->loaded; }));
+    EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
+}
+
 TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
     view->setContentInset({64, 0, 0, 0}, false);
     EXPECT_EQ(view->rulers()->contentInset().top, 64);
@@ -442,6 +485,34 @@ TEST_F(TimelineScreenTest, SubMenuZoomsAndDrillDownsMergeTheCurrentFilter) {
     ASSERT_TRUE(period);
     double from = (*period->filter())["from"].doubleValue(), to = (*period->filter())["to"].doubleValue();
     EXPECT_NEAR(to - from, 844 / view->scale(), 2);
+}
+
+TEST_F(TimelineScreenTest, BackFromADrillDownAtTheLevelAndPlaceLeft) {
+    auto screen = TimelineV2ViewController::create();
+    screen->loadViewIfNeeded();
+    auto view = screen->timelineView();
+    view->setFrame({0, 0, 390, 844});
+    screen->subMenuItemSelected(0);  // years
+    views::TestDriver::advance(0.5);
+    const double middle = view->positionForFramePosition(422), scale = view->scale();
+    auto outer = DentFilter::withCategories({"media"});
+    // Two drill-downs, each zooming to its own content, and back out of both.
+    screen->updateWithFilter(outer, true);
+    view->zoomToFactor(0.001, 0);
+    const double outerMiddle = view->positionForFramePosition(422);
+    screen->updateWithFilter(DentFilter::withCategories({"event"}), true);
+    view->zoomToFactor(0.01, 0);
+    screen->updateWithFilter(outer, false);
+    EXPECT_EQ(view->scale(), 0.001);
+    EXPECT_NEAR(view->positionForFramePosition(422), outerMiddle, 1);
+    screen->updateWithFilter(nullptr, false);
+    EXPECT_EQ(view->scale(), scale);
+    EXPECT_EQ(screen->querySelectedSubMenuItem(), 0);
+    EXPECT_NEAR(view->positionForFramePosition(422), middle, 1 / scale);
+    EXPECT_FALSE(screen->doPositioning());
+    // Another filter in place is shown where the axis stands.
+    screen->updateWithFilter(DentFilter::withCategories({"music"}), false);
+    EXPECT_EQ(view->scale(), scale);
 }
 
 TEST_F(TimelineScreenTest, CachedPhotosAreUsedWithoutADownload) {

@@ -6,6 +6,7 @@
 
 #include "support/ManualClockFixture.h"
 #include "views/AnimationEngine.h"
+#include "views/DisplayLink.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 #include "ViewControllers/timeline/TimelinePhysics.h"
@@ -147,7 +148,9 @@ TEST_F(TopicsLayoutTest, ManyTopicsSettleApartWithinTheLimit) {
         views::TestDriver::stepFrames(1);
         ++frames;
     }
-    EXPECT_LT(frames, 3000);
+    // At rest soon after the 180 frames every start runs for, and the display link with it.
+    EXPECT_LE(frames, 200);
+    EXPECT_TRUE(canvas->displayLink()->isPaused());
     const auto& topics = canvas->topics();
     double closest = 1e9;
     for (std::size_t i = 0; i < topics.size(); ++i)
