@@ -93,6 +93,10 @@ CREATE TABLE IF NOT EXISTS password_resets(
     };
     addColumn("accounts", "pin_failures", "INTEGER NOT NULL DEFAULT 0");
     addColumn("devices", "detached", "INTEGER NOT NULL DEFAULT 0");
+    // The account (or, without one, the installation) that connected a provider; only it may remove it.
+    addColumn("providers", "owner", "TEXT");
+    // When the account last proved it holds its PIN or its password: an existing PIN changes only shortly after.
+    addColumn("accounts", "pin_verified", "INTEGER NOT NULL DEFAULT 0");
 }
 
 RecordPtr Archive::makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText) const {

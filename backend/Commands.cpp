@@ -7,6 +7,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -91,6 +95,7 @@ void Commands::registerCommands() {
     o["handshake"] = [this](Call& c) { handshake(c); };
     o["signin"] = [this](Call& c) { signin(c); };
     o["credentials"] = [this](Call& c) { credentials(c); };
+    o["passwordreset"] = [this](Call& c) { completePasswordReset(c); };
     o["version"] = [](Call& c) { c.ok("13.0.0"); };
     o["info"] = [](Call& c) { c.json(R"({"defaultProfile":"standard"})"); };
     o["reportregistration"] = [](Call& c) { c.ok(); };
@@ -237,6 +242,30 @@ void Commands::handshake(Call& c) {
     c.fail(400, "Unknown handshake step");
 }
 
+Commands::Principal Commands::principal(const std::string& user) { return Principal{user, accountOf(user)}; }
+
+bool Commands::speaksForDevice(const Principal& who, const std::string& device) {
+    if (device.empty()) return false;
+    if (device == who.identity) return true;
+    if (!who.account) return false;
+    auto st = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1 AND account_id = ?2");
+    st.bind(1, device).bind(2, *who.account);
+    return st.step();
+}
+
+bool Commands::ownsProvider(const Principal& who, std::int64_t providerId) {
+    std::optional<std::string> owner, device;
+    {
+        auto st = archive_.db().prepare("SELECT owner, device_uuid FROM providers WHERE id = ?1");
+        st.bind(1, providerId);
+        if (!st.step()) return false;
+        if (!st.isNull(0)) owner = st.text(0);
+        if (!st.isNull(1)) device = st.text(1);
+    }
+    if (owner) return *owner == who.identity || (who.account && *owner == *who.account);
+    return device && speaksForDevice(who, *device);
+}
+
 std::optional<std::string> Commands::accountOf(const std::string& user) {
     auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE account_id = ?1");
     st.bind(1, user);
@@ -345,7 +374,11 @@ void Commands::credentials(Call& c) {
     std::string uuid(Json::text(*body, "uuid"));
     auto type = Json::number(*body, "credential_type");
     if (uuid.empty() || !type) return c.fail(400, "Bad credentials");
-    auto account = accountOf(uuid);
+    // The post carries no session: it acts for the identity in "uuid" (an installation, or an account) and
+    // reaches only what that identity owns: its own installation or those attached to its account, and the
+    // providers it connected.
+    const Principal who = principal(uuid);
+    const auto& account = who.account;
     if (!account) {
         auto dev = archive_.db().prepare("SELECT 1 FROM devices WHERE device_id = ?1");
         dev.bind(1, uuid);
@@ -356,6 +389,19 @@ void Commands::credentials(Call& c) {
     switch (kind) {
         case -3: {  // PIN digest, or null to remove it
             if (!account) return c.fail(403, "No account");
+            // A PIN in place changes or goes only shortly after the account proved it knows it (a right answer
+            // to a challenge) or its password (a log-in): knowing the account's id is not enough, and a
+            // lock-out is not lifted this way.
+            bool pinInPlace = false, proved = false;
+            {
+                auto st = db.prepare("SELECT pin_hash IS NOT NULL, pin_verified FROM accounts WHERE account_id = ?1");
+                st.bind(1, *account);
+                if (st.step()) {
+                    pinInPlace = st.integer(0) != 0;
+                    proved = now_() - st.integer(1) <= PinChangeWindow;
+                }
+            }
+            if (pinInPlace && !proved) return c.fail(403, "PIN not verified");
             const JsonValue* secret = Json::member(*body, "secret");
             if (!secret || secret->IsNull()) {
                 db.prepare("UPDATE accounts SET pin_hash = NULL, pin_failures = 0 WHERE account_id = ?1")
@@ -374,19 +420,23 @@ void Commands::credentials(Call& c) {
             auto text = id ? Json::scalarText(*id) : std::nullopt;
             auto n = text ? parseInteger(*text) : std::nullopt;
             if (!n) return c.fail(400, "Bad credentials id");
+            if (!ownsProvider(who, *n)) return c.fail(404, "No such provider");
             db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *n).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case 7: {  // push token: only its hash is kept
             std::string token(Json::text(*body, "deviceToken"));
             if (token.empty()) return c.fail(400, "Bad push token");
+            const std::string device(Json::text(*body, "deviceUUID"));
+            if (!speaksForDevice(who, device)) return c.fail(403, "Not this user's device");
             db.prepare("INSERT OR REPLACE INTO push_tokens(device_uuid, token_hash) VALUES(?1, ?2)")
-                .bind(1, std::string(Json::text(*body, "deviceUUID"))).bind(2, ContentCipher::hex(ContentCipher::sha256(token))).run();
+                .bind(1, device).bind(2, ContentCipher::hex(ContentCipher::sha256(token))).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case 17: {  // an on-device provider switched on
             std::string typeUuid(Json::text(*body, "provider_type_uuid"));
             std::string device(Json::text(*body, "device_uuid"));
+            if (!speaksForDevice(who, device)) return c.fail(403, "Not this user's device");
             auto t = db.prepare("SELECT json FROM provider_types WHERE uuid = ?1");
             t.bind(1, typeUuid);
             if (!t.step()) return c.fail(400, "Unknown provider type");
@@ -395,9 +445,10 @@ void Commands::credentials(Call& c) {
             auto exists = db.prepare("SELECT 1 FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2");
             exists.bind(1, typeUuid).bind(2, device);
             if (!exists.step()) {
-                db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name, device_uuid) "
-                           "VALUES(?1, 17, ?2, ?3)")
-                    .bind(1, typeUuid).bind(2, std::string(doc ? Json::text(*doc, "displayName") : "")).bind(3, device).run();
+                db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name, device_uuid, owner) "
+                           "VALUES(?1, 17, ?2, ?3, ?4)")
+                    .bind(1, typeUuid).bind(2, std::string(doc ? Json::text(*doc, "displayName") : "")).bind(3, device)
+                    .bind(4, who.owner()).run();
             }
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
@@ -441,8 +492,8 @@ void Commands::credentials(Call& c) {
             if (name.empty()) name = typed("apple_id");
             if (malformed) return c.fail(400, "Bad credentials: an escaped text that is not UTF-8");
             if (name.empty() && doc) name = Json::text(*doc, "displayName");
-            db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, ?2, ?3)")
-                .bind(1, typeUuid).bind(2, kind).bind(3, name).run();
+            db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name, owner) VALUES(?1, ?2, ?3, ?4)")
+                .bind(1, typeUuid).bind(2, kind).bind(3, name).bind(4, who.owner()).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
     }
@@ -456,14 +507,22 @@ std::string Commands::hashPassword(const std::string& password, const std::strin
     return std::string(reinterpret_cast<char*>(out), sizeof out);
 }
 
-std::string Commands::createAccount(const std::string& name, const std::string& password) {
+std::optional<std::string> Commands::createAccount(const std::string& name, const std::string& password) {
     std::string id = base::Crypto::uuidV4();
     std::string salt = ContentCipher::randomBytes(16);
-    archive_.db().prepare(
-        "INSERT INTO accounts(account_id, name, email, salt, password_hash, mixpanel_id) VALUES(?1, ?2, ?2, ?3, ?4, ?5)")
-        .bind(1, id).bind(2, name).bindBlob(3, salt).bindBlob(4, hashPassword(password, salt))
-        .bind(5, ContentCipher::hex(ContentCipher::randomBytes(8))).run();
+    // The name's uniqueness decides in the one insert, so that creations of one name at once hear "exists".
+    if (archive_.db().prepare(
+            "INSERT INTO accounts(account_id, name, email, salt, password_hash, mixpanel_id) VALUES(?1, ?2, ?2, ?3, ?4, ?5) "
+            "ON CONFLICT(name) DO NOTHING")
+            .bind(1, id).bind(2, name).bindBlob(3, salt).bindBlob(4, hashPassword(password, salt))
+            .bind(5, ContentCipher::hex(ContentCipher::randomBytes(8))).run() == 0)
+        return std::nullopt;
     return id;
+}
+
+bool Commands::passwordMatches(const std::string& password, const std::string& salt, const std::string& hash) {
+    const std::string given = hashPassword(password, salt);
+    return given.size() == hash.size() && CRYPTO_memcmp(given.data(), hash.data(), hash.size()) == 0;
 }
 
 std::string Commands::accountAnswer(const std::string& accountId) {
@@ -484,12 +543,16 @@ void Commands::upgradeAccount(Call& c) {
     auto password = ContentCipher::fromBase64(c.arg(1));
     if (!isEmailAddress(name) || lowerCase(c.arg(2)) != name || !password) return c.fail(400, "Bad account");
     if (!acceptablePassword(*password)) return c.fail(403, "bad secret");
-    auto st = archive_.db().prepare("SELECT 1 FROM accounts WHERE name = ?1");
-    st.bind(1, name);
-    if (st.step()) return c.fail(403, "account exists");
-    std::string id = createAccount(name, *password);
-    attachDevice(c.user, id);
-    c.json(accountAnswer(id));
+    // The client tells "account exists" apart, so the answer stays; names taken count against the address
+    // as wrong passwords do, which bounds how fast names can be tried this way.
+    if (!attempts_.allowed("", c.exchange.peer, now_())) return c.fail(403, "too many attempts");
+    auto id = createAccount(name, *password);
+    if (!id) {
+        attempts_.failed("", c.exchange.peer, now_());
+        return c.fail(403, "account exists");
+    }
+    attachDevice(c.user, *id);
+    c.json(accountAnswer(*id));
 }
 
 bool Commands::isEmailAddress(const std::string& text) {
@@ -519,18 +582,30 @@ void Commands::attachAccount(Call& c) {
     std::string identity = c.arg(0);
     auto password = ContentCipher::fromBase64(c.arg(1));
     if (identity.empty() || !password) return c.fail(400, "Bad account");
-    auto st = archive_.db().prepare("SELECT account_id, salt, password_hash FROM accounts WHERE account_id = ?1 OR name = ?2");
-    st.bind(1, identity).bind(2, lowerCase(identity));
-    if (!st.step()) return c.fail(403, "authentication failed");
-    std::string id = st.text(0), salt = st.text(1), hash = st.text(2);
-    st.reset();  // the read ends before the write
-    std::string given = hashPassword(*password, salt);
-    if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
+    std::string id, salt(16, '\0'), hash;
+    {
+        auto st = archive_.db().prepare(
+            "SELECT account_id, salt, password_hash FROM accounts WHERE account_id = ?1 OR name = ?2");
+        st.bind(1, identity).bind(2, lowerCase(identity));
+        if (st.step()) {
+            id = st.text(0);
+            salt = st.text(1);
+            hash = st.text(2);
+        }
+    }  // the read ends before the write
+    const std::string key = id.empty() ? lowerCase(identity) : id;
+    if (!attempts_.allowed(key, c.exchange.peer, now_())) return c.fail(403, "too many attempts");
+    // An unknown name costs the same hash as a known one, so that the time of the answer does not tell them apart.
+    const bool matches = passwordMatches(*password, salt, hash);
+    if (id.empty() || !matches) {
+        attempts_.failed(key, c.exchange.peer, now_());
         return c.fail(403, "authentication failed");
     }
+    attempts_.succeeded(key);
     attachDevice(c.user, id);
-    // A log-in with the password lifts a PIN lock-out.
-    archive_.db().prepare("UPDATE accounts SET pin_failures = 0 WHERE account_id = ?1").bind(1, id).run();
+    // A log-in with the password lifts a PIN lock-out and counts as proof for changing the PIN.
+    archive_.db().prepare("UPDATE accounts SET pin_failures = 0, pin_verified = ?2 WHERE account_id = ?1")
+        .bind(1, id).bind(2, now_()).run();
     c.json(accountAnswer(id));
 }
 
@@ -548,20 +623,85 @@ void Commands::detachAccount(Call& c) {
 }
 
 void Commands::resetPassword(Call& c) {
-    // e-mail: a single-use reset token is kept (hashed) for an account of that address. The answer does not
-    // tell whether there is one.
+    // e-mail: a single-use reset token is kept (hashed) for an account of that address and delivered to it.
+    // The answer does not tell whether there is one.
     std::string email = lowerCase(c.arg(0));
     if (!isEmailAddress(email) || c.args.size() != 1) return c.ok("false");
-    auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE email = ?1 OR name = ?1");
-    st.bind(1, email);
-    if (st.step()) {
-        std::string account = st.text(0);
-        st.reset();  // the read ends before the write
-        std::string token = ContentCipher::randomBytes(32);
+    std::string account;
+    {
+        auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE email = ?1 OR name = ?1");
+        st.bind(1, email);
+        if (st.step()) account = st.text(0);
+    }  // the read ends before the write
+    if (!account.empty()) {
+        const std::string token = ContentCipher::hex(ContentCipher::randomBytes(32));
+        const std::int64_t expires = now_() + PasswordResetLifetime;
         archive_.db().prepare("INSERT OR REPLACE INTO password_resets(account_id, token_hash, expires) VALUES(?1, ?2, ?3)")
-            .bind(1, account).bindBlob(2, ContentCipher::sha256(token)).bind(3, now_() + PasswordResetLifetime).run();
+            .bind(1, account).bindBlob(2, ContentCipher::sha256(token)).bind(3, expires).run();
+        deliverResetToken(account, email, token, expires, c.exchange.origin);
     }
     c.ok("true");
+}
+
+std::string Commands::resetMailFolder() const { return archive_.dataDir() + "/password-resets"; }
+
+void Commands::deliverResetToken(const std::string& account, const std::string& email, const std::string& token,
+                                 std::int64_t expires, const std::string& origin) {
+    // The stand-in sends no mail: the message goes to a file of the data folder that only its owner reads,
+    // one per account (a later reset replaces it, as it replaces the token).
+    const std::string folder = resetMailFolder();
+    ::mkdir(folder.c_str(), 0700);
+    const std::string file = folder + "/" + account + ".txt";
+    const std::string temporary = file + ".part";
+    const std::string text =
+        "To: " + email + "\nSubject: Password reset\n\nToken: " + token + "\nExpires: " + std::to_string(expires) +
+        " (seconds since 1970)\n\nTo choose a new password (at least six characters), post it once with the token:\n"
+        "curl --cacert <the service's ca.pem> -H 'X-Tarvik-Version: 13' -H 'Content-Type: application/json' "
+        "--data '{\"token\":\"" + token + "\",\"password\":\"NEW PASSWORD\"}' " + origin + "/Vello/passwordreset\n";
+    ::unlink(temporary.c_str());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::cerr << "password reset: cannot write " << temporary << std::endl;
+        return;
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        std::cerr << "password reset: cannot write " << file << std::endl;
+    }
+}
+
+void Commands::completePasswordReset(Call& c) {
+    // JSON {"token", "password"}: the token of a reset, once and before it expires, sets a new password.
+    auto body = Json::parse(c.exchange.body);
+    if (c.exchange.method != "POST" || !body || !body->IsObject()) return c.fail(400, "Bad reset");
+    const std::string token(Json::text(*body, "token"));
+    const std::string password(Json::text(*body, "password"));
+    if (token.empty()) return c.fail(400, "Bad reset");
+    if (!acceptablePassword(password)) return c.fail(403, "bad secret");
+    auto& db = archive_.db();
+    bool done = false;
+    db.transaction([&] {
+        std::string account;
+        std::int64_t expires = 0;
+        {
+            auto st = db.prepare("SELECT account_id, expires FROM password_resets WHERE token_hash = ?1");
+            st.bindBlob(1, ContentCipher::sha256(token));
+            if (!st.step()) return;
+            account = st.text(0);
+            expires = st.integer(1);
+        }
+        db.prepare("DELETE FROM password_resets WHERE account_id = ?1").bind(1, account).run();  // used once
+        if (now_() > expires) return;
+        const std::string salt = ContentCipher::randomBytes(16);
+        db.prepare("UPDATE accounts SET salt = ?2, password_hash = ?3 WHERE account_id = ?1")
+            .bind(1, account).bindBlob(2, salt).bindBlob(3, hashPassword(password, salt)).run();
+        attempts_.succeeded(account);
+        done = true;
+    });
+    if (!done) return c.fail(403, "Invalid or expired token");
+    c.ok("ok");
 }
 
 void Commands::deleteAccount(Call& c) {
@@ -569,19 +709,35 @@ void Commands::deleteAccount(Call& c) {
     auto password = ContentCipher::fromBase64(c.arg(0));
     if (!account) return c.fail(403, "No account");
     if (!password) return c.fail(400, "Bad password");
-    auto st = archive_.db().prepare("SELECT salt, password_hash FROM accounts WHERE account_id = ?1");
-    st.bind(1, *account);
-    st.step();
-    std::string given = hashPassword(*password, st.text(0)), hash = st.text(1);
-    st.reset();  // the read ends before the writes
-    if (given.size() != hash.size() || CRYPTO_memcmp(given.data(), hash.data(), hash.size()) != 0) {
+    std::string salt, hash;
+    {
+        auto st = archive_.db().prepare("SELECT salt, password_hash FROM accounts WHERE account_id = ?1");
+        st.bind(1, *account);
+        if (!st.step()) return c.fail(403, "No account");
+        salt = st.text(0);
+        hash = st.text(1);
+    }  // the read ends before the writes
+    if (!attempts_.allowed(*account, c.exchange.peer, now_())) return c.fail(403, "too many attempts");
+    if (!passwordMatches(*password, salt, hash)) {
+        attempts_.failed(*account, c.exchange.peer, now_());
         return c.fail(403, "authentication failed");
     }
+    attempts_.succeeded(*account);
+    // Everything that speaks for the account goes with it: the sessions of the account and of its
+    // installations, the providers they connected, their push tokens.
     auto& db = archive_.db();
-    db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE account_id = ?1").bind(1, *account).run();
-    db.prepare("DELETE FROM sessions WHERE user_id = ?1").bind(1, *account).run();
-    db.prepare("DELETE FROM password_resets WHERE account_id = ?1").bind(1, *account).run();
-    db.prepare("DELETE FROM accounts WHERE account_id = ?1").bind(1, *account).run();
+    db.transaction([&] {
+        const char* devicesOf = "(SELECT device_id FROM devices WHERE account_id = ?1)";
+        db.prepare(std::string("DELETE FROM sessions WHERE user_id = ?1 OR user_id IN ") + devicesOf)
+            .bind(1, *account).run();
+        db.prepare(std::string("DELETE FROM providers WHERE owner = ?1 OR owner IN ") + devicesOf +
+                   " OR device_uuid IN " + devicesOf)
+            .bind(1, *account).run();
+        db.prepare(std::string("DELETE FROM push_tokens WHERE device_uuid IN ") + devicesOf).bind(1, *account).run();
+        db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE account_id = ?1").bind(1, *account).run();
+        db.prepare("DELETE FROM password_resets WHERE account_id = ?1").bind(1, *account).run();
+        db.prepare("DELETE FROM accounts WHERE account_id = ?1").bind(1, *account).run();
+    });
     c.ok();
 }
 
@@ -630,10 +786,14 @@ void Commands::authenticate(Call& c) {
         for (std::size_t i = 0; i < 32; ++i) expected[i] = static_cast<char>(challenge[i] ^ pin[i]);
         correct = CRYPTO_memcmp(expected.data(), answer->data(), 32) == 0;
     }
-    archive_.db()
-        .prepare(correct ? "UPDATE accounts SET pin_failures = 0 WHERE account_id = ?1"
-                         : "UPDATE accounts SET pin_failures = pin_failures + 1 WHERE account_id = ?1")
-        .bind(1, *account).run();
+    if (correct) {
+        archive_.db().prepare("UPDATE accounts SET pin_failures = 0, pin_verified = ?2 WHERE account_id = ?1")
+            .bind(1, *account).bind(2, now_()).run();
+    } else {
+        // A wrong answer also ends a proof given before it.
+        archive_.db().prepare("UPDATE accounts SET pin_failures = pin_failures + 1, pin_verified = 0 WHERE account_id = ?1")
+            .bind(1, *account).run();
+    }
     c.ok(correct ? "true" : "false");
 }
 
@@ -759,14 +919,18 @@ void Commands::providerTypes(Call& c) {
 }
 
 void Commands::removeProvider(Call& c, bool byType) {
+    // Only what the session's user owns: an installation of its own, a provider it connected.
     auto& db = archive_.db();
+    const Principal who = principal(c.user);
     int removed = 0;
     if (byType) {
+        if (!speaksForDevice(who, c.arg(1))) return c.fail(404, "No such provider");
         removed = db.prepare("DELETE FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2")
                       .bind(1, c.arg(0)).bind(2, c.arg(1)).run();
     } else {
         auto id = parseInteger(c.arg(0));
         if (!id) return c.fail(400, "Bad provider id");
+        if (!ownsProvider(who, *id)) return c.fail(404, "No such provider");
         removed = db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *id).run();
     }
     if (removed == 0) return c.fail(404, "No such provider");
@@ -780,8 +944,10 @@ std::string Commands::sampleAccountId() {
     auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE name = ?1");
     st.bind(1, std::string(SampleAccountName));
     if (st.step()) return st.text(0);
+    st.reset();
     // Nobody signs in to it with a password: a random one is set and forgotten.
-    return createAccount(SampleAccountName, ContentCipher::hex(ContentCipher::randomBytes(16)));
+    if (auto id = createAccount(SampleAccountName, ContentCipher::hex(ContentCipher::randomBytes(16)))) return *id;
+    return st.step() ? st.text(0) : std::string();
 }
 
 void Commands::reportEvent(Call& c) {

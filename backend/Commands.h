@@ -11,11 +11,13 @@
 #include "ContentLinks.h"
 #include "Edits.h"
 #include "Exchange.h"
+#include "PasswordAttempts.h"
 #include "Queries.h"
 
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -39,7 +41,8 @@ public:
 
     // The account password hash (PBKDF2-HMAC-SHA256) with a fresh salt.
     static std::string hashPassword(const std::string& password, const std::string& salt);
-    std::string createAccount(const std::string& name, const std::string& password);  // answers the account id
+    // Answers the account id; nothing when the name is taken.
+    std::optional<std::string> createAccount(const std::string& name, const std::string& password);
     // An account name is an e-mail address: one "@" after a non-empty local part, and a domain whose first
     // two dot-separated pieces are not empty.
     static bool isEmailAddress(const std::string& text);
@@ -48,6 +51,9 @@ public:
     static constexpr std::int64_t PinFailureLimit = 10;      // wrong PIN answers in a row before lock-out
     static constexpr std::int64_t ChallengeLifetime = 300;   // seconds a PIN challenge can be answered
     static constexpr std::int64_t PasswordResetLifetime = 86400;
+    static constexpr std::int64_t PinChangeWindow = 600;     // seconds after a proof that an existing PIN may change
+    // Where a password reset's message goes: one file per account, "<account id>.txt", read by the developer.
+    std::string resetMailFolder() const;
 
     // Connected accounts: the stand-in talks to no service, so how a posted code or token fares is this
     // hook's answer (by default every one is accepted). A service that is unavailable for the moment makes
@@ -89,6 +95,20 @@ private:
     void providerParameters(Call& c);
     std::string accountAnswer(const std::string& accountId);
     std::optional<std::string> accountOf(const std::string& user);
+    static bool passwordMatches(const std::string& password, const std::string& salt, const std::string& hash);
+    void deliverResetToken(const std::string& account, const std::string& email, const std::string& token,
+                           std::int64_t expires, const std::string& origin);
+    void completePasswordReset(Call& c);
+
+    // Who a request acts for: an installation or an account id, and the account it is or is attached to.
+    struct Principal {
+        std::string identity;
+        std::optional<std::string> account;
+        const std::string& owner() const { return account ? *account : identity; }
+    };
+    Principal principal(const std::string& user);
+    bool speaksForDevice(const Principal& who, const std::string& device);
+    bool ownsProvider(const Principal& who, std::int64_t providerId);
 
     Archive& archive_;
     std::function<std::int64_t()> now_;
@@ -108,6 +128,7 @@ private:
         std::int64_t issued = 0;
     };
     std::map<std::string, Challenge> challenges_;  // session id -> last PIN challenge
+    PasswordAttempts attempts_;
     std::atomic<bool> attachSampleAccount_{false};
     std::string sampleAccountId();
     void reportEvent(Call& c);

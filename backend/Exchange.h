@@ -14,6 +14,7 @@ struct Exchange {
     std::function<std::string(const std::string&)> header;  // "" when absent
     std::string origin;                   // "https://127.0.0.1:PORT"
     std::string query;                    // the raw query of the target, without "?" ("" when none)
+    std::string peer;                     // the client's address
 
     int status = 200;
     std::string answer;

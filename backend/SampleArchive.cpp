@@ -815,7 +815,9 @@ private:
     void account() {
         // The sample person's account; its password is made here and kept beside the archive.
         std::string password = ContentCipher::hex(ContentCipher::randomBytes(9));
-        std::string id = commands_.createAccount("sample@murvel.local", password);
+        std::string id = commands_.createAccount("sample@murvel.local", password).value_or("");
+        // The sample person connected the sample's providers.
+        archive_.db().prepare("UPDATE providers SET owner = ?1 WHERE owner IS NULL").bind(1, id).run();
         std::string path = archive_.dataDir() + "/sample-account.txt";
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {

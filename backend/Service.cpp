@@ -108,6 +108,7 @@ void Service::start(int port) {
         ex.body = req.body;
         ex.header = [&req](const std::string& name) { return req.get_header_value(name); };
         ex.origin = "https://127.0.0.1:" + std::to_string(port_);
+        ex.peer = req.remote_addr;
         if (auto mark = req.target.find('?'); mark != std::string::npos) ex.query = req.target.substr(mark + 1);
         std::vector<std::string> parts;
         if (!splitPath(req.target, parts)) {

@@ -28,7 +28,12 @@ std::optional<bool> localBool(const std::string& key) {
 
 std::optional<std::int64_t> integerValue(const base::Value* value) {
     if (!value) return std::nullopt;
-    if (value->isNumber()) return static_cast<std::int64_t>(value->doubleValue());
+    if (const auto* whole = value->getInt()) return *whole;
+    if (const auto* number = value->getDouble()) {
+        // Truncated; a number no 64-bit integer holds (1e30, NaN) is no id.
+        if (!(*number > -9.2233720368547758e18 && *number < 9.2233720368547758e18)) return std::nullopt;
+        return static_cast<std::int64_t>(*number);
+    }
     if (const auto* text = value->getString()) {
         try {
             return std::stoll(*text);

@@ -1,8 +1,12 @@
 #include "services/PinCodeInformationManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <mutex>
+#include <optional>
 
 #include "base/Clock.h"
 #include "base/Crypto.h"
@@ -22,10 +26,38 @@ namespace {
 
 std::atomic<bool> processActivated{false};
 
+// The background and activation times this process noted, on the monotonic clock (nothing when not noted).
+struct MonotonicStamps {
+    std::mutex mutex;
+    std::optional<double> background, activated;
+};
+MonotonicStamps& stamps() {
+    static MonotonicStamps instance;
+    return instance;
+}
+
 base::UserDefaults& pinDefaults() { return base::UserDefaults::standard(); }
 double wallNow() { return base::Clock::current().now(); }
+double monotonicNow() { return base::Clock::current().monotonic(); }
 // Stored times are compared in whole seconds.
 double wholeSeconds(const char* key) { return std::trunc(pinDefaults().doubleForKey(key)); }
+
+// How long the application has been away: the wall-clock difference of the stored time, but never less than
+// the monotonic time this process measured. A wall clock that went back past the stored time tells nothing
+// of the time away: the lock is then as due as can be.
+double secondsAway(double now) {
+    double away = now - wholeSeconds(PinCodeInformationManager::TimestampKey);
+    if (away < 0) return std::numeric_limits<double>::infinity();
+    std::lock_guard lock(stamps().mutex);
+    if (stamps().background) away = std::max(away, monotonicNow() - *stamps().background);
+    return away;
+}
+
+// Seconds since the activation, monotonic when this process noted it.
+double secondsSinceActivation(double now, double activated) {
+    std::lock_guard lock(stamps().mutex);
+    return stamps().activated ? monotonicNow() - *stamps().activated : now - activated;
+}
 
 // The decoded challenge of an answer text: percent escapes removed, then strict base64; exactly 32 bytes.
 std::optional<base::Data> decodeChallenge(const std::string& text) {
@@ -260,7 +292,9 @@ void PinCodeInformationManager::updatePinCodeProtectionEnabled() {
     auto manager = create();
     manager->selfReference_ = manager;
     manager->sendChallengeWithCompletion([manager](bool success, const std::optional<base::Data>& challenge) {
-        if (success) pinDefaults().setBool(ProtectionEnabledKey, challenge.has_value());
+        // A challenge shows a PIN is registered. No challenge (404) turns nothing off: only a removal made from
+        // this device does, so a PIN removed behind its back leaves the lock on.
+        if (success && challenge) pinDefaults().setBool(ProtectionEnabledKey, true);
         manager->selfReference_.reset();
     });
 }
@@ -270,23 +304,34 @@ bool PinCodeInformationManager::pinCodeTimerExpired() {
     double activated = wholeSeconds(CheckActiveKey);
     if (activated == 0) return false;
     double now = wallNow();
-    if (now - activated > DecisionWindowSeconds) return false;
-    double background = wholeSeconds(TimestampKey);
-    return now - background >= LockAfterSeconds;
+    if (secondsSinceActivation(now, activated) > DecisionWindowSeconds) return false;
+    return secondsAway(now) >= LockAfterSeconds;
 }
 
 void PinCodeInformationManager::resetPinCodeTimer(bool forced) {
     if (forced) pinDefaults().setBool(ForcedKey, true);
     pinDefaults().setDouble(TimestampKey, wallNow());
+    std::lock_guard lock(stamps().mutex);
+    stamps().background = monotonicNow();
 }
 
 void PinCodeInformationManager::activatePinCodeCheck() {
     double now = wallNow();
     pinDefaults().setDouble(CheckActiveKey, now);
+    {
+        std::lock_guard lock(stamps().mutex);
+        stamps().activated = monotonicNow();
+    }
     bool launch = !processActivated.exchange(true);
+    if (launch && pinDefaults().loadedUnreadable()) {
+        // What the lock's state was is lost: it may have been on.
+        pinDefaults().setBool(ProtectionEnabledKey, true);
+        pinDefaults().setBool(ForcedKey, true);
+        return;
+    }
     if (!pinDefaults().boolForKey(ProtectionEnabledKey)) return;
     // Decided now, so that a slow sign-in cannot let the decision window pass unlocked.
-    if (launch || now - wholeSeconds(TimestampKey) >= LockAfterSeconds) pinDefaults().setBool(ForcedKey, true);
+    if (launch || secondsAway(now) >= LockAfterSeconds) pinDefaults().setBool(ForcedKey, true);
 }
 
 std::int64_t PinCodeInformationManager::getPinCodeRetryCount() { return pinDefaults().integerForKey(RetryCountKey); }
@@ -299,6 +344,11 @@ void PinCodeInformationManager::forgetAccountLock() {
     pinDefaults().setInteger(RetryCountKey, 0);
 }
 
-void PinCodeInformationManager::resetProcessState() { processActivated.store(false); }
+void PinCodeInformationManager::resetProcessState() {
+    processActivated.store(false);
+    std::lock_guard lock(stamps().mutex);
+    stamps().background.reset();
+    stamps().activated.reset();
+}
 
 }  // namespace murvel

@@ -12,7 +12,10 @@
 // The lock fails closed: a protection flag is written only after the backend accepted the change, an answer
 // that is not a 32-byte challenge is a failure (the flags stay), a registration that gets no answer fails
 // after RegistrationTimeout, and a lock that became due at an activation stays pending until a correct answer,
-// however long the sign-in takes.
+// however long the sign-in takes. Whether the lock is due is measured on the monotonic clock while the
+// process lives (a wall clock set back cannot shorten the time away), and lock state that could not be read at
+// launch counts as protection on with a lock pending. Only a removal this device made turns protection off:
+// a challenge answered 404 does not.
 #pragma once
 
 #include <cstdint>
@@ -71,13 +74,14 @@ public:
     static bool pinCodeTimerExpired();
     static void resetPinCodeTimer(bool forced);
     // Notes the activation time; with protection on, a lock that is due now (300 s in the background, or the
-    // first activation of the process) becomes a pending lock.
+    // first activation of the process) becomes a pending lock. At the first activation, settings that could not
+    // be read turn protection on with a lock pending.
     static void activatePinCodeCheck();
     static std::int64_t getPinCodeRetryCount();
     static void setPinCodeRetryCount(std::int64_t count);
     // The account left: its lock is no longer this device's (protection off, nothing pending, count 0).
     static void forgetAccountLock();
-    // Forget that this process has been activated (tests).
+    // Forget that this process has been activated and the times it noted (tests).
     static void resetProcessState();
 
 private:

@@ -80,6 +80,21 @@ bool Files::writeFileAtomically(const Path& path, std::string_view bytes, mode_t
     return ok;
 }
 
+std::optional<Files::Path> Files::writeNewFile(const Path& folder, std::string_view stem, std::string_view extension,
+                                        std::string_view bytes) {
+    std::string name = (folder / (std::string(stem) + "-XXXXXX")).string() + std::string(extension);
+    // O_CREAT | O_EXCL underneath, mode 0600: a name already there, a link included, is never opened.
+    int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    bool ok = writeAll(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(name.c_str());
+        return std::nullopt;
+    }
+    return Path(name);
+}
+
 bool Files::appendToFile(const Path& path, std::string_view bytes, mode_t mode) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return false;

@@ -42,6 +42,10 @@ public:
         return writeFileAtomically(path, data.view(), mode);
     }
     // Appends, creating the file with `mode` when it does not exist.
+    // Writes `bytes` to a new file of `folder` named stem + "-" + six random characters + extension, made
+    // exclusively (never an existing file, never through a link) with mode 0600; its path, or nothing.
+    static std::optional<Path> writeNewFile(const Path& folder, std::string_view stem, std::string_view extension,
+                                            std::string_view bytes);
     static bool appendToFile(const Path& path, std::string_view bytes, mode_t mode = 0600);
 
     // The entries of a folder (not "." and ".."), sorted by name; empty when the folder cannot be read.

@@ -200,6 +200,27 @@ private:
     std::uint32_t first_ = 0;     // the first key of the last object that had one
 };
 
+// Whether a number's magnitude is one or more (its first significant digit before the decimal point, after
+// its exponent is applied); read from its text, for numbers out of a double's range.
+bool beyondOne(std::string_view number) {
+    const std::size_t exponentAt = number.find_first_of("eE");
+    const std::string_view significand = number.substr(0, exponentAt);
+    long long exponent = 0;
+    if (exponentAt != std::string_view::npos) {
+        std::size_t i = exponentAt + 1;
+        const bool negative = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+        for (; i < number.size(); ++i) exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000'000LL);
+        if (negative) exponent = -exponent;
+    }
+    const std::size_t point = std::min(significand.find('.'), significand.size());
+    const std::size_t first = significand.find_first_of("123456789");
+    if (first == std::string_view::npos) return false;  // zero
+    const long long magnitude = first < point ? static_cast<long long>(point - first)
+                                              : -static_cast<long long>(first - point - 1);
+    return magnitude + exponent > 0;
+}
+
 // Builds Values straight from the reader's events. Finished values, and the keys of object members right before
 // their values, wait on one stack until their container ends: a member's key and value lie there exactly as a
 // dictionary entry. The container is then made in one go with its exact size, in memory of the reading's
@@ -224,6 +245,27 @@ public:
         return push(static_cast<double>(u));
     }
     bool Double(double d) { return push(d); }
+    // Numbers arrive as their text and are converted here: the reader's own conversion is undefined for some
+    // (a zero significand with a large exponent, long digit runs with one). Whole numbers within 64 bits are
+    // integers, every other number the nearest double; one too small for a double is zero, one too large an error.
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        const char* end = text + length;
+        const std::string_view number(text, length);
+        if (number.find_first_of(".eE") == std::string_view::npos) {
+            std::int64_t whole = 0;
+            auto [stop, failure] = std::from_chars(text, end, whole);
+            if (failure == std::errc() && stop == end) return push(whole);
+        }
+        double d = 0;
+        auto [stop, failure] = std::from_chars(text, end, d);
+        const auto offset = static_cast<std::size_t>(text - stream_.head_);
+        if (failure == std::errc::result_out_of_range && stop == end) {
+            if (!beyondOne(number)) return push(number.front() == '-' ? -0.0 : 0.0);
+            return fail("Number too big to be stored in double.", offset);
+        }
+        if (failure != std::errc() || stop != end) return fail("Invalid number.", offset);
+        return push(d);
+    }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         bool ascii;
         auto* value = new (reserve(sizeof(Value)))
@@ -417,9 +459,9 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
     rapidjson::InsituStringStream stream(copy.get());
     Builder builder(stream, text.data(), text.size(), std::min(options.maxDepth, kDepthCeiling));
     rapidjson::Reader reader;
-    // Full precision: every number with a fraction or an exponent reads as the nearest double, so that written
-    // doubles read back the same. (The reader checks UTF-8 apart, on the texts it hands over.)
-    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+    // Numbers come as text, converted by the builder to the nearest double (so that written doubles read back
+    // the same) or an integer. (The reader checks UTF-8 apart, on the texts it hands over.)
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult parsed;
     try {
         parsed = reader.Parse<kFlags>(stream, builder);

@@ -101,6 +101,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
         values_ = restored(*value).dictionary();
     } else {
         // Start afresh; the next change writes a sound file over the broken one.
+        loadedUnreadable_ = true;
         base::Log::warning("UserDefaults: ignoring unreadable %s (%s at %zu)", file_->c_str(),
                      value ? "not an object" : error.message.c_str(), error.offset);
     }

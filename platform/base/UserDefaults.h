@@ -53,6 +53,9 @@ public:
     bool synchronize();
 
     const std::optional<std::filesystem::path>& file() const { return file_; }
+    // The file was there at load but held no readable settings (cut short, empty, not an object): what it
+    // held is lost, and a reader whose safe default is not "absent" can tell.
+    bool loadedUnreadable() const { return loadedUnreadable_; }
 
 private:
     bool writeLocked();
@@ -61,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     Dictionary values_;
     bool dirty_ = false;
+    bool loadedUnreadable_ = false;
 };
 
 }  // namespace base

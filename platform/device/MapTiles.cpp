@@ -141,7 +141,10 @@ void MapTiles::fetch(const Key& key) {
         return;
     }
     std::weak_ptr<MapTiles> weak = shared_from_this();
-    session_->get(*url, {}, [weak, key](net::Result result) {
+    net::Request request;
+    request.url = *url;
+    request.maxBytes = maxTileBytes;  // a larger answer is cut off as it arrives, not held whole first
+    session_->dataTask(std::move(request), [weak, key](net::Result result) {
         std::shared_ptr<gfx::Image> image;
         if (!result.error && result.response && result.response->status == 200) image = decodeTile(result.response->body);
         auto self = weak.lock();

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 
+#include "base/DispatchQueue.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "base/Text.h"
 #include "device/URLOpener.h"
 #include "gfx/Font.h"
@@ -59,6 +63,37 @@ struct PopplerDocument {
     ::PopplerDocument* document = nullptr;
 };
 
+// A page drawn `width` points wide on white, at `scale` or lower so that it keeps within the pixel budget.
+std::shared_ptr<gfx::Image> drawPage(::PopplerDocument* document, int index, double width, double scale) {
+    if (!document || index < 0 || index >= poppler_document_get_n_pages(document) || !(width > 0) || !(scale > 0))
+        return nullptr;
+    PopplerPage* page = poppler_document_get_page(document, index);
+    if (!page) return nullptr;
+    double pageWidth = 0, pageHeight = 0;
+    poppler_page_get_size(page, &pageWidth, &pageHeight);
+    std::shared_ptr<gfx::Image> image;
+    if (pageWidth > 0 && pageHeight > 0 && std::isfinite(pageHeight / pageWidth)) {
+        const double aspect = pageHeight / pageWidth;
+        scale = std::min({scale, std::sqrt(PreviewController::kMaxPagePixels / aspect) / width,
+                          gfx::Image::kMaxSide / width, gfx::Image::kMaxSide / (width * aspect)});
+        int pixelWidth = static_cast<int>(std::lround(width * scale));
+        int pixelHeight = static_cast<int>(std::lround(width * scale * aspect));
+        image = pixelWidth > 0 && pixelHeight > 0 ? gfx::Image::create(pixelWidth, pixelHeight, scale) : nullptr;
+        if (image) {
+            cairo_surface_flush(image->surface());
+            cairo_t* cr = cairo_create(image->surface());
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            cairo_scale(cr, pixelWidth / pageWidth, pixelHeight / pageHeight);
+            poppler_page_render(page, cr);
+            cairo_destroy(cr);
+            cairo_surface_mark_dirty(image->surface());
+        }
+    }
+    g_object_unref(page);
+    return image;
+}
+
 bool looksLikeText(const std::string& bytes) {
     if (bytes.find('\0') != std::string::npos) return false;
     // A cut in the middle of a character at the end of the prefix is no reason to refuse the text.
@@ -87,30 +122,41 @@ int PreviewController::pdfPageCount(const std::filesystem::path& path) {
 std::shared_ptr<gfx::Image> PreviewController::renderPdfPage(const std::filesystem::path& path, int index, double width,
                                                              double scale) {
     PopplerDocument pdf(path);
-    if (!pdf.document || index < 0 || index >= poppler_document_get_n_pages(pdf.document) || width <= 0 || scale <= 0)
-        return nullptr;
-    PopplerPage* page = poppler_document_get_page(pdf.document, index);
-    if (!page) return nullptr;
-    double pageWidth = 0, pageHeight = 0;
-    poppler_page_get_size(page, &pageWidth, &pageHeight);
-    std::shared_ptr<gfx::Image> image;
-    if (pageWidth > 0 && pageHeight > 0) {
-        int pixelWidth = static_cast<int>(std::lround(width * scale));
-        int pixelHeight = static_cast<int>(std::lround(width * scale * pageHeight / pageWidth));
-        image = gfx::Image::create(pixelWidth, pixelHeight, scale);
-        if (image) {
-            cairo_surface_flush(image->surface());
-            cairo_t* cr = cairo_create(image->surface());
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_paint(cr);
-            cairo_scale(cr, pixelWidth / pageWidth, pixelHeight / pageHeight);
-            poppler_page_render(page, cr);
-            cairo_destroy(cr);
-            cairo_surface_mark_dirty(image->surface());
-        }
+    return drawPage(pdf.document, index, width, scale);
+}
+
+// The document shown: opened once, and touched only on its own queue (poppler's documents are not for two
+// threads at once). `wanted` holds, for each page, the ticket of the drawing wanted now (0: none), so that a
+// page that left the screen before its turn is not drawn.
+struct PreviewController::Pdf {
+    explicit Pdf(std::filesystem::path file) : path(std::move(file)) {}
+    ~Pdf() {
+        if (document) g_object_unref(document);
     }
-    g_object_unref(page);
-    return image;
+    Pdf(const Pdf&) = delete;
+    Pdf& operator=(const Pdf&) = delete;
+    std::filesystem::path path;
+    std::shared_ptr<base::DispatchQueue> queue = base::DispatchQueue::serial("device.PreviewController.pdf");
+    ::PopplerDocument* document = nullptr;  // on the queue only
+    std::mutex mutex;
+    std::map<int, std::uint64_t> wanted;  // guarded by `mutex`
+    std::uint64_t nextTicket = 0;         // main thread
+    bool stalled = false;                 // main thread: a page went past its time-out, nothing more is drawn
+    bool isWanted(int index, std::uint64_t ticket) {
+        std::lock_guard lock(mutex);
+        auto found = wanted.find(index);
+        return found != wanted.end() && found->second == ticket;
+    }
+    void want(int index, std::uint64_t ticket) {
+        std::lock_guard lock(mutex);
+        if (ticket == 0) wanted.erase(index);
+        else wanted[index] = ticket;
+    }
+};
+
+std::shared_ptr<views::ImageView> PreviewController::pageView(int index) const {
+    auto found = pages_.find(index);
+    return found == pages_.end() ? nullptr : found->second.view;
 }
 
 std::string PreviewController::formattedSize(std::uintmax_t bytes) {
@@ -177,10 +223,14 @@ void PreviewController::reloadData() {
 }
 
 void PreviewController::rebuildContent() {
-    for (auto& page : pages_) page->removeFromSuperview();
+    for (auto& [index, page] : pages_) page.view->removeFromSuperview();
     pages_.clear();
-    pageAspect_.clear();
-    drawnWidth_.clear();
+    if (pdf_) {
+        std::lock_guard lock(pdf_->mutex);
+        pdf_->wanted.clear();  // nothing of the old document is drawn any more
+    }
+    pdf_.reset();
+    pageCount_ = 0;
     if (body_) body_->removeFromSuperview();
     body_.reset();
     openButton_.reset();
@@ -189,31 +239,35 @@ void PreviewController::rebuildContent() {
     auto path = item_->previewItemURL();
     kind_ = kindOfFile(path);
     if (kind_ == Kind::Pdf) {
-        PopplerDocument pdf(path);
-        int count = pdf.document ? poppler_document_get_n_pages(pdf.document) : 0;
-        for (int i = 0; i < count; ++i) {
-            PopplerPage* page = poppler_document_get_page(pdf.document, i);
-            double w = 0, h = 0;
-            if (page) {
-                poppler_page_get_size(page, &w, &h);
-                g_object_unref(page);
+        // Opened on the document's queue; the pages follow once it answers.
+        auto pdf = std::make_shared<Pdf>(path);
+        pdf_ = pdf;
+        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        pdf->queue->async([weak, pdf] {
+            PopplerDocument opened(pdf->path);
+            std::swap(pdf->document, opened.document);
+            ::PopplerDocument* document = pdf->document;
+            const int count = document ? poppler_document_get_n_pages(document) : 0;
+            double aspect = 1.4142;
+            if (count > 0) {
+                if (PopplerPage* first = poppler_document_get_page(document, 0)) {
+                    double w = 0, h = 0;
+                    poppler_page_get_size(first, &w, &h);
+                    g_object_unref(first);
+                    if (w > 0 && h > 0 && std::isfinite(h / w)) aspect = std::clamp(h / w, 0.05, 20.0);
+                }
             }
-            auto pageView = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
-            pageView->setBackgroundColor(gfx::Color::white());
-            pageView->setContentMode(views::ContentMode::ScaleToFill);
-            content_->addSubview(pageView);
-            pages_.push_back(pageView);
-            pageAspect_.push_back(w > 0 && h > 0 ? h / w : 1.4142);
-            drawnWidth_.push_back(0);
-        }
-        // A PDF that cannot be read (a password, a broken file) is offered like any other file.
-        if (count == 0) kind_ = Kind::Other;
+            base::DispatchQueue::main()->async([weak, pdf, count, aspect] {
+                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock())) self->pdfOpened(pdf, count, aspect);
+            });
+        });
+        return;
     }
     if (kind_ == Kind::Image) {
-        std::ifstream file(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        // Decoded no larger than the screen can show (the larger side of the screen in pixels, twice).
-        picture_ = gfx::Image::thumbnailFromData(bytes, 2 * 2532);
+        // Read up to a bound, and decoded no larger than the screen can show (the larger side of the screen in
+        // pixels, twice).
+        auto bytes = base::Files::readRegularFile(path, kMaxPictureBytes);
+        if (bytes) picture_ = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(bytes->bytes(), bytes->size()), 2 * 2532);
         if (picture_) {
             auto image = std::make_shared<views::ImageView>(picture_);
             image->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -235,7 +289,29 @@ void PreviewController::rebuildContent() {
         body_->setBackgroundColor(gfx::Color::white());
         body_->addSubview(label);
     }
-    if (kind_ == Kind::Other) {
+    if (kind_ == Kind::Other) showFileCard();
+    if (body_) content_->addSubview(body_);
+}
+
+void PreviewController::pdfOpened(const std::shared_ptr<Pdf>& pdf, int count, double aspect) {
+    if (pdf != pdf_) return;  // another item since
+    if (count == 0) {
+        // A PDF that cannot be read (a password, a broken file) is offered like any other file.
+        pdf_.reset();
+        kind_ = Kind::Other;
+        showFileCard();
+        if (body_) content_->addSubview(body_);
+    } else {
+        pageCount_ = count;
+        pageAspect_ = aspect;
+    }
+    laidOutWidth_ = -1;
+    view()->setNeedsLayout();
+}
+
+void PreviewController::showFileCard() {
+    auto path = item_->previewItemURL();
+    {
         std::error_code error;
         auto size = std::filesystem::file_size(path, error);
         auto card = views::View::create();
@@ -268,7 +344,6 @@ void PreviewController::rebuildContent() {
         card->addSubview(openButton_);
         body_ = card;
     }
-    if (body_) content_->addSubview(body_);
 }
 
 void PreviewController::openExternally() {
@@ -310,13 +385,12 @@ void PreviewController::layoutContent() {
     double width = view()->bounds().width();
     double visibleHeight = view()->bounds().height() - content_->contentInset().top - content_->contentInset().bottom;
     double y = 0;
-    if (!pages_.empty()) {
-        double pageWidth = width - 2 * kPageMargin;
-        y = kPageMargin;
-        for (std::size_t i = 0; i < pages_.size(); ++i) {
-            double h = std::round(pageWidth * pageAspect_[i]);
-            pages_[i]->setFrame(gfx::Rect{kPageMargin, y, pageWidth, h});
-            y += h + kPageMargin;
+    if (pageCount_ > 0) {
+        // Every page has the first page's shape; only the pages near the screen have views.
+        y = kPageMargin + pageCount_ * pageSlot();
+        for (auto& [index, page] : pages_) {
+            page.view->setFrame(gfx::Rect{kPageMargin, kPageMargin + index * pageSlot(), width - 2 * kPageMargin,
+                                          pageSlot() - kPageMargin});
         }
     } else if (kind_ == Kind::Text && body_) {
         double w = width - 2 * kTextMargin;
@@ -341,26 +415,73 @@ void PreviewController::layoutContent() {
 
 void PreviewController::scrollViewDidScroll(views::ScrollView&) { drawVisiblePages(); }
 
+double PreviewController::pageSlot() {
+    const double pageWidth = view()->bounds().width() - 2 * kPageMargin;
+    return std::max(1.0, std::round(pageWidth * pageAspect_)) + kPageMargin;
+}
+
 void PreviewController::drawVisiblePages() {
-    if (pages_.empty() || !item_) return;
+    if (pageCount_ == 0 || !pdf_ || !item_) return;
     gfx::Rect visible = content_->bounds();
-    double margin = visible.height();  // the page above and below the screen as well
-    double scale = views::Screen::main().scale();
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        gfx::Rect frame = pages_[i]->frame();
-        bool near = frame.maxY() >= visible.minY() - margin && frame.minY() <= visible.maxY() + margin;
-        if (!near) {
-            // Far pages give their pixels back.
-            if (drawnWidth_[i] != 0) {
-                pages_[i]->setImage(nullptr);
-                drawnWidth_[i] = 0;
-            }
+    const double margin = visible.height();  // the page above and below the screen as well
+    const double slot = pageSlot();
+    const int first = static_cast<int>(std::clamp(std::floor((visible.minY() - margin - kPageMargin) / slot), 0.0,
+                                                  static_cast<double>(pageCount_ - 1)));
+    const int last = static_cast<int>(std::clamp(std::floor((visible.maxY() + margin - kPageMargin) / slot), 0.0,
+                                                 static_cast<double>(pageCount_ - 1)));
+    // Far pages go, with their pixels and any drawing not begun.
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        if (it->first >= first && it->first <= last) {
+            ++it;
             continue;
         }
-        if (drawnWidth_[i] == frame.width()) continue;
-        pages_[i]->setImage(renderPdfPage(item_->previewItemURL(), static_cast<int>(i), frame.width(), scale));
-        drawnWidth_[i] = frame.width();
+        it->second.view->removeFromSuperview();
+        pdf_->want(it->first, 0);
+        it = pages_.erase(it);
     }
+    const double width = view()->bounds().width() - 2 * kPageMargin;
+    const double scale = views::Screen::main().scale();
+    for (int index = first; index <= last; ++index) {
+        Page& page = pages_[index];
+        if (!page.view) {
+            page.view = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
+            page.view->setBackgroundColor(gfx::Color::white());
+            page.view->setContentMode(views::ContentMode::ScaleToFill);
+            page.view->setFrame(gfx::Rect{kPageMargin, kPageMargin + index * slot, width, slot - kPageMargin});
+            content_->addSubview(page.view);
+        }
+        if (page.drawnWidth == width || pdf_->stalled) continue;
+        page.drawnWidth = width;
+        const std::uint64_t ticket = ++pdf_->nextTicket;
+        pdf_->want(index, ticket);
+        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        auto pdf = pdf_;
+        pdf->queue->async([weak, pdf, index, ticket, width, scale] {
+            if (!pdf->isWanted(index, ticket)) return;  // it left the screen before its turn
+            auto image = drawPage(pdf->document, index, width, scale);
+            base::DispatchQueue::main()->async([weak, pdf, index, ticket, image] {
+                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock()))
+                    self->pageDrawn(pdf, index, ticket, image);
+            });
+        });
+        // A page that takes too long stays blank, and the document draws nothing more: its pages cost more
+        // than a preview may.
+        base::DispatchQueue::main()->asyncAfter(kPageTimeout, [pdf, index, ticket] {
+            if (!pdf->isWanted(index, ticket)) return;
+            pdf->stalled = true;
+            pdf->want(index, 0);
+            base::Log::warning("Preview: page %d took longer than %.0f s to draw; no more pages are drawn", index + 1,
+                               kPageTimeout);
+        });
+    }
+}
+
+void PreviewController::pageDrawn(const std::shared_ptr<Pdf>& pdf, int index, std::uint64_t ticket,
+                                  std::shared_ptr<gfx::Image> image) {
+    if (pdf != pdf_ || !pdf->isWanted(index, ticket)) return;  // gone from the screen, timed out, or replaced
+    pdf->want(index, 0);
+    auto found = pages_.find(index);
+    if (found != pages_.end()) found->second.view->setImage(std::move(image));
 }
 
 }  // namespace device

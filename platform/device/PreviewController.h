@@ -1,12 +1,16 @@
 // The document preview: shows one local file under a dark bar with its title. PDF pages are drawn by poppler
-// with cairo (each page when it comes near the screen), plain text and pictures (JPEG, PNG, GIF) are shown as
-// they are; any other file shows its name, size and type with a button that hands it to the desktop's own
+// with cairo, off the main thread: the document is opened once on a queue of its own and kept while shown, and
+// each page is drawn when it comes near the screen, within a pixel budget and a time-out (a page that takes
+// longer stays blank and ends the drawing of that document's pages). Page views exist only for the pages near
+// the screen, so a document of any number of pages costs what the screen shows. Plain text and pictures
+// (JPEG, PNG, GIF, read up to kMaxPictureBytes) are shown as they are; any other file shows its name, size and type with a button that hands it to the desktop's own
 // application for its type ("xdg-open", the path as its one argument). The bar shows the navigation item's
 // left buttons, which the owner adds.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +45,9 @@ public:
     enum class Kind { Pdf, Text, Image, Other };
     static constexpr double kBarHeight = 44;
     static constexpr std::size_t kMaxTextBytes = 512 * 1024;
+    static constexpr std::uint64_t kMaxPictureBytes = 64ull << 20;
+    static constexpr double kMaxPagePixels = 16e6;   // a drawn page's pixels at most (the scale gives way)
+    static constexpr double kPageTimeout = 10;       // seconds a page may take to draw
 
     std::shared_ptr<PreviewItem> item() const { return item_; }
     void setItem(std::shared_ptr<PreviewItem> item);
@@ -51,8 +58,8 @@ public:
     static Kind kindOfFile(const std::filesystem::path& path);
     // The number of pages of a PDF file, 0 when it cannot be read.
     static int pdfPageCount(const std::filesystem::path& path);
-    // Page `index` of a PDF file drawn `width` points wide at `scale` pixels per point on white; nullptr when
-    // the file or the page cannot be read.
+    // Page `index` of a PDF file drawn `width` points wide at `scale` pixels per point on white (the scale
+    // lowered to keep within kMaxPagePixels); nullptr when the file or the page cannot be read.
     static std::shared_ptr<gfx::Image> renderPdfPage(const std::filesystem::path& path, int index, double width, double scale);
     // "12 KB", "3.4 MB".
     static std::string formattedSize(std::uintmax_t bytes);
@@ -66,8 +73,10 @@ public:
     const std::shared_ptr<views::View>& barView() const { return bar_; }
     const std::shared_ptr<views::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<views::ScrollView>& contentView() const { return content_; }
-    // PDF: the page views (drawn when near the screen); empty for other kinds.
-    const std::vector<std::shared_ptr<views::ImageView>>& pageViews() const { return pages_; }
+    // PDF: the number of pages (0 for other kinds, and until the document has been opened), and the view of
+    // page `index` while it is near the screen (nullptr otherwise).
+    int pageCount() const { return pageCount_; }
+    std::shared_ptr<views::ImageView> pageView(int index) const;
     const std::shared_ptr<views::Button>& openButton() const { return openButton_; }
     // Hands the file to the desktop's application (the "Open" button).
     void openExternally();
@@ -80,9 +89,14 @@ public:
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
 
 private:
+    struct Pdf;
     void rebuildContent();
+    void showFileCard();
+    void pdfOpened(const std::shared_ptr<Pdf>& pdf, int count, double aspect);
     void layoutContent();
     void drawVisiblePages();
+    void pageDrawn(const std::shared_ptr<Pdf>& pdf, int index, std::uint64_t ticket, std::shared_ptr<gfx::Image> image);
+    double pageSlot();  // the height of one page and its margin
 
     std::shared_ptr<PreviewItem> item_;
     views::NavigationItem navigationItem_;
@@ -90,9 +104,14 @@ private:
     std::shared_ptr<views::View> bar_;
     std::shared_ptr<views::Label> titleLabel_;
     std::shared_ptr<views::ScrollView> content_;
-    std::vector<std::shared_ptr<views::ImageView>> pages_;
-    std::vector<double> pageAspect_;  // height / width of each PDF page
-    std::vector<double> drawnWidth_;  // the width each page was drawn at (0: not drawn)
+    std::shared_ptr<Pdf> pdf_;
+    int pageCount_ = 0;
+    double pageAspect_ = 1.4142;  // height / width of the pages (the first page's)
+    struct Page {
+        std::shared_ptr<views::ImageView> view;
+        double drawnWidth = 0;  // the width it was drawn (or is being drawn) at
+    };
+    std::map<int, Page> pages_;  // the pages near the screen
     std::shared_ptr<views::View> body_;  // text, picture or the file card
     std::shared_ptr<views::Button> openButton_;
     std::shared_ptr<gfx::Image> picture_;

@@ -11,9 +11,10 @@
 
 #include <unistd.h>
 
-#include <fstream>
 
+#include "base/AppPaths.h"
 #include "base/DispatchQueue.h"
+#include "base/Files.h"
 #include "base/Log.h"
 #include "base/Timer.h"
 #include "net/HttpSession.h"
@@ -32,7 +33,6 @@ namespace {
 std::atomic<bool> audioOutput{true};
 std::atomic<bool> realTime{true};
 std::atomic<bool> networkLoading{false};
-std::atomic<unsigned> downloadCounter{0};
 constexpr double BusInterval = 1.0 / 30;
 
 // The local file a URL names, or nothing.
@@ -229,20 +229,16 @@ void VideoPlayer::download() {
                 setStatus(PlayerStatus::failed);
                 return;
             }
-            std::error_code ec;
-            auto file = std::filesystem::temp_directory_path(ec) /
-                        ("murvel-video-" + std::to_string(::getpid()) + "-" + std::to_string(++downloadCounter) + ".mp4");
-            std::ofstream out(file, std::ios::binary);
+            // A new file of the application's own temporary folder, made exclusively and readable by this user only.
             const auto& body = result.response->body;
-            out.write(reinterpret_cast<const char*>(body.bytes()), static_cast<std::streamsize>(body.size()));
-            out.close();
-            if (!out) {
-                std::filesystem::remove(file, ec);
+            auto file = base::Files::writeNewFile(base::AppPaths::temporary(), "video", ".mp4", body.view());
+            if (!file) {
+                base::Log::warning("Video: no temporary file for %s", url_.c_str());
                 setStatus(PlayerStatus::failed);
                 return;
             }
-            downloaded_ = file;
-            loadFile(file);
+            downloaded_ = *file;
+            loadFile(*file);
         });
     });
 }

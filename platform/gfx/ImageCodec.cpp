@@ -1,6 +1,7 @@
 #include "gfx/ImageCodec.h"
 
 #include "gfx/BitmapMemory.h"
+#include "gfx/HeifLayout.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -115,6 +116,12 @@ struct HeifFile {
     bool open(std::span<const std::uint8_t> bytes) {
         static const bool initialised = [] { return heif_init(nullptr).code == heif_error_Ok; }();
         if (!initialised || bytes.empty()) return false;
+        // The decoder allocates a grid's or an overlay's whole canvas, whatever the primary image's extent
+        // says, and decodes each tile whole: every size the file asks for must be within the bounds.
+        auto layout = HeifLayout::read(bytes);
+        if (!layout) return false;
+        for (const auto& size : layout->sizes)
+            if (!sizeAllowed(size.width, size.height)) return false;
         context = heif_context_alloc();
         if (!context) return false;
         heif_context_set_maximum_image_size_limit(context, Image::kMaxSide);

@@ -421,7 +421,7 @@ void CurlTransport::Core::start(std::unique_ptr<Transfer> transfer) {
     transfer->lastActivity = std::chrono::steady_clock::now();
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
-    transfer->maxBytes = maxAnswerBytes();
+    transfer->maxBytes = request.maxBytes > 0 ? std::min(request.maxBytes, maxAnswerBytes()) : maxAnswerBytes();
     transfer->url = request.url.removingFragment().absoluteString();
     Transfer* t = transfer.get();
 

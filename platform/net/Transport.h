@@ -27,6 +27,9 @@ struct Request {
     // (-1001); 0: none. A slow but moving transfer is not cut off.
     double timeout = 60;
     bool followRedirects = false;  // redirects are answers unless asked for
+    // The most body bytes this request takes (0: the transport's own bound); a larger answer is cut off
+    // as it arrives and fails with DataLengthExceedsMaximum.
+    std::size_t maxBytes = 0;
 };
 
 struct Response {

@@ -57,6 +57,8 @@ TEST_F(AccountTest, AccountCommandsRefuseWithTheTextsTheClientTellsApart) {
         }
     }
     EXPECT_EQ(call("deleteaccount", {b64("secret1")}).status, 200);
+    EXPECT_EQ(call("storage").status, 404);  // the installation's session ended with its account
+    session = json(client->get("/Vello/signin/" + device + "/Murvel/1.0/1").body)[1].GetString();
     EXPECT_EQ(call("attachaccount", {"anna@example.com", b64("secret1"), device}).status, 403);
 }
 

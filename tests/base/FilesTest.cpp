@@ -38,6 +38,24 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporaries) {
     EXPECT_FALSE(Files::readFile(root() / "missing" / "x"));
 }
 
+TEST_F(FilesTest, NewFilesAreMadeExclusivelyAndPrivately) {
+    // A planted link or file of the name's form is never written through: every write makes a new name.
+    const auto folder = AppPaths::temporary();
+    const auto target = root() / "target";
+    ASSERT_TRUE(Files::writeFileAtomically(target, "keep"));
+    std::filesystem::create_symlink(target, folder / "video-XXXXXX.mp4");
+    auto first = Files::writeNewFile(folder, "video", ".mp4", "one");
+    auto second = Files::writeNewFile(folder, "video", ".mp4", "two");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(first->parent_path(), folder);
+    EXPECT_EQ(first->extension(), ".mp4");
+    EXPECT_EQ(Files::readFile(*first)->toString(), "one");
+    EXPECT_EQ(modeOf(*first), 0600u);
+    EXPECT_EQ(Files::readFile(target)->toString(), "keep");
+    EXPECT_FALSE(Files::writeNewFile(root() / "missing", "video", ".mp4", "x"));
+}
+
 TEST_F(FilesTest, AppendCreatesThenAppends) {
     auto file = root() / "log.txt";
     ASSERT_TRUE(Files::appendToFile(file, "one\n"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -31,6 +32,7 @@ std::string manyKeys(int count, const std::string& tail) {
 }  // namespace
 
 TEST(JsonTest, ReadsValidDocuments) {
+    const std::string longDigits = "1" + std::string(299, '2');
     struct Case {
         std::string text;
         Value expected;
@@ -50,6 +52,10 @@ TEST(JsonTest, ReadsValidDocuments) {
          Array{999999999999999999LL, -999999999999999999LL, 1000000000000000000LL, 0, 0.1, -0.5}, {}},
         {"[12345678901234.5,1234567890123456.7,0.30000000000000004,123456789012345678901]",
          Array{12345678901234.5, 1234567890123456.7, 0.30000000000000004, 123456789012345678901.0}, {}},
+        // A zero with any exponent, and long significands with large exponents, read without overflow.
+        {"[0e-46,0e111,0e-324,-0e-5,0.0e-2147483647," + longDigits + "e-400," + longDigits + "e-2147483647,0." +
+             std::string(500, '0') + "1e300]",
+         Array{0.0, 0.0, 0.0, -0.0, 0.0, std::strtod((longDigits + "e-400").c_str(), nullptr), 0.0, 1e-201}, {}},
         {R"(["\u00e9\ud83d\ude00\n\"\\\/","é"])", Array{"é\xF0\x9F\x98\x80\n\"\\/", "é"}, {}},
         {R"(["a\u0000b"])", Array{std::string("a\0b", 3)}, {}},
         {"\"text\"", "text", fragments},
@@ -119,6 +125,7 @@ TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
         {R"(["\u12g4"])", 2, {}},
         {"[\"a\x01\"]", 3, {}},             // raw control character
         {"[1e999]", 1, {}},
+        {"[0,17976931348623159e292]", 3, {}},  // beyond the largest double by its significand
         {std::string("[1]\0", 4), 3, {}},
         {nested(513), 512, {}},
         {nested(4), 3, {.maxDepth = 3}},

@@ -82,6 +82,20 @@ protected:
                 res.status = 404;
                 return;
             }
+            if (tile == "2/1/1") {
+                // A tile that never ends (64 MB in chunks): the client must stop taking it past its bound.
+                res.set_chunked_content_provider("image/png", [this](std::size_t, httplib::DataSink& sink) {
+                    static const std::string chunk(64 * 1024, 'x');
+                    if (sent >= (std::size_t{64} << 20)) {
+                        sink.done();
+                        return true;
+                    }
+                    if (!sink.write(chunk.data(), chunk.size())) return false;
+                    sent += chunk.size();
+                    return true;
+                });
+                return;
+            }
             if (tile == "2/3/2") {
                 res.set_content("<html>not a picture</html>", "text/html");
                 return;
@@ -114,6 +128,7 @@ protected:
     std::string png = tilePng(gfx::Color(0.9, 0.1, 0.6, 1));
     std::string address;
     std::atomic<int> requests{0};
+    std::atomic<std::size_t> sent{0};
 };
 
 TEST_F(MapTilesTest, FetchesOnceThenServesFromMemoryAndFromTheDiskCache) {
@@ -163,6 +178,12 @@ TEST_F(MapTilesTest, FailedTilesAreNotAskedForAgainAndTheCacheKeepsItsBound) {
     for (const auto& entry : base::Files::listDirectory(tiles->cacheFolder())) total += entry.size;
     EXPECT_LE(total, png.size() * 3);
     EXPECT_TRUE(base::Files::fileExists(tiles->cacheFolder() / "2-3-0"));  // the newest stays
+
+    // A tile far over its bound fails while it arrives: the transfer ends a little past the bound (what the
+    // socket buffers held), not after the whole answer.
+    EXPECT_FALSE(await(*tiles, 2, 1, 1));
+    EXPECT_LT(sent.load(), std::size_t{16} << 20);
+    EXPECT_FALSE(base::Files::fileExists(tiles->cacheFolder() / "2-1-1"));
 }
 
 TEST_F(MapTilesTest, TheMapDrawsArrivedTilesOverItsOwnAndAsksForEachOnce) {

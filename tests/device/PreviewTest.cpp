@@ -73,8 +73,15 @@ protected:
         auto preview = std::make_shared<PreviewController>();
         preview->setItem(std::make_shared<FileItem>(path, std::move(title)));
         preview->view()->setFrame({0, 0, 390, 844});
-        preview->view()->layoutIfNeeded();
+        settle(*preview);
         return preview;
+    }
+    // Lets the document's queue open it and draw, and lays out what it answered.
+    void settle(PreviewController& preview) {
+        preview.view()->layoutIfNeeded();
+        runUntilIdle();
+        preview.view()->layoutIfNeeded();
+        runUntilIdle();
     }
     std::filesystem::path folder;
 };
@@ -107,15 +114,16 @@ TEST_F(PreviewTest, TwoPagePdfIsDrawnPageByPage) {
     EXPECT_EQ(PreviewController::pdfPageCount(path), 2);
     auto preview = show(path, std::string("Quarterly plan"));
     ASSERT_EQ(preview->kind(), PreviewController::Kind::Pdf);
-    ASSERT_EQ(preview->pageViews().size(), 2u);
+    ASSERT_EQ(preview->pageCount(), 2);
+    ASSERT_TRUE(preview->pageView(0) && preview->pageView(1));
     EXPECT_EQ(preview->titleLabel()->text(), "Quarterly plan");
     // Pages keep the paper's shape at the width of the screen less the margins.
-    auto page = preview->pageViews()[0]->frame();
+    auto page = preview->pageView(0)->frame();
     EXPECT_DOUBLE_EQ(page.width(), 390 - 16);
     EXPECT_NEAR(page.height() / page.width(), 842.0 / 595, 0.01);
     // Both pages are near the screen, so both are drawn, at the screen's scale.
-    auto first = preview->pageViews()[0]->image();
-    auto second = preview->pageViews()[1]->image();
+    auto first = preview->pageView(0)->image();
+    auto second = preview->pageView(1)->image();
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
     EXPECT_EQ(first->pixelWidth(), 374 * 3);
@@ -137,6 +145,63 @@ TEST_F(PreviewTest, TwoPagePdfIsDrawnPageByPage) {
     // Out of range or unreadable pages draw nothing.
     EXPECT_EQ(PreviewController::renderPdfPage(path, 2, 374, 3), nullptr);
     EXPECT_EQ(PreviewController::renderPdfPage(folder / "missing.pdf", 0, 374, 3), nullptr);
+}
+
+// A PDF of `pages` pages of `width` x `height` points, each with a line of text.
+void writePdf(const std::filesystem::path& path, int pages, double width, double height) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), width, height);
+    cairo_t* cr = cairo_create(surface);
+    for (int i = 0; i < pages; ++i) {
+        cairo_move_to(cr, 10, 20);
+        cairo_show_text(cr, "page");
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+TEST_F(PreviewTest, ALongPdfCostsWhatTheScreenShows) {
+    auto path = folder / "long.pdf";
+    writePdf(path, 3000, 595, 842);
+    auto preview = show(path);
+    ASSERT_EQ(preview->pageCount(), 3000);
+    // Views and drawings only for the pages near the screen (the screen and one screen above and below).
+    int made = 0;
+    for (int i = 0; i < 3000; ++i) made += preview->pageView(i) != nullptr;
+    EXPECT_LE(made, 6);
+    EXPECT_TRUE(preview->pageView(0)->image());
+    // Far down the document: the pages there are made and drawn, those at the top are gone.
+    const double slot = preview->pageView(1)->frame().minY() - preview->pageView(0)->frame().minY();
+    preview->contentView()->setContentOffset({0, 8 + 2000 * slot});
+    settle(*preview);
+    EXPECT_FALSE(preview->pageView(0));
+    ASSERT_TRUE(preview->pageView(2000));
+    EXPECT_TRUE(preview->pageView(2000)->image());
+    EXPECT_NEAR(preview->contentView()->contentSize().height, 8 + 3000 * slot, 1);
+}
+
+TEST_F(PreviewTest, PagesAreDrawnOffTheLayoutPassWithinAPixelBudget) {
+    // A strip 50 times taller than wide: at the screen's width and scale it would be 1122 x 56,100 pixels.
+    auto strip = folder / "strip.pdf";
+    writePdf(strip, 1, 100, 5000);
+    auto image = PreviewController::renderPdfPage(strip, 0, 374, 3);
+    ASSERT_TRUE(image);
+    EXPECT_LE(double(image->pixelWidth()) * image->pixelHeight(), PreviewController::kMaxPagePixels * 1.001);
+    EXPECT_NEAR(double(image->pixelHeight()) / image->pixelWidth(), 50, 0.1);
+
+    // The layout pass only asks for the drawing: it happens on the document's queue, and arrives after.
+    auto preview = std::make_shared<PreviewController>();
+    preview->setItem(std::make_shared<FileItem>(strip, std::nullopt));
+    preview->view()->setFrame({0, 0, 390, 844});
+    preview->view()->layoutIfNeeded();
+    EXPECT_EQ(preview->pageCount(), 0);  // not opened yet
+    runUntilIdle();
+    preview->view()->layoutIfNeeded();
+    ASSERT_EQ(preview->pageCount(), 1);
+    ASSERT_TRUE(preview->pageView(0));
+    EXPECT_FALSE(preview->pageView(0)->image());
+    runUntilIdle();
+    EXPECT_TRUE(preview->pageView(0)->image());
 }
 
 TEST_F(PreviewTest, OtherFilesShowTheirCardAndOpenOnTheDesktop) {

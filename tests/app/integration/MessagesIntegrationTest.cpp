@@ -29,7 +29,7 @@ protected:
         auto dataDir = folder.root() / "backend";
         std::filesystem::create_directories(dataDir);
         service = std::make_unique<backend::Service>(dataDir.string());
-        accountId = service->commands().createAccount("ann@murvel.local", "a-password");
+        accountId = service->commands().createAccount("ann@murvel.local", "a-password").value_or("");
         // Before the service answers anything: three messages, the one in the middle the oldest.
         service->archive().db().exec(
             "INSERT INTO messages(message_type, created, read_at, parameters) VALUES"

@@ -2,6 +2,9 @@
 // the lock is due. It fails closed: errors, odd challenges and registrations without an answer change nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/login/LoginFixture.h"
 #include "base/Crypto.h"
 #include "base/UserDefaults.h"
@@ -185,10 +188,16 @@ TEST_F(PinCodeInformationManagerTest, OnlyA32ByteChallengeIsAChallenge) {
     Pin::updatePinCodeProtectionEnabled();
     runUntilIdle();
     EXPECT_TRUE(flags().enabled);
+    // No PIN at the backend (a PIN removed behind this device's back) leaves the lock on; a challenge turns it on.
     fake->enqueue(FakeTransport::answer(404, "No PIN registered"));
     EXPECT_TRUE(Pin::isPinCodeProtectionEnabled());  // the stored value, then the refresh
     runUntilIdle();
-    EXPECT_FALSE(flags().enabled);
+    EXPECT_TRUE(flags().enabled);
+    setFlags({false, false, 0});
+    fake->enqueue(FakeTransport::answer(200, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8%3D"));
+    Pin::updatePinCodeProtectionEnabled();
+    runUntilIdle();
+    EXPECT_TRUE(flags().enabled);
 }
 
 TEST_F(PinCodeInformationManagerTest, ARegistrationWithoutAnAnswerFailsAfterItsTimeOut) {
@@ -262,6 +271,60 @@ TEST_F(PinCodeInformationManagerTest, ADueLockIsDecidedAtActivationAndWaitsForAS
     Pin::activatePinCodeCheck();
     advance(10);
     EXPECT_FALSE(Pin::pinCodeTimerExpired());
+}
+
+TEST_F(PinCodeInformationManagerTest, AWallClockSetBackDoesNotShortenTheTimeAway) {
+    defaults().setBool(Pin::ProtectionEnabledKey, true);
+    Pin::activatePinCodeCheck();  // the launch's lock, answered
+    defaults().setBool(Pin::ForcedKey, false);
+    struct Case {
+        const char* name;
+        double away, wallBack;  // seconds really away; how far the wall clock was set back meanwhile
+        bool due;
+    };
+    const Case cases[] = {
+        {"away 400 s, clock back 390 s", 400, 390, true},
+        {"away 400 s, clock back before the departure", 400, 1000, true},
+        {"away 100 s, clock back 50 s", 100, 50, false},
+        {"away 100 s, clock back before the departure", 100, 150, true},
+        {"away 100 s, clock right", 100, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults().setBool(Pin::ForcedKey, false);
+        Pin::resetPinCodeTimer(false);
+        advance(c.away);
+        clock().setNow(clock().now() - c.wallBack);
+        Pin::activatePinCodeCheck();
+        EXPECT_EQ(Pin::pinCodeTimerExpired(), c.due);
+        advance(10);
+        EXPECT_EQ(Pin::pinCodeTimerExpired(), c.due);  // decided at the activation, after the window too
+    }
+}
+
+TEST_F(PinCodeInformationManagerTest, LockStateThatCannotBeReadAtLaunchLocks) {
+    const std::string sound = R"({"PinCodeProtectionEnabled":true,"PinCodeTimestampKey":1700000000.0})";
+    char pattern[] = "/tmp/murvel-pin-defaults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path file = std::filesystem::path(pattern) / "defaults.json";
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, sound.size() / 2, sound.size() - 1}) {
+        SCOPED_TRACE(length);
+        std::ofstream(file, std::ios::trunc) << sound.substr(0, length);
+        base::UserDefaults::install(std::make_shared<base::UserDefaults>(file));
+        Pin::resetProcessState();
+        Pin::activatePinCodeCheck();  // the launch
+        EXPECT_TRUE(Pin::pinCodeTimerExpired());
+        EXPECT_TRUE(defaults().boolForKey(Pin::ProtectionEnabledKey));
+    }
+    // A file that reads, without protection, does not lock.
+    std::ofstream(file, std::ios::trunc) << R"({"PinCodeProtectionEnabled":false})";
+    base::UserDefaults::install(std::make_shared<base::UserDefaults>(file));
+    Pin::resetProcessState();
+    Pin::activatePinCodeCheck();
+    EXPECT_FALSE(defaults().boolForKey(Pin::ProtectionEnabledKey));
+    EXPECT_FALSE(defaults().boolForKey(Pin::ForcedKey));
+    base::UserDefaults::install(base::UserDefaults::inMemory());
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

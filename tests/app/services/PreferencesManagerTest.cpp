@@ -77,6 +77,17 @@ TEST_F(PreferencesManagerTest, GroupsInOrderOfFirstAppearanceWithoutHiddenItems)
     EXPECT_EQ(sentPath(0), "preferences/session-1234");
 }
 
+TEST_F(PreferencesManagerTest, AGroupIdNoIntegerHoldsIsNoId) {
+    load(R"([{"name":"a","value":"1","groupId":1e30,"groupName":"Far"},)"
+         R"({"name":"b","value":"1","groupId":-1e300,"groupName":"Farther"},)"
+         R"({"name":"c","value":"1","groupId":2.7,"groupName":"Two"}])");
+    auto groups = manager->groups();
+    ASSERT_EQ(groups.size(), 2u);  // the two out of range share the id 0
+    EXPECT_EQ(groups[0].groupId(), 0);
+    EXPECT_EQ(groups[0].preferences().size(), 2u);
+    EXPECT_EQ(groups[1].groupId(), 2);
+}
+
 TEST_F(PreferencesManagerTest, LocalMirrorOfMobileDataWins) {
     base::UserDefaults::standard().setBool("mobiledata", false);
     load();

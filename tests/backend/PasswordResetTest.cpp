@@ -1,0 +1,105 @@
+// The password reset through the stand-in: the token goes to a file of the data folder that only its owner
+// reads, and sets a new password once and only before it expires. Runs the command table on a set clock.
+#include "Commands.h"
+#include "Json.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace backendtest {
+namespace {
+
+class PasswordResetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/murvel-reset-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        archive = std::make_unique<backend::Archive>(dir);
+        commands = std::make_unique<backend::Commands>(*archive, [this] { return now; });
+        ASSERT_EQ(send({"handshake", "validate", kDevice}).answer, "OK");
+        auto signin = backend::Json::parse(send({"signin", kDevice, "Murvel", "1.0", "1"}).answer);
+        ASSERT_TRUE(signin && signin->IsArray());
+        session = (*signin)[1].GetString();
+        ASSERT_EQ(send({"upgradeaccount", session, kName, b64("secret1"), kName, "true"}).status, 200);
+    }
+    void TearDown() override {
+        commands.reset();
+        archive.reset();
+        std::filesystem::remove_all(dir);
+    }
+    static std::string b64(const std::string& text) { return backend::ContentCipher::base64(text); }
+    backend::Exchange send(std::vector<std::string> components, std::string body = {}) {
+        backend::Exchange ex;
+        ex.method = body.empty() ? "GET" : "POST";
+        ex.components = std::move(components);
+        ex.body = std::move(body);
+        ex.header = [](const std::string& name) { return name == "X-Tarvik-Version" ? std::string("13") : std::string(); };
+        ex.origin = "https://127.0.0.1:1";
+        ex.peer = "127.0.0.1";
+        commands->handle(ex);
+        return ex;
+    }
+    // Asks for a reset and reads the token from the delivered message.
+    std::string requestToken() {
+        EXPECT_EQ(send({"resetpassword", session, kName}).answer, "true");
+        std::filesystem::path folder = commands->resetMailFolder();
+        std::filesystem::path message;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) message = entry.path();
+        struct stat info {};
+        EXPECT_EQ(::stat(message.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        std::ifstream in(message);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("Token: ", 0) == 0) return line.substr(7);
+        ADD_FAILURE() << "no token in " << message;
+        return {};
+    }
+    backend::Exchange complete(const std::string& token, const std::string& password) {
+        return send({"passwordreset"}, R"({"token":")" + token + R"(","password":")" + password + R"("})");
+    }
+    int logIn(const std::string& password) { return send({"attachaccount", session, kName, b64(password), kDevice}).status; }
+
+    static constexpr const char* kDevice = "0F8C7A6B-1111-4222-8333-944455556666";
+    static constexpr const char* kName = "rita@example.com";
+    std::int64_t now = 1'700'000'000;
+    std::string dir, session;
+    std::unique_ptr<backend::Archive> archive;
+    std::unique_ptr<backend::Commands> commands;
+};
+
+TEST_F(PasswordResetTest, ATokenSetsANewPasswordOnceWithinItsLifetime) {
+    std::string token = requestToken();
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(complete(token, "12345").answer, "bad secret");  // too short: the token stays
+    EXPECT_EQ(complete(token, "secret2").answer, "ok");
+    EXPECT_EQ(complete(token, "secret3").status, 403);  // used up
+    EXPECT_EQ(logIn("secret1"), 403);
+    EXPECT_EQ(logIn("secret2"), 200);
+
+    token = requestToken();
+    now += backend::Commands::PasswordResetLifetime + 1;
+    EXPECT_EQ(complete(token, "secret4").status, 403);  // expired
+    EXPECT_EQ(complete("00" + token.substr(2), "secret4").status, 403);
+    EXPECT_EQ(logIn("secret2"), 200);
+}
+
+TEST_F(PasswordResetTest, TheLimitOnWrongPasswordsEndsWithItsWindow) {
+    for (int i = 0; i < backend::PasswordAttempts::AccountLimit; ++i) EXPECT_EQ(logIn("wrong-1"), 403);
+    EXPECT_EQ(send({"attachaccount", session, kName, b64("secret1"), kDevice}).answer, "too many attempts");
+    now += backend::PasswordAttempts::Window;
+    EXPECT_EQ(logIn("secret1"), 200);
+    // Unknown names count against the address.
+    for (int i = 0; i < backend::PasswordAttempts::AddressLimit; ++i)
+        send({"attachaccount", session, "nobody" + std::to_string(i) + "@example.com", b64("secret1"), kDevice});
+    EXPECT_EQ(send({"attachaccount", session, kName, b64("secret1"), kDevice}).answer, "too many attempts");
+}
+
+}  // namespace
+}  // namespace backendtest
