@@ -1,6 +1,8 @@
 #include "RootContainerHooks.h"
 
+#include "LoginController.h"
 #include "shell/ApplicationHints.h"
+#include "shell/DemoController.h"
 #include "shell/LaunchScreenExtender.h"
 #include "shell/WheelsMenuViewController.h"
 
@@ -20,6 +22,14 @@ void installRootContainerHooks() {
         ApplicationHints::getSingletonInstance().enteredView(nullptr, name);
     };
     hooks.hintDrilldown = [] { ApplicationHints::getSingletonInstance().didDrillDown(); };
+    // An installation whose onboarding never reached the account step keeps no account.
+    hooks.removeStoredCredentials = [] { LoginController::controller().removeCredentials(); };
+    hooks.reportVisit = [] { LoginController::controller().reportEventVisited(); };
+    hooks.loadDemoAccounts = [] { DemoController::getSingletonInstance().loadDemoAccounts(); };
+    hooks.demoModeOn = [] { return DemoController::getSingletonInstance().isDemoMode(); };
+    DemoController::getSingletonInstance().setDemoIndicatorUpdater([] {
+        if (auto root = WheelsMenuViewController::getSingletonInstance()) root->updateDemoIndicator();
+    });
     hooks.hintRangeButton = [](bool longPress) {
         auto& hints = ApplicationHints::getSingletonInstance();
         if (longPress) hints.didLongPressRangeButton(); else hints.didShortPressRangeButton();

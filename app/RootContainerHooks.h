@@ -1,5 +1,6 @@
-// What the root container gets from the screens around it at start: the launch screen and the first-use
-// hints. Part of installApplicationHooks().
+// What the root container gets from the screens and services around it at start: the launch screen, the
+// first-use hints, the stored credentials of an early onboarding stage, the visit report and demo mode with
+// its indicator. Part of installApplicationHooks().
 #pragma once
 
 namespace murvel {

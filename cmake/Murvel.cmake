@@ -46,7 +46,7 @@ function(murvel_tests name folder)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} murvel_test_support GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} murvel_test_support GTest::gmock murvel_test_main)
   # Fixtures live in anonymous namespaces and TEST_F derives from them outside; in a unity batch GCC takes the
   # including file for a header and warns about that.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -9,6 +9,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
+#include "base/NavigationFaults.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
@@ -127,7 +128,7 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
         if (presenter)
             presenter(std::move(alert));
         else
-            base::Log::warning("[ErrorReporter]: no alert presenter installed: %s", alert.message.c_str());
+            base::NavigationFaults::report("[ErrorReporter]: no alert presenter installed: %s", alert.message.c_str());
     });
 }
 

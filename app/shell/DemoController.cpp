@@ -5,6 +5,7 @@
 
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
+#include "base/NavigationFaults.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "model/FilterManager.h"
@@ -70,6 +71,7 @@ void DemoController::clearFilterAndUpdateIndicator() {
         update = updateDemoIndicator_;
     }
     if (update) update();
+    else base::NavigationFaults::report("The demo indicator's updater is not installed");
 }
 
 base::Dictionary DemoController::demoCredentials() const {
@@ -98,16 +100,15 @@ void DemoController::commandSimulated() {
     notices.dismissNoticeAfter(notice, 5);
 }
 
-void DemoController::setDemoIndicatorUpdater(std::function<void()> update) {
+std::function<void()> DemoController::setDemoIndicatorUpdater(std::function<void()> update) {
     std::lock_guard guard(lock_);
-    updateDemoIndicator_ = std::move(update);
+    return std::exchange(updateDemoIndicator_, std::move(update));
 }
 
 void DemoController::reset() {
     std::lock_guard guard(lock_);
     demoMode_.store(false);
     loginCompletedBlock_ = nullptr;
-    updateDemoIndicator_ = nullptr;
 }
 
 }  // namespace murvel

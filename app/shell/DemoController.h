@@ -42,10 +42,10 @@ public:
     void selectDemoAccount(int) {}
     void loadDemoAccounts() {}
 
-    // Installed by the root container: shows or hides its demo indicator.
-    void setDemoIndicatorUpdater(std::function<void()> update);
+    // Installed at start: shows or hides the root container's demo indicator. Answers the one it replaced.
+    std::function<void()> setDemoIndicatorUpdater(std::function<void()> update);
 
-    // Back to off with nothing pending (tests).
+    // Back to off with nothing pending (tests); the indicator's updater stays.
     void reset();
 
 private:

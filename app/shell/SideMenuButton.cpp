@@ -1,5 +1,9 @@
 #include "shell/SideMenuButton.h"
 
+#include <cmath>
+
+#include "views/TapGestureRecognizer.h"
+
 namespace murvel {
 
 void SideMenuButton::awakeFromNib() { setupButtonActions(); }
@@ -28,6 +32,28 @@ void SideMenuButton::buttonPushed() {
 
 void SideMenuButton::buttonReleased() {
     if (auto highlight = viewWithTag(HighlightTag)) views::View::animate(0.2, [highlight] { highlight->setAlpha(0); });
+}
+
+void SideMenuButton::touchesBegan(const views::TouchSet& touches, const views::Event& event) {
+    dragged_ = false;
+    if (!touches.empty()) pressedAt_ = touches.front()->locationInWindow;
+    views::Button::touchesBegan(touches, event);
+}
+
+void SideMenuButton::touchesMoved(const views::TouchSet& touches, const views::Event& event) {
+    if (dragged_) return;
+    if (!touches.empty() &&
+        std::abs(touches.front()->locationInWindow.x - pressedAt_.x) > views::TapGestureRecognizer::allowableMovement) {
+        dragged_ = true;
+        views::Button::touchesCancelled(touches, event);
+        return;
+    }
+    views::Button::touchesMoved(touches, event);
+}
+
+void SideMenuButton::touchesEnded(const views::TouchSet& touches, const views::Event& event) {
+    if (dragged_) return;
+    views::Button::touchesEnded(touches, event);
 }
 
 }  // namespace murvel

@@ -111,7 +111,7 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
         me->activeViewController_ = fresh;
         me->primaryViewChanged(*fresh);
         dimming->removeFromSuperview();
-        if (auto& hint = WheelsMenuHooks::installed().hintDrilldown) hint();
+        if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown")) hint();
         auto views = me->primaryViewControllers_;
         for (auto& [id, controller] : views) controller->updateWithFilter(newFilter, true);
     });
@@ -148,7 +148,7 @@ void WheelsMenuViewController::pushCurrentPrimaryViewWithNewFilter(DentFilterPtr
         menuShot->removeFromSuperview();
         auto me = weak.lock();
         if (!me) return;
-        if (auto& hint = WheelsMenuHooks::installed().hintDrilldown) hint();
+        if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown")) hint();
         auto views = me->primaryViewControllers_;
         for (auto& [id, controller] : views)
             if (id != current) controller->updateWithFilter(newFilter, true);

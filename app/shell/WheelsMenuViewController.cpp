@@ -10,6 +10,7 @@
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/NavigationFaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -54,6 +55,10 @@ constexpr double LaunchScreenGiveUp = 3155760000.0;  // 100 years of 365.25 days
 WheelsMenuHooks& WheelsMenuHooks::installed() {
     static WheelsMenuHooks hooks;
     return hooks;
+}
+
+void WheelsMenuHooks::reportMissing(const char* name) {
+    base::NavigationFaults::report("The root container's start-up hook '%s' is not installed", name);
 }
 
 WheelsMenuViewController::WheelsMenuViewController() = default;
@@ -116,9 +121,10 @@ void WheelsMenuViewController::viewDidLoad() {
     }
     for (auto* v : {topStatusBarPlateView_.get(), safeAreaDropView_.get(), topView_.get()}) v->setBackgroundColor(color(RegularColor));
 
-    std::string stage = hooks.onboardingStage ? hooks.onboardingStage() : std::string("onboardingDone");
+    auto& onboardingStage = WheelsMenuHooks::required(hooks.onboardingStage, "onboardingStage");
+    std::string stage = onboardingStage ? onboardingStage() : std::string("onboardingDone");
     if (stage == "undefined" || stage == "notStarted" || stage == "splash") {
-        if (hooks.removeStoredCredentials) hooks.removeStoredCredentials();
+        if (auto& remove = WheelsMenuHooks::required(hooks.removeStoredCredentials, "removeStoredCredentials")) remove();
     }
     onboardingRequested_ = stage != "onboardingDone";
 
@@ -175,14 +181,18 @@ void WheelsMenuViewController::viewDidLoad() {
                 auto present = [weak] {
                     if (auto me = weak.lock()) {
                         me->startOnboardingV3();
-                        if (auto& detach = WheelsMenuHooks::installed().detachLaunchScreen) detach();
+                        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen,
+                                                                     "detachLaunchScreen"))
+                            detach();
                     }
                 };
-                auto& toColor = WheelsMenuHooks::installed().launchScreenToOnboardingColor;
+                auto& toColor = WheelsMenuHooks::required(WheelsMenuHooks::installed().launchScreenToOnboardingColor,
+                                                          "launchScreenToOnboardingColor");
                 if (toColor) toColor(present); else present();
             });
         };
-        if (hooks.requestOnboardingType) hooks.requestOnboardingType(answered); else answered();
+        if (auto& request = WheelsMenuHooks::required(hooks.requestOnboardingType, "requestOnboardingType")) request(answered);
+        else answered();
     } else {
         checkpoints.setCheckPointReached("onboardingDone");
     }
@@ -226,8 +236,8 @@ void WheelsMenuViewController::giveHintsTheContainer() {
 
 void WheelsMenuViewController::routeStartup() {
     auto& hooks = WheelsMenuHooks::installed();
-    if (hooks.refreshPinProtection) hooks.refreshPinProtection();
-    if (hooks.loadDemoAccounts) hooks.loadDemoAccounts();
+    if (auto& refresh = WheelsMenuHooks::required(hooks.refreshPinProtection, "refreshPinProtection")) refresh();
+    if (auto& load = WheelsMenuHooks::required(hooks.loadDemoAccounts, "loadDemoAccounts")) load();
     std::optional<std::string> id;
     auto& links = DeepLinkManager::getSingletonInstance();
     if (links.isDeepLinkRequested()) {
@@ -243,7 +253,7 @@ void WheelsMenuViewController::routeStartup() {
     std::weak_ptr<WheelsMenuViewController> weak = self();
     std::string startId = *id;
     checkpoints.onCheckPointsReached({"minTimeSplashPassed", "loginDone", "onboardingDone"}, [weak, startId] {
-        if (auto& report = WheelsMenuHooks::installed().reportVisit) report();
+        if (auto& report = WheelsMenuHooks::required(WheelsMenuHooks::installed().reportVisit, "reportVisit")) report();
         if (auto me = weak.lock()) {
             me->switchToStartViewWithId(startId);
             me->autoUpdateTopics();
@@ -253,7 +263,8 @@ void WheelsMenuViewController::routeStartup() {
         auto me = weak.lock();
         if (!me || me->launchScreenRemoved_) return false;
         me->launchScreenRemoved_ = true;
-        if (auto& detach = WheelsMenuHooks::installed().detachLaunchScreen) detach();
+        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen, "detachLaunchScreen"))
+            detach();
         return true;
     };
     checkpoints.onCheckPointsReached({"minTimeSplashPassed", "onboardingDone", "primaryViewLoaded"}, checkpointOwner_,
@@ -291,16 +302,16 @@ void WheelsMenuViewController::tellActiveHidden() {
 void WheelsMenuViewController::checkLoginStatus() {
     // While onboarding runs, the pager owns the screen and reaches "onboardingDone" itself when it finishes;
     // becoming active with the new account attached must not end it early and show the start view under it.
-    auto& stage = WheelsMenuHooks::installed().onboardingStage;
+    auto& stage = WheelsMenuHooks::required(WheelsMenuHooks::installed().onboardingStage, "onboardingStage");
     if (stage && stage() != "onboardingDone") return;
     int state = Session::current().loginState();
     if (state == Session::NoAnswerYet) return;
     if (state == Session::AccountAttached) {
-        auto& due = WheelsMenuHooks::installed().pinLockDue;
+        auto& due = WheelsMenuHooks::required(WheelsMenuHooks::installed().pinLockDue, "pinLockDue");
         if (due && due()) {
             auto pin = views::Storyboard("Account").instantiate("PinCodeProtectViewController");
             if (pin) present(pin, true);
-            else log("No PIN screen to present");
+            else base::NavigationFaults::report("No PIN screen to present: the scene 'PinCodeProtectViewController' of the storyboard 'Account' is not registered");
         } else {
             CheckPointSupervisor::getSingletonInstance().setCheckPointReached("onboardingDone");
         }
@@ -308,7 +319,7 @@ void WheelsMenuViewController::checkLoginStatus() {
     }
     auto login = views::Storyboard("OnboardingV3").instantiate("LoginOrCreateAccountViewController");
     if (login) present(login, true);
-    else log("No log-in page to present");
+    else base::NavigationFaults::report("No log-in page to present: the scene 'LoginOrCreateAccountViewController' of the storyboard 'OnboardingV3' is not registered");
     tellActiveHidden();
 }
 
@@ -316,7 +327,7 @@ void WheelsMenuViewController::startOnboardingV3() {
     tellActiveHidden();
     auto pager = views::Storyboard("OnboardingV3").instantiateInitial();
     if (!pager) {
-        log("No onboarding to present");
+        base::NavigationFaults::report("No onboarding to present: the storyboard 'OnboardingV3' has no initial scene");
         return;
     }
     present(pager, false);
@@ -330,8 +341,9 @@ void WheelsMenuViewController::createAccountOrLoginDone() {
 
 void WheelsMenuViewController::viewWillAppear(bool) {
     auto& hooks = WheelsMenuHooks::installed();
-    if (hooks.launchScreenFirstTime && hooks.launchScreenFirstTime() && hooks.attachLaunchScreen)
-        hooks.attachLaunchScreen(view(), LaunchScreenGiveUp);
+    auto& firstTime = WheelsMenuHooks::required(hooks.launchScreenFirstTime, "launchScreenFirstTime");
+    auto& attach = WheelsMenuHooks::required(hooks.attachLaunchScreen, "attachLaunchScreen");
+    if (firstTime && firstTime() && attach) attach(view(), LaunchScreenGiveUp);
     updateDemoIndicator();
 }
 
@@ -361,7 +373,7 @@ void WheelsMenuViewController::topicUpdateStep() {
 
 void WheelsMenuViewController::requestTopicsUpdate() {
     if (primaryViewControllers_.count("topics")) return;
-    auto& ask = WheelsMenuHooks::installed().unseenTopicsExist;
+    auto& ask = WheelsMenuHooks::required(WheelsMenuHooks::installed().unseenTopicsExist, "unseenTopicsExist");
     if (!ask) return;
     ask([](bool unseen) {
         if (unseen) base::NotificationCenter::defaultCenter().post(NewTopicsNotification);
@@ -374,15 +386,15 @@ void WheelsMenuViewController::newTopics() {
 
 void WheelsMenuViewController::enteredBackground() {
     isForegroundApp_ = false;
-    if (auto& reset = WheelsMenuHooks::installed().resetPinTimer) reset();
+    if (auto& reset = WheelsMenuHooks::required(WheelsMenuHooks::installed().resetPinTimer, "resetPinTimer")) reset();
 }
 
 void WheelsMenuViewController::becameActive() {
     auto& hooks = WheelsMenuHooks::installed();
     isForegroundApp_ = true;
-    if (hooks.notePinActivation) hooks.notePinActivation();
+    if (auto& note = WheelsMenuHooks::required(hooks.notePinActivation, "notePinActivation")) note();
     if (!autoUpdateRunning_) autoUpdateTopics();
-    if (hooks.reportVisit) hooks.reportVisit();
+    if (auto& report = WheelsMenuHooks::required(hooks.reportVisit, "reportVisit")) report();
     auto& links = DeepLinkManager::getSingletonInstance();
     if (links.isDeepLinkRequested()) {
         std::string id = links.deepLinkStartViewId().value_or("");
@@ -404,7 +416,7 @@ std::shared_ptr<MainViewBaseViewController> WheelsMenuViewController::loadPrimar
     if (name == primaryStoryboardIds_.end()) return nullptr;
     auto controller = std::dynamic_pointer_cast<MainViewBaseViewController>(views::Storyboard(name->second).instantiateInitial());
     if (!controller) {
-        log("No primary view in the storyboard " + name->second);
+        base::NavigationFaults::report("No primary view in the storyboard %s", name->second.c_str());
         return nullptr;
     }
     controller->view()->setFrame(view()->bounds());
@@ -432,7 +444,7 @@ void WheelsMenuViewController::showPrimaryViewWithId(const std::string& id) {
     mainMenuView_->selectMenuItemWithId(id, true);
     static const std::map<std::string, std::string> hintNames = {
         {"topics", "Topics"}, {"feed", "Feed"}, {"places", "Places"}, {"timeline", "Timeline"}, {"people", "Contacts"}, {"tags", "Tags"}};
-    auto& hint = WheelsMenuHooks::installed().hintViewEntered;
+    auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintViewEntered, "hintViewEntered");
     if (auto name = hintNames.find(id); hint && name != hintNames.end()) hint(name->second);
 }
 
@@ -476,7 +488,7 @@ void WheelsMenuViewController::filtersViewChangedFilter(DentFilterPtr filter) {
 }
 
 void WheelsMenuViewController::filtersViewLongPressedFilter(DentFilterPtr filter) {
-    if (auto& open = WheelsMenuHooks::installed().openActionWheel) open(std::move(filter), dentFiltersView_ ? dentFiltersView_->summaryText() : "");
+    if (auto& open = WheelsMenuHooks::required(WheelsMenuHooks::installed().openActionWheel, "openActionWheel")) open(std::move(filter), dentFiltersView_ ? dentFiltersView_->summaryText() : "");
 }
 
 void WheelsMenuViewController::setTopTitle(const std::string& text) {
@@ -507,7 +519,7 @@ void WheelsMenuViewController::updateRangeButtonAppearance() {
 }
 
 void WheelsMenuViewController::updateDemoIndicator() {
-    auto& demo = WheelsMenuHooks::installed().demoModeOn;
+    auto& demo = WheelsMenuHooks::required(WheelsMenuHooks::installed().demoModeOn, "demoModeOn");
     if (demoIndicatorLabel_) demoIndicatorLabel_->setAlpha(demo && demo() ? 1 : 0);
 }
 
@@ -558,12 +570,12 @@ void WheelsMenuViewController::showTabBar(bool, std::function<void(bool)> comple
 }
 
 void WheelsMenuViewController::rangeFilterButtonTapped() {
-    if (auto& hint = WheelsMenuHooks::installed().hintRangeButton) hint(false);
+    if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton")) hint(false);
     if (activeViewController_) activeViewController_->rangeFilterButtonShortPressed();
 }
 
 void WheelsMenuViewController::rangeFilterButtonLongPressBegan() {
-    if (auto& hint = WheelsMenuHooks::installed().hintRangeButton) hint(true);
+    if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton")) hint(true);
     if (activeViewController_) activeViewController_->rangeFilterButtonLongPressed();
 }
 

@@ -6,8 +6,8 @@
 // One instance is current per process (getSingletonInstance); a newer one replaces an older one, which then
 // stops observing and drops its checkpoint waiters. It forwards the appearance calls to its primary views
 // by hand. What it needs of screens built elsewhere (launch screen, onboarding, PIN lock, demo mode, hints,
-// topics, action wheel) comes through WheelsMenuHooks, installed at start; each hook does nothing
-// until its owner is there.
+// topics, action wheel) comes through WheelsMenuHooks, installed at start; a hook the start-up left unset
+// is a navigation fault (base::NavigationFaults) where it is needed, and the step it serves is skipped.
 #pragma once
 
 #include <functional>
@@ -62,6 +62,13 @@ struct WheelsMenuHooks {
     std::function<void(DentFilterPtr filter, const std::string& name)> openActionWheel;
 
     static WheelsMenuHooks& installed();
+    // `hook` as it is; when the start-up has not installed it, a navigation fault naming it.
+    template <class Hook>
+    static const Hook& required(const Hook& hook, const char* name) {
+        if (!hook) reportMissing(name);
+        return hook;
+    }
+    static void reportMissing(const char* name);
 };
 
 // One entry of the drill-down stack: what the drill-down replaced.

@@ -438,7 +438,8 @@ void WindowController::existingCredentials(const base::Notification& notificatio
 
 void WindowController::failedCredentials(const base::Notification&) {
     base::DispatchQueue::main()->async([] {
-        if (auto& detach = WheelsMenuHooks::installed().detachLaunchScreen) detach();
+        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen, "detachLaunchScreen"))
+            detach();
         auto& bundle = base::Bundle::main();
         auto alert = AlertController::alertControllerWithTitle(
             bundle.localizedString("Registration failed"),

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/DispatchQueue.h"
+#include "base/NavigationFaults.h"
 #include "base/NotificationCenter.h"
 #include "views/ApplicationDelegate.h"
 #include "views/Screen.h"
@@ -79,7 +80,11 @@ void Application::openURL(const std::string& url, std::function<void(bool)> comp
 bool Application::canOpenURL(const std::string& url) const { return canOpenHandler_ ? canOpenHandler_(url) : false; }
 
 bool Application::sendAction(const std::string& action, Responder* target, Responder* sender) {
-    if (target) return target->performAction(action, sender);
+    if (target) {
+        if (target->performAction(action, sender)) return true;
+        base::NavigationFaults::report("The target of the action '%s' does not handle it", action.c_str());
+        return false;
+    }
     // From the first responder; with none, from the sender (a control in a screen reaches that screen's
     // controllers), else from the key window.
     Responder* start = Responder::currentFirstResponder();
@@ -87,6 +92,7 @@ bool Application::sendAction(const std::string& action, Responder* target, Respo
     if (!start) start = keyWindow().get();
     if (!start) start = this;
     if (Responder* handler = start->targetForAction(action)) return handler->performAction(action, sender);
+    base::NavigationFaults::report("No responder handles the action '%s'", action.c_str());
     return false;
 }
 

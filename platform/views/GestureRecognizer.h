@@ -81,6 +81,7 @@ public:
     void setCompetitors(std::vector<std::weak_ptr<GestureRecognizer>> competitors) {
         competitors_ = std::move(competitors);
     }
+    const std::vector<std::weak_ptr<GestureRecognizer>>& competitors() const { return competitors_; }
 
 protected:
     friend class View;

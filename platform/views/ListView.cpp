@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "views/LongPressGestureRecognizer.h"
 #include "views/ScrollDelegateRelay.h"
 #include "views/TapGestureRecognizer.h"
 
@@ -12,10 +13,21 @@ namespace {
 
 constexpr double updateDuration = 0.3;
 
-// The list's own tap (selection) never keeps other recognizers from seeing the same touches.
+// The list's own tap (selection) never keeps other recognizers from seeing the same touches. A long press
+// that was recognized on them has taken the touch, though: lifting the finger then selects nothing.
 class SelectionTapDelegate : public GestureRecognizerDelegate {
 public:
     bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
+    bool gestureRecognizerShouldBegin(GestureRecognizer& tap) override {
+        for (const auto& weak : tap.competitors()) {
+            auto other = weak.lock();
+            if (!other || other.get() == &tap || !dynamic_cast<LongPressGestureRecognizer*>(other.get())) continue;
+            const auto state = other->state();
+            if (state == GestureState::Began || state == GestureState::Changed || state == GestureState::Recognized)
+                return false;
+        }
+        return true;
+    }
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "views/NavigationItem.h"
 
+#include "base/NavigationFaults.h"
+
 #include "views/Button.h"
 
 namespace views {
@@ -50,7 +52,9 @@ void BarButtonItem::setEnabled(bool enabled) {
 }
 
 void BarButtonItem::sendAction() {
-    if (enabled_ && action_) action_(*this);
+    if (!enabled_) return;
+    if (action_) action_(*this);
+    else base::NavigationFaults::report("The bar button '%s' has no action", title_.value_or("").c_str());
 }
 
 void BarButtonItem::setTitleTextAttributes(const TextAttributes& attributes, unsigned state) {

@@ -25,6 +25,9 @@ std::shared_ptr<ViewController> Storyboard::instantiate(const std::string& ident
     if (it == registry().scenes.end() || !it->second) return nullptr;
     auto controller = it->second();
     if (!controller) return nullptr;
+    // A scene that refers to another storyboard answers that storyboard's controller, which keeps where it
+    // came from (its segues are that storyboard's) and has woken already.
+    if (!controller->storyboardName_.empty()) return controller;
     controller->storyboardName_ = name_;
     controller->storyboardId_ = identifier;
     controller->awakeFromNib();

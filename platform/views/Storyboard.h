@@ -1,6 +1,7 @@
 // Scenes by storyboard name and identifier: the application registers a factory per scene (and the segues
 // leaving it); `Storyboard("Main").instantiate("id")` makes the controller, records where it came from and
-// calls its awakeFromNib.
+// calls its awakeFromNib. A scene that refers to another storyboard's scene instantiates it from there: the
+// controller keeps that origin, so the segues it performs are those of the storyboard it came from.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/Log.h"
+#include "base/NavigationFaults.h"
 #include "views/NavigationController.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
@@ -76,7 +77,11 @@ std::shared_ptr<View> ViewController::view() {
         for (auto& segue : Storyboard::seguesFrom(storyboardName_, storyboardId_)) {
             if (segue.kind != SegueKind::Embed) continue;
             auto destination = Storyboard(storyboardName_).instantiate(segue.destination);
-            if (!destination) continue;
+            if (!destination) {
+                base::NavigationFaults::report("The embedding '%s' leads to the scene '%s', which the storyboard '%s' does not have",
+                                               segue.identifier.c_str(), segue.destination.c_str(), storyboardName_.c_str());
+                continue;
+            }
             StoryboardSegue s(segue.identifier, SegueKind::Embed, shared_from_this(), destination);
             prepareForSegue(s, nullptr);
             addChild(destination);
@@ -389,7 +394,8 @@ void ViewController::performSegue(const std::string& identifier, Responder* send
     auto defs = Storyboard::seguesFrom(storyboardName_, storyboardId_);
     auto it = std::find_if(defs.begin(), defs.end(), [&](auto& d) { return d.identifier == identifier; });
     if (it == defs.end()) {
-        base::Log::warning("No segue with identifier '%s'", identifier.c_str());
+        base::NavigationFaults::report("No segue with identifier '%s' from the scene '%s' of the storyboard '%s'",
+                                       identifier.c_str(), storyboardId_.c_str(), storyboardName_.c_str());
         return;
     }
     if (!shouldPerformSegue(identifier, sender)) return;
@@ -398,7 +404,11 @@ void ViewController::performSegue(const std::string& identifier, Responder* send
         return;
     }
     auto destination = Storyboard(storyboardName_).instantiate(it->destination);
-    if (!destination) return;
+    if (!destination) {
+        base::NavigationFaults::report("The segue '%s' leads to the scene '%s', which the storyboard '%s' does not have",
+                                       identifier.c_str(), it->destination.c_str(), storyboardName_.c_str());
+        return;
+    }
     auto self = shared_from_this();
     StoryboardSegue segue(identifier, it->kind, self, destination);
     prepareForSegue(segue, sender);
@@ -475,6 +485,7 @@ void ViewController::performUnwind(const std::string& action, Responder* sender)
         }
         return;
     }
+    base::NavigationFaults::report("No controller handles the unwind action '%s'", action.c_str());
 }
 
 }  // namespace views

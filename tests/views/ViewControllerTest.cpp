@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/NavigationFaults.h"
+
 #include <string>
 #include <vector>
 
@@ -319,6 +321,45 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     EXPECT_EQ(source->presentedViewController(), nullptr);
 }
 
+// A scene of one storyboard that refers to another storyboard's scene answers that scene's controller, which
+// performs that storyboard's segues. A segue or scene that is not there, and an unwind nobody takes, are faults.
+TEST_F(ViewControllerTest, AReferencedSceneKeepsItsStoryboardAndMissingLinksAreFaults) {
+    Storyboard::registerScene("Other", "screen", [] { return std::make_shared<Screen>("screen"); });
+    Storyboard::registerScene("Other", "next", [] { return std::make_shared<Screen>("next"); });
+    Storyboard::registerScene("Main", "Other", [] { return Storyboard("Other").instantiate("screen"); });
+    auto define = [](std::string identifier, SegueKind kind, std::string destination, std::string unwindAction = {}) {
+        SegueDefinition d;
+        d.identifier = std::move(identifier);
+        d.kind = kind;
+        d.destination = std::move(destination);
+        d.unwindAction = std::move(unwindAction);
+        d.animated = false;
+        return d;
+    };
+    Storyboard::registerSegue("Other", "screen", define("next", SegueKind::Present, "next"));
+    Storyboard::registerSegue("Other", "screen", define("broken", SegueKind::Present, "nowhere"));
+    Storyboard::registerSegue("Other", "next", define("back", SegueKind::Unwind, "", "unwindToNobody:"));
+
+    auto screen = Storyboard("Main").instantiate("Other");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->storyboardName(), "Other");
+    EXPECT_EQ(screen->storyboardIdentifier(), "screen");
+    window->setRootViewController(screen);
+    screen->performSegue("next", nullptr);
+    auto next = screen->presentedViewController();
+    ASSERT_TRUE(next);
+
+    base::NavigationFaults::Capture faults;
+    next->performSegue("back", nullptr);
+    screen->performSegue("missing", nullptr);
+    screen->performSegue("broken", nullptr);
+    EXPECT_EQ(faults.faults(), (std::vector<std::string>{
+                                   "No controller handles the unwind action 'unwindToNobody:'",
+                                   "No segue with identifier 'missing' from the scene 'screen' of the storyboard 'Other'",
+                                   "The segue 'broken' leads to the scene 'nowhere', which the storyboard 'Other' does not have"}));
+    EXPECT_EQ(screen->presentedViewController(), next);
+}
+
 TEST_F(ViewControllerTest, ActionsWithoutTargetTravelTheResponderChain) {
     auto leaf = View::create({0, 0, 10, 10});
     root->view()->addSubview(leaf);
@@ -333,7 +374,11 @@ TEST_F(ViewControllerTest, ActionsWithoutTargetTravelTheResponderChain) {
     EXPECT_TRUE(field->becomeFirstResponder());
     EXPECT_TRUE(Application::shared().sendAction("closeButtonPressed:", nullptr, nullptr));
     EXPECT_EQ(got, std::vector<std::string>{"root"});
-    EXPECT_FALSE(Application::shared().sendAction("unknown:", nullptr, nullptr));
+    {
+        base::NavigationFaults::Capture faults;
+        EXPECT_FALSE(Application::shared().sendAction("unknown:", nullptr, nullptr));
+        EXPECT_EQ(faults.faults(), std::vector<std::string>{"No responder handles the action 'unknown:'"});
+    }
     field->removeFromSuperview();  // a first responder that leaves the window resigns
     EXPECT_FALSE(field->isFirstResponder());
 }

@@ -215,9 +215,23 @@ void AccountV2ViewController::layoutSections() {
     actionsView_->setFrame(actions);
 }
 
+std::shared_ptr<views::ViewController> AccountV2ViewController::presentedOverScreen() const {
+    // The side menu's container presents for the screen, its child.
+    for (auto controller = std::const_pointer_cast<views::ViewController>(shared_from_this()); controller;
+         controller = controller->parentPtr())
+        if (auto presented = controller->presentedViewController()) return presented;
+    return nullptr;
+}
+
 void AccountV2ViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
-    if (auto configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(segue.destination()))
-        configure->delegate = self();
+    auto configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(segue.destination());
+    if (!configure) return;
+    configure->delegate = self();
+    // Left without a new PIN: the switch shows again what is registered.
+    std::weak_ptr<AccountV2ViewController> weak = self();
+    configure->closedWithoutPin = [weak] {
+        if (auto me = weak.lock()) me->setPinCodeStateAnimated(me->pinCodeLockOn_);
+    };
 }
 
 // --- User data ---
@@ -324,6 +338,8 @@ void AccountV2ViewController::pinCodeButtonPressed() {
     if (DemoController::getSingletonInstance().isDemoMode()) return;
     if (!pinCodeLockOn_) {
         performSegue(PinCodeConfigureSegue, nullptr);
+        // No set-PIN screen, no PIN: the switch does not stay on.
+        if (!std::dynamic_pointer_cast<PinCodeConfigureViewController>(presentedOverScreen())) setupPinCodeExtraView(false);
         return;
     }
     // Off only with the current PIN; the switch stays on until then.
@@ -447,7 +463,7 @@ void AccountV2ViewController::unwindToAccountViewDoLogout() { detachAccount(); }
 void AccountV2ViewController::unwindToAccountViewDeletedAccount() {
     MurvelMixpanel::trackAccount("deleted");
     // The deletion steps leave at once, so that the confirmation can take their place.
-    if (presentedViewController()) dismiss(false);
+    if (presentedOverScreen()) dismiss(false);
     std::weak_ptr<AccountV2ViewController> weak = self();
     base::DispatchQueue::main()->async([weak] {
         auto me = weak.lock();

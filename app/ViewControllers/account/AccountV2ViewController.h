@@ -50,6 +50,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;
+    // What is presented over the screen, by the screen or by the container that presents for it.
+    std::shared_ptr<views::ViewController> presentedOverScreen() const;
     views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
 
     // Actions.

@@ -14,6 +14,12 @@ void PinCodeConfigureViewController::viewDidLoad() {
     restartPinEntryFromState(0, FirstPrompt);
 }
 
+void PinCodeConfigureViewController::viewDidDisappear(bool animated) {
+    PinCodeBaseViewController::viewDidDisappear(animated);
+    if (registered_) return;
+    if (auto closed = std::exchange(closedWithoutPin, nullptr)) closed();
+}
+
 void PinCodeConfigureViewController::restartPinEntryFromState(int state, const std::string& prompt) {
     currentState_ = state;
     entry_.clear();
@@ -57,6 +63,7 @@ void PinCodeConfigureViewController::entryComplete() {
             });
             return;
         }
+        self->registered_ = true;
         auto listener = self->delegate;
         self->dismiss(true, [listener, pinCode] {
             if (auto target = listener.lock()) target->newPinCodeEntered(std::to_string(pinCode));

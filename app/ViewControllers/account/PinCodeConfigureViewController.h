@@ -30,6 +30,7 @@ public:
     static constexpr const char* FailedPrompt = "The PIN could not be saved. Try again.";
 
     void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
     void digitButtonPressed(int tag) override;
     void backButtonPressed() override;
 
@@ -37,6 +38,8 @@ public:
     void storePinCode(int pinCode, std::function<void(bool success)> completion);
 
     std::weak_ptr<PinCodeConfigureViewControllerProtocol> delegate;
+    // Runs once when the screen goes away without having registered a PIN (its cancel button, a swipe).
+    std::function<void()> closedWithoutPin;
     int currentState() const { return currentState_; }
     int currentPinCode() const { return entry_.pinCode; }
     int currentDigit() const { return entry_.digits; }
@@ -49,6 +52,7 @@ private:
     int firstPinCode_ = 0;
     PinEntry entry_;
     bool busy_ = false;
+    bool registered_ = false;
     std::shared_ptr<PinCodeInformationManager> pinCodeManager_;
 };
 

@@ -1,9 +1,11 @@
 #include "ViewControllers/apps/AppsConfigurationView.h"
 
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/PermissionDetectorView.h"
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/settings/SettingsSetup.h"
+#include "views/LayoutConstraint.h"
 
 namespace murvel {
 
@@ -124,6 +126,20 @@ std::int64_t AppsConfigurationView::enabledAppsCount() const {
         else if (auto* passive = dynamic_cast<AppsConfigurationPassiveCellView*>(view.get())) count += passive->enabledProviders();
     }
     return count;
+}
+
+std::shared_ptr<PermissionDetectorView> AppsConfigurationView::placePermissionStrip(
+    const std::shared_ptr<views::View>& container, const std::shared_ptr<views::View>& list) {
+    const gfx::Rect listFrame = list->frame();
+    auto strip = PermissionDetectorView::create({listFrame.x(), listFrame.y(), listFrame.width(), 0});
+    strip->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    container->addSubview(strip);
+    strip->installHeightConstraints(container, PermissionStripHeight);
+    using A = views::LayoutAttribute;
+    container->addConstraint(views::LayoutConstraint::create(list, A::Top, strip, A::Bottom));
+    container->addConstraint(views::LayoutConstraint::create(list, A::Height, strip, A::Height, -1, listFrame.height()));
+    container->layoutIfNeeded();
+    return strip;
 }
 
 void AppsConfigurationView::turnOffAllActiveProviders() { registry().turnOffAllActiveProviders(); }

@@ -21,6 +21,7 @@ namespace murvel {
 class AppsConfigurationView;
 class AppsConfigurationRow;
 class MurvelActivityIndicator;
+class PermissionDetectorView;
 
 class AppsConfigurationViewDelegate {
 public:
@@ -49,6 +50,13 @@ public:
     std::shared_ptr<views::ViewController> getPresenterForProvidersManager(ProvidersManager& manager) override;
     void providersNotification(const base::Notification& notification);
     void layoutSubviews() override;
+
+    // The permission warning strip of an apps screen: placed in `container` where `list` begins, collapsed
+    // until a switched-on app lacks its permission; while it is open the list starts below it and keeps its
+    // bottom edge.
+    static std::shared_ptr<PermissionDetectorView> placePermissionStrip(const std::shared_ptr<views::View>& container,
+                                                                        const std::shared_ptr<views::View>& list);
+    static constexpr double PermissionStripHeight = 64;
 
     const std::vector<std::shared_ptr<views::View>>& stackedViews() const { return stacked_; }
     ProvidersManager& registry() const;

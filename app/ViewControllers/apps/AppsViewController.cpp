@@ -13,6 +13,7 @@ void AppsViewController::loadView() {
     appsView = AppsConfigurationView::create(frame.content->bounds(), registry_);
     appsView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     frame.content->addSubview(appsView);
+    permissionDetectorView = AppsConfigurationView::placePermissionStrip(frame.content, appsView);
     activityIndicator = MurvelActivityIndicator::create({(frame.content->bounds().width() - 40) / 2, 120, 40, 40});
     frame.content->addSubview(activityIndicator);
     appsView->activityIndicator = activityIndicator;

@@ -11,6 +11,7 @@ namespace murvel {
 
 class MurvelActivityIndicator;
 class NoticesController;
+class PermissionDetectorView;
 
 class AppsViewController : public PortraitBaseViewController, public AppsConfigurationViewDelegate {
 public:
@@ -28,6 +29,7 @@ public:
     void providersUpdated() override {}
 
     std::shared_ptr<AppsConfigurationView> appsView;
+    std::shared_ptr<PermissionDetectorView> permissionDetectorView;
     std::shared_ptr<MurvelActivityIndicator> activityIndicator;
     std::shared_ptr<NoticesController> notices;
 

@@ -15,6 +15,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/NavigationFaults.h"
 #include "device/ShareSheet.h"
 #include "model/PreferencesManager.h"
 #include "model/BackendCommands.h"
@@ -548,7 +549,7 @@ void FeedV2ViewController::presentViewerScene(const std::string& scene, const De
         present(controller, true);
         return;
     }
-    base::Log::info("Feed: no viewer for %s yet", scene.c_str());
+    base::NavigationFaults::report("Feed: no viewer scene '%s' is registered", scene.c_str());
 }
 
 void FeedV2ViewController::onShortPress(gfx::Point point) {

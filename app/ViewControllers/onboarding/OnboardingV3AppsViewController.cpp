@@ -91,6 +91,7 @@ void OnboardingV3AppsViewController::loadView() {
     providersView = AppsConfigurationView::create({0, stripHeight + 104, W, H - stripHeight - 104});
     providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     root->addSubview(providersView);
+    permissionDetectorView = AppsConfigurationView::placePermissionStrip(root, providersView);
     footerView = views::View::create({0, 0, W, 0});
 
     // The rows scroll under a plain band that carries the back and continue buttons.

@@ -23,6 +23,7 @@ class Switch;
 namespace murvel {
 
 class HintBoxView;
+class PermissionDetectorView;
 
 class OnboardingV3AppsViewController : public OnboardingPageBaseViewController,
                                        public views::ScrollViewDelegate,
@@ -71,6 +72,8 @@ public:
     std::shared_ptr<views::ScrollView> imageScrollView;
     std::shared_ptr<views::PageControl> pageControl;
     std::shared_ptr<AppsConfigurationView> providersView;
+    // The warning strip of missing permissions; the page only holds it.
+    std::shared_ptr<PermissionDetectorView> permissionDetectorView;
     // Handed to the list (after its rows) when the continue button does not float; the list's bottom inset
     // keeps the rows clear of the buttons on every page.
     std::shared_ptr<views::View> footerView;

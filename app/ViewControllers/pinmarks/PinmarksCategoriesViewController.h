@@ -24,6 +24,8 @@ public:
     void cancel() { dismiss(true); }
 
     const std::shared_ptr<views::View>& infoView() const { return infoView_; }
+    // The choices in order: vehicle, residence, something else.
+    const std::vector<std::shared_ptr<views::Button>>& choices() const { return choices_; }
 
 private:
     std::shared_ptr<views::View> bar_, infoView_;

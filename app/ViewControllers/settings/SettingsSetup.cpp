@@ -31,7 +31,7 @@ void screenScene(const char* storyboard, const char* scene, const char* menuSegu
 }  // namespace
 
 bool isOnboardingDone() {
-    auto& stage = WheelsMenuHooks::installed().onboardingStage;
+    auto& stage = WheelsMenuHooks::required(WheelsMenuHooks::installed().onboardingStage, "onboardingStage");
     return !stage || stage() == "onboardingDone";
 }
 

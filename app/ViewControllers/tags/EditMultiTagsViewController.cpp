@@ -11,6 +11,7 @@
 #include "services/NoticesManager.h"
 #include "ui/TokensView.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/older/SimpleViewController.h"
 #include "ViewControllers/tags/TagEditorPlace.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -84,9 +85,20 @@ void EditMultiTagsViewController::viewDidLoad() {
     view()->addSubview(fieldBackground_);
     view()->addSubview(tokenField_);
     navigationBarView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
-    std::size_t n = selection_.size();
+    std::size_t n = selectedDents().size();
     barTitle_->setText(n == 1 ? "Tag 1 item" : base::format("Tag %lu items", static_cast<unsigned long>(n)));
     infoLabel_->setText("A tag or a place chosen here is added to every selected item.");
+}
+
+std::vector<DentPtr> EditMultiTagsViewController::selectedDents() const {
+    if (!dentsSelection_) return selection_;
+    std::vector<DentPtr> dents;
+    if (auto list = std::dynamic_pointer_cast<SimpleViewController>(presentingViewController())) {
+        list->enumerateSelectedDentsUsingBlock([&](const DentPtr& dent) { dents.push_back(dent); });
+    } else if (!dentsSelection_->isUsingFilter()) {
+        dentsSelection_->enumerateDentsUsingBlock([&](const DentPtr& dent, bool&) { dents.push_back(dent); });
+    }
+    return dents;
 }
 
 void EditMultiTagsViewController::viewWillAppear(bool animated) {
@@ -145,7 +157,7 @@ void EditMultiTagsViewController::addTokenToAllDents(const SearchTokenPtr& token
     auto deet = deetToken(token);
     retire(addTokenRetrievers_);
     addCount_ = 0;
-    for (const auto& dent : selection_) {
+    for (const auto& dent : selectedDents()) {
         if (!dent || dent->hasSearchToken(*deet)) continue;
         addTokenToDent(deet, dent);
     }
@@ -216,7 +228,7 @@ void EditMultiTagsViewController::addLocationToAllDents(Coordinate coordinate) {
     retire(removeLocationRetrievers_);
     addLocationCount_ = 0;
     if (!coordinate.isValid()) return;
-    for (const auto& dent : selection_) {
+    for (const auto& dent : selectedDents()) {
         if (dent) addLocationToDent(dent, coordinate.latitude, coordinate.longitude);
     }
 }

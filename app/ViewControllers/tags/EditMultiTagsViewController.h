@@ -14,6 +14,7 @@
 #include "base/NotificationCenter.h"
 #include "model/Coordinate.h"
 #include "model/Dent.h"
+#include "model/DentsSelection.h"
 #include "ViewControllers/tags/TagEntry.h"
 #include "views/ViewController.h"
 
@@ -29,6 +30,13 @@ public:
 
     void setSelection(std::vector<DentPtr> selection) { selection_ = std::move(selection); }
     const std::vector<DentPtr>& selection() const { return selection_; }
+    // A list's multi-selection instead of an array: each pick goes to the records the presenting list
+    // screen enumerates as selected (enumerateSelectedDentsUsingBlock), or, from another presenter, to the
+    // selection's explicit records.
+    void setDentsSelection(std::shared_ptr<DentsSelection> selection) { dentsSelection_ = std::move(selection); }
+    const std::shared_ptr<DentsSelection>& dentsSelection() const { return dentsSelection_; }
+    // The records a pick goes to now.
+    std::vector<DentPtr> selectedDents() const;
     void setOnDone(std::function<void()> onDone) { onDone_ = std::move(onDone); }
 
     void loadView() override;
@@ -77,6 +85,7 @@ private:
     static void postNotice(const std::string& text);
 
     std::vector<DentPtr> selection_;
+    std::shared_ptr<DentsSelection> dentsSelection_;
     std::function<void()> onDone_;
     std::vector<Pending> addTokenRetrievers_;
     std::size_t addCount_ = 0;

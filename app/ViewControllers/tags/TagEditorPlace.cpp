@@ -1,6 +1,6 @@
 #include "ViewControllers/tags/TagEditorPlace.h"
 
-#include "base/Log.h"
+#include "base/NavigationFaults.h"
 
 namespace murvel {
 
@@ -16,7 +16,7 @@ TagEditorPlace::Hide& TagEditorPlace::hidePlaceEditor() {
 
 void TagEditorPlace::show(views::ViewController& editor, const DentPtr& dent, Confirmed confirmed) {
     if (auto& s = showPlaceEditor()) return s(editor, dent, std::move(confirmed));
-    base::Log::info("[TagEditorPlace] no map panel is installed: the place row opens nothing");
+    base::NavigationFaults::report("[TagEditorPlace] no map panel is installed: the place row opens nothing");
 }
 
 void TagEditorPlace::hide(views::ViewController& editor) {

@@ -5,6 +5,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/NavigationFaults.h"
 #include "base/Settings.h"
 #include "device/MailComposer.h"
 #include "gfx/Image.h"
@@ -508,7 +509,7 @@ void HelpViewController::deviceOrientationChanged() {
 void HelpViewController::showIntroScreensButtonPressed() {
     auto slides = views::Storyboard("OnboardingV3").instantiate("IntroScreens");
     if (!slides) {
-        base::Log::warning("No intro slides to show: they come with the onboarding screens (not built yet)");
+        base::NavigationFaults::report("No intro slides to show: the scene 'IntroScreens' of the storyboard 'OnboardingV3' is not registered");
         return;
     }
     if (auto browsing = std::dynamic_pointer_cast<IntroSlidesBrowsing>(slides)) browsing->setBrowseMode(true);

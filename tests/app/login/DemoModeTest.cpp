@@ -24,7 +24,7 @@ protected:
         LoginFixture::SetUp();
         base::Settings::setForTesting({{"demoAccountId", DemoId}, {"acceptanceDemoAccountId", AcceptanceId}});
         demo().reset();
-        demo().setDemoIndicatorUpdater([this] { indicatorUpdates.push_back(demo().isDemoMode()); });
+        installedUpdater = demo().setDemoIndicatorUpdater([this] { indicatorUpdates.push_back(demo().isDemoMode()); });
         storeUserid(Identity);
         fake->respond("GET", "/Vello/signin/" + std::string(Identity), 200, R"([0, "S-1", 0, "A"])", {}, true);
         activate();
@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override {
         demo().reset();
+        demo().setDemoIndicatorUpdater(std::move(installedUpdater));
         base::Settings::reload();
         LoginFixture::TearDown();
     }
@@ -41,6 +42,7 @@ protected:
     }
 
     std::vector<bool> indicatorUpdates;
+    std::function<void()> installedUpdater;
 };
 
 TEST_F(DemoModeTest, EnteringSignsInWithTheDemoAccountAndCompletesOnce) {

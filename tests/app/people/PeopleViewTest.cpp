@@ -295,6 +295,30 @@ TEST_F(PeopleViewTest, TapsDrillDownToThePersonAloneAndSelectWhileSelecting) {
     FilterManager::manager().setDentFilter(nullptr);
 }
 
+// A finger held on a person opens the action wheel; lifting it afterwards drills into nothing. A short tap in
+// the same place drills into the person's feed.
+TEST_F(PeopleViewTest, ALongPressOnAPersonOpensOnlyTheWheel) {
+    total = 10;
+    show();
+    auto cell = people->collection()->cellForItemAtIndexPath({0, 2});
+    ASSERT_TRUE(cell);
+    const auto point = cell->convertPointTo(cell->bounds().center(), window.get());
+    views::TestDriver driver(window);
+    auto finger = driver.touchDown(point);
+    settle(1);
+    EXPECT_TRUE(people->presentedViewController());  // the wheel
+    driver.touchUp(finger);
+    settle(1);
+    EXPECT_TRUE(host->pushed.empty());
+
+    people->dismiss(false);
+    settle(1);
+    driver.tap(point);
+    settle(1);
+    ASSERT_EQ(host->pushed.size(), 1u);
+    EXPECT_EQ(host->pushed[0].first, "feed");
+}
+
 TEST(PeopleViewPinchTest, CellSizesStayWithinTheBounds) {
     const gfx::Size original{78, 92};
     struct Case {

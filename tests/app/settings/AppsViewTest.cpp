@@ -12,6 +12,8 @@
 #include "shell/WheelsMenuViewController.h"
 #include "support/FakeDeviceStores.h"
 #include "ui/PermissionDetectorBadge.h"
+#include "ui/PermissionDetectorView.h"
+#include "Providers/PermissionDetector.h"
 #include "ui/UploadSuspendedWarning.h"
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
@@ -41,6 +43,7 @@ class AppsViewTest : public AccountFixture {
 protected:
     void SetUp() override {
         AccountFixture::SetUp();
+        installedStage = WheelsMenuHooks::installed().onboardingStage;
         for (const auto& row : ProvidersManager::activeProviderTable())
             base::UserDefaults::standard().removeObjectForKey(row.settingsKey);
         base::UserDefaults::standard().removeObjectForKey(UploadSuspendedWarning::SuppressedKey);
@@ -75,7 +78,7 @@ protected:
         ProvidersManager::setEnvironment({});
         ProvidersManager::setScreens({});
         UploadSuspendedWarning::setNetworkSource(nullptr);
-        WheelsMenuHooks::installed().onboardingStage = nullptr;
+        WheelsMenuHooks::installed().onboardingStage = installedStage;
         AccountFixture::TearDown();
     }
     void loadLists() {
@@ -109,6 +112,7 @@ protected:
     std::shared_ptr<support::FakeContactStore> contacts = std::make_shared<support::FakeContactStore>();
     std::shared_ptr<support::FakeLocationManager> location = std::make_shared<support::FakeLocationManager>();
     ProvidersManager::PermissionStores stores{photos, contacts, std::make_shared<support::FakeCalendarStore>(), location};
+    std::function<std::string()> installedStage;
     std::vector<std::string> questions;
     bool sayYes = false;
     std::string accounts = Accounts;
@@ -258,9 +262,35 @@ TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesRepo
     base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
 
     // Once onboarding is done the photos row is the plain one.
-    WheelsMenuHooks::installed().onboardingStage = nullptr;
+    WheelsMenuHooks::installed().onboardingStage = [] { return std::string("onboardingDone"); };
     screen->appsView->reloadProviders();
     EXPECT_FALSE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(rows<AppsConfigurationActiveCellView>()[0]));
+}
+
+// The apps screen carries the permission warning strip above its list: shut while nothing is missing, open
+// (and the list below it) once a switched-on app lacks its permission.
+TEST_F(AppsViewTest, TheWarningStripOpensAboveTheListWhileAPermissionIsMissing) {
+    using A = device::AuthorizationStatus;
+    PermissionDetector::Authorizations granted{A::Authorized, A::Authorized, A::Authorized, A::Authorized};
+    PermissionDetector::setAuthorizationSource([&granted] { return granted; });
+    base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
+    loadLists();
+    open();
+    auto& strip = *screen->permissionDetectorView;
+    const double listTop = screen->appsView->frame().y();
+    EXPECT_FALSE(strip.isOpen());
+    EXPECT_EQ(strip.frame().height(), 0);
+
+    granted.photos = A::Denied;
+    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
+    runUntilIdle();
+    advance(1);
+    EXPECT_TRUE(strip.isOpen());
+    EXPECT_EQ(strip.frame().height(), AppsConfigurationView::PermissionStripHeight);
+    EXPECT_EQ(screen->appsView->frame().y(), listTop + AppsConfigurationView::PermissionStripHeight);
+    EXPECT_EQ(screen->appsView->frame().maxY(), strip.superview()->bounds().height());
+    PermissionDetector::setAuthorizationSource(nullptr);
+    base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
 }
 
 TEST_F(AppsViewTest, TheFailedAccountBadgeWaitsForTheRegistryThenCountsFailures) {

@@ -92,7 +92,8 @@ protected:
         DeepLinkManager::getSingletonInstance().resetDeepLink();
         Session::current().clear();
         FilterManager::manager().setDentFilter(startFilter);
-        WheelsMenuHooks::installed() = {};
+        installedHooks = WheelsMenuHooks::installed();
+        WheelsMenuHooks::installed() = standInHooks();
         WheelsMenuHooks::installed().startViewPreference = [this] { return startViewPreference; };
         static const std::pair<const char*, const char*> storyboards[] = {
             {"TopicsView", "topics"}, {"FeedV2View", "feed"},     {"PlacesView", "places"},
@@ -111,7 +112,7 @@ protected:
     void TearDown() override {
         page.reset();
         ShellTest::TearDown();
-        WheelsMenuHooks::installed() = {};
+        WheelsMenuHooks::installed() = installedHooks;
         CheckPointSupervisor::getSingletonInstance().reset();
         Session::current().clear();
         views::Storyboard::clearRegistry();
@@ -141,6 +142,34 @@ protected:
     }
     void finishAnimations() { advance(2); }
 
+    // Hooks that do what the installed ones do without the screens and services around the container:
+    // onboarding done, no launch screen, no PIN lock due, demo mode off, no unseen topics, nothing reported.
+    // A test replaces the ones it watches.
+    static WheelsMenuHooks standInHooks() {
+        WheelsMenuHooks hooks;
+        hooks.onboardingStage = [] { return std::string("onboardingDone"); };
+        hooks.removeStoredCredentials = [] {};
+        hooks.requestOnboardingType = [](std::function<void()> answered) { answered(); };
+        hooks.launchScreenToOnboardingColor = [](std::function<void()> done) { done(); };
+        hooks.launchScreenFirstTime = [] { return false; };
+        hooks.attachLaunchScreen = [](const std::shared_ptr<views::View>&, double) {};
+        hooks.detachLaunchScreen = [] {};
+        hooks.refreshPinProtection = [] {};
+        hooks.pinLockDue = [] { return false; };
+        hooks.notePinActivation = [] {};
+        hooks.resetPinTimer = [] {};
+        hooks.loadDemoAccounts = [] {};
+        hooks.demoModeOn = [] { return false; };
+        hooks.reportVisit = [] {};
+        hooks.unseenTopicsExist = [](std::function<void(bool)> answer) { answer(false); };
+        hooks.hintViewEntered = [](const std::string&) {};
+        hooks.hintDrilldown = [] {};
+        hooks.hintRangeButton = [](bool) {};
+        hooks.openActionWheel = [](DentFilterPtr, const std::string&) {};
+        return hooks;
+    }
+
+    WheelsMenuHooks installedHooks;
     DentFilterPtr startFilter = DentFilter::emptyFilter();
     std::optional<std::string> startViewPreference;
     std::map<std::string, std::function<void(ScriptedView&)>> script;

@@ -2,6 +2,10 @@
 // what they change only once the backend has accepted it, the delete alert, and the batch notices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "base/NavigationFaults.h"
+
 #include "app/tags/TagsFixture.h"
 #include "ui/AlertAction.h"
 #include "ui/TokensView.h"
@@ -248,11 +252,14 @@ TEST_F(TagEditorsTest, ThePlaceRowsPanelSendsTheChosenPinAndTheRecordMovesOnlyWh
     EXPECT_NEAR(placed->coordinate().longitude, accepted.longitude, 1e-6);
 }
 
-TEST_F(TagEditorsTest, APlaceRowWithoutMapPanelOpensNothing) {
+TEST_F(TagEditorsTest, APlaceRowWithoutMapPanelOpensNothingAndIsAFault) {
     auto screen = editor(record(Tagged));
-    TagEditorPlace::showPlaceEditor() = nullptr;
+    auto installed = std::exchange(TagEditorPlace::showPlaceEditor(), nullptr);
+    base::NavigationFaults::Capture faults;
     screen->showMap();
     runUntilIdle();
+    TagEditorPlace::showPlaceEditor() = std::move(installed);
+    EXPECT_TRUE(faults.contains("map panel"));
     EXPECT_EQ(sent(), 0u);
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_EQ(screen->placeButton()->titleForState(views::ControlState::Normal), "No place yet   ›");
@@ -306,6 +313,24 @@ TEST_F(TagEditorsTest, TheSelectionEditorAtRestNeitherLaysOutNorDraws) {
     EXPECT_EQ(views::layoutRequestCounter(), layouts);
     // A second of a blinking caret at the most.
     EXPECT_LE(views::Layer::redrawCounter() - redraws, 2u);
+}
+
+// A list's multi-selection instead of an array: the pick goes to the records marked in it.
+TEST_F(TagEditorsTest, AListSelectionIsTaggedRecordByRecord) {
+    auto a = record(R"({"dentId": 1})");
+    auto b = record(R"({"dentId": 2})");
+    auto c = record(R"({"dentId": 3})");
+    auto marked = std::make_shared<DentsSelection>();
+    marked->toggleDents({a, b, c});
+    marked->toggleDent(b);
+    auto screen = multi({});
+    screen->setDentsSelection(marked);
+    screen->addTokenToAllDents(tag("receipts"));
+    runUntilIdle();
+    auto sentPaths = paths();
+    std::sort(sentPaths.begin(), sentPaths.end());
+    EXPECT_EQ(sentPaths, (std::vector<std::string>{"addtagtodent/session-1234/1/tag/receipts/2",
+                                                   "addtagtodent/session-1234/3/tag/receipts/2"}));
 }
 
 TEST_F(TagEditorsTest, ASelectionIsPlacedWithOneNotice) {

@@ -1,0 +1,149 @@
+// The account screen as a person reaches it: the side menu's "Account" entry, then the screen's own controls,
+// each tapped in the window, to the scenes they open (the set-PIN screen, the check of the current PIN, the
+// password reset dialog, the first deletion step).
+#include "AccountFixture.h"
+
+#include "app/SideMenuNavigation.h"
+#include "ViewControllers/account/AccountDeletion.h"
+#include "ViewControllers/account/AccountV2ViewController.h"
+#include "ViewControllers/account/PinCodeConfigureViewController.h"
+#include "ViewControllers/account/PinCodeProtectViewController.h"
+#include "ViewControllers/account/RequestNewPasswordViewController.h"
+#include "views/NavigationController.h"
+#include "views/Switch.h"
+
+namespace murvel::test {
+namespace {
+
+class AccountNavigationTest : public AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        SideMenuNavigation::answerBackgroundRequests(*fake);
+        app.start(window);
+        installPinBackend();
+    }
+    void TearDown() override {
+        app.stop();
+        AccountFixture::TearDown();
+    }
+    void tap(const views::View& target) { app.tap(target); }
+    static std::shared_ptr<views::Button> buttonTitled(views::View& root, const std::string& title) {
+        return SideMenuNavigation::buttonTitled(root, title);
+    }
+    std::shared_ptr<AccountV2ViewController> openAccount() {
+        auto screen = std::dynamic_pointer_cast<AccountV2ViewController>(app.openFromSideMenu("Account"));
+        runUntilIdle();
+        advance(1);
+        return screen;
+    }
+    // The six digits typed on the screen's own keys.
+    void typeOnKeys(PinCodeBaseViewController& screen, int pin) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%06d", pin);
+        for (char c : std::string(text)) {
+            const int tag = c == '0' ? 10 : c - '0';
+            for (const auto& key : screen.keypadButtons)
+                if (key->tag() == tag) tap(*key);
+        }
+        runUntilIdle();
+        advance(2);
+        runUntilIdle();
+        advance(2);
+    }
+
+    bool accountScreenShown() const {
+        return std::dynamic_pointer_cast<AccountV2ViewController>(app.outer->rearViewController()) != nullptr;
+    }
+
+    SideMenuNavigation app;
+};
+
+TEST_F(AccountNavigationTest, TheSwitchSetsAPinOnlyThroughTheSetPinScreenAndChangePinReplacesIt) {
+    auto screen = openAccount();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->pinCodeSwitch->isOn());
+
+    // On, then the set-PIN screen's cancel: no PIN, the switch back off.
+    tap(*screen->pinCodeSwitch);
+    auto configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(screen->presentedOverScreen());
+    ASSERT_TRUE(configure);
+    auto cancel = buttonTitled(*configure->view(), "Cancel");
+    ASSERT_TRUE(cancel);
+    tap(*cancel);
+    EXPECT_FALSE(screen->presentedOverScreen());
+    EXPECT_FALSE(screen->pinCodeSwitch->isOn());
+    EXPECT_FALSE(pinDigest);
+
+    // On, and a PIN typed twice: registered, the switch on.
+    tap(*screen->pinCodeSwitch);
+    configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(screen->presentedOverScreen());
+    ASSERT_TRUE(configure);
+    typeOnKeys(*configure, 123456);
+    typeOnKeys(*configure, 123456);
+    EXPECT_FALSE(screen->presentedOverScreen());
+    EXPECT_TRUE(screen->pinCodeSwitch->isOn());
+    ASSERT_TRUE(pinDigest);
+    EXPECT_EQ(*pinDigest, PinCodeInformationManager::hashPinCode(123456));
+
+    // "Change PIN": the current PIN first, then the new one, which replaces it at the backend.
+    tap(*screen->changePinButton);
+    auto check = std::dynamic_pointer_cast<PinCodeProtectViewController>(screen->presentedOverScreen());
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isVerification());
+    typeOnKeys(*check, 123456);
+    configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(screen->presentedOverScreen());
+    ASSERT_TRUE(configure);
+    typeOnKeys(*configure, 654321);
+    typeOnKeys(*configure, 654321);
+    EXPECT_FALSE(screen->presentedOverScreen());
+    EXPECT_TRUE(screen->pinCodeSwitch->isOn());
+    EXPECT_EQ(*pinDigest, PinCodeInformationManager::hashPinCode(654321));
+
+    // A change given up at the set-PIN screen keeps the lock and its PIN.
+    tap(*screen->changePinButton);
+    check = std::dynamic_pointer_cast<PinCodeProtectViewController>(screen->presentedOverScreen());
+    ASSERT_TRUE(check);
+    typeOnKeys(*check, 654321);
+    configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(screen->presentedOverScreen());
+    ASSERT_TRUE(configure);
+    tap(*buttonTitled(*configure->view(), "Cancel"));
+    EXPECT_FALSE(screen->presentedOverScreen());
+    EXPECT_TRUE(screen->pinCodeSwitch->isOn());
+    EXPECT_EQ(*pinDigest, PinCodeInformationManager::hashPinCode(654321));
+}
+
+TEST_F(AccountNavigationTest, ResetPasswordAndDeleteAccountOpenTheirDialogs) {
+    auto screen = openAccount();
+    ASSERT_TRUE(screen);
+
+    tap(*screen->resetPasswordButton);
+    auto stack = std::dynamic_pointer_cast<views::NavigationController>(screen->presentedOverScreen());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RequestNewPasswordViewController>(stack->topViewController()));
+    screen->dismiss(false);
+    advance(1);
+
+    tap(*screen->deleteAccountButton);
+    stack = std::dynamic_pointer_cast<views::NavigationController>(screen->presentedOverScreen());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DeleteAccountStep1ViewController>(stack->topViewController()));
+}
+
+// A drag that starts on an entry of the open side menu and pulls it shut is a drag, not a tap on that entry.
+TEST_F(AccountNavigationTest, DraggingTheOpenMenuShutFromAnEntryOpensNothing) {
+    auto inner = std::dynamic_pointer_cast<KpRevealViewController>(app.outer->frontViewController());
+    ASSERT_TRUE(inner);
+    inner->revealToggleAnimated(true);
+    advance(1);
+    auto entry = buttonTitled(*inner->rearViewController()->view(), "Account");
+    ASSERT_TRUE(entry);
+    const auto from = entry->convertPointTo(entry->bounds().center(), window.get());
+    app.driver.drag(from, {from.x - 150, from.y}, 0.3);
+    advance(1);
+    EXPECT_FALSE(accountScreenShown());
+    EXPECT_NE(app.outer->frontViewPosition(), KpFrontRightFar);
+}
+
+}  // namespace
+}  // namespace murvel::test

@@ -1,0 +1,12 @@
+// The main of every test program: a fault in how the application is joined together (a segue that is not
+// there, a start-up hook left unset, an action that no responder handles) fails the test that meets it. The
+// shipped program only logs them; a test that provokes one on purpose holds a base::NavigationFaults::Capture.
+#include <gtest/gtest.h>
+
+#include "base/NavigationFaults.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    base::NavigationFaults::setReporter([](const std::string& fault) { ADD_FAILURE() << "Navigation fault: " << fault; });
+    return RUN_ALL_TESTS();
+}
