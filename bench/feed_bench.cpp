@@ -5,7 +5,8 @@
 // shared machine; the median of the iterations' ratios of feed to parse is the counter "ratio" (with the
 // medians "parse_ms" and "feed_ms").
 // Scroll: one frame of the feed (layout, cell reuse, render) at 390 x 844 at scale 3 while scrolling through
-// loaded cards; the median frame over 200 is the counter "median_ms".
+// loaded cards; the median frame over 200 is the counter "median_ms". Scroll/0 in the simple view mode,
+// Scroll/3 in the detailed one, whose cards show their tag plates.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -182,6 +183,7 @@ void Scroll(benchmark::State& state) {
     source->delegate = delegate;
     feed->dataSource = source;
     feed->delegate = delegate;
+    feed->selectLayoutType(static_cast<int>(state.range(0)), false);
     feed->reloadData();
     feed->layoutIfNeeded();
     gfx::BitmapContext bitmap({390, 844}, 3, true);
@@ -199,7 +201,7 @@ void Scroll(benchmark::State& state) {
     state.counters["median_ms"] = medianOf(std::move(frames));
     state.counters["cells_made"] = static_cast<double>(feed->cellsCreated());
 }
-BENCHMARK(Scroll)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scroll)->Arg(0)->Arg(3)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

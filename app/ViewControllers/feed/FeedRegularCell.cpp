@@ -14,6 +14,7 @@
 #include "model/DeetSearchToken.h"
 #include "model/SearchToken.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/TagsPlateView.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
@@ -32,11 +33,6 @@ const gfx::Font& smallFont() {
     static const gfx::Font font("ProximaNova-Regular", 12);
     return font;
 }
-const gfx::Font& chipFont() {
-    static const gfx::Font font("ProximaNova-Regular", 12);
-    return font;
-}
-
 const base::Calendar& cellCalendar() {
     static const base::Calendar calendar;
     return calendar;
@@ -47,31 +43,6 @@ std::vector<std::shared_ptr<SearchToken>> tokensOf(const FeedItemData::Ptr& card
     if (!card || !card->dent) return tokens;
     for (auto& token : card->dent->searchTokens()) tokens.push_back(token);
     return tokens;
-}
-
-double chipWidth(const SearchToken& token) {
-    gfx::TextLayout layout(token.displayValue().value_or(""), chipFont());
-    return std::ceil(layout.size().width) + 20;
-}
-
-// Places the chips in rows; answers the height used.
-template <class Place>
-double flowChips(const std::vector<std::shared_ptr<SearchToken>>& tokens, double width, double inset, Place place) {
-    if (tokens.empty()) return 0;
-    double x = 0, y = 0;
-    for (const auto& token : tokens) {
-        if (!token) continue;
-        double w = std::min(chipWidth(*token), width);
-        if (x > 0 && x + w > width) {
-            x = 0;
-            y += FeedTagPlate::ChipHeight + FeedTagPlate::Spacing;
-        }
-        place(*token, gfx::Rect{x, y, w, FeedTagPlate::ChipHeight});
-        x += w + FeedTagPlate::Spacing;
-    }
-    // The last row keeps the inset free at its right.
-    if (x > width - inset) y += FeedTagPlate::ChipHeight + FeedTagPlate::Spacing;
-    return y + FeedTagPlate::ChipHeight;
 }
 
 }  // namespace
@@ -90,30 +61,6 @@ int feedFlowTypeOfAttributes(const views::CollectionViewLayoutAttributes& attrib
     if (dynamic_cast<const FeedViewLayoutAttributesCompressed*>(&attributes)) return 2;
     if (dynamic_cast<const FeedViewLayoutAttributesDetailed*>(&attributes)) return 3;
     return -1;
-}
-
-// --- Tag plate ---
-
-double FeedTagPlate::calculateHeightForTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens, double width,
-                                              double inset) {
-    return flowChips(tokens, width, inset, [](const SearchToken&, const gfx::Rect&) {});
-}
-
-void FeedTagPlate::setTokens(std::vector<std::shared_ptr<SearchToken>> tokens, double lowerRightInset) {
-    tokens_ = std::move(tokens);
-    inset_ = lowerRightInset;
-    setNeedsDisplay();
-}
-
-void FeedTagPlate::drawRect(gfx::Context& context, const gfx::Rect&) {
-    flowChips(tokens_, bounds().width(), inset_, [&](const SearchToken& token, const gfx::Rect& chip) {
-        context.setFillColor(token.isSpecialToken() ? gfx::Color::fromRGB255(240, 120, 80) : gfx::Color::fromWhite(1));
-        context.addRoundedRect(chip, chip.size.height / 2);
-        context.fillPath();
-        gfx::TextLayout text(token.displayValue().value_or(""), chipFont(),
-                             token.isSpecialToken() ? gfx::Color::white() : gfx::Color::fromWhite(0.35));
-        context.drawText(text, {chip.origin.x + 10, chip.origin.y + (chip.size.height - text.size().height) / 2});
-    });
 }
 
 // --- Cell ---
@@ -147,8 +94,8 @@ void FeedRegularCell::build() {
     // their list-view title into the header. The cell itself clips.
     mainView_->setClipsToBounds(false);
     footerView_ = views::View::create();
-    tagAreaView_ = std::make_shared<FeedTagPlate>();
-    tagAreaView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    tagAreaView_ = TagsPlateView::create();
+    tagAreaView_->setLowerRightInset(50);
     tagButton_ = views::Button::createAs<DentButton>();
     tagButton_->setImage(gfx::Image::imageNamed("item_tag"), views::ControlState::Normal);
     tagButton_->addTarget(
@@ -210,7 +157,7 @@ std::shared_ptr<views::CollectionViewFlowLayout> FeedRegularCell::flowLayoutForT
 double FeedRegularCell::footerHeightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
     if (!card) return 10;
     if (card->cachedTagWidth != cellWidth) {
-        double height = FeedTagPlate::calculateHeightForTokens(tokensOf(card), cellWidth - 16, 50);
+        double height = TagsPlateView::CalculateSizeForTokens(tokensOf(card), cellWidth - 16, 50).height;
         card->cachedTagHeight = std::max(10.0, height);
         card->cachedTagWidth = cellWidth;
     }
@@ -272,7 +219,8 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card, const std::sh
         default:
             setBackgroundColor(gfx::Color::fromWhite(1));
     }
-    tagAreaView_->setTokens(tokensOf(card), 50);
+    tagPlateFilled_ = false;
+    if (flowType_ == 3) fillTagPlate();
 
     contentArea_ = FeedContentAreaView::feedContentAreaViewForData(card, mainView_->bounds());
     mainView_->addSubview(contentArea_);
@@ -334,6 +282,18 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card, const std::sh
     multiSelectView_->setAlpha(delegate && delegate->queryMultiSelectModeOn() ? 1 : 0);
     setNeedsLayout();
     setNeedsDisplay();
+}
+
+void FeedRegularCell::fillTagPlate() {
+    if (tagPlateFilled_) return;
+    tagPlateFilled_ = true;
+    tagAreaView_->setTagsWithTokens(tokensOf(data_),
+                                    std::static_pointer_cast<TagImageButtonDelegate>(std::static_pointer_cast<FeedRegularCell>(shared_from_this())));
+}
+
+void FeedRegularCell::tagButtonPressed(TagImageButton& button) {
+    auto delegate = delegate_.lock();
+    if (delegate && data_) delegate->tagButtonPressed(*this, button.token());
 }
 
 WheelActionItemPtr FeedRegularCell::actionItemForCell() const {
@@ -462,7 +422,8 @@ void FeedRegularCell::layoutSubviews() {
             double p = flowProgress_;
             mainView_->setFrame({0, D, w, std::max(0.0, h - D - F * p)});
             footerView_->setFrame({0, h - F * p, w, F * p});
-            tagAreaView_->setFrame({8, 8, std::max(0.0, w - 16), std::max(0.0, F * p - 16)});
+            tagAreaView_->setFrame({8, 8, std::max(0.0, w - 16), std::max(0.0, F - 16)});
+            fillTagPlate();
             // The tag button sits in the corner the tag plate leaves free.
             tagButton_->setFrame({w - 44, std::max(0.0, F * p - 34), 36, 30});
             footerView_->setAlpha(1);

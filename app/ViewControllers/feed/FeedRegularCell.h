@@ -15,6 +15,7 @@
 #include "views/CollectionViewCell.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "views/CollectionViewLayoutAttributes.h"
+#include "ui/TagImageButton.h"
 #include "ViewControllers/feed/FeedDelegates.h"
 #include "ViewControllers/feed/FeedItemData.h"
 
@@ -29,6 +30,7 @@ class CollectionDataSource;
 class FeedContentAreaView;
 class FeedRegularCell;
 class SearchToken;
+class TagsPlateView;
 
 // The layout attributes of each view mode (they add nothing; their class names the mode).
 template <int FlowType>
@@ -69,23 +71,7 @@ public:
     std::weak_ptr<FeedRegularCell> cell;
 };
 
-// The tags of a card as a plate of chips, measured for a width.
-class FeedTagPlate : public views::View {
-public:
-    static constexpr double ChipHeight = 22;
-    static constexpr double Spacing = 6;
-    // The height the tokens take at `width`, with `inset` kept free at the lower right.
-    static double calculateHeightForTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens, double width,
-                                           double inset);
-    void setTokens(std::vector<std::shared_ptr<SearchToken>> tokens, double lowerRightInset);
-    void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
-
-private:
-    std::vector<std::shared_ptr<SearchToken>> tokens_;
-    double inset_ = 0;
-};
-
-class FeedRegularCell : public views::CollectionViewCell {
+class FeedRegularCell : public views::CollectionViewCell, public TagImageButtonDelegate {
 public:
     static constexpr double HeaderHeight = 70;
     static constexpr double HeaderMargin = 12;
@@ -107,6 +93,11 @@ public:
     void multiSelectButtonPressed();
     bool isMultiSelected() const { return isMultiSelected_; }
 
+    // The tag plate's buttons: a tap hands the token to the delegate; the special token is drawn in colour.
+    void tagButtonPressed(TagImageButton& button) override;
+    void tagButtonLongPressed(TagImageButton&) override {}
+    bool specialTokenInColor() override { return true; }
+
     void prepareForReuse() override;
     void layoutSubviews() override;
     void applyLayoutAttributes(const views::CollectionViewLayoutAttributes& attributes) override;
@@ -123,6 +114,7 @@ public:
     const std::shared_ptr<views::Label>& timestampLabel() const { return timestampLabel_; }
     const std::shared_ptr<views::View>& mainView() const { return mainView_; }
     const std::shared_ptr<views::View>& footerView() const { return footerView_; }
+    const std::shared_ptr<TagsPlateView>& tagsPlateView() const { return tagAreaView_; }
     const std::shared_ptr<views::View>& multiSelectView() const { return multiSelectView_; }
     const std::shared_ptr<views::View>& multiSelectCoverView() const { return multiSelectCover_; }
     const std::shared_ptr<views::ImageView>& multiSelectMarkImageView() const { return multiSelectMark_; }
@@ -136,6 +128,9 @@ public:
 
 private:
     void build();
+    // Puts the card's tags on the plate. The plate shows only in the detailed mode, so its buttons are made
+    // when the cell first lays out in that mode, once per card.
+    void fillTagPlate();
     std::shared_ptr<FeedRegularCell> self() { return std::static_pointer_cast<FeedRegularCell>(shared_from_this()); }
 
     bool isMultiSelected_ = false;
@@ -150,7 +145,8 @@ private:
     std::shared_ptr<views::Label> timestampLabel_;
     std::shared_ptr<views::View> mainView_;
     std::shared_ptr<views::View> footerView_;
-    std::shared_ptr<FeedTagPlate> tagAreaView_;
+    std::shared_ptr<TagsPlateView> tagAreaView_;
+    bool tagPlateFilled_ = false;
     std::shared_ptr<DentButton> tagButton_;
     std::shared_ptr<DentButton> locationButton_;
     std::shared_ptr<views::View> multiSelectView_;

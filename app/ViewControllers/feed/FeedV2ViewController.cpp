@@ -32,6 +32,7 @@
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloRetriever.h"
 #include "views/Storyboard.h"
+#include "ui/ControlTapExclusion.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
@@ -185,6 +186,8 @@ void FeedV2ViewController::viewDidLoad() {
             s->onShortPress(recognizer.locationInView(s->collectionView_.get()));
         }
     });
+    // The cards' buttons (the tag plate's, the tag editor's) answer their own taps.
+    tap->delegate = ControlTapExclusion::shared();
     collectionView_->addGestureRecognizer(tap);
     auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
         auto s = weak.lock();

@@ -10,12 +10,13 @@
 #include "base/Text.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
+#include "ui/ControlTapExclusion.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/older/DentTagPlate.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/DentView.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
@@ -85,6 +86,8 @@ DentCell::DentCell() : DentCellBase(views::TableViewCellStyle::Default, ReuseIde
     action_ = std::make_shared<views::TapGestureRecognizer>([raw](views::GestureRecognizer& g) {
         if (auto self = std::dynamic_pointer_cast<DentCell>(raw->shared_from_this())) self->performCardAction(g);
     });
+    // The card's buttons (show more and less, the map, the tags, date and age) answer their own taps.
+    action_->delegate = ControlTapExclusion::shared();
     dentView_->addGestureRecognizer(action_);
 }
 
@@ -166,7 +169,7 @@ FixedHtmlDentCell::FixedHtmlDentCell() : DentCellBase(views::TableViewCellStyle:
     providerTypeNameView_->setTextAlignment(gfx::TextAlignment::right);
     htmlView_ = views::WebView::create();
     htmlView_->scrollView()->setScrollEnabled(false);
-    tokensView_ = std::make_shared<FeedTagPlate>();
+    tokensView_ = std::make_shared<DentTagPlate>();
     for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{typeView_, providerTypeIconView_, titleView_, dateView_,
                                                                                  providerTypeNameView_, htmlView_, tokensView_})
         card_->addSubview(view);
@@ -262,7 +265,7 @@ gfx::Size FixedHtmlDentCell::sizeThatFits(gfx::Size size) const {
     if (theDent_) {
         for (auto& token : theDent_->searchTokens()) tokens.push_back(token);
     }
-    double tags = tokens.empty() ? 0 : FeedTagPlate::calculateHeightForTokens(tokens, size.width - 32, 0) + 8;
+    double tags = tokens.empty() ? 0 : DentTagPlate::calculateHeightForTokens(tokens, size.width - 32, 0) + 8;
     return {size.width, 12 + 30 + 26 + htmlHeight_ + tags + 20};
 }
 

@@ -27,7 +27,7 @@ class TapGestureRecognizer;
 namespace murvel {
 
 class DentView;
-class FeedTagPlate;
+class DentTagPlate;
 class MurvelActivityIndicator;
 class CollectionDentCell;
 
@@ -63,6 +63,7 @@ public:
     // the icon and above the tags. Only the cell's own recognizer counts, and only once it has ended.
     void performCardAction(views::GestureRecognizer& recognizer);
     const std::shared_ptr<views::TapGestureRecognizer>& actionGestureRecognizer() const { return action_; }
+    const std::shared_ptr<views::Button>& multitaggedButton() const { return multitaggedButton_; }
 
     gfx::Size sizeThatFits(gfx::Size size) const override;
     void layoutSubviews() override;
@@ -112,7 +113,7 @@ private:
     std::shared_ptr<views::ImageView> typeView_, providerTypeIconView_;
     std::shared_ptr<views::Label> titleView_, dateView_, providerTypeNameView_;
     std::shared_ptr<views::WebView> htmlView_;
-    std::shared_ptr<FeedTagPlate> tokensView_;
+    std::shared_ptr<DentTagPlate> tokensView_;
 };
 
 class CollectionDentCellDelegate {

@@ -22,7 +22,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/older/DentTagPlate.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
 
@@ -199,11 +199,12 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     for (auto* button : {&showMoreButton_, &showLessButton_, &locationButton_})
         addSubview(*button);
     tagsArea_ = views::View::create();
-    tokensView_ = std::make_shared<FeedTagPlate>();
+    tokensView_ = std::make_shared<DentTagPlate>();
     tagsArea_->addSubview(tokensView_);
     tagsArea_->addSubview(moreTagsButton_);
     tagsArea_->addSubview(lessTagsButton_);
-    editTagsButton_ = views::Button::create();
+    // Over the tags it is clear; a card without tags shows it as a line of its own.
+    editTagsButton_ = cardTextButton("", 12, kSecondary);
     tagsArea_->addSubview(editTagsButton_);
     addSubview(tagsArea_);
 
@@ -832,7 +833,7 @@ double DentView::thumbnailHeight(double width) const {
 
 double DentView::tagsFullHeight(double width) const {
     auto tokens = cardTokens(dent_);
-    return tokens.empty() ? 0 : FeedTagPlate::calculateHeightForTokens(tokens, width, 0);
+    return tokens.empty() ? 0 : DentTagPlate::calculateHeightForTokens(tokens, width, 0);
 }
 
 double DentView::layoutAt(double width, bool apply) const {
@@ -905,11 +906,11 @@ double DentView::layoutAt(double width, bool apply) const {
     place(locationButton_, {kPadding, y, fitted(locationButton_, kLocationHeight), kLocationHeight}, location_ == On);
     if (location_ == On) y += kLocationHeight;
     double full = tagsFullHeight(inner);
-    double row = FeedTagPlate::ChipHeight;
+    double row = DentTagPlate::ChipHeight;
     bool overflow = full > row + 1;
     double plate = tags_ == On ? full : std::min(full, row);
     double toggle = overflow ? kTagToggleHeight : 0;
-    double areaHeight = full > 0 ? plate + toggle + 4 : 0;
+    double areaHeight = full > 0 ? plate + toggle + 4 : kTagToggleHeight + 4;
     if (apply) {
         tagsArea_->setFrame({kPadding, y, inner, areaHeight});
         tagsArea_->setClipsToBounds(true);
@@ -919,7 +920,8 @@ double DentView::layoutAt(double width, bool apply) const {
         lessTagsButton_->setHidden(!overflow || tags_ != On);
         moreTagsButton_->setFrame({0, plate + 4, fitted(moreTagsButton_, kTagToggleHeight), kTagToggleHeight});
         lessTagsButton_->setFrame({0, plate + 4, fitted(lessTagsButton_, kTagToggleHeight), kTagToggleHeight});
-        editTagsButton_->setFrame({0, 4, inner, plate});
+        editTagsButton_->setTitle(full > 0 ? "" : "Add a tag", views::ControlState::Normal);
+        editTagsButton_->setFrame(full > 0 ? gfx::Rect{0, 4, inner, plate} : gfx::Rect{0, 4, fitted(editTagsButton_, kTagToggleHeight), kTagToggleHeight});
     }
     y += areaHeight;
     return std::ceil(y + kPadding);

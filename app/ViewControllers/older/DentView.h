@@ -27,7 +27,7 @@ class Label;
 
 namespace murvel {
 
-class FeedTagPlate;
+class DentTagPlate;
 class JSONVelloRetriever;
 class PhotoSlidesController;
 
@@ -107,6 +107,11 @@ public:
     const std::shared_ptr<views::Label>& plainTextView() const { return plainTextView_; }
     const std::shared_ptr<views::View>& subtypesView() const { return subtypesView_; }
     const std::shared_ptr<views::View>& tagsArea() const { return tagsArea_; }
+    const std::shared_ptr<views::Button>& showMoreButton() const { return showMoreButton_; }
+    const std::shared_ptr<views::Button>& showLessButton() const { return showLessButton_; }
+    const std::shared_ptr<views::Button>& locationButton() const { return locationButton_; }
+    const std::shared_ptr<views::Button>& moreTagsButton() const { return moreTagsButton_; }
+    const std::shared_ptr<views::Button>& editTagsButton() const { return editTagsButton_; }
 
     // The expanded bodies as they arrive (the raw-record answer, the contact content): public for the tests.
     void showPlainText(const std::string& text, bool mail);
@@ -165,7 +170,7 @@ private:
         locationButton_, moreTagsButton_, lessTagsButton_;
     std::shared_ptr<views::WebView> htmlView_, htmlHeaderView_;
     std::shared_ptr<views::View> subtypesView_, tagsArea_;
-    std::shared_ptr<FeedTagPlate> tokensView_;
+    std::shared_ptr<DentTagPlate> tokensView_;
 };
 
 }  // namespace murvel

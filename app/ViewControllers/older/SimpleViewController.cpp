@@ -12,6 +12,7 @@
 #include "base/NotificationCenter.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
+#include "model/DentCollection.h"
 #include "model/DentsSelection.h"
 #include "model/FilterManager.h"
 #include "model/FilteredItems.h"
@@ -22,10 +23,16 @@
 #include "ui/MurvelRefreshControl.h"
 #include "Vello/StringVelloRetriever.h"
 #include "views/PinchGestureRecognizer.h"
+#include "views/Storyboard.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/older/DentCells.h"
 #include "ViewControllers/older/DentView.h"
+#include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/PhotoSharing.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
@@ -409,7 +416,10 @@ void SimpleViewController::setDentsSelection(std::shared_ptr<DentsSelection> sel
     std::weak_ptr<SimpleViewController> weak = self();
     countObservation_ = dentsSelection_->observe("count", [weak] {
         base::DispatchQueue::main()->async([weak] {
-            if (auto s = weak.lock()) s->updateMultitaggingState();
+            auto s = weak.lock();
+            if (!s) return;
+            s->updateMultitaggingState();
+            if (auto* host = s->primaryHost()) host->multiSelectCountChanged();
         });
     });
 }
@@ -472,13 +482,147 @@ void SimpleViewController::toggleMultitaggingDate(double day) {
 }
 
 void SimpleViewController::editSearchTokensWithDent(const DentPtr& dent) {
-    // The search-token editor is a screen of its own; until it is there the edit does nothing more than say so.
-    base::Log::info("Feed: no search-token editor for record %s yet", dent ? dent->dentId().stringValue().c_str() : "-");
+    if (!dent) return;
+    // The root container shows its back button for the editor; going back closes the editor.
+    std::weak_ptr<SimpleViewController> weak = self();
+    if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost())) {
+        root->setFeedTagMode(true, [weak] {
+            auto s = weak.lock();
+            if (s && s->presentedViewController()) s->dismiss(true, [weak] {
+                if (auto again = weak.lock()) again->tagEditorClosed();
+            });
+        });
+    }
+    segueDent_ = dent;
+    performSegue(EditSearchTokensSegue, nullptr);
+    segueDent_.reset();
+}
+
+void SimpleViewController::tagEditorClosed() {
+    auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost());
+    if (!root) return;
+    root->setFeedTagMode(false, nullptr);
+    root->showTabBar(true, nullptr);
 }
 
 void SimpleViewController::showLocationWithDent(const DentPtr& dent) {
-    // The map panel belongs to the places screens; until it is there the record's place is only logged.
-    base::Log::info("Feed: no map panel for record %s yet", dent ? dent->dentId().stringValue().c_str() : "-");
+    if (!dent || !isViewLoaded()) return;
+    if (!dentMapController_) dentMapController_ = DentMapController::create(*view());
+    dentMapController_->showDent(dent);
+}
+
+void SimpleViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) {
+    const auto& id = segue.identifier();
+    std::weak_ptr<SimpleViewController> weak = self();
+    if (id == EditSearchTokensSegue) {
+        if (auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(segue.destination())) {
+            editor->setDent(segueDent_);
+            editor->setOnDone([weak] {
+                if (auto s = weak.lock()) s->tagEditorClosed();
+            });
+        }
+        showNavigationBar();
+        if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost())) root->hideTabBar(true, nullptr);
+        return;
+    }
+    if (id == EmailSegue) {
+        if (auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(segue.destination())) viewer->dent = segueDent_;
+        return;
+    }
+    if (id == MultitagSegue) {
+        if (auto editor = std::dynamic_pointer_cast<EditMultiTagsViewController>(segue.destination())) {
+            editor->setSelection(selectedDents());
+            editor->setOnDone([weak] {
+                if (auto s = weak.lock()) s->finishMultiSelect();
+            });
+        }
+        return;
+    }
+    MainViewBaseViewController::prepareForSegue(segue, sender);
+}
+
+// The root container's multi-select bar.
+
+std::vector<DentPtr> SimpleViewController::selectedDents() const {
+    std::vector<DentPtr> dents;
+    enumerateSelectedDentsUsingBlock([&dents](const DentPtr& dent) { dents.push_back(dent); });
+    return dents;
+}
+
+long SimpleViewController::getMultiSelectCount() {
+    if (!dentsSelection_) return 0;
+    auto count = dentsSelection_->count();
+    // A selection of a whole filter counts as empty until the backend has told its size.
+    return count == DentsSelection::UnknownCount ? 0 : static_cast<long>(count);
+}
+
+void SimpleViewController::multiSelectActivation(bool on) {
+    if (on) {
+        setDentsSelection(std::make_shared<DentsSelection>());
+        setMultitagging(true);
+        return;
+    }
+    setDentsSelection(nullptr);
+    setMultitagging(false);
+    title_ = "FEED";
+}
+
+void SimpleViewController::finishMultiSelect() {
+    if (auto* host = primaryHost()) {
+        host->multiSelectDone();
+    } else {
+        multiSelectDone();
+    }
+}
+
+void SimpleViewController::multiSelectTagEditPressed() {
+    if (getMultiSelectCount() == 0) return;
+    performSegue(MultitagSegue, nullptr);
+}
+
+void SimpleViewController::multiSelectShareButtonPressed() {
+    auto dents = selectedDents();
+    if (dents.empty() || dents.size() > MaximumShareCount) return;
+    std::weak_ptr<SimpleViewController> weak = self();
+    auto collection = std::make_shared<DentCollection>(std::move(dents), "Feed selection");
+    WheelActionView2Controller::shareItem(collection, shared_from_this(), "multiselect", "act", [weak] {
+        if (auto s = weak.lock()) s->finishMultiSelect();
+    });
+}
+
+void SimpleViewController::multiSelectCreateButtonPressed() {
+    auto dents = selectedDents();
+    if (dents.empty() || !views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard,
+                                                     SlidingActionMenuViewController::kSceneIdentifier))
+        return;
+    auto menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(
+        views::Storyboard(SlidingActionMenuViewController::kStoryboard).instantiate(SlidingActionMenuViewController::kSceneIdentifier));
+    if (!menu) return;
+    base::Array ids;
+    for (const auto& dent : dents) ids.push_back(dent->dentId());
+    menu->setFilter(DentFilter::withDentIds(std::move(ids), "Selected items"));
+    menu->mixpanelView = "multiselect";
+    std::weak_ptr<SimpleViewController> weak = self();
+    present(menu, true, [weak] {
+        if (auto s = weak.lock()) s->finishMultiSelect();
+    });
+}
+
+void SimpleViewController::multiSelectHideButtonPressed() {
+    auto dents = selectedDents();
+    if (dents.empty() || !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier)) return;
+    auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
+        views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
+    if (!box) return;
+    auto me = self();
+    box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(me, static_cast<HideDentConfirmationDelegate*>(me.get()));
+    box->selection = std::move(dents);
+    present(box, true);
+}
+
+void SimpleViewController::hideDentCompleted() {
+    finishMultiSelect();
+    reload();
 }
 
 double SimpleViewController::listViewHeight() const {

@@ -20,6 +20,7 @@
 #include "views/TableView.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
+#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
 namespace views {
 class PinchGestureRecognizer;
@@ -28,6 +29,7 @@ class PinchGestureRecognizer;
 namespace murvel {
 
 class AnimatedFeedLoadingView;
+class DentMapController;
 class DentsSelection;
 class MurvelRefreshControl;
 class QueryVelloRetriever;
@@ -40,13 +42,19 @@ class SimpleViewController : public MainViewBaseViewController,
                              public views::TableViewDataSource,
                              public views::TableViewDelegate,
                              public views::CollectionViewDataSource,
-                             public views::CollectionViewDelegateFlowLayout {
+                             public views::CollectionViewDelegateFlowLayout,
+                             public HideDentConfirmationDelegate {
 public:
     static constexpr const char* ViewId = "older";
     static constexpr const char* StoryboardName = "SimpleView";
     static constexpr std::uint64_t PageSize = 20;
     static constexpr std::uint64_t PhotoPageSize = 60;
     static constexpr double SystemDentEstimatedHeight = 396;
+    static constexpr const char* EditSearchTokensSegue = "EditSearchTokensSegue";
+    static constexpr const char* EmailSegue = "EmailSegue";
+    static constexpr const char* MultitagSegue = "MultitagSegue";
+    // A share of more records than this is refused.
+    static constexpr std::size_t MaximumShareCount = 99;
 
     struct PhotoGroup {
         std::optional<double> day;
@@ -89,6 +97,17 @@ public:
     bool isPhotoMode() const;
     void updateMultitaggingState();
     void enumerateSelectedDentsUsingBlock(const std::function<void(const DentPtr&)>& block) const;
+    // The records bar of the root container: tag (the multi-tag editor), share, add to a topic, hide.
+    long queryMultiSelectBarType() override { return 1; }
+    long getMultiSelectCount() override;
+    void multiSelectActivation(bool on) override;
+    void multiSelectDone() override { multiSelectActivation(false); }
+    void multiSelectTagEditPressed() override;
+    void multiSelectShareButtonPressed() override;
+    void multiSelectCreateButtonPressed() override;
+    void multiSelectHideButtonPressed() override;
+    void hideDentCompleted() override;
+    void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;
 
     // Cells and cards (the responder chain).
     DentPtr dentAtIndexPath(views::IndexPath indexPath) const override;
@@ -140,6 +159,8 @@ public:
     const std::shared_ptr<QueryVelloRetriever>& photosRetriever() const { return photosRetriever_; }
     const std::shared_ptr<StringVelloRetriever>& querynowRetriever() const { return querynowRetriever_; }
     const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return loadingView_; }
+    // The map panel; made when a card first shows its place.
+    const std::shared_ptr<DentMapController>& dentMapController() const { return dentMapController_; }
 
     // Table.
     int numberOfRowsInSection(views::TableView&, int section) override;
@@ -165,6 +186,10 @@ private:
     void adornCell(MultitaggingCell& cell, const DentPtr& dent) const;
     void setWaiting(bool waiting);
     void considerNextPage(int row);
+    std::vector<DentPtr> selectedDents() const;
+    // Ends multi-select through the root container (which tells this screen), or here without one.
+    void finishMultiSelect();
+    void tagEditorClosed();
 
     std::string title_ = "FEED";
     DentFilterPtr filter_;
@@ -185,6 +210,9 @@ private:
     std::shared_ptr<MurvelRefreshControl> refreshControl_, photosRefreshControl_;
     std::shared_ptr<PhotoSlidesController> slides_;
     std::shared_ptr<AnimatedFeedLoadingView> loadingView_;
+    std::shared_ptr<DentMapController> dentMapController_;
+    // The record a segue under way is for.
+    DentPtr segueDent_;
 };
 
 }  // namespace murvel

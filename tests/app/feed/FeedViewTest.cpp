@@ -5,7 +5,12 @@
 #include "model/DeetSearchToken.h"
 #include "model/Dent.h"
 #include "support/ManualClockFixture.h"
+#include "ui/TagsPlateView.h"
+#include "views/AnimationEngine.h"
+#include "views/Application.h"
 #include "views/CollectionViewTransitionLayout.h"
+#include "views/TestDriver.h"
+#include "views/Window.h"
 #include "views/Label.h"
 #include "views/ImageView.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
@@ -13,6 +18,7 @@
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
 
 namespace murvel {
 namespace {
@@ -65,7 +71,7 @@ TEST_F(FeedViewTest, ItemSizesPerModeAndWidth) {
 
 TEST_F(FeedViewTest, CellGeometry) {
     auto card = FeedItemData::recordCard(dent("note", {{"mentioned", true}}));
-    EXPECT_EQ(FeedRegularCell::footerHeightForData(card, 3, 390), 26);  // no tags: a plate of 10
+    EXPECT_EQ(FeedRegularCell::footerHeightForData(card, 3, 390), 52);  // no tags: an empty plate of 36
     auto cell = std::make_shared<FeedRegularCell>();
     cell->setFrame({0, 0, 390, 120});
     cell->configureCell(card, nullptr);
@@ -91,10 +97,11 @@ TEST_F(FeedViewTest, CellGeometry) {
     cell->setFlowType(3);
     cell->setFlowProgress(0.5);
     cell->layoutSubviews();
-    EXPECT_EQ(cell->footerView()->frame(), (gfx::Rect{0, 120 - 13, 390, 13}));
+    EXPECT_EQ(cell->footerView()->frame(), (gfx::Rect{0, 120 - 26, 390, 26}));
     cell->setFlowProgress(1);
     cell->layoutSubviews();
-    EXPECT_EQ(cell->footerView()->frame(), (gfx::Rect{0, 120 - 26, 390, 26}));
+    EXPECT_EQ(cell->footerView()->frame(), (gfx::Rect{0, 120 - 52, 390, 52}));
+    EXPECT_EQ(cell->tagsPlateView()->frame().height(), 36);
 
     cell->prepareForReuse();
     EXPECT_EQ(cell->dataForCell(), nullptr);
@@ -273,6 +280,59 @@ TEST_F(FeedViewTest, ShareLimit) {
     EXPECT_EQ(shared, 0u);
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(feed->presentedViewController(), nullptr);
+}
+
+TEST_F(FeedViewTest, TagPlateButtonsOpenTheTagsFeedOrTheTagEditor) {
+    views::AnimationEngine::shared().reset();
+    views::Application::shared().reset();
+    auto window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
+    auto feed = FeedV2ViewController::create();
+    window->setRootViewController(feed);
+    window->makeKeyAndVisible();
+    views::TestDriver driver(window);
+    auto host = std::make_shared<Host>();
+    feed->setPrimaryHost(host);
+    auto tag = [](const char* value) {
+        return base::Dictionary{{"name", "tagfenro"}, {"value", value}, {"displayValue", value}, {"category", 2}};
+    };
+    feed->dataSource()->pageArrived({dent("note", {{"searchTokens", base::Array{tag("beach"), tag("murvel:who-is-this?")}}})}, 0);
+    feed->subMenuItemSelected(3);
+    advance(1);
+    window->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<FeedRegularCell>(feed->collectionView()->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    auto plate = cell->tagsPlateView();
+    auto beach = std::dynamic_pointer_cast<TagImageButton>(plate->viewWithTag(TagsPlateView::FirstTag));
+    auto who = std::dynamic_pointer_cast<TagImageButton>(plate->viewWithTag(TagsPlateView::FirstTag + 1));
+    ASSERT_TRUE(beach && who);
+    // The person not named yet reads "Who is this?".
+    auto whoIsThis = std::make_shared<DeetSearchToken>(base::Dictionary{{"name", "tagfenro"}, {"value", "x"}, {"displayValue", "Who is this?"}});
+    EXPECT_NEAR(who->frame().width(), TagImageButton::calculateTagViewSizeForToken(whoIsThis, false).width, 1);
+    auto tapOn = [&](const views::View& view) {
+        driver.tap(view.convertPointTo(view.bounds().center(), nullptr));
+        advance(1);
+    };
+
+    // A tag drills down into the feed of that tag.
+    tapOn(*beach);
+    ASSERT_EQ(host->pushed.size(), 1u);
+    EXPECT_EQ(host->pushed[0].first, "feed");
+    auto tokens = host->pushed[0].second->deetSearchTokens();
+    ASSERT_TRUE(tokens && tokens->size() == 1u);
+    EXPECT_EQ((*tokens)[0]["displayValue"].stringValue(), "beach");
+    EXPECT_EQ(feed->presentedViewController(), nullptr);  // the card's own tap did not open a viewer
+
+    // The special token, and the card's tag button, open the tag editor of the card's record.
+    for (auto* control : {static_cast<views::View*>(who.get()), static_cast<views::View*>(cell->tagButton().get())}) {
+        tapOn(*control);
+        auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(feed->presentedViewController());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->dent(), cell->dataForCell()->dent);
+        feed->dismiss(false);
+        advance(1);
+    }
+    EXPECT_EQ(host->pushed.size(), 1u);
+    FeedV2ViewController::setProcessFlowType(0);
 }
 
 }  // namespace

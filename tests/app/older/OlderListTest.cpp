@@ -8,12 +8,22 @@
 #include "model/Dent.h"
 #include "model/DentFilter.h"
 #include "support/ManualClockFixture.h"
+#include "views/AnimationEngine.h"
+#include "views/Application.h"
+#include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "views/Storyboard.h"
+#include "views/TestDriver.h"
+#include "views/Window.h"
 #include "ViewControllers/older/DentCells.h"
 #include "ViewControllers/older/DentView.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
 #include "ViewControllers/older/SimpleViewController.h"
+#include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
 namespace {
@@ -233,6 +243,166 @@ TEST_F(OlderListTest, SlideshowOpeningFrameAndHintCounter) {
     slides->willDisplayCell(*slides->slidesView(), *cell, {0, 2});
     EXPECT_TRUE(base::UserDefaults::standard().boolForKey(PhotoSlidesController::HintShownKey));
     base::UserDefaults::standard().removeObjectForKey(PhotoSlidesController::HintShownKey);
+}
+
+// The list as the application makes it (from its storyboard), in a window, driven by taps.
+class OlderListScreenTest : public support::ManualClockFixture {
+protected:
+    // The root container's side, as far as the list reports to it.
+    struct Host : PrimaryViewControllerDelegate {
+        void primaryViewChanged(MainViewBaseViewController&) override {}
+        void primaryViewDidScroll(double, double, double, MainViewBaseViewController&) override {}
+        double primaryViewRequestInsetForScrollToTop() override { return 0; }
+        void setWaiting(bool) override {}
+        void pushNewPrimaryView(const std::string&, DentFilterPtr) override {}
+        void updateMultiSelectButtons() override {}
+        void multiSelectCountChanged() override { ++countChanges; }
+        void multiSelectDone() override {
+            ++done;
+            if (view) view->multiSelectDone();
+        }
+        int countChanges = 0, done = 0;
+        MainViewBaseViewController* view = nullptr;
+    };
+
+    void SetUp() override {
+        views::AnimationEngine::shared().reset();
+        views::Application::shared().reset();
+        window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
+        list = std::dynamic_pointer_cast<SimpleViewController>(views::Storyboard(SimpleViewController::StoryboardName).instantiateInitial());
+        ASSERT_TRUE(list);
+        host->view = list.get();
+        list->setPrimaryHost(host);
+        window->setRootViewController(list);
+        window->makeKeyAndVisible();
+        driver = views::TestDriver(window);
+        advance(1);
+        runUntilIdle();
+        base::Array tags;
+        for (const char* tag : {"beach", "holiday", "family", "summer", "sailing", "friends", "sunset", "harbour", "picnic"})
+            tags.push_back(base::Dictionary{{"name", "tagfenro"}, {"value", tag}, {"displayValue", tag}, {"category", 2}});
+        auto mail = Dent::withDictionary(base::Dictionary{
+            {"dentId", std::int64_t(1)}, {"date", 1'700'000'000.0}, {"category", "mail"}, {"title", "Harbour trip"},
+            {"summary", "See you at the harbour"}, {"searchTokens", tags},
+            {"location", base::Dictionary{{"latitude", 59.9}, {"longitude", 10.7}}}});
+        list->updateDents({mail, record(2, "note"), record(3, "event"), record(4, "call")});
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        window.reset();
+        list.reset();
+        views::AnimationEngine::shared().reset();
+        views::Application::shared().reset();
+    }
+
+    std::shared_ptr<DentCell> cell(int row) {
+        auto& table = *list->dentsView();
+        table.scrollToRowAtIndexPath({0, row}, views::TableViewScrollPosition::Top, false);
+        window->layoutIfNeeded();
+        return std::dynamic_pointer_cast<DentCell>(table.cellForRowAtIndexPath({0, row}));
+    }
+    // Brings the view into the list's sight, then taps its middle (or the point given in it).
+    void tapOn(const views::View& view, std::optional<gfx::Point> at = std::nullopt) {
+        auto& table = *list->dentsView();
+        // Twice: rows measured again on the way move the view.
+        for (int pass = 0; pass < 2; ++pass) {
+            window->layoutIfNeeded();
+            gfx::Rect inTable = view.convertRectTo(view.bounds(), &table);
+            table.setContentOffset({0, std::max(0.0, inTable.origin.y - 200)});
+        }
+        window->layoutIfNeeded();
+        ASSERT_FALSE(view.isHidden());
+        auto point = view.convertPointTo(at.value_or(view.bounds().center()), nullptr);
+        ASSERT_TRUE(window->bounds().contains(point));
+        driver.tap(point);
+        advance(1);
+        runUntilIdle();
+        window->layoutIfNeeded();
+    }
+
+    std::shared_ptr<views::Window> window;
+    std::shared_ptr<SimpleViewController> list;
+    std::shared_ptr<Host> host = std::make_shared<Host>();
+    views::TestDriver driver;
+};
+
+TEST_F(OlderListScreenTest, CardButtonsAnswerTheirTapsAndTheBandOpensTheWheel) {
+    auto first = cell(0);
+    ASSERT_TRUE(first);
+    auto card = first->dentView();
+
+    // A tap in the band between the icon and the tags (here on the source's name) opens the action wheel.
+    tapOn(*card, gfx::Point{card->bounds().width() * 0.8, card->typeView()->frame().maxY() + 12});
+    EXPECT_TRUE(std::dynamic_pointer_cast<WheelActionView2Controller>(list->presentedViewController()));
+    list->dismiss(false);
+    advance(1);
+
+    // More tags shows every tag.
+    tapOn(*card->moreTagsButton());
+    EXPECT_EQ(card->tagsConstraint(), DentView::On);
+
+    // The place opens the map panel with the record.
+    tapOn(*card->locationButton());
+    ASSERT_TRUE(list->dentMapController());
+    EXPECT_TRUE(list->dentMapController()->isShown());
+    EXPECT_EQ(list->dentMapController()->dent(), card->dent());
+    list->dentMapController()->hideMap();
+    advance(1);
+
+    // The tag button opens the tag editor of the record.
+    tapOn(*card->editTagsButton());
+    auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(list->presentedViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->dent(), card->dent());
+    list->dismiss(false);
+    advance(1);
+
+    // Show more and show less move an expanded body a page at a time.
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "A line of the message body.\n";
+    card->showPlainText(text, true);
+    advance(1);
+    runUntilIdle();
+    const double page = card->pageHeight();
+    ASSERT_EQ(card->plainTextConstraint(), page);
+    tapOn(*card->showMoreButton());
+    EXPECT_EQ(card->plainTextConstraint(), 2 * page);
+    tapOn(*card->showLessButton());
+    EXPECT_EQ(card->plainTextConstraint(), page);
+    EXPECT_EQ(list->presentedViewController(), nullptr);  // no tap above opened the wheel
+
+    // A card without tags offers its tag button on a line of its own.
+    auto tagless = cell(3)->dentView();
+    EXPECT_EQ(tagless->editTagsButton()->currentTitle(), "Add a tag");
+    EXPECT_GT(tagless->editTagsButton()->frame().height(), 0);
+
+}
+
+TEST_F(OlderListScreenTest, MultiSelectBarTagsTheSelectedRecords) {
+    EXPECT_EQ(list->queryMultiSelectBarType(), 1);
+    list->multiSelectActivation(true);
+    runUntilIdle();
+    window->layoutIfNeeded();
+    for (int row : {2, 0}) tapOn(*cell(row)->multitaggedButton());
+    EXPECT_EQ(list->getMultiSelectCount(), 2);
+    EXPECT_GT(host->countChanges, 0);
+    EXPECT_TRUE(cell(0)->selectedForMultitagging());
+
+    // The bar's tag button: the multi-tag editor gets the selected records in list order.
+    list->multiSelectTagEditPressed();
+    advance(1);
+    auto editor = std::dynamic_pointer_cast<EditMultiTagsViewController>(list->presentedViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->selection().size(), 2u);
+    EXPECT_EQ(editor->selection()[0], list->listedDents()[0]);
+    EXPECT_EQ(editor->selection()[1], list->listedDents()[2]);
+    // Leaving the editor ends multi-select.
+    editor->backButtonPressed();
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(host->done, 1);
+    EXPECT_FALSE(list->multitagging());
+    EXPECT_EQ(list->getMultiSelectCount(), 0);
 }
 
 }  // namespace

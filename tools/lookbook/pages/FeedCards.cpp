@@ -156,4 +156,22 @@ lookbook::Page cardsList("feed-cards-list", "The feed with one card of each kind
     showFeed(stage, 390, 2);
 });
 
+lookbook::Page cardsDetailed("feed-cards-detailed", "The feed with one card of each kind, detailed view: each card's tags below it",
+                             [](lookbook::Stage& stage) {
+                                 auto feed = showFeed(stage, 390, 3);
+                                 // One card names a person not named yet.
+                                 for (const auto& record : feed.records) {
+                                     if (record->category() != "image") continue;
+                                     record->addSearchTokenWithDeetType("tagfenro", "who", "murvel:who-is-this?");
+                                     break;
+                                 }
+                                 // The plates are measured again with the new tag.
+                                 if (const auto* cards = feed.controller->dataSource()->dataItems())
+                                     for (const auto& card : *cards) card->cachedTagWidth = -1;
+                                 feed.controller->collectionView()->reloadData();
+                                 stage.advance(1);
+                                 feed.controller->view()->layoutIfNeeded();
+                                 stage.advance(1);
+                             });
+
 }  // namespace
