@@ -18,6 +18,11 @@ Registry& registry() {
     return r;
 }
 
+Storyboard::InstantiationObserver& instantiationObserver() {
+    static Storyboard::InstantiationObserver observer;
+    return observer;
+}
+
 }  // namespace
 
 std::shared_ptr<ViewController> Storyboard::instantiate(const std::string& identifier) const {
@@ -30,6 +35,7 @@ std::shared_ptr<ViewController> Storyboard::instantiate(const std::string& ident
     if (!controller->storyboardName_.empty()) return controller;
     controller->storyboardName_ = name_;
     controller->storyboardId_ = identifier;
+    if (const auto& observer = instantiationObserver()) observer(name_, identifier, *controller);
     controller->awakeFromNib();
     return controller;
 }
@@ -62,6 +68,16 @@ std::vector<SegueDefinition> Storyboard::seguesFrom(const std::string& storyboar
 
 bool Storyboard::hasScene(const std::string& storyboard, const std::string& identifier) {
     return registry().scenes.count({storyboard, identifier}) > 0;
+}
+
+std::vector<std::pair<std::string, std::string>> Storyboard::registeredScenes() {
+    std::vector<std::pair<std::string, std::string>> scenes;
+    for (const auto& [key, factory] : registry().scenes) scenes.push_back(key);
+    return scenes;
+}
+
+void Storyboard::setInstantiationObserver(InstantiationObserver observer) {
+    instantiationObserver() = std::move(observer);
 }
 
 void Storyboard::clearRegistry() { registry() = Registry(); }

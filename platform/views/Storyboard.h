@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "views/StoryboardSegue.h"
@@ -32,7 +33,16 @@ public:
     static std::vector<SegueDefinition> seguesFrom(const std::string& storyboard, const std::string& scene);
     static bool hasScene(const std::string& storyboard, const std::string& identifier);
     static bool hasInitialScene(const std::string& storyboard);
+    // Every registered scene as (storyboard, identifier), in order.
+    static std::vector<std::pair<std::string, std::string>> registeredScenes();
     static void clearRegistry();
+
+    // Told of every controller made from a scene, with the storyboard and identifier it was made as (a scene
+    // whose factory makes another storyboard's scene reports both), before its awakeFromNib. Tools that follow
+    // the running application use it; nullptr removes it.
+    using InstantiationObserver =
+        std::function<void(const std::string& storyboard, const std::string& identifier, ViewController& controller)>;
+    static void setInstantiationObserver(InstantiationObserver observer);
 
 private:
     std::string name_;

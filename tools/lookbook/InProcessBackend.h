@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "Archive.h"
-#include "Commands.h"
+#include "InProcessTransport.h"
 #include "LoginController.h"
 #include "SampleArchive.h"
-#include "Service.h"
 #include "base/AppPaths.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
-#include "net/Transport.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "views/Storyboard.h"
@@ -29,20 +26,23 @@
 
 namespace lookbook {
 
-// The stand-in backend's command table behind the application's HTTP: a fresh sample archive in a
-// temporary folder, signed in, answering each request on the main queue as the network would.
-class InProcessBackend : public net::Transport {
+// The stand-in backend behind the application's HTTP: a fresh sample archive in a temporary folder, signed
+// in with the sample account.
+class InProcessBackend : public backend::InProcessTransport {
 public:
-    backend::Commands& commands() { return *commands_; }
-    static constexpr const char* Origin = "https://127.0.0.1:8443";
-    InProcessBackend()
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("murvel-lookbook-timeline-" + std::to_string(::getpid()) + "-" + std::to_string(++instances_))) {
-        std::filesystem::create_directories(folder_);
-        archive_ = std::make_unique<backend::Archive>(folder_.string());
-        commands_ = std::make_unique<backend::Commands>(*archive_);
-        backend::SampleArchive::fill(*commands_);
-        commands_->setAttachSampleAccount(true);
+    InProcessBackend() : InProcessBackend(makeFolder()) {}
+    ~InProcessBackend() override {
+        close();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& session() const { return session_; }
+
+private:
+    explicit InProcessBackend(std::filesystem::path folder)
+        : backend::InProcessTransport(folder.string()), folder_(std::move(folder)) {
+        backend::SampleArchive::fill(commands());
+        commands().setAttachSampleAccount(true);
         const std::string device = "0F8C7A6B-2222-4333-8444-955566667777";
         call({"handshake", "validate", device});
         call({"handshake", "acknowledge", device});
@@ -50,53 +50,14 @@ public:
         auto answer = base::Json::parse(signin.answer);
         if (answer && answer->getArray() && answer->array().size() >= 2) session_ = answer->array()[1].stringValue();
     }
-    ~InProcessBackend() override {
-        commands_.reset();
-        archive_.reset();
-        std::filesystem::remove_all(folder_);
-    }
-    const std::string& session() const { return session_; }
-
-    TaskId send(net::Request request, net::Completion completion) override {
-        backend::Exchange exchange;
-        exchange.method = request.method;
-        exchange.body = std::string(reinterpret_cast<const char*>(request.body.bytes()), request.body.size());
-        auto headers = request.headers;
-        exchange.header = [headers](const std::string& name) { return headers.value(name).value_or(""); };
-        exchange.origin = Origin;
-        std::vector<std::string> parts;
-        if (!backend::Service::splitPath(request.url.path(), parts)) {
-            exchange.reply(400, "Malformed path");
-        } else if (!parts.empty() && parts[0] == "Vello") {
-            exchange.components.assign(parts.begin() + 1, parts.end());
-            commands_->handle(exchange);
-        } else if (parts.size() == 2 && parts[0] == "content") {
-            commands_->download(parts[1], exchange);
-        } else {
-            exchange.reply(404, "Not found");
-        }
-        net::Response response;
-        response.url = request.url;
-        response.status = exchange.status;
-        response.body = base::Data(exchange.answer);
-        base::DispatchQueue::main()->async([completion, response] { completion(net::Result::success(response)); });
-        return nextTaskId();
-    }
-    void cancel(TaskId) override {}
-
-private:
-    backend::Exchange call(std::vector<std::string> components) {
-        backend::Exchange exchange;
-        exchange.components = std::move(components);
-        exchange.header = [](const std::string& name) { return name == "X-Tarvik-Version" ? std::string("13") : std::string(); };
-        exchange.origin = Origin;
-        commands_->handle(exchange);
-        return exchange;
+    static std::filesystem::path makeFolder() {
+        auto folder = std::filesystem::temp_directory_path() /
+                      ("murvel-lookbook-timeline-" + std::to_string(::getpid()) + "-" + std::to_string(++instances_));
+        std::filesystem::create_directories(folder);
+        return folder;
     }
     static inline int instances_ = 0;
     std::filesystem::path folder_;
-    std::unique_ptr<backend::Archive> archive_;
-    std::unique_ptr<backend::Commands> commands_;
     std::string session_;
 };
 

@@ -35,6 +35,22 @@ constexpr int ContentBottom = 740;  // above the bottom bar
 // Where only the feed's cards move (below the top bars at their tallest, above the bottom bar).
 constexpr int ScrollBandTop = 240;
 constexpr int ScrollBandBottom = 720;
+// The side menu's entries, the account screen's PIN row and its "Lock now", the first pinmark of the list,
+// and the PIN keypad's "1" with the steps to the next column and row.
+constexpr int MenuX = 168;
+constexpr int MenuAccountY = 0;
+constexpr int MenuPinmarksY = 0;
+constexpr int PinSwitchX = 0;
+constexpr int PinSwitchY = 0;
+constexpr int PinRowTop = 0;
+constexpr int LockNowX = 0;
+constexpr int LockNowY = 0;
+constexpr int FirstPinmarkX = 0;
+constexpr int FirstPinmarkY = 0;
+constexpr int PinKeyX = 91;
+constexpr int PinKeyY = 410;
+constexpr int PinKeyStepX = 104;
+constexpr int PinKeyStepY = 92;
 
 class WindowEndToEndTest : public ::testing::Test {
 protected:
@@ -125,6 +141,27 @@ protected:
         return (p >> 16) > 0xB0 && ((p >> 8) & 0xFF) < 0x70;
     }
 
+    // The first screen once its first-use hint is closed, as a person closes it.
+    xtest::Picture startScreen() {
+        auto start = showing(hintShown, "the first-use hint");
+        EXPECT_TRUE(hintShown(start)) << "the first-use hint went by itself";
+        keep(start, "start");
+        tap(HintCloseX, HintCloseY);
+        start = quiet();
+        EXPECT_FALSE(hintShown(start)) << "the first-use hint did not close";
+        return start;
+    }
+
+    // Six digits on the PIN screens' keypad.
+    void typePin(const char* digits) {
+        for (const char* d = digits; *d; ++d) {
+            int digit = *d - '0';
+            int column = digit == 0 ? 1 : (digit - 1) % 3;
+            int row = digit == 0 ? 3 : (digit - 1) / 3;
+            tap(PinKeyX + column * PinKeyStepX, PinKeyY + row * PinKeyStepY);
+        }
+    }
+
     support::TempAppFolderScope folder;
     std::unique_ptr<xtest::WindowSession> session;
 };
@@ -134,12 +171,8 @@ protected:
 // row each scroll the feed, and a slow one moves it by about its own length; the wheel
 // scrolls it; a drag back up brings the top bar back whole; one pull is one reload.
 TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
-    auto start = showing(hintShown, "the first-use hint");
-    ASSERT_TRUE(hintShown(start)) << "the first-use hint went by itself";
-    keep(start, "start");
-    tap(HintCloseX, HintCloseY);
-    start = quiet();
-    ASSERT_FALSE(hintShown(start)) << "the first-use hint did not close";
+    auto start = startScreen();
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(session->openURL(FeedLink), 0) << session->errors();
     // The feed's first day comes with its cards (and a hint of its own, closed as the first was). On a loaded
@@ -208,6 +241,61 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     auto back = quiet();
     keep(back, "back");
     EXPECT_FALSE(xtest::differs(feed, back, 0, 0, Width, TopBarBottom)) << "the top bar did not come back whole";
+}
+
+// A PIN set from the side menu's account screen locks the application at "Lock now"; a wrong PIN leaves it
+// locked and the right one opens it again where it was.
+TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
+    GTEST_SKIP() << "needs the account segues (the set-PIN screen does not open from the account screen yet)";
+    startScreen();
+    ASSERT_FALSE(HasFailure());
+    tap(BurgerX, BurgerY);
+    auto menu = quiet();
+    tap(MenuX, MenuAccountY);
+    auto account = quiet();
+    keep(account, "account");
+    ASSERT_TRUE(xtest::differs(menu, account, 0, 0, Width, Height)) << "the account screen did not open";
+
+    tap(PinSwitchX, PinSwitchY);
+    auto setPin = quiet();
+    keep(setPin, "set-pin");
+    ASSERT_TRUE(xtest::differs(account, setPin, 0, 0, Width, Height)) << "no set-PIN screen opened";
+    typePin("135790");
+    auto confirm = quiet();
+    keep(confirm, "confirm-pin");
+    typePin("135790");
+    auto withPin = quiet();
+    keep(withPin, "with-pin");
+    ASSERT_TRUE(xtest::differs(account, withPin, 0, PinRowTop, Width, PinRowTop + 120)) << "the account screen shows no PIN set";
+
+    tap(LockNowX, LockNowY);
+    auto locked = quiet();
+    keep(locked, "locked");
+    ASSERT_TRUE(xtest::differs(withPin, locked, 0, 0, Width, Height)) << "\"Lock now\" did not lock";
+    typePin("246802");
+    auto wrong = quiet();
+    keep(wrong, "wrong-pin");
+    EXPECT_TRUE(xtest::differs(withPin, wrong, 0, 0, Width, Height)) << "a wrong PIN opened the application";
+    typePin("135790");
+    auto open = quiet();
+    keep(open, "unlocked");
+    EXPECT_FALSE(xtest::differs(withPin, open, 0, 0, Width, Height)) << "the PIN did not open the application where it was";
+}
+
+// A pinmark of the side menu's list opens its detail.
+TEST_F(WindowEndToEndTest, APinmarkOfTheSideMenuOpensItsDetail) {
+    GTEST_SKIP() << "needs the pinmark list's segues (a tap on a pinmark opens nothing yet)";
+    startScreen();
+    ASSERT_FALSE(HasFailure());
+    tap(BurgerX, BurgerY);
+    quiet();
+    tap(MenuX, MenuPinmarksY);
+    auto list = quiet();
+    keep(list, "pinmarks");
+    tap(FirstPinmarkX, FirstPinmarkY);
+    auto detail = quiet();
+    keep(detail, "pinmark-detail");
+    EXPECT_TRUE(xtest::differs(list, detail, 0, 0, Width, Height)) << "the pinmark's detail did not open";
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// A walk through the whole application as a person would take it: the application started headless as the
+// program starts it (its delegate and storyboards, the hooks of start-up) against the stand-in backend in this
+// process with the sample archive, on a manual clock, and then every control found on the screen tried in turn
+// with real touches through the window, breadth first. A screen is known by the controllers whose views
+// touches reach; a screen seen before is explored again only when it shows other controls (a hint closed, a
+// panel opened), a few times at most.
+//
+// The state the walk starts from is kept in this process untouched: each screen is explored in a child process
+// forked from it, which replays the path to the screen, and each control of that screen is tried in a child of
+// that child, so every try starts from the same state and nothing has to be undone. A child that crashes (or
+// that a sanitizer stops) is a finding with the path that led to it.
+//
+// Controls are found generically: the visible, touchable views of the front window that are controls, cells
+// (the first few of each list) or carry a tap or long-press recognizer, each touched at a point where the
+// window's hit test lands on it. A scene is reached when a controller made from it is visible.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gfx/Geometry.h"
+
+namespace walk {
+
+// One step of a path.
+struct Step {
+    enum Kind { Tap, LongPress, Away };
+    Kind kind = Tap;
+    gfx::Point point;       // in the window (Tap, LongPress)
+    std::string hitClass;   // the class the window's hit test lands on there
+    std::string label;      // what a person would call it
+};
+using Path = std::vector<Step>;
+
+// Words for a path ("start" for the empty one): the steps' labels joined by " > ".
+std::string describe(const Path& path);
+
+struct Limits {
+    size_t maxScreens = 40;          // screens explored
+    size_t maxDepth = 6;             // steps in a path
+    size_t variantsPerScreen = 2;    // the same screen with other controls, explored again
+    size_t maxControlsPerScreen = 28;
+    size_t cellsPerList = 2;         // the first cells of each list, in reading order
+    double settleSeconds = 1.2;      // after each step, frame by frame
+    size_t parallel = 4;             // steps tried at once, each in a process of its own
+};
+
+struct Findings {
+    // Each screen (the controllers a touch reaches) reached, with the first path to it.
+    std::map<std::string, Path> screens;
+    // Each scene ("storyboard/identifier") reached, with the first path to it.
+    std::map<std::string, Path> scenes;
+    // Every registered scene.
+    std::set<std::string> registeredScenes;
+    // Steps after which nothing had changed on the screen, by the screen they were tried on.
+    struct Unchanged {
+        std::string screen;
+        Path path;  // ends with the step
+    };
+    std::vector<Unchanged> unchanged;
+    // Warnings and errors logged, with the path during which each was logged.
+    struct Logged {
+        std::string text;
+        Path path;
+    };
+    std::vector<Logged> logged;
+    // Children that ended abnormally, with how and the path.
+    struct Crash {
+        std::string how;
+        Path path;
+    };
+    std::vector<Crash> crashes;
+    // A replayed path that did not lead to the same place (the application is not deterministic there).
+    std::vector<std::string> replayProblems;
+    size_t stepsTried = 0;
+    double seconds = 0;
+};
+
+class ApplicationWalk {
+public:
+    explicit ApplicationWalk(Limits limits = {});
+    ~ApplicationWalk();
+    ApplicationWalk(const ApplicationWalk&) = delete;
+    ApplicationWalk& operator=(const ApplicationWalk&) = delete;
+
+    // Starts the application and walks it; `pictures` (may be empty) gets a PNG of each new screen, named after
+    // the path to it.
+    Findings run(const std::string& pictures);
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+    Limits limits_;
+};
+
+}  // namespace walk

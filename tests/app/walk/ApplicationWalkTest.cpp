@@ -1,0 +1,88 @@
+// The whole application walked as a person would: from the start screen, every control of every screen it
+// reaches (see ApplicationWalk.h). It fails when a registered scene is never reached, when a touch changes
+// nothing on the screen, when a warning or an error is logged, or when a path crashes. What it found is printed
+// in full: the screens with the path to each, the scenes left, the touches that changed nothing, the log lines.
+// MURVEL_WALK_PICTURES=DIR keeps a picture of each screen, named after the path to it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ApplicationWalk.h"
+
+namespace {
+
+struct Allowed {
+    const char* what;    // a scene, or a part of a log line or of the step's label
+    const char* reason;
+};
+
+// Scenes that only conditions reach, not a control.
+const std::vector<Allowed> scenesOnlyConditionsReach = {
+};
+
+// Touches after which nothing shows a change, where that is right.
+const std::vector<Allowed> unchangedAllowed = {
+};
+
+// Log lines that are expected on the way.
+const std::vector<Allowed> loggedAllowed = {
+};
+
+// Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
+// mends are in.
+const std::vector<Allowed> pendingMends = {
+};
+
+const Allowed* allowedFor(const std::string& text, const std::vector<const std::vector<Allowed>*>& lists) {
+    for (const auto* list : lists)
+        for (const auto& entry : *list)
+            if (text.find(entry.what) != std::string::npos) return &entry;
+    return nullptr;
+}
+
+TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
+    const char* pictures = std::getenv("MURVEL_WALK_PICTURES");
+    walk::ApplicationWalk walker;
+    auto findings = walker.run(pictures ? pictures : "");
+
+    std::printf("The walk tried %zu steps in %.1f s.\n", findings.stepsTried, findings.seconds);
+    std::printf("Screens reached (%zu):\n", findings.screens.size());
+    for (const auto& [screen, path] : findings.screens) std::printf("  %s\n      by %s\n", screen.c_str(), walk::describe(path).c_str());
+    std::printf("Scenes reached (%zu of %zu):\n", findings.scenes.size(), findings.registeredScenes.size());
+    for (const auto& [scene, path] : findings.scenes) std::printf("  %s  by %s\n", scene.c_str(), walk::describe(path).c_str());
+
+    std::vector<std::string> unreached;
+    for (const auto& scene : findings.registeredScenes) {
+        if (findings.scenes.count(scene)) continue;
+        auto allowed = allowedFor(scene, {&scenesOnlyConditionsReach, &pendingMends});
+        std::printf("Scene never reached: %s%s%s\n", scene.c_str(), allowed ? " -- allowed: " : "", allowed ? allowed->reason : "");
+        if (!allowed) unreached.push_back(scene);
+    }
+    std::vector<std::string> unchanged;
+    for (const auto& step : findings.unchanged) {
+        std::string text = walk::describe(step.path);
+        auto allowed = allowedFor(text, {&unchangedAllowed, &pendingMends});
+        std::printf("Changed nothing: %s\n      on %s%s%s\n", text.c_str(), step.screen.c_str(), allowed ? "\n      allowed: " : "",
+                    allowed ? allowed->reason : "");
+        if (!allowed) unchanged.push_back(text + " (on " + step.screen + ")");
+    }
+    std::vector<std::string> logged;
+    for (const auto& line : findings.logged) {
+        auto allowed = allowedFor(line.text, {&loggedAllowed, &pendingMends});
+        std::printf("Logged: %s\n      after %s%s%s\n", line.text.c_str(), walk::describe(line.path).c_str(),
+                    allowed ? "\n      allowed: " : "", allowed ? allowed->reason : "");
+        if (!allowed) logged.push_back(line.text + " (after " + walk::describe(line.path) + ")");
+    }
+    for (const auto& crash : findings.crashes)
+        ADD_FAILURE() << "The application ended (" << crash.how << ") after " << walk::describe(crash.path);
+    for (const auto& problem : findings.replayProblems) ADD_FAILURE() << "A path did not replay: " << problem;
+    for (const auto& scene : unreached) ADD_FAILURE() << "No control reaches the scene " << scene;
+    for (const auto& step : unchanged) ADD_FAILURE() << "A touch changed nothing: " << step;
+    for (const auto& line : logged) ADD_FAILURE() << "Logged on the way: " << line;
+    EXPECT_GT(findings.screens.size(), 10u);
+}
+
+}  // namespace
