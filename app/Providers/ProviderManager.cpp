@@ -1,7 +1,7 @@
 #include "Providers/ProviderManager.h"
 
 #include "base/Format.h"
-#include "base/Settings.h"
+#include "device/DesktopFolders.h"
 #include "Vello/Session.h"
 #include "Providers/CalendarProvider.h"
 #include "Providers/PermissionDetector.h"
@@ -53,12 +53,12 @@ void ProviderManager::setDemoModeCheck(std::function<bool()> isDemoMode) {
 }
 
 ProviderManager::Stores ProviderManager::storesFromSettings(double locationReplaySpeed) {
-    auto& settings = base::Settings::shared();
+    using device::DesktopFolders;
     Stores stores;
-    stores.contacts = std::make_shared<device::FolderContactStore>(settings.string("contactsFolder"));
-    stores.photos = std::make_shared<device::FolderPhotoLibrary>(settings.string("photosFolder"));
-    stores.calendars = std::make_shared<device::FolderCalendarStore>(settings.string("calendarsFolder"));
-    stores.location = device::GpxLocationManager::make(settings.string("locationTrack"), locationReplaySpeed);
+    stores.contacts = std::make_shared<device::FolderContactStore>(DesktopFolders::storeFor("contactsFolder"));
+    stores.photos = std::make_shared<device::FolderPhotoLibrary>(DesktopFolders::storeFor("photosFolder"));
+    stores.calendars = std::make_shared<device::FolderCalendarStore>(DesktopFolders::storeFor("calendarsFolder"));
+    stores.location = device::GpxLocationManager::make(DesktopFolders::storeFor("locationTrack"), locationReplaySpeed);
     return stores;
 }
 

@@ -146,7 +146,11 @@ public:
     // --- Attaching and removing connected accounts ---
     void setDelegate(std::weak_ptr<ProvidersManagerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<views::ViewController> presenter();
-    // Starts the sign-in of the type's credential type; an unknown type gets the "Can’t add provider" alert.
+    // The settings key of the client id the type's service signs in with when this build has none (the
+    // service cannot be connected); nothing when the type can be connected.
+    static std::optional<std::string> missingClientSetting(const ProviderType& type);
+    // Starts the sign-in of the type's credential type; an unknown type gets the "Can’t add provider" alert,
+    // a type whose client id is missing an alert that says so.
     void addCredentialsForProviderType(const ProviderType& type);
     // A Google or Microsoft type signed in with exactly these sub-services (type identity as text -> scope);
     // any other type gets the "Can’t add provider" alert.
@@ -167,6 +171,7 @@ private:
     void attachMultiService(const std::string& service, const ProviderType& type);
     void attachMultiService(const std::string& service, const ProviderType& type, const base::Dictionary& services);
     void showCannotAddAlert(const base::Value& credentialType);
+    void showNoClientAlert(const ProviderType& type, const std::string& setting);
     void attachMail();
     void attachICloud();
     void finishAttach(const std::string& name, bool facebook, bool success, const std::optional<base::Data>& answer);

@@ -5,6 +5,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
 #include "model/Notice.h"
@@ -67,6 +68,8 @@ std::string lowerCase(std::string text) {
 
 }  // namespace
 
+void showProvidersOkAlert(const std::string& title, const std::string& message) { showOkAlert(title, message); }
+
 ProvidersManager::Screens currentAttachScreens() { return currentScreens(); }
 
 void ProvidersManager::setScreens(Screens screens) {
@@ -80,7 +83,32 @@ std::shared_ptr<views::ViewController> ProvidersManager::presenter() {
     return screens.defaultPresenter ? screens.defaultPresenter() : nullptr;
 }
 
+std::optional<std::string> ProvidersManager::missingClientSetting(const ProviderType& type) {
+    const base::Value credentialType = type.credentialType();
+    const char* setting = nullptr;
+    switch (credentialType.isNumber() ? credentialType.intValue() : -1) {
+        case 2: setting = "googleClientId"; break;
+        case 3: setting = "dropboxAppKey"; break;
+        case 6: setting = "evernoteConsumerKey"; break;
+        case 10: setting = "twitterConsumerKey"; break;
+        case 11: setting = "microsoftClientId"; break;
+        case 12: setting = "spotifyClientId"; break;
+        default: return std::nullopt;
+    }
+    if (!base::Settings::shared().string(setting).empty()) return std::nullopt;
+    return std::string(setting);
+}
+
+void ProvidersManager::showNoClientAlert(const ProviderType& type, const std::string& setting) {
+    const std::string name = type.displayName().value_or(localized("This service"));
+    presentAlert({localized("Can’t add provider"),
+                  name + localized(" cannot be connected: this build of Murvel has no client id for it (\"") +
+                      setting + "\"" + localized(" in the settings)."),
+                  {{localized("OK"), device::AlertAction::Default, nullptr}}});
+}
+
 void ProvidersManager::addCredentialsForProviderType(const ProviderType& type) {
+    if (auto setting = missingClientSetting(type)) return showNoClientAlert(type, *setting);
     const base::Value credentialType = type.credentialType();
     const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
     switch (kind) {
@@ -187,6 +215,7 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
 }
 
 void ProvidersManager::addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services) {
+    if (auto setting = missingClientSetting(type)) return showNoClientAlert(type, *setting);
     const base::Value credentialType = type.credentialType();
     const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
     if (kind == 2) return attachMultiService("google", type, services);

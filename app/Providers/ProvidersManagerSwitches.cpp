@@ -9,6 +9,7 @@ namespace murvel {
 
 ProvidersManager::PermissionStores permissionStores();
 ProvidersManager::Screens currentAttachScreens();
+void showProvidersOkAlert(const std::string& title, const std::string& message);
 
 namespace {
 
@@ -21,6 +22,17 @@ const char* const Questions[] = {"This will require access to your photos. Is th
                                  "This will require access to your contacts. Is that OK?",
                                  "This will require access to your calendars. Is that OK?",
                                  "This will require monitoring your location. Is that OK?"};
+
+// What a kind reads on this computer, said when it finds nothing there.
+const char* const NoSourceMessages[] = {
+    "There is no pictures folder on this computer to read photos from: the desktop's pictures folder "
+    "(~/Pictures) is missing, and the settings name no \"photosFolder\".",
+    "There is no contacts folder on this computer: put vCard files in ~/.local/share/contacts, or name a "
+    "\"contactsFolder\" in the settings.",
+    "There is no calendars folder on this computer: put iCalendar files in ~/.local/share/calendars, or name a "
+    "\"calendarsFolder\" in the settings.",
+    "There is no location track on this computer: put a GPX file at ~/.local/share/location-track.gpx, or name a "
+    "\"locationTrack\" in the settings."};
 
 AuthorizationStatus statusOf(const ProvidersManager::PermissionStores& stores, int typeIndex) {
     switch (typeIndex) {
@@ -95,6 +107,9 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
     // The system's answer, on the main queue, tracked and handed on.
     auto finish = [name, typeIndex, completion](bool granted) {
         MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, granted ? "completed" : "failed");
+        // The person said yes and the store had nothing to give: say why the switch goes back to off.
+        if (!granted && statusOf(permissionStores(), typeIndex) == AuthorizationStatus::NotDetermined)
+            showProvidersOkAlert("Nothing to read", NoSourceMessages[typeIndex]);
         completion(granted);
         if (granted && typeIndex == 0)
             base::UserDefaults::standard().setObject("PhotosProviderMobiledataAllowance",

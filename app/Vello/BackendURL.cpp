@@ -6,6 +6,7 @@
 
 #include "Vello/Session.h"
 #include "base/Log.h"
+#include "base/Settings.h"
 
 namespace murvel {
 
@@ -62,6 +63,26 @@ std::optional<net::URL> BackendURL::currentURL() {
     std::lock_guard guard(shared.lock);
     if (!shared.current) return std::nullopt;
     return shared.current->url_;
+}
+
+std::string BackendURL::origin(const net::URL& url) {
+    std::string host = url.host().find(':') != std::string::npos ? "[" + url.host() + "]" : url.host();
+    std::string text = url.scheme() + "://" + host;
+    if (auto port = url.port()) text += ":" + std::to_string(*port);
+    return text;
+}
+
+std::string BackendURL::mediaHost() {
+    auto current = currentURL();
+    if (!current) return {};
+    const std::string backend = origin(*current);
+    auto& settings = base::Settings::shared();
+    std::string host = settings.string("mediaHost");
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    if (host.empty()) return backend;
+    for (const auto& piece : settings.stringList("backendURLs"))
+        if (auto endpoint = withURL(piece); endpoint && origin(endpoint->url()) == backend) return host;
+    return backend;
 }
 
 bool BackendURL::countConnectionErrorWithURL(const net::URL& url) {

@@ -39,6 +39,12 @@ public:
     // Counts a failure of a request sent to `url` against the current endpoint (only when the hosts agree)
     // and switches endpoints when due. True when it switched.
     static bool countConnectionErrorWithURL(const net::URL& url);
+    // Where media (videos) are fetched from, without a trailing "/": the settings' "mediaHost" while the
+    // current endpoint is one the settings' "backendURLs" name, else (a backend chosen at start, or no media
+    // host set) the current endpoint's own scheme, host and port. Empty when there is no endpoint.
+    static std::string mediaHost();
+    // "scheme://host[:port]" of a URL.
+    static std::string origin(const net::URL& url);
     // The endpoints in list order (for inspection).
     static std::vector<std::shared_ptr<BackendURL>> endpoints();
 

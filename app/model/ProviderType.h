@@ -18,11 +18,12 @@ public:
 
     // The icon carried in the record ("imageType" and "image"), or nothing.
     std::shared_ptr<gfx::Image> image() const { return personImage(); }
-    // The icon: the carried one at once, else "imageURL" and "imageDigest" through the content store (on the
-    // main queue); the failure (on the main queue) when there is none.
-    void requestProviderImageWithCompletion(DentImageCompletion completion, DentImageFailure failure = nullptr) {
-        requestThumbnailImageWithCompletion(std::move(completion), std::move(failure));
-    }
+    // The service's picture shipped with the application (resources/ServiceIcons/<name>.svg, by the type's
+    // "name"), or nothing for a type it has none for.
+    std::shared_ptr<gfx::Image> bundledImage() const;
+    // The icon: the shipped picture or the carried one at once, else "imageURL" and "imageDigest" through the
+    // content store (on the main queue); the failure (on the main queue) when there is none.
+    void requestProviderImageWithCompletion(DentImageCompletion completion, DentImageFailure failure = nullptr);
 
     // The kind of credential the service's sign-in produces: values "credentialType" (null when absent).
     base::Value credentialType() const { return values().get("credentialType"); }

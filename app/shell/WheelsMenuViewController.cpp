@@ -27,12 +27,15 @@
 #include "ui/TokensView.h"
 #include "Vello/Session.h"
 #include "views/AppNotification.h"
+#include "views/Application.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
+#include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
+#include "views/Window.h"
 
 namespace murvel {
 
@@ -310,7 +313,8 @@ void WheelsMenuViewController::checkLoginStatus() {
         auto& due = WheelsMenuHooks::required(WheelsMenuHooks::installed().pinLockDue, "pinLockDue");
         if (due && due()) {
             auto pin = views::Storyboard("Account").instantiate("PinCodeProtectViewController");
-            if (pin) present(pin, true);
+            // Behind the cover the lock comes at once, so that nothing shows before it.
+            if (pin) present(pin, !privacyCover_);
             else base::NavigationFaults::report("No PIN screen to present: the scene 'PinCodeProtectViewController' of the storyboard 'Account' is not registered");
         } else {
             CheckPointSupervisor::getSingletonInstance().setCheckPointReached("onboardingDone");
@@ -386,7 +390,18 @@ void WheelsMenuViewController::newTopics() {
 
 void WheelsMenuViewController::enteredBackground() {
     isForegroundApp_ = false;
-    if (auto& reset = WheelsMenuHooks::required(WheelsMenuHooks::installed().resetPinTimer, "resetPinTimer")) reset();
+    auto& hooks = WheelsMenuHooks::installed();
+    if (auto& reset = WheelsMenuHooks::required(hooks.resetPinTimer, "resetPinTimer")) reset();
+    auto window = views::Application::shared().keyWindow();
+    if (!hooks.pinProtectionOn || !hooks.pinProtectionOn() || !window || privacyCover_) return;
+    privacyCover_ = views::View::create(window->bounds());
+    privacyCover_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    privacyCover_->setBackgroundColor(HTMLColor::constant("36314c"));
+    auto logo = std::make_shared<views::ImageView>(gfx::Image::imageNamed("splash_screen_logo"));
+    logo->setContentMode(views::ContentMode::ScaleAspectFit);
+    logo->setFrame({window->bounds().midX() - 60, window->bounds().midY() - 60, 120, 120});
+    privacyCover_->addSubview(logo);
+    window->addSubview(privacyCover_);
 }
 
 void WheelsMenuViewController::becameActive() {
@@ -402,6 +417,8 @@ void WheelsMenuViewController::becameActive() {
         switchToStartViewWithId(id);
     }
     checkLoginStatus();
+    if (privacyCover_) privacyCover_->removeFromSuperview();
+    privacyCover_.reset();
 }
 
 // Primary views.

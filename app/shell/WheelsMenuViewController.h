@@ -50,6 +50,7 @@ struct WheelsMenuHooks {
     std::function<std::optional<std::string>()> startViewPreference;  // none: the preference "startview"
     std::function<void()> refreshPinProtection;
     std::function<bool()> pinLockDue;
+    std::function<bool()> pinProtectionOn;  // the PIN lock is switched on
     std::function<void()> notePinActivation;
     std::function<void()> resetPinTimer;
     std::function<void()> loadDemoAccounts;
@@ -267,6 +268,9 @@ private:
     void newTopics();
     void becameActive();
     void enteredBackground();
+    // While the PIN lock is on, the window in the background shows a plain cover instead of its screens,
+    // until the lock (when due) is in front again.
+    const std::shared_ptr<views::View>& privacyCover() const { return privacyCover_; }
     void applyModeColor(const char* color);
     void setRegularModeColors() { applyModeColor(RegularColor); }
     void setDrilldownModeColors() { applyModeColor(DrilldownColor); }
@@ -306,6 +310,7 @@ private:
     std::vector<DrilldownStackObject> viewControllerStack_;
     std::map<std::string, std::function<void()>> startViews_;
     std::map<std::string, std::string> primaryStoryboardIds_;
+    std::shared_ptr<views::View> privacyCover_;
     bool onboardingRequested_ = false, launchScreenRemoved_ = false, isForegroundApp_ = false,
          autoUpdateRunning_ = false, bottomMenuHidden_ = false, subMenuHidden_ = true, isMultiSelecting_ = false,
          inFeedSubview_ = false, singleton_ = false;

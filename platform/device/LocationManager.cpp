@@ -104,7 +104,8 @@ AuthorizationStatus GpxLocationManager::authorizationStatus() const {
 }
 
 void GpxLocationManager::requestAlwaysAuthorization() {
-    auto status = authorizationStatus();
+    // Without a track there is nothing to allow: the request is answered as refused, not left open.
+    auto status = track_.empty() ? AuthorizationStatus::Denied : authorizationStatus();
     std::weak_ptr<GpxLocationManager> weak = shared_from_this();
     base::DispatchQueue::main()->async([weak, status] {
         auto self = weak.lock();

@@ -14,7 +14,7 @@
 #include "base/DispatchQueue.h"
 #include "device/AlertPresenter.h"
 #include "device/DesktopProgram.h"
-#include "views/Clipboard.h"
+#include "views/Pasteboard.h"
 
 namespace device {
 
@@ -166,7 +166,7 @@ std::vector<ShareSheet::Target> ShareSheet::availableTargets(const std::vector<S
     std::vector<Target> targets;
     bool anyText = false;
     for (const auto& item : items) anyText |= isText(item);
-    if (anyText && views::Clipboard::isAvailable()) targets.push_back(Target::Clipboard);
+    if (anyText && views::Pasteboard::hasSystem()) targets.push_back(Target::Clipboard);
     if (!items.empty()) targets.push_back(Target::File);
     if (!items.empty() && DesktopProgram::isInstalled(mailProgram())) targets.push_back(Target::Mail);
     return targets;
@@ -189,7 +189,7 @@ void ShareSheet::perform(Target target, const std::vector<SharedItem>& items, st
         case Target::Clipboard: {
             std::string text = joinedText(items);
             if (text.empty()) return answer(false, "There is no text to copy.");
-            if (!views::Clipboard::setText(text)) return answer(false, "The desktop's clipboard could not take the text.");
+            if (!views::Pasteboard::setText(text)) return answer(false, "The desktop's clipboard could not take the text.");
             return answer(true, "Copied to the clipboard.");
         }
         case Target::File: {

@@ -1,12 +1,14 @@
 #include "views/TextField.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/NotificationCenter.h"
 #include "base/Timer.h"
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
 #include "views/Application.h"
+#include "views/Pasteboard.h"
 
 namespace views {
 
@@ -20,6 +22,12 @@ constexpr double caretWidth = 2;
 
 size_t utf8Length(const std::string& s) {
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isWordByte(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || std::isalnum(b) || c == '_';
 }
 
 }  // namespace
@@ -39,6 +47,7 @@ TextField::~TextField() {
 
 void TextField::setText(std::string text) {
     text_ = std::move(text);
+    caret_ = anchor_ = text_.size();
     setNeedsDisplay();
 }
 
@@ -99,16 +108,33 @@ double TextField::textWidth() const {
     return shown.empty() ? 0 : gfx::TextLayout(shown, font_, textColor_).size().width;
 }
 
+double TextField::prefixWidth(size_t offset) const {
+    std::string prefix = text_.substr(0, std::min(offset, text_.size()));
+    if (secure_) {
+        std::string bullets;
+        for (size_t i = utf8Length(prefix); i > 0; --i) bullets += "\u2022";
+        prefix = std::move(bullets);
+    }
+    return prefix.empty() ? 0 : gfx::TextLayout(prefix, font_, textColor_).size().width;
+}
+
+double TextField::textOriginX(const gfx::Rect& area) const {
+    const double natural = textWidth();
+    const double room = std::max(0.0, area.width() - caretWidth);
+    if (natural > room) {
+        // Too long: the caret stays in view (the end when it is at the end).
+        const double caretX = prefixWidth(caret_);
+        return area.x() + std::min(0.0, room - caretX);
+    }
+    if (alignment_ == gfx::TextAlignment::center) return area.x() + (area.width() - natural) / 2;
+    if (alignment_ == gfx::TextAlignment::right) return area.maxX() - natural;
+    return area.x();
+}
+
 gfx::Rect TextField::caretRect() const {
     gfx::Rect b{{0, 0}, bounds().size};
     gfx::Rect area = editingRectForBounds(b);
-    double width = std::min(textWidth(), std::max(0.0, area.width() - caretWidth));
-    double x = area.x() + width;
-    if (alignment_ == gfx::TextAlignment::center) {
-        x = area.x() + (area.width() + width) / 2;
-    } else if (alignment_ == gfx::TextAlignment::right) {
-        x = area.maxX() - caretWidth;
-    }
+    double x = textOriginX(area) + prefixWidth(caret_);
     double height = std::min(area.height(), font_.lineHeight());
     return {std::max(area.x(), std::min(x, area.maxX() - caretWidth)), area.y() + (area.height() - height) / 2, caretWidth,
             height};
@@ -141,6 +167,7 @@ bool TextField::becomeFirstResponder() {
     if (!became) return false;
     editing_ = true;
     if (clearsOnBeginEditing) text_.clear();
+    caret_ = anchor_ = text_.size();
     restartCaret();
     sendActionsForControlEvents(ControlEvent::EditingDidBegin);
     if (d) d->textFieldDidBeginEditing(*this);
@@ -170,17 +197,118 @@ bool TextField::replaceCharacters(TextRange range, const std::string& replacemen
     auto keep = shared_from_this();
     if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
     text_.replace(range.location, range.length, replacement);
+    caret_ = anchor_ = range.location + replacement.size();
     textDidChange();
     return true;
 }
 
-bool TextField::insertText(const std::string& text) { return replaceCharacters({text_.size(), 0}, text); }
+bool TextField::insertText(const std::string& text) { return replaceCharacters(selectedRange(), text); }
+
+TextRange TextField::selectedRange() const {
+    size_t from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
+    return {from, to - from};
+}
+
+void TextField::setSelectedRange(TextRange range) {
+    anchor_ = std::min(range.location, text_.size());
+    caret_ = std::min(text_.size(), anchor_ + range.length);
+    restartCaret();
+}
+
+void TextField::selectAll() { setSelectedRange({0, text_.size()}); }
 
 bool TextField::deleteBackward() {
-    if (text_.empty()) return false;
-    size_t start = text_.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) --start;
-    return replaceCharacters({start, text_.size() - start}, "");
+    if (caret_ != anchor_) return replaceCharacters(selectedRange(), "");
+    if (caret_ == 0) return false;
+    size_t start = previousBoundary(caret_, false);
+    return replaceCharacters({start, caret_ - start}, "");
+}
+
+bool TextField::deleteForward() {
+    if (caret_ != anchor_) return replaceCharacters(selectedRange(), "");
+    if (caret_ >= text_.size()) return false;
+    size_t end = nextBoundary(caret_, false);
+    return replaceCharacters({caret_, end - caret_}, "");
+}
+
+size_t TextField::previousBoundary(size_t offset, bool word) const {
+    if (offset == 0) return 0;
+    if (!word || secure_) {
+        if (secure_ && word) return 0;
+        size_t at = offset - 1;
+        while (at > 0 && isContinuation(text_[at])) --at;
+        return at;
+    }
+    size_t at = offset;
+    while (at > 0 && !isWordByte(text_[at - 1])) --at;
+    while (at > 0 && isWordByte(text_[at - 1])) --at;
+    return at;
+}
+
+size_t TextField::nextBoundary(size_t offset, bool word) const {
+    const size_t size = text_.size();
+    if (offset >= size) return size;
+    if (!word || secure_) {
+        if (secure_ && word) return size;
+        size_t at = offset + 1;
+        while (at < size && isContinuation(text_[at])) ++at;
+        return at;
+    }
+    size_t at = offset;
+    while (at < size && !isWordByte(text_[at])) ++at;
+    while (at < size && isWordByte(text_[at])) ++at;
+    return at;
+}
+
+void TextField::moveCaret(size_t offset, bool extend) {
+    caret_ = std::min(offset, text_.size());
+    if (!extend) anchor_ = caret_;
+    restartCaret();
+}
+
+bool TextField::keyPressed(const KeyPress& press) {
+    if (!editing_) return false;
+    auto keep = shared_from_this();
+    const bool selecting = caret_ != anchor_;
+    switch (press.key) {
+        case Key::Backspace: deleteBackward(); return true;
+        case Key::Delete: deleteForward(); return true;
+        case Key::Return: pressReturn(); return true;
+        case Key::Left:
+            // Without Shift a selection collapses to its start.
+            if (selecting && !press.shift) moveCaret(selectedRange().location, false);
+            else moveCaret(previousBoundary(caret_, press.control), press.shift);
+            return true;
+        case Key::Right:
+            if (selecting && !press.shift) moveCaret(selectedRange().location + selectedRange().length, false);
+            else moveCaret(nextBoundary(caret_, press.control), press.shift);
+            return true;
+        case Key::Home: moveCaret(0, press.shift); return true;
+        case Key::End: moveCaret(text_.size(), press.shift); return true;
+        default: break;
+    }
+    if (!press.control) return false;
+    const TextRange selection = selectedRange();
+    switch (press.key) {
+        case Key::A: selectAll(); return true;
+        case Key::C:
+            if (!secure_ && selection.length > 0) Pasteboard::setText(text_.substr(selection.location, selection.length));
+            return true;
+        case Key::X:
+            if (secure_ || selection.length == 0) return true;
+            Pasteboard::setText(text_.substr(selection.location, selection.length));
+            replaceCharacters(selection, "");
+            return true;
+        case Key::V: {
+            // One line: the clipboard's line breaks become spaces.
+            std::string pasted = Pasteboard::text();
+            for (char& c : pasted)
+                if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+            if (!pasted.empty()) insertText(pasted);
+            return true;
+        }
+        default: return false;
+    }
 }
 
 void TextField::pressReturn() {
@@ -195,6 +323,7 @@ void TextField::clear() {
     if (auto d = delegate.lock(); d && !d->textFieldShouldClear(*this)) return;
     if (text_.empty()) return;
     text_.clear();
+    caret_ = anchor_ = 0;
     textDidChange();
 }
 
@@ -265,15 +394,27 @@ void TextField::drawRect(gfx::Context& context, const gfx::Rect&) {
     bool showPlaceholder = text_.empty();
     gfx::Rect area = showPlaceholder ? placeholderRectForBounds(b) : editing_ ? editingRectForBounds(b) : textRectForBounds(b);
     const std::string& shown = showPlaceholder ? placeholder_ : displayedText();
+    if (editing_ && caret_ != anchor_ && !showPlaceholder) {
+        const TextRange selection = selectedRange();
+        const double origin = textOriginX(area);
+        const double from = origin + prefixWidth(selection.location);
+        const double to = origin + prefixWidth(selection.location + selection.length);
+        const double height = std::min(area.height(), font_.lineHeight());
+        context.save();
+        context.clipToRect(area);
+        context.setFillColor(tintColor().withAlpha(0.25));
+        context.fillRect({from, area.y() + (area.height() - height) / 2, to - from, height});
+        context.restore();
+    }
     if (!shown.empty() && area.width() > 0) {
         gfx::TextLayout layout(shown, font_, showPlaceholder ? placeholderColor : textColor_);
         double natural = editing_ && !showPlaceholder ? layout.size().width : 0;
         if (natural > area.width() - caretWidth) {
-            // Too long while editing: the end stays in view, next to the caret.
+            // Too long while editing: the caret stays in view.
             double y = area.y() + (area.height() - layout.size().height) / 2;
             context.save();
             context.clipToRect(area);
-            context.drawText(layout, {area.maxX() - caretWidth - natural, y});
+            context.drawText(layout, {textOriginX(area), y});
             context.restore();
         } else {
             layout.setWidth(area.width());

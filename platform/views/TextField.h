@@ -14,6 +14,7 @@
 #include "gfx/Font.h"
 #include "gfx/ParagraphStyle.h"
 #include "views/Control.h"
+#include "views/KeyInput.h"
 
 namespace base {
 class Timer;
@@ -101,8 +102,19 @@ public:
     // sends EditingChanged and posts "UITextFieldTextDidChangeNotification". Only while editing.
     bool replaceCharacters(TextRange range, const std::string& replacement);
     bool insertText(const std::string& text);
-    // Removes the last character (a whole UTF-8 sequence).
+    // Removes the selection, else the character before the caret (a whole UTF-8 sequence).
     bool deleteBackward();
+    // Removes the selection, else the character after the caret.
+    bool deleteForward();
+    // The desktop's editing keys: Backspace, Delete, Return, the arrows (Ctrl: by word; Shift: extends the
+    // selection), Home and End, Ctrl+A (select all), Ctrl+C, Ctrl+X and Ctrl+V (the clipboard; a secure field
+    // gives nothing to copy or cut). True when the key was used.
+    bool keyPressed(const KeyPress& press);
+    // The caret (byte offset into the text) and the selection (empty at the caret when nothing is selected).
+    size_t caretOffset() const { return caret_; }
+    TextRange selectedRange() const;
+    void setSelectedRange(TextRange range);
+    void selectAll();
     // The return key: asks textFieldShouldReturn; when it agrees, sends EditingDidEndOnExit.
     void pressReturn();
     // The clear button: asks textFieldShouldClear, then empties the text (EditingChanged).
@@ -131,6 +143,13 @@ private:
     void restartCaret();
     // The displayed text's natural width.
     double textWidth() const;
+    // The displayed width of the text's first `offset` bytes.
+    double prefixWidth(size_t offset) const;
+    // Where the displayed text starts in the editing area (it shifts left to keep the caret in view).
+    double textOriginX(const gfx::Rect& area) const;
+    size_t previousBoundary(size_t offset, bool word) const;
+    size_t nextBoundary(size_t offset, bool word) const;
+    void moveCaret(size_t offset, bool extend);
 
     std::string text_;
     std::string placeholder_;
@@ -141,6 +160,7 @@ private:
     bool secure_ = false;
     bool editing_ = false;
     bool caretOn_ = false;
+    size_t caret_ = 0, anchor_ = 0;  // the selection runs between them
     std::shared_ptr<base::Timer> caretTimer_;
 };
 

@@ -16,16 +16,18 @@
 #include "gfx/Context.h"
 #include "gfx/ImageEffects.h"
 #include "views/Animation.h"
-#include "views/Clipboard.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Compositor.h"
 #include "views/EventClock.h"
+#include "views/KeyInput.h"
 #include "views/Layer.h"
 #include "views/LayoutRequests.h"
+#include "views/Pasteboard.h"
 #include "views/Renderer.h"
 #include "views/TextField.h"
 #include "views/Touch.h"
+#include "views/ViewController.h"
 #include "views/Window.h"
 #include "views/WindowHostEventTime.h"
 
@@ -325,11 +327,63 @@ struct WindowHost::Desktop {
 
     static TextField* editingField() { return dynamic_cast<TextField*>(Responder::currentFirstResponder()); }
 
-    void key(SDL_Keycode code) {
-        auto* field = editingField();
-        if (!field) return;
-        if (code == SDLK_BACKSPACE) field->deleteBackward();
-        if (code == SDLK_RETURN || code == SDLK_KP_ENTER) field->pressReturn();
+    static KeyPress keyPress(const SDL_Keysym& keysym) {
+        KeyPress press;
+        press.control = (keysym.mod & KMOD_CTRL) != 0;
+        press.shift = (keysym.mod & KMOD_SHIFT) != 0;
+        const SDL_Keycode code = keysym.sym;
+        if (code >= SDLK_0 && code <= SDLK_9) {
+            press.key = Key::Digit;
+            press.digit = static_cast<int>(code - SDLK_0);
+        } else if (code >= SDLK_KP_1 && code <= SDLK_KP_9) {
+            press.key = Key::Digit;
+            press.digit = static_cast<int>(code - SDLK_KP_1) + 1;
+        } else if (code == SDLK_KP_0) {
+            press.key = Key::Digit;
+        } else {
+            switch (code) {
+                case SDLK_BACKSPACE: press.key = Key::Backspace; break;
+                case SDLK_DELETE: press.key = Key::Delete; break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: press.key = Key::Return; break;
+                case SDLK_ESCAPE: press.key = Key::Escape; break;
+                case SDLK_LEFT: press.key = Key::Left; break;
+                case SDLK_RIGHT: press.key = Key::Right; break;
+                case SDLK_HOME: press.key = Key::Home; break;
+                case SDLK_END: press.key = Key::End; break;
+                case SDLK_a: press.key = Key::A; break;
+                case SDLK_c: press.key = Key::C; break;
+                case SDLK_x: press.key = Key::X; break;
+                case SDLK_v: press.key = Key::V; break;
+                default: break;
+            }
+        }
+        return press;
+    }
+
+    // The front-most presented controller: the end of the chain of presentations from the root (or from a
+    // child that presents in its own context).
+    static ViewController* presentingDescendant(ViewController& controller) {
+        if (controller.presentedViewController()) return &controller;
+        for (const auto& child : controller.children())
+            if (auto* found = presentingDescendant(*child)) return found;
+        return nullptr;
+    }
+
+    static ViewController* frontController(ViewController* controller) {
+        if (!controller) return nullptr;
+        auto* presenting = presentingDescendant(*controller);
+        return presenting ? frontController(presenting->presentedViewController().get()) : controller;
+    }
+
+    void key(const SDL_Keysym& keysym) {
+        const KeyPress press = keyPress(keysym);
+        if (auto* field = editingField()) {
+            field->keyPressed(press);
+            return;
+        }
+        if (auto* handler = dynamic_cast<KeyInputHandler*>(frontController(window().rootViewController().get())))
+            handler->keyPressed(press);
     }
 
     // Whether the events of this turn asked for anything.
@@ -388,7 +442,7 @@ struct WindowHost::Desktop {
                 break;
             case SDL_KEYDOWN:
                 logInput("key");
-                key(e.key.keysym.sym);
+                key(e.key.keysym);
                 break;
             default: break;
         }
@@ -471,8 +525,6 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     if (auto problem = startVideo(options_.videoDriver)) throw std::runtime_error(*problem);
     if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = densityScale();
     desktop_ = std::make_unique<Desktop>(*this);
-    // The clipboard is the desktop's while the window is open (SDL's calls belong to the main thread).
-    Clipboard::setWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
     gfx::Size size = window_->bounds().size;
     int width = std::max(1, static_cast<int>(std::lround(size.width * options_.scale)));
     int height = std::max(1, static_cast<int>(std::lround(size.height * options_.scale)));
@@ -484,6 +536,15 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     // without drawing anything again.
     window_->setPresentedPictureSource([this](const gfx::Rect& rect, double scale) { return presentedPicture(rect, scale); });
     SDL_StartTextInput();
+    // The clipboard is the desktop's while the window is open (SDL's calls belong to the main thread).
+    Pasteboard::setSystem({[]() -> std::optional<std::string> {
+                               char* text = SDL_HasClipboardText() ? SDL_GetClipboardText() : nullptr;
+                               if (!text) return std::nullopt;
+                               std::string copy = text;
+                               SDL_free(text);
+                               return copy;
+                           },
+                           [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }});
     // The X server's time of each input event comes in the window-system messages.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     onClose = [] { base::RunLoop::main().stop(); };
@@ -494,7 +555,7 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
 }
 
 WindowHost::~WindowHost() {
-    Clipboard::setWriter(nullptr);
+    Pasteboard::setSystem({});
     window_->setPresentedPictureSource(nullptr);
     if (frameLog_) std::fclose(frameLog_);
 }

@@ -11,7 +11,7 @@
 #include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
 #include "support/TempAppFolder.h"
-#include "views/Clipboard.h"
+#include "views/Pasteboard.h"
 
 namespace device {
 namespace {
@@ -45,7 +45,7 @@ protected:
         AlertPresenter::shared().reset();
         ShareSheet::setSaveFolderForTesting(std::nullopt);
         ShareSheet::setMailProgramForTesting(std::nullopt);
-        views::Clipboard::setWriter(nullptr);
+        views::Pasteboard::setSystem({});
     }
     // A text and a PDF shared; the person picks `choice` ("" for none: a direct target is expected).
     std::optional<ShareSheet::Result> share(const std::string& choice, std::vector<ShareSheet::Target> direct = {}) {
@@ -104,10 +104,10 @@ TEST_F(ShareSheetTest, EachTargetTakesTheItemsAndOnlyWhatWasDoneIsShared) {
     // The clipboard takes the text; a clipboard that refuses is no share.
     std::string clipboard;
     bool accepts = true;
-    views::Clipboard::setWriter([&](const std::string& text) {
-        clipboard = text;
-        return accepts;
-    });
+    views::Pasteboard::setSystem({{}, [&](const std::string& text) {
+                                      clipboard = text;
+                                      return accepts;
+                                  }});
     EXPECT_EQ(share("Copy"), ShareSheet::Result::Shared);
     EXPECT_EQ(offered.front(), "Copy");
     EXPECT_EQ(clipboard, "Hello");

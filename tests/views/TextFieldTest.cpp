@@ -6,6 +6,7 @@
 #include "ViewsFixture.h"
 #include "base/NotificationCenter.h"
 #include "views/Application.h"
+#include "views/Pasteboard.h"
 #include "views/Renderer.h"
 #include "views/TextField.h"
 #include "views/Window.h"
@@ -200,3 +201,51 @@ TEST_F(TextFieldTest, CaretBlinksAtTheEndOfTheTextWhileEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+KeyPress keyOf(Key key, bool control = false, bool shift = false) { return {key, 0, control, shift}; }
+
+}  // namespace
+
+TEST_F(TextFieldTest, TheDesktopsEditingKeysMoveSelectAndUseTheClipboard) {
+    field->becomeFirstResponder();
+    TestDriver::typeText("hello big world");
+    // Word moves, and an insertion at the caret.
+    field->keyPressed(keyOf(Key::Left, true));
+    EXPECT_EQ(field->caretOffset(), 10u);
+    field->keyPressed(keyOf(Key::Left, true));
+    field->keyPressed(keyOf(Key::Right));
+    EXPECT_EQ(field->caretOffset(), 7u);
+    TestDriver::typeText("!");
+    EXPECT_EQ(field->text(), "hello big world") << "the delegate refuses '!'";
+    log->forbidden = "#";
+    TestDriver::typeText("-");
+    EXPECT_EQ(field->text(), "hello b-ig world");
+    field->keyPressed(keyOf(Key::Backspace));
+    field->keyPressed(keyOf(Key::Delete));
+    EXPECT_EQ(field->text(), "hello bg world");
+
+    // Shift extends a selection; copy, cut and paste go through the clipboard; typing replaces it.
+    field->keyPressed(keyOf(Key::Home));
+    field->keyPressed(keyOf(Key::Right, true, true));
+    EXPECT_EQ(field->selectedRange(), (TextRange{0, 5}));
+    field->keyPressed(keyOf(Key::C, true));
+    EXPECT_EQ(Pasteboard::text(), "hello");
+    field->keyPressed(keyOf(Key::X, true));
+    EXPECT_EQ(field->text(), " bg world");
+    field->keyPressed(keyOf(Key::End));
+    Pasteboard::setText("\nagain\n");
+    field->keyPressed(keyOf(Key::V, true));
+    EXPECT_EQ(field->text(), " bg world again ") << "one line";
+    field->keyPressed(keyOf(Key::A, true));
+    TestDriver::typeText("x");
+    EXPECT_EQ(field->text(), "x");
+
+    // A secure field gives nothing to copy or cut.
+    field->setSecureTextEntry(true);
+    field->keyPressed(keyOf(Key::A, true));
+    field->keyPressed(keyOf(Key::X, true));
+    EXPECT_EQ(field->text(), "x");
+    EXPECT_EQ(Pasteboard::text(), "\nagain\n");
+}

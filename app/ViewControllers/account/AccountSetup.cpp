@@ -122,6 +122,7 @@ void installAccountScreens() {
     hooks.refreshPinProtection = [] { PinCodeInformationManager::updatePinCodeProtectionEnabled(); };
     hooks.notePinActivation = [] { PinCodeInformationManager::activatePinCodeCheck(); };
     hooks.resetPinTimer = [] { PinCodeInformationManager::resetPinCodeTimer(false); };
+    hooks.pinProtectionOn = [] { return PinCodeInformationManager::isPinCodeProtectionEnabled(); };
     hooks.pinLockDue = [] {
         if (PinCodeProtectViewController::showingLock()) return false;  // the lock is up already
         return PinCodeInformationManager::pinCodeTimerExpired() && PinCodeInformationManager::isPinCodeProtectionEnabled();

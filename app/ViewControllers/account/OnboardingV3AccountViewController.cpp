@@ -20,6 +20,7 @@
 #include "Vello/Session.h"
 #include "ViewControllers/account/AccountScreenParts.h"
 #include "ViewControllers/account/OnboardingDelegate.h"
+#include "ViewControllers/account/TermsViewController.h"
 #include "ViewControllers/account/TogglingPasswordTextField.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/AppNotification.h"
@@ -170,6 +171,9 @@ void OnboardingV3AccountViewController::loadView() {
     auto toLogin = linkButton({0, 356, inner, 36}, "I already have an account");
     toLogin->addTarget(act(&OnboardingV3AccountViewController::loginSectionButtonPressed), views::ControlEvent::TouchUpInside);
     createAccountView->addSubview(toLogin);
+    auto readTerms = linkButton({0, 396, inner, 36}, "Read the terms and conditions");
+    readTerms->addTarget(act(&OnboardingV3AccountViewController::showTerms), views::ControlEvent::TouchUpInside);
+    createAccountView->addSubview(readTerms);
     scrollView->addSubview(createAccountView);
 
     // Log in.
@@ -337,8 +341,26 @@ void OnboardingV3AccountViewController::removeKeyboard() {
 
 // --- Actions ---
 
+void OnboardingV3AccountViewController::viewWillAppear(bool animated) {
+    PortraitBaseViewController::viewWillAppear(animated);
+    // Outside onboarding (the log-in host) there is no page to go back to.
+    auto host = delegate.lock();
+    backButton->setHidden(host && !host->isOnboarding());
+}
+
 void OnboardingV3AccountViewController::backButtonPressed() {
     if (auto host = delegate.lock()) host->moveToPage(0, true, [] {});
+}
+
+// The terms, to be read in full; their buttons come back through the unwind actions.
+void OnboardingV3AccountViewController::showTerms() {
+    auto terms = std::make_shared<TermsViewController>();
+    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    terms->onChoice = [weak](bool accepted) {
+        if (auto me = weak.lock())
+            me->performAction(accepted ? "prepareForOnboardingV3UnwindTermsYes:" : "prepareForOnboardingV3UnwindTermsNo:", nullptr);
+    };
+    present(terms, true);
 }
 
 void OnboardingV3AccountViewController::toggleTermsButtonPressed() {
@@ -351,6 +373,8 @@ void OnboardingV3AccountViewController::createAccountSectionButtonPressed() {
 }
 
 void OnboardingV3AccountViewController::loginSectionButtonPressed() {
+    // Back from the reset: the password that failed is not offered again.
+    if (onboardingMode == ForgotPassword) passwordLogin->setText("");
     emailLogin->setText(onboardingMode == CreateAccount ? email->text() : emailForgot->text());
     switchOnboardingMode(Login, true);
 }

@@ -60,6 +60,8 @@ public:
 
     // Actions.
     void backButtonPressed();
+    void viewWillAppear(bool animated) override;
+    void showTerms();
     void toggleTermsButtonPressed();
     void createAccountSectionButtonPressed();
     void loginSectionButtonPressed();

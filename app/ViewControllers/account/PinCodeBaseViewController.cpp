@@ -117,6 +117,19 @@ void PinCodeBaseViewController::viewDidLoad() {
     for (auto& ring : pinRingDigits) ring->setAlpha(1);
 }
 
+bool PinCodeBaseViewController::keyPressed(const views::KeyPress& press) {
+    if (!isViewLoaded() || waitView_) return false;
+    if (press.key == views::Key::Digit) {
+        digitButtonPressed(press.digit == 0 ? 10 : press.digit);
+        return true;
+    }
+    if (press.key == views::Key::Backspace) {
+        backButtonPressed();
+        return true;
+    }
+    return false;
+}
+
 void PinCodeBaseViewController::setTitleText(const std::string& text) {
     loadViewIfNeeded();
     titleLabel_->setText(text);
@@ -160,6 +173,8 @@ void PinCodeBaseViewController::showWaitAnimation(bool show, std::function<void(
     } else if (waitView_) {
         waitView_->removeWaitView();
         waitView_.reset();
+        // The answer is in: the prompt no longer says it is being processed.
+        pinPromptLabel->setText("");
     }
     auto pad = keypadContainer;
     views::View::animate(0.3, [pad, show] { pad->setAlpha(show ? 0 : 1); },

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/ModalPopupViewController.h"
+#include "views/KeyInput.h"
 
 namespace views {
 class Button;
@@ -22,7 +23,7 @@ namespace murvel {
 
 class MurvelWaitView;
 
-class PinCodeBaseViewController : public ModalPopupViewController {
+class PinCodeBaseViewController : public ModalPopupViewController, public views::KeyInputHandler {
 public:
     static constexpr int PinLength = 6;
     static constexpr int BackKeyTag = 11;
@@ -42,6 +43,8 @@ public:
     // The keypad's actions.
     virtual void digitButtonPressed(int tag) = 0;
     virtual void backButtonPressed() = 0;
+    // The keyboard's digits and Backspace act as the keypad's keys.
+    bool keyPressed(const views::KeyPress& press) override;
 
     // The scene's parts.
     std::shared_ptr<views::Label> pinPromptLabel;

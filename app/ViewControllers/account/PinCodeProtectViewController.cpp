@@ -151,7 +151,12 @@ void PinCodeProtectViewController::pinCodeEntryFailed() {
     });
 }
 
-void PinCodeProtectViewController::unwindToPinCodeViewEntry() {}
+// Back from the no-attempts box: a fresh entry, so that the next six digits are checked again.
+void PinCodeProtectViewController::unwindToPinCodeViewEntry() {
+    entry_.clear();
+    setPinDigitProgress(0);
+    setPrompt("Try again");
+}
 
 void PinCodeProtectViewController::unwindToPinCodeViewLogout() { accountController_->detachCurrentAccount(); }
 

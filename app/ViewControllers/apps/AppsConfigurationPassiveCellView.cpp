@@ -107,6 +107,12 @@ void AppsConfigurationPassiveCellView::build() {
         },
         views::ControlEvent::TouchUpInside);
     addSubview(accountsButton_);
+    unavailableLabel_ = std::make_shared<views::Label>();
+    unavailableLabel_->setFont(gfx::Font("ProximaNova-Regular", 12));
+    unavailableLabel_->setTextColor(HTMLColor::constant("36314c").withAlpha(0.6));
+    unavailableLabel_->setText(UnavailableText);
+    unavailableLabel_->setHidden(true);
+    addSubview(unavailableLabel_);
     bottomLine_ = views::View::create();
     bottomLine_->setBackgroundColor(HTMLColor::constant("DCD8E2"));
     addSubview(bottomLine_);
@@ -117,9 +123,14 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
     providerId = type;
     for (const auto& line : lines_) line->removeFromSuperview();
     lines_.clear();
+    unavailable_ = false;
     if (auto providerType = registry.passiveProviderForId(type)) {
         titleLabel->setText(providerType->displayName().value_or(""));
-        if (providerType->imageURL()) {
+        unavailable_ = ProvidersManager::missingClientSetting(*providerType).has_value();
+        if (auto picture = providerType->bundledImage()) {
+            iconView->setImageUrl(std::nullopt, std::nullopt);
+            iconView->setImage(picture);
+        } else if (providerType->imageURL()) {
             iconView->setImageUrl(providerType->imageURL(), providerType->imageDigest());
         } else {
             // The type carries its icon in the record itself.
@@ -148,8 +159,10 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
         addButton->setAlpha(1);
     }
     openCloseButton->setHidden(!hasAccounts);
-    titleLabel->setAlpha(1);
-    iconView->setAlpha(1);
+    titleLabel->setAlpha(unavailable_ ? 0.5 : 1);
+    iconView->setAlpha(unavailable_ ? 0.5 : 1);
+    if (unavailable_ && !hasAccounts) addButton->setAlpha(0.3);
+    unavailableLabel_->setHidden(!unavailable_);
     addButton->setHidden(false);
     openCloseArrowImageView->setHidden(false);
     setNeedsLayout();
@@ -240,7 +253,9 @@ void AppsConfigurationPassiveCellView::layoutSubviews() {
     AppsConfigurationRow::layoutSubviews();
     const double w = bounds().width();
     iconView->setFrame({PassiveSide, (HeaderHeight - 40) / 2 + 5, 40, 40});
-    titleLabel->setFrame({LineIndent, 5, w - LineIndent - 80, HeaderHeight - 5});
+    const double titleShift = unavailable_ ? 9 : 0;
+    titleLabel->setFrame({LineIndent, 5 - titleShift, w - LineIndent - 80, HeaderHeight - 5});
+    unavailableLabel_->setFrame({LineIndent, HeaderHeight / 2 + 10, w - LineIndent - 80, 16});
     addButton->setFrame({w - PassiveSide - 44, 5 + (HeaderHeight - 5 - 44) / 2, 44, 44});
     openCloseButton->setFrame({0, 0, w, HeaderHeight});
     openCloseArrowImageView->setBounds({0, 0, 16, 16});

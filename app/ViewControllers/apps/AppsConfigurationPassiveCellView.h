@@ -45,6 +45,7 @@ public:
     static constexpr double HeaderHeight = 65;
     static constexpr double RowHeight = 75;
     static constexpr const char* AddLineText = "Add a new account to this provider";
+    static constexpr const char* UnavailableText = "Not available in this build (no client id)";
 
     explicit AppsConfigurationPassiveCellView(const gfx::Rect& frame = {});
     static std::shared_ptr<AppsConfigurationPassiveCellView> create(const gfx::Rect& frame);
@@ -58,6 +59,8 @@ public:
     // A tap on the closed list of account names: the accounts screen of the type.
     void accountsPressed();
     std::int64_t enabledProviders() const;
+    // The type's service cannot be connected in this build: the row says so and its "+" only explains.
+    bool isUnavailable() const { return unavailable_; }
     const std::vector<std::shared_ptr<AppsConfigurationPassiveCellButtonView>>& lines() const { return lines_; }
     double preferredHeight() const override;
     void layoutSubviews() override;
@@ -76,6 +79,8 @@ private:
     void build();
     std::shared_ptr<views::View> bottomLine_;
     std::shared_ptr<views::Button> accountsButton_;
+    std::shared_ptr<views::Label> unavailableLabel_;
+    bool unavailable_ = false;
     std::vector<std::shared_ptr<AppsConfigurationPassiveCellButtonView>> lines_;
 };
 

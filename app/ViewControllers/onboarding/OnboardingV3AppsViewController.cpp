@@ -110,7 +110,7 @@ void OnboardingV3AppsViewController::loadView() {
     }, views::ControlEvent::TouchUpInside);
     root->addSubview(continueButton);
     if (appsSet == "location") {
-        startButton = appsButton({W - 172, H - 140, 150, 52}, "Start", true);
+        startButton = appsButton({W - 172 - 158, H - 76, 150, 52}, "Start", true);
         startButton->setBackgroundColor(HTMLColor::constant("58BAB4"));
         startButton->addTarget([this](views::Control&) { startButtonPressed(); }, views::ControlEvent::TouchUpInside);
         root->addSubview(startButton);
@@ -170,7 +170,24 @@ void OnboardingV3AppsViewController::viewBecameVisible() {
 void OnboardingV3AppsViewController::restoreSavedView() {
     auto h = host();
     if (!h) return;
-    h->allowMoveFromPage(2, h->enabledAppsCount() > 0 || appsSet == "location" ? 6 : 4);
+    h->allowMoveFromPage(2, appsSet == "location" ? 6 : lastAllowedPage(h->enabledAppsCount()));
+}
+
+int OnboardingV3AppsViewController::lastAllowedPage(int enabled) const {
+    return enabled > 0 || noSourceCanBeHad() ? 6 : 4;
+}
+
+bool OnboardingV3AppsViewController::noSourceCanBeHad() const {
+    if (!ProvidersManager::isActiveProviderWithTypeUndetermined(0)) return false;  // a pictures folder is there
+    auto& registry = providersView ? providersView->registry() : ProvidersManager::getSingletonInstance();
+    if (!registry.providersLoaded()) return false;  // not known yet: the rule stands
+    for (const char* set : {"images", "music"}) {
+        for (auto id : appsSetNamed(set)->passiveProviders) {
+            auto type = registry.passiveProviderForId(base::Value(id));
+            if (type && !ProvidersManager::missingClientSetting(*type)) return false;
+        }
+    }
+    return true;
 }
 
 int OnboardingV3AppsViewController::enabledAppsCount() const {
@@ -190,7 +207,15 @@ void OnboardingV3AppsViewController::updateServices() {
 void OnboardingV3AppsViewController::updateViewState() {
     if (startButton) {
         auto h = host();
-        startButton->setAlpha(h && h->skipIntroScreens() ? 1 : 0);
+        const bool start = h && h->skipIntroScreens();
+        startButton->setAlpha(start ? 1 : 0);
+        // With the start button shown, it and continue share the bottom row beside back.
+        const auto bounds = view()->bounds();
+        const double W = bounds.width(), H = bounds.height();
+        const double width = start ? 128 : 150;
+        continueButton->setFrame({W - 12 - width, H - 76, width, 52});
+        continueButton->layer()->setCornerRadius(26);
+        startButton->setFrame({W - 12 - width - 8 - width, H - 76, width, 52});
     }
     updateListInset();
 }
@@ -211,7 +236,7 @@ void OnboardingV3AppsViewController::providersUpdated() {
     if (!h) return;
     const int page = h->currentPage();
     if (page < 2 || page > 5) return;
-    h->allowMoveFromPage(2, h->enabledAppsCount() <= 0 ? 4 : 6);
+    h->allowMoveFromPage(2, lastAllowedPage(h->enabledAppsCount()));
 }
 
 void OnboardingV3AppsViewController::backButtonPressed(int page) {
@@ -224,7 +249,7 @@ void OnboardingV3AppsViewController::continueButtonPressed(int page) {
 
 void OnboardingV3AppsViewController::checkAndContinueButtonPressed(int page) {
     auto h = host();
-    if (h && h->enabledAppsCount() != 0) return continueButtonPressed(page);
+    if (h && (h->enabledAppsCount() != 0 || noSourceCanBeHad())) return continueButtonPressed(page);
     hint_ = HintBoxView::hintBoxView("You must enable at least one photo app or music app.", {"OK"});
     hint_->backgroundBlurRadius(0, 1.0, gfx::Color::fromWhite(1, 0.4));
     hint_->showInView(view(), nullptr);

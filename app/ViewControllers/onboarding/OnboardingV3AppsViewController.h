@@ -49,6 +49,9 @@ public:
     void viewBecameVisible() override;
     void restoreSavedView() override;
     int enabledAppsCount() const;
+    // True when this computer offers no photo or music source at all: no pictures folder, and no service of
+    // the photo and music pages that this build can connect. Nothing can then be asked of the person.
+    bool noSourceCanBeHad() const;
     void updateServices();
     void updateViewState();
     void updateListInset();
@@ -82,6 +85,8 @@ public:
     const std::shared_ptr<HintBoxView>& hint() const { return hint_; }
 
 private:
+    // How far the pages may be swiped with `enabled` sources switched on.
+    int lastAllowedPage(int enabled) const;
     std::shared_ptr<HintBoxView> hint_;
 };
 

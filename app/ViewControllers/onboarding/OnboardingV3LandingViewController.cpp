@@ -5,7 +5,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "base/Settings.h"
+#include "Vello/BackendURL.h"
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
@@ -41,9 +41,7 @@ bool parallaxAdded = false;
 }  // namespace
 
 std::string OnboardingV3LandingViewController::introductionVideoURL() {
-    std::string host = base::Settings::shared().string("mediaHost");
-    while (!host.empty() && host.back() == '/') host.pop_back();
-    return host + VideoPath;
+    return BackendURL::mediaHost() + VideoPath;
 }
 
 void OnboardingV3LandingViewController::loadView() {
@@ -343,12 +341,17 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
         });
         // A video that cannot be played ends the overlay instead of leaving it waiting.
         if (auto player = video->player())
-            me->failureObservation_ = player->observe("status", [weakVideo, weakPlayer = std::weak_ptr(player)] {
+            me->failureObservation_ = player->observe("status", [weak, weakVideo, weakPlayer = std::weak_ptr(player)] {
                 auto p = weakPlayer.lock();
                 if (!p || p->status() != device::PlayerStatus::failed) return;
-                base::DispatchQueue::main()->async([weakVideo] {
+                base::DispatchQueue::main()->async([weak, weakVideo] {
                     base::Log::warning("Onboarding: the introduction video cannot be played");
                     if (auto v = weakVideo.lock()) v->stopPlayer();
+                    if (auto me = weak.lock(); me && me->isViewLoaded()) {
+                        me->videoFailureHint_ = HintBoxView::hintBoxView(
+                            "The introduction video cannot be played right now.", {"OK"});
+                        me->videoFailureHint_->showInView(me->view(), nullptr);
+                    }
                 });
             }, true);
         me->isPlayingVideo = true;

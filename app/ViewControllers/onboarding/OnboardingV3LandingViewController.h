@@ -20,6 +20,7 @@ class View;
 namespace murvel {
 
 class VideoView;
+class HintBoxView;
 
 class OnboardingV3LandingViewController : public OnboardingPageBaseViewController {
 public:
@@ -69,6 +70,7 @@ private:
     void flash(const char* image);
     base::ObserverToken orientationObserver_;
     base::Subscription failureObservation_;
+    std::shared_ptr<HintBoxView> videoFailureHint_;
 };
 
 }  // namespace murvel

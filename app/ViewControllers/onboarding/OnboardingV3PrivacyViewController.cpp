@@ -105,8 +105,13 @@ void OnboardingV3PrivacyViewController::manifestoButtonPressed() { performSegue(
 // Going back logs the new account out, so it is asked first; only "Logout" does it.
 void OnboardingV3PrivacyViewController::backButtonPressed() {
     if (logoutQuestion_ && logoutQuestion_->superview()) return;
-    logoutQuestion_ = HintBoxView::hintBoxView("Going back will log you out of the account you just created. Are you sure?",
-                                               {"Cancel", "Logout"});
+    // After a log-in to an account made before, it is not one "just created".
+    auto current = host();
+    const bool loggedIn = current && current->skipIntroScreens();
+    logoutQuestion_ = HintBoxView::hintBoxView(
+        loggedIn ? "Going back will log you out of your account. Are you sure?"
+                 : "Going back will log you out of the account you just created. Are you sure?",
+        {"Cancel", "Logout"});
     logoutQuestion_->backgroundBlurRadius(0, 1.0, std::nullopt);
     std::weak_ptr<OnboardingPageBaseViewController> weak =
         std::static_pointer_cast<OnboardingPageBaseViewController>(shared_from_this());

@@ -1,6 +1,6 @@
 #include "ViewControllers/pinmarks/PinmarksSetup.h"
 
-#include "base/Settings.h"
+#include "device/DesktopFolders.h"
 #include "device/ImagePickerController.h"
 #include "shell/ContainerSegues.h"
 #include "shell/MenuViewController.h"
@@ -64,7 +64,7 @@ void installPinmarkScreens() {
         views::Storyboard::registerSegue("Main", "MenuViewController", segue);
     }
     device::ImagePickerController::setDefaultLibrary([] {
-        return std::make_shared<device::FolderPhotoLibrary>(base::Settings::shared().string("photosFolder"));
+        return std::make_shared<device::FolderPhotoLibrary>(device::DesktopFolders::storeFor("photosFolder"));
     });
 }
 

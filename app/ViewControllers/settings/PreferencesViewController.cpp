@@ -267,7 +267,18 @@ void PreferencesViewController::showChooser(std::vector<PickerItemPtr>& list, st
 }
 
 void PreferencesViewController::showTimezoneChooser(PreferenceButton& sender) { showChooser(timezones_, &TimeZoneItem::items, sender); }
-void PreferencesViewController::showGenderChooser(PreferenceButton& sender) { showChooser(genders_, &GenderItem::items, sender); }
+void PreferencesViewController::showGenderChooser(PreferenceButton& sender) {
+    if (!sender.preference) return;
+    // A value none of the three codes stands for ("unspecified") opens on itself, first in the list, rather
+    // than on the first gender: the picker then shows what is stored, and nothing changes until a pick.
+    auto shown = stringPreferenceForName(sender.preference->name());
+    if (!shown && sender.preference->value()) shown = PreferencesManager::textValue(*sender.preference->value());
+    if (genders_.empty()) genders_ = GenderItem::items();
+    auto list = genders_;
+    const bool known = shown && std::any_of(list.begin(), list.end(), [&](const auto& item) { return item->value() == *shown; });
+    if (shown && !known) list.insert(list.begin(), std::make_shared<GenderItem>(*shown));
+    pickerController->showChooserWithItems(list, *sender.preference, stringPreferenceForName(sender.preference->name()));
+}
 void PreferencesViewController::showStartViewChooser(PreferenceButton& sender) { showChooser(startViews_, &StartViewItem::items, sender); }
 
 void PreferencesViewController::showLocaleChooser(PreferenceButton& sender) {

@@ -5,6 +5,7 @@
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "Providers/ProvidersManager.h"
 #include "ui/ObjectStorageImageView.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/settings/ScreenFrame.h"
@@ -63,13 +64,20 @@ void StatisticsCell::layoutSubviews() {
 void StatisticsCell::setStatisticsRow(const base::Value& row) {
     const base::Dictionary values = row.isDictionary() ? row.dictionary() : base::Dictionary();
     const base::Value url = values.get("imageURL"), digest = values.get("imageDigest");
-    if (url.isString() && digest.isString()) {
+    const base::Value name = values.get("displayName");
+    std::shared_ptr<gfx::Image> shipped;
+    if (name.isString())
+        for (const auto& type : ProvidersManager::getSingletonInstance().providerTypes())
+            if (type && type->displayName() == name.string()) shipped = type->bundledImage();
+    if (shipped) {
+        iconView->setImageUrl(std::nullopt, std::nullopt);
+        iconView->setImage(shipped);
+    } else if (url.isString() && digest.isString()) {
         // The view drops an answer for a digest it no longer shows, so a reused row keeps its own icon.
         iconView->setImageUrl(url.string(), digest.string());
     } else {
         iconView->setImageUrl(std::nullopt, std::nullopt);
     }
-    const base::Value name = values.get("displayName");
     nameView->setText(name.isString() ? name.string() : "");
     const base::Value figures = values.get("statistics");
     const bool usable = figures.isArray() && figures.array().size() >= 3 && figures.array()[0].isNumber() &&

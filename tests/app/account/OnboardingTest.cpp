@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/Log.h"
+#include "device/DesktopFolders.h"
 #include "model/CheckPointSupervisor.h"
 #include "Providers/ProvidersManager.h"
 #include "ui/HintBoxView.h"
@@ -13,6 +14,8 @@
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
 #include "ViewControllers/onboarding/OnboardingSetup.h"
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
+#include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
+#include "base/Settings.h"
 #include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
@@ -288,6 +291,7 @@ TEST_F(OnboardingTest, TheMusicPageNeedsAnEnabledApp) {
                   R"([{"id":46,"uuid":"u-46","displayName":"Spotify","credentialType":12}])", {}, true);
     fake->respond("GET", "/Vello/getproviders/", 200, "[]", {}, true);
     fake->respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
+    base::Settings::setForTesting({{"spotifyClientId", "client-1"}});  // Spotify can be connected
     auto& registry = ProvidersManager::getSingletonInstance();
     registry.fetchProviders();
     fake->deliverAll();
@@ -323,6 +327,89 @@ TEST_F(OnboardingTest, TheMusicPageNeedsAnEnabledApp) {
     EXPECT_EQ(stored("OnboardStage"), "locations");
     defaults.setBool("ActivatePhotosProvider", false);
     defaults.setBool("ActivateLocationProvider", false);
+
+    // With no pictures folder and no service this build can connect, nothing can be asked of the person:
+    // the music page lets them on, and says at once which service is out of reach.
+    base::Settings::setForTesting({{"spotifyClientId", ""}});
+    music->updateServices();
+    auto spotify = std::dynamic_pointer_cast<AppsConfigurationPassiveCellView>(music->providersView->stackedViews()[0]);
+    ASSERT_TRUE(spotify);
+    EXPECT_TRUE(spotify->isUnavailable());
+    pager->moveToPage(4, false, [] {});
+    advance(1);
+    EXPECT_TRUE(music->noSourceCanBeHad());
+    music->checkAndContinueButtonPressed(5);
+    advance(1);
+    EXPECT_EQ(pager->currentPage(), 5);
+    base::Settings::reload();
+}
+
+// A first start as a new person meets it: an account is made, Photos goes on from the pictures folder of the
+// person's home, and the pages lead through to the application.
+TEST_F(OnboardingTest, AFirstStartMakesAnAccountSwitchesPhotosOnAndReachesTheApplication) {
+    const auto home = folder.root() / "home";
+    std::filesystem::create_directories(home / "Pictures");
+    device::DesktopFolders::setHomeForTesting(home);
+    Session::current().setLoginState(Session::NoAccountAttached);
+    fake->respond("GET", "/Vello/getallprovidertypes/", 200,
+                  R"([{"id":50,"uuid":"u-50","name":"googlephotos","displayName":"Google Photos","credentialType":2},)"
+                  R"({"id":46,"uuid":"u-46","name":"spotify","displayName":"Spotify","credentialType":12}])",
+                  {}, true);
+    fake->respond("GET", "/Vello/getproviders/", 200, "[]", {}, true);
+    fake->respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
+    fake->respond("GET", "/Vello/detachaccount/", 200, "ok");  // the device's earlier account goes first
+    fake->respond("GET", "/Vello/upgradeaccount/", 200, "ACC-2");
+    auto& registry = ProvidersManager::getSingletonInstance();
+    registry.fetchProviders();
+    runUntilIdle();
+    ASSERT_TRUE(registry.providersLoaded());
+
+    auto pager = presentPager();
+    page<OnboardingV3LandingViewController>(*pager, "splash")->continueButtonPressed();
+    advance(1);
+    auto account = page<OnboardingV3AccountViewController>(*pager, "account");
+    ASSERT_TRUE(account);
+    account->email->setText("new@example.com");
+    account->password->setText("secret-1");
+    account->toggleTermsButtonPressed();
+    account->createAccountButtonPressed();
+    runUntilIdle();
+    advance(6);
+    const auto paths = pathsSent();
+    std::string sent;
+    for (const auto& p : paths) sent += p + "\n";
+    ASSERT_EQ(pager->currentPage(), 2) << "the account is made; sent:\n" << sent;
+    EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.rfind("upgradeaccount/", 0) == 0; }));
+
+    page<OnboardingV3PrivacyViewController>(*pager, "privacy")->continueButtonPressed();
+    advance(1);
+    ASSERT_EQ(pager->currentPage(), 3);
+    auto images = page<OnboardingV3AppsViewController>(*pager, "images");
+    auto photos = std::dynamic_pointer_cast<AppsConfigurationActiveCellView>(images->providersView->stackedViews()[0]);
+    ASSERT_TRUE(photos);
+    photos->onOffSwitch->setOn(true, false);
+    photos->switchChanged();
+    runUntilIdle();
+    EXPECT_TRUE(base::UserDefaults::standard().boolForKey("ActivatePhotosProvider")) << "the pictures folder is there";
+    EXPECT_TRUE(photos->onOffSwitch->isOn());
+    images->continueButtonPressed(4);
+    advance(1);
+    page<OnboardingV3AppsViewController>(*pager, "music")->checkAndContinueButtonPressed(5);
+    advance(1);
+    ASSERT_EQ(pager->currentPage(), 5) << "Photos counts as a source";
+    page<OnboardingV3AppsViewController>(*pager, "locations")->continueButtonPressed(6);
+    advance(1);
+    EXPECT_EQ(pager->currentPage(), 6);
+
+    pager->dismissOnboarding();
+    runUntilIdle();
+    CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
+    advance(1);
+    EXPECT_FALSE(root->presentedViewController()) << "the application is in front";
+    EXPECT_EQ(stored("OnboardStage"), "onboardingDone");
+    EXPECT_TRUE(base::UserDefaults::standard().boolForKey("ActivatePhotosProvider"));
+    base::UserDefaults::standard().setBool("ActivatePhotosProvider", false);
+    device::DesktopFolders::setHomeForTesting("/nonexistent/murvel-test-home");
 }
 
 TEST_F(OnboardingTest, SlidesRunTheProgressAndShowEachTooltipOnce) {

@@ -110,18 +110,17 @@ TEST_F(PinScreensTest, FiveWrongEntriesOpenTheNoAttemptsScreenWhichLeadsBackOrLo
     EXPECT_FALSE(noAttempts->swipeToCloseEnabled());
     EXPECT_EQ(device::HapticFeedback::recordedEvents(), std::vector<std::string>(5, "error"));
 
-    // Back to the entry: the digits stay until the back key removes them.
+    // "Try again": an empty pad that checks the next six digits at the backend.
     noAttempts->performSegue(NoAttemptsLeftViewController::EntrySegue, nullptr);
     advance(1);
     EXPECT_FALSE(lock->presentedViewController());
-    EXPECT_EQ(filledDots(*lock), 6);
-    EXPECT_EQ(prompt(*lock), "Processing PIN...");
-    lock->digitButtonPressed(1);
-    EXPECT_EQ(lock->currentPinCode(), 111111);
-    for (int i = 0; i < 6; ++i) lock->backButtonPressed();
-    typePin(*lock, 222222);  // the next wrong entry opens it again
+    EXPECT_EQ(filledDots(*lock), 0);
+    EXPECT_EQ(prompt(*lock), "Try again");
+    const auto sentBefore = pathsSent().size();
+    typePin(*lock, 222222);  // the next wrong entry is checked and opens it again
     runUntilIdle();
     advance(1);
+    EXPECT_GT(pathsSent().size(), sentBefore);
     noAttempts = std::dynamic_pointer_cast<NoAttemptsLeftViewController>(lock->presentedViewController());
     ASSERT_TRUE(noAttempts);
 
@@ -132,6 +131,23 @@ TEST_F(PinScreensTest, FiveWrongEntriesOpenTheNoAttemptsScreenWhichLeadsBackOrLo
     advance(2);
     auto paths = pathsSent();
     EXPECT_NE(std::find(paths.begin(), paths.end(), "detachaccount/sess-1"), paths.end());
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(PinScreensTest, TheKeyboardTypesOnThePadAndTheAnswerEndsTheProcessingPrompt) {
+    installPinBackend();
+    registerPinAtBackend(120034);
+    auto lock = presentScene<PinCodeProtectViewController>(PinCodeProtectViewController::SceneName);
+    auto key = [&](views::Key k, int digit = 0) { return lock->keyPressed({k, digit, false, false}); };
+    EXPECT_TRUE(key(views::Key::Digit, 9));
+    EXPECT_TRUE(key(views::Key::Backspace));
+    EXPECT_FALSE(key(views::Key::Escape));
+    for (int digit : {1, 2, 0, 0, 3, 4}) key(views::Key::Digit, digit);
+    EXPECT_EQ(prompt(*lock), "Processing PIN...");
+    EXPECT_FALSE(key(views::Key::Digit, 5));  // no keys while the answer is awaited
+    runUntilIdle();
+    EXPECT_NE(prompt(*lock), "Processing PIN...");  // at the answer, before the pad has faded back
+    advance(1);
     EXPECT_FALSE(root->presentedViewController());
 }
 

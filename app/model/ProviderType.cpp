@@ -1,0 +1,49 @@
+#include "model/ProviderType.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "base/Bundle.h"
+#include "gfx/Image.h"
+
+namespace murvel {
+
+namespace {
+
+// A type name that can be a file name: lower-case letters, digits and "-".
+bool isServiceFileName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::Image> ProviderType::bundledImage() const {
+    const std::string name = text("name").value_or("");
+    if (!isServiceFileName(name)) return nullptr;
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<gfx::Image>> pictures;  // nullptr: none shipped
+    std::lock_guard guard(lock);
+    if (auto it = pictures.find(name); it != pictures.end()) return it->second;
+    const auto folder = base::Bundle::main().resourcesPath() / "ServiceIcons";
+    std::error_code error;
+    std::shared_ptr<gfx::Image> picture;
+    if (std::filesystem::is_regular_file(folder / (name + ".svg"), error))
+        picture = gfx::Image::fromResourceFolder(folder, name);
+    pictures.emplace(name, picture);
+    return picture;
+}
+
+void ProviderType::requestProviderImageWithCompletion(DentImageCompletion completion, DentImageFailure failure) {
+    if (auto picture = bundledImage()) {
+        auto self = std::static_pointer_cast<Dent>(std::const_pointer_cast<WheelActionItem>(weak_from_this().lock()));
+        if (completion) completion(picture, self);
+        return;
+    }
+    requestThumbnailImageWithCompletion(std::move(completion), std::move(failure));
+}
+
+}  // namespace murvel
