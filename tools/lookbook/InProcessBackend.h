@@ -41,7 +41,7 @@ public:
         std::filesystem::create_directories(folder_);
         archive_ = std::make_unique<backend::Archive>(folder_.string());
         commands_ = std::make_unique<backend::Commands>(*archive_);
-        backend::SampleArchive::fill(*commands_);
+        backend::SampleArchive::fill(*commands_, 1, static_cast<std::int64_t>(lookbook::kPageTime));
         commands_->setAttachSampleAccount(true);
         const std::string device = "0F8C7A6B-2222-4333-8444-955566667777";
         call({"handshake", "validate", device});
