@@ -41,7 +41,7 @@ public:
 private:
     explicit InProcessBackend(std::filesystem::path folder)
         : backend::InProcessTransport(folder.string()), folder_(std::move(folder)) {
-        backend::SampleArchive::fill(commands());
+        backend::SampleArchive::fill(commands(), 1, static_cast<std::int64_t>(lookbook::kPageTime));
         commands().setAttachSampleAccount(true);
         const std::string device = "0F8C7A6B-2222-4333-8444-955566667777";
         call({"handshake", "validate", device});

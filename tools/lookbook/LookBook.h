@@ -25,6 +25,9 @@
 
 namespace lookbook {
 
+// The time the pages are drawn at (the manual clock's start); the sample archive is made for its day.
+inline constexpr double kPageTime = 1'700'000'000.0;
+
 // What a page builds on: a fresh window with a plain root screen, the sample archive's records, and time.
 struct Stage {
     std::shared_ptr<views::Window> window;

@@ -49,7 +49,7 @@ std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& c
     {
         backend::Archive archive(folder.string());
         backend::Commands commands(archive);
-        backend::SampleArchive::fill(commands);
+        backend::SampleArchive::fill(commands, 1, static_cast<std::int64_t>(lookbook::kPageTime));
         for (const auto& record : archive.select(backend::Filter())) {
             auto value = base::Json::parse(record->json);
             if (value && value->getDictionary()) records.push_back(std::make_shared<murvel::Dent>(*value->getDictionary()));
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
     murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
     // Time stands still unless a page moves it; queued work runs on this thread.
-    lookbook::clock() = std::make_shared<base::ManualClock>(1'700'000'000.0);
+    lookbook::clock() = std::make_shared<base::ManualClock>(lookbook::kPageTime);
     base::DispatchQueue::setDeterministicForTesting(true);
     base::Clock::install(lookbook::clock());
     views::Screen::main().setScale(3);

@@ -1,6 +1,5 @@
 // The record viewers with records of the sample archive: a mail, a note and a contact.
 #include "LookBook.h"
-#include "base/Crypto.h"
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
@@ -44,13 +43,11 @@ lookbook::Page note("viewer-note", "The note viewer", [](lookbook::Stage& stage)
         stage, "note", [](auto& viewer, const base::Data& bytes) { viewer.extractHtmlBodyToView(bytes); });
 });
 
-lookbook::Page contact("viewer-contact", "The contact viewer", [](lookbook::Stage& stage) {
-    auto record = withContent(stage, "contact");
-    if (!record) return;
-    // The viewer reads the content from the record, as the feed hands it over once fetched.
-    auto values = record->values();
-    values.set("content", base::Value(std::string_view(base::Crypto::base64Encode(*stage.content(*record)))));
-    present<murvel::ContactDentViewController>(stage, murvel::Dent::withDictionary(values));
+lookbook::Page contact("viewer-contact", "The contact viewer: picture, name, phone, e-mail and address", [](lookbook::Stage& stage) {
+    // The record as the backend answers it: its readable lines travel inline.
+    auto records = stage.recordsOf("contact");
+    if (records.empty()) return;
+    present<murvel::ContactDentViewController>(stage, records.front());
     stage.advance(0.5);
 });
 
