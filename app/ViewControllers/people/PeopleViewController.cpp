@@ -85,6 +85,8 @@ void PeopleViewController::loadView() {
     layout_->headerReferenceSize = {bounds.width(), PeopleCollectionHeader::Height};
     layout_->footerReferenceSize = {bounds.width(), 8};
     layout_->sectionInset = {15, 24, 15, 24};
+    // A grid: a short line (a letter of two people) keeps the columns rather than spreading to the edges.
+    layout_->packsLines = true;
     collection_ = views::CollectionView::create(bounds, layout_);
     collection_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     collection_->setBackgroundColor(gfx::Color::white());
@@ -124,9 +126,11 @@ void PeopleViewController::loadView() {
     root->addSubview(scrubberLetterLabel_);
 
     std::weak_ptr<PeopleViewController> weak = self();
-    collection_->addGestureRecognizer(std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& g) {
+    pinch_ = std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (auto s = weak.lock()) s->handlePinch(static_cast<views::PinchGestureRecognizer&>(g));
-    }));
+    });
+    pinch_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+    collection_->addGestureRecognizer(pinch_);
     collection_->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (auto s = weak.lock()) s->handleLongPress(g);
     }));
@@ -606,6 +610,7 @@ std::shared_ptr<views::CollectionViewFlowLayout> PeopleViewController::cloneLayo
     copy->itemSize = layout.itemSize;
     copy->estimatedItemSize = layout.estimatedItemSize;
     copy->sectionInset = layout.sectionInset;
+    copy->packsLines = layout.packsLines;
     copy->headerReferenceSize = layout.headerReferenceSize;
     copy->footerReferenceSize = layout.footerReferenceSize;
     copy->sectionHeadersPinToVisibleBounds = layout.sectionHeadersPinToVisibleBounds;
@@ -619,6 +624,10 @@ gfx::Size PeopleViewController::pinchedItemSize(gfx::Size original, double gestu
     if (width < MinimumCellSize.width) return MinimumCellSize;
     if (width > MaximumCellSize.width) return MaximumCellSize;
     return {width, original.height * scale};
+}
+
+bool PeopleViewController::shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer, views::GestureRecognizer&) {
+    return &recognizer == pinch_.get();
 }
 
 void PeopleViewController::handlePinch(views::PinchGestureRecognizer& pinch) {

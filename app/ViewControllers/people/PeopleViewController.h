@@ -23,6 +23,7 @@
 #include "shell/MainViewBaseViewController.h"
 #include "views/CollectionView.h"
 #include "views/CollectionViewFlowLayout.h"
+#include "views/GestureRecognizer.h"
 
 namespace views {
 class GestureRecognizer;
@@ -47,7 +48,8 @@ public:
 class PeopleViewController : public MainViewBaseViewController,
                              public MergePeopleDelegate,
                              public views::CollectionViewDataSource,
-                             public views::CollectionViewDelegateFlowLayout {
+                             public views::CollectionViewDelegateFlowLayout,
+                             public views::GestureRecognizerDelegate {
 public:
     static constexpr const char* ViewId = "people";
     static constexpr const char* StoryboardName = "PeopleView";
@@ -106,6 +108,8 @@ public:
     // Gestures and taps.
     void toggleSelected(const std::shared_ptr<PeopleCellData>& person, views::IndexPath path);
     void handlePinch(views::PinchGestureRecognizer& pinch);
+    // The pinch works together with the list's scrolling, which would otherwise take a two-finger spread.
+    bool shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer, views::GestureRecognizer& other) override;
     void handleLongPress(views::GestureRecognizer& recognizer);
     static std::shared_ptr<views::CollectionViewFlowLayout> cloneLayout(const views::CollectionViewFlowLayout& layout);
     // The item size a pinch of `scale` gives from the layout's item size at its start.
@@ -175,6 +179,7 @@ private:
     std::shared_ptr<views::CollectionViewFlowLayout> originalLayout_;
     bool selecting_ = false;
     std::shared_ptr<PeopleSelection> peopleSelection_;
+    std::shared_ptr<views::PinchGestureRecognizer> pinch_;
     double scrollSpeed_ = 0;
     // Across scroll callbacks: the previous offset reported, the speed sample, and whether the last drag
     // ended without deceleration.

@@ -3,6 +3,8 @@
 // silhouette loading animation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "model/FilterManager.h"
@@ -260,6 +262,47 @@ TEST_F(PeopleViewTest, AllShowsTheIndexAsPlaceholdersAndFillsWhatComesIntoView) 
     EXPECT_EQ(std::stoll(pages.back()[6]), people->data().offsetFromIndexPath(*low));
     EXPECT_EQ(std::stoll(pages.back()[7]), people->data().offsetFromIndexPath(*high) - people->data().offsetFromIndexPath(*low) + 1);
     for (const auto& path : visible) EXPECT_FALSE(people->data().dataForIndexPath(path)->isPlaceholder()) << path.description();
+}
+
+TEST_F(PeopleViewTest, AllFillsWhereTheListStandsAfterATabSwitchOrAJumpWithoutADrag) {
+    index = R"([{"partition":"A","count":2,"offset":0},{"partition":"B","count":300,"offset":2},{"partition":"C","count":300,"offset":302}])";
+    total = 602;
+    show();
+    people->collection()->setContentOffset({0, 2000});
+    people->subMenuItemSelected(2);
+    settle();
+    auto allFilled = [&] {
+        auto visible = people->collection()->indexPathsForVisibleItems();
+        return !visible.empty() && std::none_of(visible.begin(), visible.end(), [&](const auto& path) {
+            return people->data().dataForIndexPath(path)->isPlaceholder();
+        });
+    };
+    EXPECT_TRUE(allFilled());
+    // A jump and its release with nothing laid out between them.
+    people->actionForScrubberDrag(2);
+    people->actionForScrubberDrag(-1);
+    settle();
+    EXPECT_TRUE(allFilled());
+
+    // A letter of two people keeps the grid's first two columns rather than spreading to the edges.
+    auto cell = [&](int section, int item) { return people->collection()->layoutAttributesForItemAtIndexPath({section, item})->frame; };
+    EXPECT_EQ(cell(0, 0).minX(), cell(1, 0).minX());
+    EXPECT_EQ(cell(0, 1).minX(), cell(1, 1).minX());
+}
+
+TEST_F(PeopleViewTest, APinchResizesTheCellsThoughTheListScrollsToo) {
+    total = 100;
+    show();
+    const double before = people->collection()->layoutAttributesForItemAtIndexPath({0, 0})->frame.width();
+    views::TestDriver driver(window);
+    auto a = std::make_shared<views::Touch>(), b = std::make_shared<views::Touch>();
+    a->locationInWindow = {170, 400};
+    b->locationInWindow = {220, 400};
+    driver.touchesDown({a, b});
+    for (int i = 1; i <= 10; ++i) driver.touchesMove({a, b}, {{170.0 - 8 * i, 400.0 + 3 * i}, {220.0 + 8 * i, 400.0 + 3 * i}});
+    driver.touchesUp({a, b});
+    settle();
+    EXPECT_GT(people->collection()->layoutAttributesForItemAtIndexPath({0, 0})->frame.width(), before);
 }
 
 TEST_F(PeopleViewTest, AnEmptyIndexEndsLoadingAtOnceAndShowsTheNoContentMessage) {
