@@ -51,6 +51,11 @@ function(murvel_tests name folder)
   # including file for a header and warns about that.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+    # Optimised, GCC 12 takes a literal put before a temporary string ("a" + std::string(...)) for an overlapping
+    # copy of 2^63 bytes (GCC bug 105329), a form the tests use throughout.
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${name} PRIVATE -Wno-restrict)
+    endif()
   endif()
   # A few test suites per ctest test (cmake/TestSuites.cmake), listed when the program is linked; TIMEOUT is per
   # test of the suites.
