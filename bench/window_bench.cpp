@@ -14,6 +14,11 @@
 //     tap on the front); the time from the click's release to the first frame that redraws at least half the
 //     window (the content sliding away): median and largest; and the longest frame interval of each slide.
 //     The first click is the menu's first opening: run the bench several times to see it more than once.
+//   - Views: each primary view opened by its bottom bar item or its link: from its first frame to the last before it rests (the
+//     topics' force layout among them), then the processor time the application takes over 10 s at rest
+//     there, in per cent of a core (a window at rest should take next to none).
+//   - Years: the timeline's sub-menu jumps to years: frame intervals over 33 ms, and the time from the tap to
+//     the last frame before the window rests (the discs settled).
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs.
@@ -31,6 +36,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WindowSession.h"
@@ -97,6 +103,43 @@ bool showsCards(const xtest::Picture& picture, int scale) {
         }
     }
     return false;
+}
+
+// Seconds of processor time the process has used, user and system.
+double processorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : text.substr(close + 2)) {
+        if (c == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    if (fields.size() < 13) return 0;
+    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Once the frame log has not grown for `still` (animations that settle end in frames, not in input): the
+// index of the last frame line, or npos when none came after `from`.
+size_t lastFrameOnceStill(xtest::FrameLog& log, size_t from, std::chrono::milliseconds still) {
+    size_t seen = log.lines().size();
+    for (int waits = 0; waits < 120; ++waits) {
+        std::this_thread::sleep_for(still);
+        size_t now = log.lines().size();
+        if (now == seen) break;
+        seen = now;
+    }
+    const auto& lines = log.lines();
+    for (size_t i = lines.size(); i-- > from + 1;)
+        if (lines[i].kind == "frame") return i;
+    return std::string::npos;
 }
 
 int fail(const char* what, xtest::WindowSession& session) {
@@ -230,6 +273,47 @@ int main(int argc, char** argv) {
             std::printf("the menu's slide, longest frame interval:");
             for (double longest : slideLongest) std::printf(" %.0f", longest);
             std::printf(" ms\n");
+
+            // Each view from its first frame to rest, then 10 s at rest.
+            // The bottom bar's items, and links for the views it does not hold.
+            struct View {
+                const char* name;
+                int barX;
+            };
+            for (const View& view : {View{"timeline", 292}, View{"feed", 162}, View{"places", 227}, View{"topics", 97},
+                                     View{"people", 0}, View{"tags", 0}}) {
+                size_t before = log.lines().size();
+                if (view.barX)
+                    session->tap(view.barX, 782);
+                else if (session->openURL(std::string("com.murvel.Murvel://dl/") + view.name) != 0)
+                    return fail("a view's link was refused", *session);
+                if (!session->quiet(before, 180s)) return fail("a view did not fall quiet", *session);
+                size_t last = lastFrameOnceStill(log, before, 1500ms);
+                auto frames = framesBetween(log, before, last + 1);
+                double settle = frames.empty() ? 0 : (frames.back()->time - frames.front()->time);
+                double cpu = processorSeconds(session->applicationPid());
+                std::this_thread::sleep_for(10s);
+                double atRest = (processorSeconds(session->applicationPid()) - cpu) / 10 * 100;
+                size_t drawn = framesBetween(log, last, log.lines().size()).size();
+                std::printf("%s: first frame to rest %.2f s (%zu frames); at rest %.2f %% of a core over 10 s, %zu frames\n",
+                            view.name, settle, frames.size(), atRest, drawn);
+            }
+
+            // The timeline's jump to years, from the view's default zoom.
+            size_t before = log.lines().size();
+            session->tap(292, 782);
+            if (!session->quiet(before, 180s)) return fail("the timeline did not open", *session);
+            lastFrameOnceStill(log, before, 1500ms);
+            before = log.lines().size();
+            session->tap(55, 116);
+            if (!session->quiet(before, 180s)) return fail("the timeline did not fall quiet after the jump", *session);
+            size_t last = lastFrameOnceStill(log, before, 1500ms);
+            size_t up = session->lastUpLine();
+            auto jump = framesBetween(log, up, last + 1);
+            size_t slow = 0;
+            for (size_t f = 1; f < jump.size(); ++f) slow += (jump[f]->time - jump[f - 1]->time) * 1000 > 33 ? 1 : 0;
+            std::printf("years jump: %zu frames, %zu intervals over 33 ms, tap to rest %.2f s\n", jump.size(), slow,
+                        jump.empty() ? 0 : jump.back()->time - log.lines()[up].time);
             std::printf("load average at the end %s\n", loadAverage().c_str());
             return 0;
         }();

@@ -617,7 +617,7 @@ bool WindowHost::processEvents() {
     }
     // A quiet window that nothing has touched since its last turn (no input, no layer changed, no layout asked
     // for, no animation due soon) has nothing to lay out or draw: the turn ends without walking its view and
-    // layer trees, so that the application at rest costs next to no processor time.
+    // layer trees (with every screen loaded, most of what the application at rest spent).
     double now = currentMediaTime();
     if (quiet_ && !desktop_->handledInput && !desktop_->mouseTouch && desktop_->wheel == WheelGesture::None &&
         !desktop_->exposed && Layer::redrawCounter() == shownRedraws_ &&

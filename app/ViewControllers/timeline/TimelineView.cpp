@@ -593,13 +593,25 @@ void TimelineView::positionDataInView() {
     bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position) && framesSinceChange_ < SettleFrames;
     isAnimating_ = moving || headerAnimator_ != nullptr || !swapAnimators_.empty();
     const double now = linkTime();
-    for (const auto& animator : swapAnimators_) animator->animateItems(now);
     const int current = dataLevelForZoomFactor(scale_);
+    // A crowd pushes discs sideways; each stays whole within its column, off the screen's edge and the axis band.
+    const double w = bounds().width();
+    for (std::size_t i = start; i < end && i < discs_.size(); ++i) {
+        TimelineDiscItem& disc = *discs_[i];
+        const double half = disc.radius() * DiscScale[std::clamp(disc.level(), 0, 3)][current];
+        const bool left = disc.anchorX() < w / 2;
+        const double low = (left ? 0 : w / 2 + kAxisBandHalf) + half, high = (left ? w / 2 - kAxisBandHalf : w) - half;
+        if (low > high) continue;
+        if (disc.x() < low || disc.x() > high) {
+            disc.setX(std::clamp(disc.x(), low, high));
+            disc.setVelocityX(0);
+        }
+    }
+    for (const auto& animator : swapAnimators_) animator->animateItems(now);
     // Each disc's corner goes on a whole device pixel: a disc picture is then placed as it is, not drawn again
     // for every fraction of a pixel it moves by.
     const double pixels = views::Screen::main().scale();
     auto onPixel = [pixels](double centre, double half) { return std::round((centre - half) * pixels) / pixels + half; };
-    const double w = bounds().width();
     // Only what changes is set. A disc wholly outside the view is hidden rather than placed: it would not be
     // drawn, and it is placed again when it comes back.
     auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc, double opacity) {

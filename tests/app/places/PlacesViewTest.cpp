@@ -240,6 +240,20 @@ TEST_F(PlacesViewTest, EveryRegionChangeFetchesClustersAndAFailureKeepsThem) {
     EXPECT_FALSE(screen->isWaiting());
 }
 
+TEST_F(PlacesViewTest, BackFromADrillDownAtTheAreaLeft) {
+    const auto before = screen->placesView()->region();
+    // The drill-down zooms to its cluster's area; the way back hands over the filter left.
+    screen->updateWithFilter(DentFilter::withCategories({"media"}), true);
+    settle();
+    ASSERT_NEAR(screen->placesView()->centerCoordinate().latitude, 59.6, 1e-6);
+    screen->updateWithFilter(nullptr, false);
+    settle();
+    const auto after = screen->placesView()->region();
+    EXPECT_NEAR(after.center.latitude, before.center.latitude, 1e-6);
+    EXPECT_NEAR(after.center.longitude, before.center.longitude, 1e-6);
+    EXPECT_NEAR(after.span.latitudeDelta, before.span.latitudeDelta, 1e-6);
+}
+
 TEST_F(PlacesViewTest, AnswersToReplacedRequestsAreIgnoredAndFiltersTravel) {
     fake->setDelivery(support::FakeTransport::Delivery::Manual);
     screen->myFilter = DentFilter::withCategories({"media"});

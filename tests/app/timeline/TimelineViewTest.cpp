@@ -344,6 +344,13 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     answerPending();
     // The discs grow in for 0.7 s, then the force model has its second.
     EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
+    // Pushed sideways by the crowd, each stays whole within its column.
+    for (const auto& d : view->discs()) {
+        const double half = d->radius() * d->scale();
+        const bool left = d->anchorX() < 195;
+        EXPECT_GE(d->x() - half, left ? 0 : 215) << d->x();
+        EXPECT_LE(d->x() + half, left ? 175 : 390) << d->x();
+    }
 
     // A zoom keeps each disc as far from its anchor, in points, as it was.
     std::vector<double> offsets;

@@ -78,6 +78,8 @@ public:
     std::string errors() const;
     std::string frameLogTail(size_t count) const;
     bool applicationRuns();
+    // The application's process (for its processor time).
+    pid_t applicationPid() const { return application_; }
     // How many times the backend has been asked `command`; every command asked, with its count.
     int commandCount(const std::string& command);
     std::string commandsAsked();
