@@ -161,7 +161,7 @@ lookbook::Page cardsDetailed("feed-cards-detailed", "The feed with one card of e
                                  auto feed = showFeed(stage, 390, 3);
                                  // One card names a person not named yet.
                                  for (const auto& record : feed.records) {
-                                     if (record->category() != "image") continue;
+                                     if (record->category() != "event") continue;
                                      record->addSearchTokenWithDeetType("tagfenro", "who", "murvel:who-is-this?");
                                      break;
                                  }
