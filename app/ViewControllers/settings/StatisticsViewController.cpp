@@ -128,6 +128,15 @@ void StatisticsViewController::viewDidLoad() {
         });
     });
     statisticsRetriever->fetch();
+    // The rows show the services' own pictures once the registry knows the kinds of source.
+    auto& registry = ProvidersManager::getSingletonInstance();
+    typesObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        ProvidersManager::UpdatedProvidersNotification, nullptr, [weak](const base::Notification&) {
+            base::DispatchQueue::main()->async([weak] {
+                if (auto self = weak.lock(); self && !self->statisticsRows.empty()) self->statisticsTableView->reloadData();
+            });
+        });
+    if (!registry.providersLoaded()) registry.fetchProviders();
 }
 
 void StatisticsViewController::viewDidAppear(bool animated) {

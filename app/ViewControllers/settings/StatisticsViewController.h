@@ -3,6 +3,8 @@
 // once, when they load ("storage" and "getstatistics").
 #pragma once
 
+#include "base/NotificationCenter.h"
+
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,7 @@ public:
 
 private:
     base::Subscription observation_;
+    base::ObserverToken typesObserver_;  // the service pictures follow the registry's list of kinds
 };
 
 class StatisticsRootViewController : public PortraitBaseViewController {

@@ -5,6 +5,7 @@
 
 #include "ui/MurvelActivityIndicator.h"
 
+#include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "Providers/ProvidersManager.h"
 #include "services/GoogleSignInClient.h"
@@ -65,6 +66,12 @@ protected:
             return FakeTransport::answer(200, accounts);
         });
         fake->setFallback(FakeTransport::answer(200, "ok"));
+        // Every web service can be connected in this build (the rows without a client id are tried apart).
+        base::Dictionary clients;
+        for (const char* key : {"googleClientId", "microsoftClientId", "spotifyClientId", "dropboxAppKey",
+                                "twitterConsumerKey", "evernoteConsumerKey"})
+            clients.set(key, "client-1");
+        base::Settings::setForTesting(clients);
         registry = ProvidersManager::make();
         badges = base::NotificationCenter::defaultCenter().addObserver(
             "UpdateBurgerBadgeNotification", nullptr, [this](const base::Notification& n) {
@@ -79,6 +86,7 @@ protected:
         ProvidersManager::setScreens({});
         UploadSuspendedWarning::setNetworkSource(nullptr);
         WheelsMenuHooks::installed().onboardingStage = installedStage;
+        base::Settings::reload();
         AccountFixture::TearDown();
     }
     void loadLists() {
@@ -224,6 +232,18 @@ TEST_F(AppsViewTest, WebRowsListTheirAccountsClosedAndOpen) {
     EXPECT_TRUE(empty->lines().empty());
     EXPECT_TRUE(empty->openCloseButton->isHidden());
     EXPECT_EQ(empty->addButton->alpha(), 1);
+    EXPECT_FALSE(empty->isUnavailable());
+
+    // Without its client id the service says so on its row, and its "+" explains instead of signing in.
+    base::Settings::setForTesting({{"dropboxAppKey", ""}});
+    registry->reloadProviders();
+    runUntilIdle();
+    std::shared_ptr<AppsConfigurationPassiveCellView> unavailable;
+    for (const auto& row : rows<AppsConfigurationPassiveCellView>())
+        if (row->isUnavailable()) unavailable = row;
+    ASSERT_TRUE(unavailable);
+    EXPECT_LT(unavailable->addButton->alpha(), 1);
+    EXPECT_EQ(unavailable->titleLabel->text(), "Dropbox");
 }
 
 TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesReport) {

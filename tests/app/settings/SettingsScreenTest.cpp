@@ -129,11 +129,12 @@ TEST_F(SettingsScreenTest, ChoosersListTheirItemsAndFallBackToTheFirstRow) {
     EXPECT_EQ(locales[2]->title(), "svenska (Sverige)");
     EXPECT_EQ(LocaleItem::items(base::Locale("en_US"))[0]->title(), "English (United Kingdom)");
     EXPECT_EQ(GenderItem::titleFor("X"), "Other");
-    EXPECT_EQ(GenderItem::titleFor("unspecified"), "unspecified");  // no text for the key: the code itself
+    EXPECT_EQ(GenderItem::titleFor("Q"), "Q");  // no text for the key: the code itself
     EXPECT_EQ(StartViewItem::titleFor("feed"), "Feed");
     EXPECT_EQ(StartViewItem::items().size(), 6u);
 
-    // The saved gender is selected; a value not in the list selects row 0; picking stores and reloads.
+    // The saved gender is selected; a value none of the codes stands for opens on itself, first in the
+    // list; picking stores and reloads.
     screen->preferencesView->setFrame({0, 0, 390, 2000});
     screen->preferencesView->layoutIfNeeded();
     auto gender = cell("gender");
@@ -145,8 +146,9 @@ TEST_F(SettingsScreenTest, ChoosersListTheirItemsAndFallBackToTheFirstRow) {
     screen->preferenceChanged("gender", "nobody");
     screen->showGenderChooser(*gender->actionButton);
     EXPECT_EQ(chooser.view->selectedRowInComponent(0), 0);
-    EXPECT_EQ(chooser.indexOfItemWithValue("nobody"), PickerController::NotFound);
-    chooser.didSelectRow(*chooser.view, 2, 0);
+    EXPECT_EQ(chooser.indexOfItemWithValue("nobody"), 0u);
+    EXPECT_EQ(chooser.indexOfItemWithValue("M"), 1u);
+    chooser.didSelectRow(*chooser.view, 3, 0);
     EXPECT_EQ(screen->stringPreferenceForName("gender"), "X");
     screen->preferencesView->layoutIfNeeded();
     EXPECT_EQ(cell("gender")->actionButton->titleLabel()->text(), "Other");
