@@ -168,60 +168,48 @@ TEST(DeviceFormatsTest, ICalendarZonesOfTheFileAndRecurrences) {
     }
 }
 
-// Seconds since 1970 of a UTC time.
-double utc(int year, int month, int day, int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    return static_cast<double>(timegm(&tm));
-}
-
 TEST(DeviceFormatsTest, RecurrencesInANamedZoneEndAtTheirUntilInstantAndCrossClockChanges) {
-    constexpr double day = 86400, week = 7 * day;
     struct Case {
         const char* name;
         const char* start;  // DTSTART with its zone
         const char* rule;
-        std::vector<double> expected;
+        std::vector<std::string> expected;  // the instances' starts in UTC
     };
     const std::vector<Case> cases = {
         {"daily 00:30 in Berlin, UNTIL in UTC exactly the last instance",
          "TZID=Europe/Berlin:20260105T003000", "FREQ=DAILY;UNTIL=20260109T233000Z",
-         {utc(2026, 1, 4, 23, 30), utc(2026, 1, 5, 23, 30), utc(2026, 1, 6, 23, 30), utc(2026, 1, 7, 23, 30),
-          utc(2026, 1, 8, 23, 30), utc(2026, 1, 9, 23, 30)}},
+         {"2026-01-04T23:30:00Z", "2026-01-05T23:30:00Z", "2026-01-06T23:30:00Z", "2026-01-07T23:30:00Z",
+          "2026-01-08T23:30:00Z", "2026-01-09T23:30:00Z"}},
         {"the same, UNTIL a second before the last instance",
          "TZID=Europe/Berlin:20260105T003000", "FREQ=DAILY;UNTIL=20260109T232959Z",
-         {utc(2026, 1, 4, 23, 30), utc(2026, 1, 5, 23, 30), utc(2026, 1, 6, 23, 30), utc(2026, 1, 7, 23, 30),
-          utc(2026, 1, 8, 23, 30)}},
+         {"2026-01-04T23:30:00Z", "2026-01-05T23:30:00Z", "2026-01-06T23:30:00Z", "2026-01-07T23:30:00Z",
+          "2026-01-08T23:30:00Z"}},
         {"weekly 20:00 in New York, UNTIL in UTC a second before the fourth instance",
          "TZID=America/New_York:20260106T200000", "FREQ=WEEKLY;UNTIL=20260128T005959Z",
-         {utc(2026, 1, 7, 1, 0), utc(2026, 1, 7, 1, 0) + week, utc(2026, 1, 7, 1, 0) + 2 * week}},
+         {"2026-01-07T01:00:00Z", "2026-01-14T01:00:00Z", "2026-01-21T01:00:00Z"}},
         {"the same, UNTIL exactly the fourth instance",
          "TZID=America/New_York:20260106T200000", "FREQ=WEEKLY;UNTIL=20260128T010000Z",
-         {utc(2026, 1, 7, 1, 0), utc(2026, 1, 7, 1, 0) + week, utc(2026, 1, 7, 1, 0) + 2 * week,
-          utc(2026, 1, 7, 1, 0) + 3 * week}},
+         {"2026-01-07T01:00:00Z", "2026-01-14T01:00:00Z", "2026-01-21T01:00:00Z", "2026-01-28T01:00:00Z"}},
         {"02:30 in New York on the day the clocks go forward is 03:30 summer time",
          "TZID=America/New_York:20260307T023000", "FREQ=DAILY;COUNT=3",
-         {utc(2026, 3, 7, 7, 30), utc(2026, 3, 8, 7, 30), utc(2026, 3, 9, 6, 30)}},
+         {"2026-03-07T07:30:00Z", "2026-03-08T07:30:00Z", "2026-03-09T06:30:00Z"}},
         {"01:30 in New York on the day the clocks go back is the first, in summer time",
          "TZID=America/New_York:20261031T013000", "FREQ=DAILY;COUNT=3",
-         {utc(2026, 10, 31, 5, 30), utc(2026, 11, 1, 5, 30), utc(2026, 11, 2, 6, 30)}},
+         {"2026-10-31T05:30:00Z", "2026-11-01T05:30:00Z", "2026-11-02T06:30:00Z"}},
         {"02:30 in Berlin on the day the clocks go forward is 03:30 summer time",
          "TZID=Europe/Berlin:20260328T023000", "FREQ=DAILY;COUNT=3",
-         {utc(2026, 3, 28, 1, 30), utc(2026, 3, 29, 1, 30), utc(2026, 3, 30, 0, 30)}},
+         {"2026-03-28T01:30:00Z", "2026-03-29T01:30:00Z", "2026-03-30T00:30:00Z"}},
         {"02:30 on the day the clocks go back, in the file's own zone for Berlin, is the first",
          "TZID=W. Europe Standard Time:20261024T023000", "FREQ=DAILY;COUNT=3",
-         {utc(2026, 10, 24, 0, 30), utc(2026, 10, 25, 0, 30), utc(2026, 10, 26, 1, 30)}},
+         {"2026-10-24T00:30:00Z", "2026-10-25T00:30:00Z", "2026-10-26T01:30:00Z"}},
     };
     for (const auto& c : cases) {
         std::string event = std::string("BEGIN:VEVENT\r\nUID:r\r\nDTSTART;") + c.start + "\r\nRRULE:" + c.rule +
                             "\r\nEND:VEVENT\r\n";
-        std::vector<double> got;
+        std::vector<double> got, expected;
         for (const auto& e : FolderCalendarStore::parseCalendar(calendar(event), 0, 4102444800)) got.push_back(e.startDate);
-        EXPECT_EQ(got, c.expected) << c.name;
+        for (const auto& time : c.expected) expected.push_back(store::parseIsoDateTime(time).value());
+        EXPECT_EQ(got, expected) << c.name;
     }
 }
 
