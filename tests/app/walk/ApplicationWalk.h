@@ -47,7 +47,7 @@ struct Limits {
     size_t cellsPerList = 2;         // the first cells of each list, in reading order
     double settleSeconds = 1.2;      // after each step, frame by frame
     size_t parallel = 4;             // steps tried at once, each in a process of its own
-    double maxSeconds = 150;         // no screen is begun after this much time of the walk
+    double maxSeconds = 45;          // no screen is begun after this much time of the walk
     unsigned stepSeconds = 15;       // a step not ended within this time is reported as such
 };
 
