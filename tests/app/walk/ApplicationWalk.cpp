@@ -20,6 +20,7 @@
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
 #include "base/Log.h"
+#include "gfx/BitmapMemory.h"
 #include "base/UserDefaults.h"
 #include "services/PinCodeInformationManager.h"
 #include "support/ManualClockFixture.h"
@@ -456,6 +457,8 @@ RunningChild startChild(const std::function<std::string()>& body, unsigned limit
         // Ends with the walk, and within its time.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::alarm(limitSeconds);
+        // Pixel memory kept from the parent's bitmaps is not reused here.
+        gfx::BitmapMemory::releaseKept();
         std::string text;
         try {
             text = body();
@@ -572,7 +575,9 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     std::map<std::string, size_t> variants;
     const Limits limits = limits_;
 
-    while ((!newScreens.empty() || !otherControls.empty()) && explored < limits.maxScreens) {
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
+    while ((!newScreens.empty() || !otherControls.empty()) && explored < limits.maxScreens &&
+           elapsed() < limits.maxSeconds) {
         auto& queue = newScreens.empty() ? otherControls : newScreens;
         Path node = std::move(queue.front());
         queue.pop_front();
@@ -595,7 +600,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
             auto idle = inChild([&] {
                 settle(limits.settleSeconds + Frame * 2);
                 return std::to_string(c.look().signature);
-            }, 120);
+            }, limits.stepSeconds);
             uint64_t idleSignature = idle.crash.empty() ? std::strtoull(idle.text.c_str(), nullptr, 10) : 0;
             for (size_t i = 0; i < steps.size(); ++i)
                 out << "S\t" << i << "\t" << kindName(steps[i].kind) << "\t" << steps[i].point.x << "\t" << steps[i].point.y
@@ -620,7 +625,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
                             Context::picture(pictures, path);
                         }
                         return result.str();
-                    }, 120));
+                    }, limits.stepSeconds));
                 }
                 for (size_t k = 0; k < running.size(); ++k) {
                     auto tried = finish(running[k]);
@@ -630,7 +635,12 @@ Findings ApplicationWalk::run(const std::string& pictures) {
             }
             return out.str();
         };
-        auto output = inChild(explore, 900);
+        const auto nodeBegan = std::chrono::steady_clock::now();
+        auto output = inChild(explore, 400);
+        if (std::getenv("MURVEL_WALK_TRACE"))
+            std::fprintf(stderr, "walk: %.1f s for %s%s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - nodeBegan).count(),
+                         describe(node).c_str(), output.crash.empty() ? "" : (" (" + output.crash + ")").c_str());
         if (!output.crash.empty()) findings.crashes.push_back({output.crash + " (while replaying the path)", node});
         std::map<size_t, Step> steps;
         auto pathTo = [&](const std::string& index) {

@@ -40,13 +40,15 @@ using Path = std::vector<Step>;
 std::string describe(const Path& path);
 
 struct Limits {
-    size_t maxScreens = 40;          // screens explored
+    size_t maxScreens = 160;         // screens explored
     size_t maxDepth = 6;             // steps in a path
     size_t variantsPerScreen = 2;    // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
     size_t cellsPerList = 2;         // the first cells of each list, in reading order
     double settleSeconds = 1.2;      // after each step, frame by frame
     size_t parallel = 4;             // steps tried at once, each in a process of its own
+    double maxSeconds = 45;          // no screen is begun after this much time of the walk
+    unsigned stepSeconds = 15;       // a step not ended within this time is reported as such
 };
 
 struct Findings {

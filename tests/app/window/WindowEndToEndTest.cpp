@@ -38,15 +38,15 @@ constexpr int ScrollBandBottom = 720;
 // The side menu's entries, the account screen's PIN row and its "Lock now", the first pinmark of the list,
 // and the PIN keypad's "1" with the steps to the next column and row.
 constexpr int MenuX = 168;
-constexpr int MenuAccountY = 0;
-constexpr int MenuPinmarksY = 0;
-constexpr int PinSwitchX = 0;
-constexpr int PinSwitchY = 0;
-constexpr int PinRowTop = 0;
-constexpr int LockNowX = 0;
-constexpr int LockNowY = 0;
-constexpr int FirstPinmarkX = 0;
-constexpr int FirstPinmarkY = 0;
+constexpr int MenuAccountY = 174;
+constexpr int MenuPinmarksY = 398;
+constexpr int PinSwitchX = 344;
+constexpr int PinSwitchY = 335;
+constexpr int PinRowTop = 303;
+constexpr int LockNowX = 285;
+constexpr int LockNowY = 399;
+constexpr int FirstPinmarkX = 195;
+constexpr int FirstPinmarkY = 160;
 constexpr int PinKeyX = 91;
 constexpr int PinKeyY = 410;
 constexpr int PinKeyStepX = 104;
