@@ -103,6 +103,17 @@ private:
     // (The work holds no reference: the remote's end waits for the work queued before it.)
     void call(Work work, Done done) {
         std::weak_ptr<MprisMusicRemote> weak = weak_from_this();
+        const char* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!bus || !*bus) {
+            // No session bus at all: nothing to ask, the answer comes at once.
+            base::DispatchQueue::main()->async([weak, done] {
+                auto remote = weak.lock();
+                if (!remote) return;
+                tellNoPlayer();
+                done(*remote, false);
+            });
+            return;
+        }
         onLoop([this, weak, work = std::move(work), done = std::move(done)] {
             bool ok = work(*this);
             base::DispatchQueue::main()->async([weak, done, ok] {

@@ -154,10 +154,13 @@ protected:
         installation_ = fake->installAsDefault();
         base::Settings::setForTesting(base::Dictionary{{"geocodingURL", "https://geo.example/reverse"}});
         ReverseGeolocationLookup::setLanguageSourceForTesting([] { return "en_US"; });
+        // No gazetteer to fall back on: a failed server leaves the place unnamed.
+        ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>());
         ReverseGeolocationLookup::clearCacheForTesting();
     }
     void TearDown() override {
         ReverseGeolocationLookup::clearCacheForTesting();
+        ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
         ReverseGeolocationLookup::setLanguageSourceForTesting(nullptr);
         base::Settings::reload();
         installation_.reset();

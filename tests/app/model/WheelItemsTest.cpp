@@ -199,10 +199,12 @@ TEST_F(WheelItemsBackendTest, ARegionIsNamedByReverseGeocodingOnTheMainQueue) {
     EXPECT_EQ(region->geoName()->pt2().longitude, 20.0);
     EXPECT_EQ(region->geoName()->result(), "Gamla stan, Stockholm");
 
-    // Another region whose lookup fails answers nothing, still once.
+    // Another region whose lookup fails (with no gazetteer to fall back on) answers nothing, still once.
+    ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>());
     region->setDentFilter(PlacesRegion(PlacesRegion::Region{10.0, 10.0, 1.0, 1.0}, nullptr).dentFilter());
     region->requestExtendedItemInfo(record);
     runUntilIdle();
+    ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
     EXPECT_EQ(names.size(), 2u);
     EXPECT_FALSE(names.back());
 }

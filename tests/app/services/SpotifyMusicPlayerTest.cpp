@@ -1,6 +1,7 @@
 // The music player against the scriptable music remote: plays, pauses, the app's reports and the Web API token.
 #include <gtest/gtest.h>
 
+#include "support/NoSessionBus.h"
 #include "support/FakeMusicRemote.h"
 #include "SpotifyFixture.h"
 
@@ -68,7 +69,8 @@ TEST_F(SpotifyMusicPlayerTest, AFirstPlayAuthorizesThroughTheAppThenPlaysThrough
 }
 
 TEST_F(SpotifyMusicPlayerTest, PlayFailsWithoutAMusicAppOrWithoutAToken) {
-    FakeMusicRemote::uninstall();  // the desktop remote: no music app
+    FakeMusicRemote::uninstall();  // the desktop remote, with no session bus: no music player
+    support::NoSessionBusScope noBus;
     EXPECT_EQ(play("spotify:track:a"), false);
     player().reset();
     FakeMusicRemote::install();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/services/SpotifyFixture.h"
+#include "support/NoSessionBus.h"
 #include "support/FakeMusicRemote.h"
 #include "ui/UIImageEffects.h"
 #include "ViewControllers/viewers/MusicDentViewController.h"
@@ -123,7 +124,8 @@ TEST_F(MusicViewerTest, PlaysPausesAndFollowsThePlayer) {
 }
 
 TEST_F(MusicViewerTest, AFailedPlayIsShown) {
-    FakeMusicRemote::uninstall();  // no music app on this machine
+    FakeMusicRemote::uninstall();  // no music player on this machine
+    support::NoSessionBusScope noBus;
     auto viewer = open("");
     viewer->playButtonPressed();
     settle();

@@ -135,10 +135,14 @@ protected:
         return false;
     }
 
-    // The first-use hint (the crimson box over the first screen) is shown.
+    // The first-use hint (the crimson box over the first screen) is shown: crimson at two places of the box
+    // far apart (one crimson disc of the timeline's may lie under either).
     static bool hintShown(const xtest::Picture& picture) {
-        std::uint32_t p = picture.at(HintCloseX - 40, HintCloseY + 30);
-        return (p >> 16) > 0xB0 && ((p >> 8) & 0xFF) < 0x70;
+        auto crimson = [&](int x, int y) {
+            std::uint32_t p = picture.at(x, y);
+            return (p >> 16) > 0xB0 && ((p >> 8) & 0xFF) < 0x70;
+        };
+        return crimson(HintCloseX - 40, HintCloseY + 30) && crimson(HintCloseX - 280, HintCloseY - 10);
     }
 
     // The first screen once its first-use hint is closed, as a person closes it.
