@@ -14,6 +14,7 @@
 #include "support/FakeTransport.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 #include "views/Button.h"
+#include "views/Label.h"
 #include "views/Storyboard.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
@@ -22,11 +23,12 @@ namespace murvel::test {
 
 class SideMenuNavigation {
 public:
-    // Shows the main storyboard's tree in `window` after onboarding, with no start-up routing under way (no
-    // checkpoint reached), so that nothing but the person's taps changes the screens.
-    void start(const std::shared_ptr<views::Window>& shown) {
+    // Shows the main storyboard's tree in `window` at the stored onboarding stage `stage` (after onboarding by
+    // default), with no start-up routing under way (no checkpoint reached), so that nothing but the person's
+    // taps changes the screens.
+    void start(const std::shared_ptr<views::Window>& shown, const std::string& stage = "onboardingDone") {
         window = shown;
-        OnboardingV3SupervisorViewController::setOnboardStage("onboardingDone");
+        OnboardingV3SupervisorViewController::setOnboardStage(stage);
         CheckPointSupervisor::getSingletonInstance().reset();
         MainStoryboard::registerScenes();
         outer = std::dynamic_pointer_cast<KpRevealViewController>(views::Storyboard(MainStoryboard::Name).instantiateInitial());
@@ -38,10 +40,10 @@ public:
         std::make_shared<AppDelegate>()->applicationDidBecomeActive();
         views::TestDriver::advance(1);
     }
-    // What the shell asks the backend for by itself while the screens are driven: the preferences and the
-    // provider lists (empty).
+    // What the shell asks the backend for by itself while the screens are driven: the preferences, the
+    // provider lists and the messages (all empty).
     static void answerBackgroundRequests(support::FakeTransport& fake) {
-        for (const char* path : {"/Vello/preferences/", "/Vello/getallprovidertypes/", "/Vello/getproviders/"})
+        for (const char* path : {"/Vello/preferences/", "/Vello/getallprovidertypes/", "/Vello/getproviders/", "/Vello/messages/"})
             fake.respond("GET", path, 200, "[]", {}, true);
         fake.respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
     }
@@ -71,6 +73,15 @@ public:
         window->layoutIfNeeded();
         EXPECT_EQ(outer->frontViewPosition(), KpFrontRightFar);
         return outer->rearViewController();
+    }
+    // The first label of the tree under `root` that shows `text`.
+    static std::shared_ptr<views::Label> labelShowing(views::View& root, const std::string& text) {
+        for (const auto& view : root.subviews()) {
+            auto label = std::dynamic_pointer_cast<views::Label>(view);
+            if (label && label->text() == text) return label;
+            if (auto inside = labelShowing(*view, text)) return inside;
+        }
+        return nullptr;
     }
     static std::shared_ptr<views::Button> buttonTitled(views::View& root, const std::string& title) {
         for (const auto& view : root.subviews()) {

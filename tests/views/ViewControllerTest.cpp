@@ -19,6 +19,16 @@ namespace {
 
 std::vector<std::string>* journal = nullptr;
 
+SegueDefinition segueDefinition(std::string identifier, SegueKind kind, std::string destination,
+                                std::string unwindAction = {}) {
+    SegueDefinition d;
+    d.identifier = std::move(identifier);
+    d.kind = kind;
+    d.destination = std::move(destination);
+    d.unwindAction = std::move(unwindAction);
+    return d;
+}
+
 struct Screen : ViewController {
     explicit Screen(std::string name) : name(std::move(name)) {}
     std::string name;
@@ -272,19 +282,11 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     Storyboard::registerScene("Main", "source", [] { return std::make_shared<Source>("source"); });
     Storyboard::registerScene("Main", "detail", [] { return std::make_shared<Screen>("detail"); });
     Storyboard::registerScene("Main", "embedded", [] { return std::make_shared<Screen>("embedded"); });
-    auto segue = [](std::string identifier, SegueKind kind, std::string destination, std::string unwindAction = {}) {
-        SegueDefinition d;
-        d.identifier = std::move(identifier);
-        d.kind = kind;
-        d.destination = std::move(destination);
-        d.unwindAction = std::move(unwindAction);
-        return d;
-    };
-    auto showDetail = segue("showDetail", SegueKind::Present, "detail");
+    auto showDetail = segueDefinition("showDetail", SegueKind::Present, "detail");
     showDetail.animated = false;
     Storyboard::registerSegue("Main", "source", showDetail);
-    Storyboard::registerSegue("Main", "source", segue("embed", SegueKind::Embed, "embedded"));
-    Storyboard::registerSegue("Main", "detail", segue("back", SegueKind::Unwind, "", "unwindToSource:"));
+    Storyboard::registerSegue("Main", "source", segueDefinition("embed", SegueKind::Embed, "embedded"));
+    Storyboard::registerSegue("Main", "detail", segueDefinition("back", SegueKind::Unwind, "", "unwindToSource:"));
     EXPECT_EQ(Storyboard("Main").instantiate("missing"), nullptr);
 
     auto source = std::static_pointer_cast<Source>(Storyboard("Main").instantiate("source"));
@@ -311,7 +313,7 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     Storyboard::registerSegue("Main", "embedded", showDetail);
     auto embedded = source->children().front();
     bool childUnwound = false;
-    Storyboard::registerSegue("Main", "detail", segue("toChild", SegueKind::Unwind, "", "unwindToEmbedded:"));
+    Storyboard::registerSegue("Main", "detail", segueDefinition("toChild", SegueKind::Unwind, "", "unwindToEmbedded:"));
     embedded->setAction("unwindToEmbedded:", [&](Responder*) { childUnwound = true; });
     embedded->performSegue("showDetail", nullptr);
     ASSERT_TRUE(source->presentedViewController());
@@ -328,11 +330,7 @@ TEST_F(ViewControllerTest, AReferencedSceneKeepsItsStoryboardAndMissingLinksAreF
     Storyboard::registerScene("Other", "next", [] { return std::make_shared<Screen>("next"); });
     Storyboard::registerScene("Main", "Other", [] { return Storyboard("Other").instantiate("screen"); });
     auto define = [](std::string identifier, SegueKind kind, std::string destination, std::string unwindAction = {}) {
-        SegueDefinition d;
-        d.identifier = std::move(identifier);
-        d.kind = kind;
-        d.destination = std::move(destination);
-        d.unwindAction = std::move(unwindAction);
+        auto d = segueDefinition(std::move(identifier), kind, std::move(destination), std::move(unwindAction));
         d.animated = false;
         return d;
     };

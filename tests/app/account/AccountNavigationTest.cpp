@@ -4,6 +4,10 @@
 #include "AccountFixture.h"
 
 #include "app/SideMenuNavigation.h"
+#include "base/NotificationCenter.h"
+#include "shell/DemoController.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/AppNotification.h"
 #include "ViewControllers/account/AccountDeletion.h"
 #include "ViewControllers/account/AccountV2ViewController.h"
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
@@ -128,6 +132,50 @@ TEST_F(AccountNavigationTest, ResetPasswordAndDeleteAccountOpenTheirDialogs) {
     stack = std::dynamic_pointer_cast<views::NavigationController>(screen->presentedOverScreen());
     ASSERT_TRUE(stack);
     EXPECT_TRUE(std::dynamic_pointer_cast<DeleteAccountStep1ViewController>(stack->topViewController()));
+}
+
+// What the application's own start-up installs for the root container: the visit report when the application
+// becomes active, and demo mode with its indicator.
+TEST_F(AccountNavigationTest, TheRootContainerReportsVisitsAndShowsTheDemoLabel) {
+    auto root = WheelsMenuViewController::getSingletonInstance();
+    ASSERT_TRUE(root);
+    fake->respond("GET", "/Vello/reportevent/", 200, "ok", {}, true);
+    fake->clearJournal();
+    base::NotificationCenter::defaultCenter().post(views::AppNotification::DidBecomeActive);
+    runUntilIdle();
+    auto paths = pathsSent();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "reportevent/sess-1/visited"), paths.end());
+
+    auto label = SideMenuNavigation::labelShowing(*root->view(), "DEMO");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->alpha(), 0);
+    auto& demo = DemoController::getSingletonInstance();
+    demo.setDemoMode(true);
+    root->updateDemoIndicator();
+    EXPECT_EQ(label->alpha(), 1);
+    demo.leaveDemoMode();  // tells the indicator at once
+    EXPECT_EQ(label->alpha(), 0);
+    runUntilIdle();
+}
+
+// An installation whose onboarding stopped before the account step keeps no account.
+class EarlyOnboardingTest : public AccountFixture {
+protected:
+    void TearDown() override {
+        app.stop();
+        OnboardingV3SupervisorViewController::setOnboardStage("onboardingDone");
+        AccountFixture::TearDown();
+    }
+    SideMenuNavigation app;
+};
+
+TEST_F(EarlyOnboardingTest, TheStoredCredentialsAreRemovedAtStartUp) {
+    ASSERT_TRUE(controller().credentials());
+    SideMenuNavigation::answerBackgroundRequests(*fake);
+    app.start(window, "splash");
+    runUntilIdle();
+    auto credentials = controller().credentials();
+    EXPECT_FALSE(credentials && credentials->getString("accountid"));
 }
 
 // A drag that starts on an entry of the open side menu and pulls it shut is a drag, not a tap on that entry.

@@ -114,6 +114,9 @@ TEST_F(WheelsMenuTest, StartViewComesFromDeepLinkThenPreferenceElseTopics) {
         TearDown();
         SetUp();
         bool removed = false;
+        // During onboarding the pager comes up over the container.
+        views::Storyboard::registerScene("OnboardingV3", "pager", [] { return std::make_shared<views::ViewController>(); });
+        views::Storyboard::setInitialScene("OnboardingV3", "pager");
         WheelsMenuHooks::installed().removeStoredCredentials = [&] { removed = true; };
         if (c.stage) WheelsMenuHooks::installed().onboardingStage = [&] { return *c.stage; };
         if (c.link) DeepLinkManager::getSingletonInstance().requestDeepLink(*c.link);
