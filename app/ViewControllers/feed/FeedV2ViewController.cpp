@@ -318,7 +318,8 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
     loadViewIfNeeded();
     auto key = [](const DentFilterPtr& f) { return f ? f->urlRepresentation() : std::nullopt; };
     // Another filter is another list: it shows from its first card, not at the place the last list was left.
-    const bool otherList = key(filter) != key(myFilter);
+    // The first list shows from the top by itself, whatever insets the bars give it later.
+    const bool otherList = myFilter && key(filter) != key(myFilter);
     myFilter = filter;
     if (otherList && collectionView_) {
         double inset = contentInsetExtra_;
