@@ -174,7 +174,9 @@ TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTimeAndEndsAtItsReferenceDay) {
             ASSERT_EQ(a.size(), b.size());
             for (std::size_t i = 0; i < a.size(); ++i) {
                 // (A document's title names a year, which moves with the archive.)
-                if (day == seededDay) ASSERT_EQ(a[i]->title, b[i]->title);
+                if (day == seededDay) {
+                    ASSERT_EQ(a[i]->title, b[i]->title);
+                }
                 ASSERT_EQ(a[i]->date + static_cast<double>(day - seededDay), b[i]->date) << a[i]->title;
                 ASSERT_EQ(a[i]->tokens.size(), b[i]->tokens.size());
             }
