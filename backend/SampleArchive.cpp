@@ -851,7 +851,8 @@ std::string SampleArchive::demoAccountId(Commands& commands) {
         st.bind(1, std::string(name));
         if (st.step()) return st.text(0);
     }
-    return commands.createAccount(name, ContentCipher::hex(ContentCipher::randomBytes(16)));
+    // Empty when the name could not be taken (another fill made it at the same moment).
+    return commands.createAccount(name, ContentCipher::hex(ContentCipher::randomBytes(16))).value_or("");
 }
 
 void SampleArchive::fill(Commands& commands, int times, std::int64_t reference) {
