@@ -59,6 +59,7 @@ double TokensView::screenScale() { return classScale(); }
 
 void TokensView::setTokens(std::vector<SearchTokenPtr> tokens) {
     tokens_ = std::move(tokens);
+    ++tokensGeneration_;
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -175,41 +176,49 @@ void TokensView::layoutSubviews() {
     const bool hasObscured = !obscured.isEmpty();
 
     auto aux = auxillaryButton.lock();
-    for (auto child : std::vector<std::shared_ptr<views::View>>(subviews())) {
-        if (child != aux) child->removeFromSuperview();
-    }
-
-    auto wraps = [&](const gfx::Rect& c) {
-        return (c.maxX() > area.maxX() && c.minX() > area.minX()) || (hasObscured && c.intersects(obscured));
-    };
-
-    gfx::Rect cursor{10, 10, std::max(0.0, W - 20), 10};
-    for (const auto& token : tokens_) {
-        auto button = makeTokenButton(token, {cursor.x(), cursor.y(), area.width(), 10});
-        const auto& titleInsets = button->titleEdgeInsets;
-        cursor.size = {button->sizeThatFits({0, 0}).width + 10 + titleInsets.left + titleInsets.right, 30};
-        if (wraps(cursor)) {
-            cursor.origin = {area.x(), cursor.maxY() + 10};
+    Shape shape{{W, H}, obscured, aux ? aux->frame().size : gfx::Size{}, isUserInteractionEnabled(), colorScheme,
+                templateButton.get(), templateButtonPredefined.get(), templateDeleteButton.get(), tokensGeneration_,
+                subviews().size()};
+    // The buttons are rebuilt only when something that shapes them changed (see Shape).
+    if (!laidOut_ || *laidOut_ != shape || (aux && aux->superview().get() != this)) {
+        for (auto child : std::vector<std::shared_ptr<views::View>>(subviews())) {
+            if (child != aux) child->removeFromSuperview();
         }
-        if (templateDeleteButton) {
-            if (cursor.maxX() + deleteWidth / 2 > area.maxX()) cursor.size.width = area.maxX() - cursor.x() - deleteWidth / 2;
-            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
-        } else {
-            if (cursor.maxX() > area.maxX()) cursor.size.width = area.maxX() - cursor.x();
-            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
-        }
-        button->setUserInteractionEnabled(isUserInteractionEnabled());
-        button->setFrame(cursor);
-        addSubview(button);
-        cursor.origin.x = cursor.maxX() + 10;
-        if (templateDeleteButton) addSubview(makeDeleteButton(token, *button));
-    }
 
-    if (aux) {
-        gfx::Rect frame{cursor.origin, aux->frame().size};
-        if (wraps(frame)) frame.origin = {area.x(), cursor.maxY() + 10};
-        aux->setFrame(frame);
-        if (aux->superview().get() != this) addSubview(aux);
+        auto wraps = [&](const gfx::Rect& c) {
+            return (c.maxX() > area.maxX() && c.minX() > area.minX()) || (hasObscured && c.intersects(obscured));
+        };
+
+        gfx::Rect cursor{10, 10, std::max(0.0, W - 20), 10};
+        for (const auto& token : tokens_) {
+            auto button = makeTokenButton(token, {cursor.x(), cursor.y(), area.width(), 10});
+            const auto& titleInsets = button->titleEdgeInsets;
+            cursor.size = {button->sizeThatFits({0, 0}).width + 10 + titleInsets.left + titleInsets.right, 30};
+            if (wraps(cursor)) {
+                cursor.origin = {area.x(), cursor.maxY() + 10};
+            }
+            if (templateDeleteButton) {
+                if (cursor.maxX() + deleteWidth / 2 > area.maxX()) cursor.size.width = area.maxX() - cursor.x() - deleteWidth / 2;
+                else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+            } else {
+                if (cursor.maxX() > area.maxX()) cursor.size.width = area.maxX() - cursor.x();
+                else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+            }
+            button->setUserInteractionEnabled(isUserInteractionEnabled());
+            button->setFrame(cursor);
+            addSubview(button);
+            cursor.origin.x = cursor.maxX() + 10;
+            if (templateDeleteButton) addSubview(makeDeleteButton(token, *button));
+        }
+
+        if (aux) {
+            gfx::Rect frame{cursor.origin, aux->frame().size};
+            if (wraps(frame)) frame.origin = {area.x(), cursor.maxY() + 10};
+            aux->setFrame(frame);
+            if (aux->superview().get() != this) addSubview(aux);
+        }
+        shape.subviews = subviews().size();
+        laidOut_ = shape;
     }
 
     double bottom = 0;

@@ -78,6 +78,24 @@ private:
     std::shared_ptr<TokenButton> makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton);
     void requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button);
 
+    // What shaped the buttons of the last layout: a layout with the same shape keeps them, since rebuilding
+    // them asks for another layout and the view would never come to rest.
+    struct Shape {
+        gfx::Size size;
+        gfx::Rect obscured;
+        gfx::Size auxillary;
+        bool interactive = false;
+        long colorScheme = 0;
+        const views::Button* look = nullptr;
+        const views::Button* lookPredefined = nullptr;
+        const views::Button* lookDelete = nullptr;
+        std::uint64_t tokens = 0;
+        std::size_t subviews = 0;
+        bool operator==(const Shape&) const = default;
+    };
+    std::optional<Shape> laidOut_;
+    std::uint64_t tokensGeneration_ = 0;
+
     std::vector<SearchTokenPtr> tokens_;
     double heightConstant_ = 0;
 };

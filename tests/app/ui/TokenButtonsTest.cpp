@@ -10,6 +10,7 @@
 #include "ui/TagsPlateView.h"
 #include "ui/TokensView.h"
 #include "views/GestureRecognizer.h"
+#include "views/LayoutRequests.h"
 #include "views/Screen.h"
 
 namespace murvel::test {
@@ -71,6 +72,28 @@ TEST_F(TokenButtonsTest, TokensWrapToNewRowsAndATooLongTokenIsClippedToTheRow) {
     EXPECT_EQ(b[2]->frame().width(), 280);
     EXPECT_EQ(deletes[2]->center(), (gfx::Point{b[2]->frame().maxX(), b[2]->frame().minY()}));
     EXPECT_EQ(deletes[2]->token(), b[2]->token());
+}
+
+// Laying the buttons out adds them to the view, which asks for another layout: at rest the view must keep
+// its buttons, or the window never falls quiet while it is on screen.
+TEST_F(TokenButtonsTest, ATokensViewAtRestKeepsItsButtonsAndAsksForNoLayout) {
+    auto view = tokensView({0, 0, 300, 60});
+    view->setTokens({tag("alps"), tag("beach")});
+    window->layoutIfNeeded();
+    const auto first = buttons(*view);
+    const auto layouts = views::layoutRequestCounter();
+    for (int i = 0; i < 3; ++i) {
+        stepFrames(1);
+        window->layoutIfNeeded();
+    }
+    EXPECT_EQ(views::layoutRequestCounter(), layouts);
+    EXPECT_EQ(buttons(*view), first);
+
+    // A new width lays the tokens out anew.
+    view->setFrame({0, 0, 60, 60});
+    window->layoutIfNeeded();
+    ASSERT_EQ(buttons(*view).size(), 2u);
+    EXPECT_EQ(buttons(*view)[1]->frame().origin, (gfx::Point{10, 50}));
 }
 
 TEST_F(TokenButtonsTest, TokensKeepClearOfTheObscuringViewAndTheExtraButtonFollows) {

@@ -46,7 +46,7 @@ constexpr int PinRowTop = 303;
 constexpr int LockNowX = 285;
 constexpr int LockNowY = 399;
 constexpr int FirstPinmarkX = 195;
-constexpr int FirstPinmarkY = 160;
+constexpr int FirstPinmarkY = 226;
 constexpr int PinKeyX = 91;
 constexpr int PinKeyY = 410;
 constexpr int PinKeyStepX = 104;
@@ -247,12 +247,12 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     EXPECT_FALSE(xtest::differs(feed, back, 0, 0, Width, TopBarBottom)) << "the top bar did not come back whole";
 }
 
-// A PIN set from the side menu's account screen locks the application at "Lock now"; a wrong PIN leaves it
-// locked and the right one opens it again where it was.
+// A PIN set from the side menu's account screen locks the application at "Lock now" (which first closes the
+// menus over the main view); a wrong PIN leaves it locked and the right one opens it again on the main view.
 TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
-    GTEST_SKIP() << "needs the account segues (the set-PIN screen does not open from the account screen yet)";
-    startScreen();
+    auto main = startScreen();
     ASSERT_FALSE(HasFailure());
+    keep(main, "main");
     tap(BurgerX, BurgerY);
     auto menu = quiet();
     tap(MenuX, MenuAccountY);
@@ -283,12 +283,13 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
     typePin("135790");
     auto open = quiet();
     keep(open, "unlocked");
-    EXPECT_FALSE(xtest::differs(withPin, open, 0, 0, Width, Height)) << "the PIN did not open the application where it was";
+    // (The timeline's discs settle anew each time it is shown, and the bottom bar may have gained a badge
+    // meanwhile: the top bar says which screen is up.)
+    EXPECT_FALSE(xtest::differs(main, open, 0, 0, Width, TopBarBottom)) << "the PIN did not open the application on its main view";
 }
 
 // A pinmark of the side menu's list opens its detail.
 TEST_F(WindowEndToEndTest, APinmarkOfTheSideMenuOpensItsDetail) {
-    GTEST_SKIP() << "needs the pinmark list's segues (a tap on a pinmark opens nothing yet)";
     startScreen();
     ASSERT_FALSE(HasFailure());
     tap(BurgerX, BurgerY);
