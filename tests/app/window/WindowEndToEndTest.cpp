@@ -91,6 +91,17 @@ protected:
         return session->display().capture();
     }
 
+    // The window once no frame has come for `calm`: the cards' pictures arrive from the content store after the
+    // cards, with no input, so a window fallen quiet may still change (a few rounds at the most).
+    xtest::Picture settled(std::chrono::seconds calm = 3s) {
+        for (int round = 0; round < 10; ++round) {
+            size_t lines = session->frameLog().lines().size();
+            if (!session->waitUntil([&] { return session->frameLog().lines().size() > lines; }, calm)) break;
+            quiet(lines);
+        }
+        return session->display().capture();
+    }
+
     // The window once `shows` holds for it (looked at after each frame), and it has fallen quiet since.
     xtest::Picture showing(const std::function<bool(const xtest::Picture&)>& shows, const char* what,
                            std::chrono::seconds limit = 60s) {
@@ -188,6 +199,7 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
         quiet();
         feed = showing(showsCards, "the feed's cards", 180s);
     }
+    feed = settled();
     keep(feed, "feed");
     ASSERT_TRUE(xtest::differs(start, feed, 0, ContentTop, Width, ContentBottom)) << "the feed did not open";
     // It opened at its top: a tap on the status bar (scroll to top) moves nothing.
@@ -208,7 +220,8 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     int queries = session->commandCount(FeedQuery);
     drag(300, 600, 500ms);
     ASSERT_TRUE(session->waitUntil([&] { return session->commandCount(FeedQuery) > queries; })) << "the pull did not reload";
-    auto pulled = quiet();
+    quiet();
+    auto pulled = settled();
     EXPECT_EQ(session->commandCount(FeedQuery), queries + 1) << "one pull reloaded more than once";
 
     EXPECT_FALSE(xtest::differs(feed, pulled, 0, ContentTop, Width, ContentBottom)) << "the feed changed on a reload";
