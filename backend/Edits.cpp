@@ -1,6 +1,7 @@
 #include "Edits.h"
 
 #include "ContactCard.h"
+#include "EventCard.h"
 #include "Queries.h"
 #include "base/Text.h"
 
@@ -113,12 +114,13 @@ void Edits::upload(Call& c) {
     nr.dictionary.AddMember("category", Json::string(category, a), a);
     nr.dictionary.AddMember("date", JsonValue(date), a);
     nr.dictionary.AddMember("lastUpdated", JsonValue(static_cast<double>(now_())), a);
-    // A contact carries its readable lines inline (the card itself is the stored content).
-    std::optional<std::string> contactLines =
-        category == "contact" ? ContactCard::text(items.front().content) : std::nullopt;
-    nr.dictionary.AddMember("contentType", Json::string(contactLines ? "text/plain" : contentType, a), a);
+    // A contact and an event carry their readable lines inline (the card itself is the stored content).
+    std::optional<std::string> readableLines = category == "contact" ? ContactCard::text(items.front().content)
+                                              : category == "event"  ? EventCard::text(items.front().content)
+                                                                     : std::nullopt;
+    nr.dictionary.AddMember("contentType", Json::string(readableLines ? "text/plain" : contentType, a), a);
     nr.dictionary.AddMember("dentContentType", Json::string(contentType, a), a);
-    if (contactLines) nr.dictionary.AddMember("content", Json::string(ContentCipher::base64(*contactLines), a), a);
+    if (readableLines) nr.dictionary.AddMember("content", Json::string(ContentCipher::base64(*readableLines), a), a);
     nr.dictionary.AddMember("providerTypeUuid", Json::string(provider, a), a);
 
     std::string title;
@@ -151,7 +153,7 @@ void Edits::upload(Call& c) {
     }
     nr.content = items.front().content;
     nr.contentType = contentType;
-    nr.bodyText = contactLines ? *contactLines : title;
+    nr.bodyText = readableLines ? *readableLines : title;
     nr.provider = provider;
     nr.externalId = externalId;
     nr.originator = std::string(Json::text(main, "originator"));

@@ -9,7 +9,7 @@ struct Filter::Node {
     enum class Op { And, Or, Not, Categories, SearchTokens, TextTokens, DentIds, Period, Area, ProviderTypes, Nothing };
     Op op = Op::And;
     std::vector<Node> children;
-    std::set<std::string> categories;                       // record categories
+    std::set<std::string> categories;                       // filter or record categories, as named
     std::vector<std::pair<std::string, std::string>> tokens;  // name, value
     std::vector<std::string> words;                         // lower case
     std::set<std::int64_t> ids;
@@ -26,7 +26,8 @@ struct Filter::Node {
             case Op::Not:
                 return !children.front().matches(r);
             case Op::Categories:
-                return categories.count(r.category) > 0;
+                return !r.filterCategory.empty() &&
+                       (categories.count(r.filterCategory) > 0 || categories.count(r.category) > 0);
             case Op::SearchTokens:
                 return std::all_of(tokens.begin(), tokens.end(),
                                    [&](const auto& t) { return r.hasToken(t.first, t.second); });
@@ -93,7 +94,7 @@ bool compile(const JsonValue& v, Node& node, std::string* error) {
         if (!list) return fail(error, "inCategories without categories");
         for (const auto& e : list->GetArray()) {
             if (!e.IsString()) return fail(error, "a category is not text");
-            for (auto& c : recordCategoriesFor(e.GetString())) node.categories.insert(c);
+            node.categories.insert(e.GetString());
         }
     } else if (op == "inSearchTokens") {
         node.op = Node::Op::SearchTokens;

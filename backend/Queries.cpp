@@ -481,7 +481,8 @@ void Queries::queryTimeClusters(Call& c) {
     for (const auto& r : records) {
         if (r->date < bounds.front() || r->date >= bounds.back()) continue;
         std::size_t slot = static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), r->date) - bounds.begin()) - 1;
-        groups[slot][filterCategoryOf(r->category)].push_back(r);
+        if (r->filterCategory.empty()) continue;  // a stay belongs to no cluster's category
+        groups[slot][r->filterCategory].push_back(r);
     }
     rapidjson::StringBuffer b;
     Writer w(b);
@@ -539,13 +540,13 @@ void Queries::queryGeoClusters(Call& c) {
     };
     std::map<std::tuple<int, int, std::string>, Cluster> cells;
     for (const auto& r : archive_.select(*filter)) {
-        if (!r->hasLocation) continue;
+        if (!r->hasLocation || r->filterCategory.empty()) continue;
         double lon = r->longitude < *minLon ? r->longitude + 360 : r->longitude;
         double dy = r->latitude - *minLat, dx = lon - *minLon;
         if (dy < 0 || dy > *latSpan || dx < 0 || dx > *lonSpan) continue;
         int row = std::min(rows - 1, static_cast<int>(dy / latStep));
         int col = std::min(cols - 1, static_cast<int>(dx / lonStep));
-        Cluster& cl = cells[{row, col, filterCategoryOf(r->category)}];
+        Cluster& cl = cells[{row, col, r->filterCategory}];
         ++cl.count;
         cl.lat += r->latitude;
         cl.lon += r->longitude;

@@ -13,14 +13,8 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-std::vector<std::string> recordCategoriesFor(const std::string& filterCategory) {
-    if (filterCategory == "message") return {"mail", "sms", "call"};
-    if (filterCategory == "media") return {"image"};
-    if (filterCategory == "document") return {"document", "note"};
-    return {filterCategory};
-}
-
-std::string filterCategoryOf(const std::string& recordCategory) {
+std::string filterCategoryOf(const std::string& recordCategory, const std::string& contentType) {
+    if (contentType == "application/gpx+xml") return {};
     if (recordCategory == "mail" || recordCategory == "sms" || recordCategory == "call") return "message";
     if (recordCategory == "image") return "media";
     if (recordCategory == "note" || recordCategory == "document" || recordCategory.empty()) return "document";
@@ -46,6 +40,7 @@ std::optional<Record> Record::fromJson(std::int64_t dentId, const std::string& j
         }
     }
     r.contentType = std::string(Json::text(*doc, "contentType"));
+    r.filterCategory = filterCategoryOf(r.category, r.contentType);
     r.title = std::string(Json::text(*doc, "title"));
     r.providerUuid = std::string(Json::text(*doc, "providerTypeUuid"));
     r.digest = std::string(Json::text(*doc, "digest"));

@@ -20,6 +20,7 @@ struct Token {
 struct Record {
     std::int64_t dentId = 0;
     std::string category;      // record category: mail, sms, call, note, document, image, contact, event, music
+    std::string filterCategory;  // the one of the six filter categories it belongs to; empty for a stay
     double date = 0;
     bool hasLocation = false;
     double latitude = 0, longitude = 0;
@@ -41,9 +42,11 @@ struct Record {
 
 using RecordPtr = std::shared_ptr<const Record>;
 
-// The six filter categories and the record categories that each stands for.
-std::vector<std::string> recordCategoriesFor(const std::string& filterCategory);
-std::string filterCategoryOf(const std::string& recordCategory);
+// The filter category of a record: "message" for mail, SMS and calls, "media" for pictures, "document" for
+// documents and notes, else its own category. A stay (a GPX record) is a place and in none of them: the
+// category menu, the clusters and their drill-downs all leave it out, and it shows only where no category
+// is chosen.
+std::string filterCategoryOf(const std::string& recordCategory, const std::string& contentType);
 std::string lowerCase(std::string text);
 
 }  // namespace backend

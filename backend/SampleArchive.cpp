@@ -1,6 +1,7 @@
 #include "SampleArchive.h"
 
 #include "ContactCard.h"
+#include "EventCard.h"
 #include "JpegWriter.h"
 #include "PdfWriter.h"
 #include "ServiceDefaults.h"
@@ -363,21 +364,6 @@ private:
         }
     }
 
-    // "Tue 14 May 2019, 09:30–10:30": the event's day and hours, in UTC as the archive keeps its times.
-    static std::string eventTime(std::int64_t start, int minutes) {
-        auto format = [](std::int64_t at, const char* pattern) {
-            std::time_t t = static_cast<std::time_t>(at);
-            std::tm parts{};
-            gmtime_r(&t, &parts);
-            char text[48];
-            std::strftime(text, sizeof text, pattern, &parts);
-            return std::string(text);
-        };
-        std::string day = format(start, "%d");
-        if (day[0] == '0') day.erase(0, 1);
-        return format(start, "%a ") + day + format(start, " %b %Y, %H:%M") + "\u2013" + format(start + minutes * 60, "%H:%M");
-    }
-
     void events() {
         const char* names[] = {"Dentist", "Team meeting", "Birthday party", "Flight", "Parents' evening", "Football"};
         const char* notes[] = {"Check-up at the clinic. Bring the insurance card.", "Quarterly planning in room 4B.",
@@ -390,7 +376,7 @@ private:
             std::int64_t start = when();
             int minutes = 30 * (1 + i % 4);
             // Some calendars leave the notes empty.
-            std::string text = eventTime(start, minutes) + "\n" + place.name + (i % 5 == 4 ? "" : std::string("\n") + notes[kind]);
+            std::string text = EventCard::when(start, start + minutes * 60) + "\n" + place.name + (i % 5 == 4 ? "" : std::string("\n") + notes[kind]);
             JsonDocument d = base("event", start, summary, "text/plain", 3);
             token(d, "location", place.name, place.name);
             const Person& who = somebody();

@@ -21,6 +21,7 @@
 #include "views/Label.h"
 #include "views/NavigationItem.h"
 #include "views/Screen.h"
+#include "views/WebView.h"
 
 namespace device {
 
@@ -103,6 +104,27 @@ bool looksLikeText(const std::string& bytes) {
     return base::isValidUTF8(std::string_view(bytes).substr(0, end));
 }
 
+// A page of HTML or XHTML: after a byte-order mark, blanks, an XML declaration and comments, the first
+// element is a document type or an "html" element.
+bool looksLikeHtml(const std::string& bytes) {
+    std::string_view rest(bytes);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    auto skipBlanks = [&] {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r' || rest.front() == '\n'))
+            rest.remove_prefix(1);
+    };
+    for (int step = 0; step < 16; ++step) {
+        skipBlanks();
+        std::string_view close = rest.substr(0, 4) == "<!--" ? "-->" : rest.substr(0, 2) == "<?" ? "?>" : "";
+        if (close.empty()) break;
+        auto end = rest.find(close);
+        if (end == std::string_view::npos) return false;
+        rest.remove_prefix(end + close.size());
+    }
+    std::string head = base::toLower(std::string(rest.substr(0, 14)));
+    return head.rfind("<!doctype html", 0) == 0 || head.rfind("<html", 0) == 0;
+}
+
 }  // namespace
 
 PreviewController::Kind PreviewController::kindOfFile(const std::filesystem::path& path) {
@@ -111,7 +133,8 @@ PreviewController::Kind PreviewController::kindOfFile(const std::filesystem::pat
     if (head.rfind("%PDF-", 0) == 0) return Kind::Pdf;
     auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
     if (gfx::Image::pixelCount(span)) return Kind::Image;
-    return looksLikeText(head) ? Kind::Text : Kind::Other;
+    if (!looksLikeText(head)) return Kind::Other;
+    return looksLikeHtml(head) ? Kind::Html : Kind::Text;
 }
 
 int PreviewController::pdfPageCount(const std::filesystem::path& path) {
@@ -289,6 +312,15 @@ void PreviewController::rebuildContent() {
         body_->setBackgroundColor(gfx::Color::white());
         body_->addSubview(label);
     }
+    if (kind_ == Kind::Html) {
+        // A page laid out to the screen's width; it scrolls in its own view.
+        auto bytes = base::Files::readRegularFile(path, kMaxTextBytes);
+        auto page = views::WebView::create();
+        page->setBackgroundColor(gfx::Color::white());
+        page->setScalesPageToFit(true);
+        page->loadHTMLString(bytes ? bytes->toString() : std::string());
+        body_ = page;
+    }
     if (kind_ == Kind::Other) showFileCard();
     if (body_) content_->addSubview(body_);
 }
@@ -399,7 +431,7 @@ void PreviewController::layoutContent() {
         body_->setFrame(gfx::Rect{0, 0, width, h + 2 * kTextMargin});
         if (auto text = body_->viewWithTag(3)) text->setFrame(gfx::Rect{kTextMargin, kTextMargin, w, h});
         y = h + 2 * kTextMargin;
-    } else if (kind_ == Kind::Image && body_) {
+    } else if ((kind_ == Kind::Image || kind_ == Kind::Html) && body_) {
         body_->setFrame(gfx::Rect{0, 0, width, std::max(0.0, visibleHeight)});
         y = visibleHeight;
     } else if (body_) {

@@ -2,7 +2,8 @@
 // with cairo, off the main thread: the document is opened once on a queue of its own and kept while shown, and
 // each page is drawn when it comes near the screen, within a pixel budget and a time-out (a page that takes
 // longer stays blank and ends the drawing of that document's pages). Page views exist only for the pages near
-// the screen, so a document of any number of pages costs what the screen shows. Plain text and pictures
+// the screen, so a document of any number of pages costs what the screen shows. HTML and XHTML pages are laid
+// out as pages (views::WebView: nothing in them runs, nothing outside them loads). Plain text and pictures
 // (JPEG, PNG, GIF, read up to kMaxPictureBytes) are shown as they are; any other file shows its name, size and type with a button that hands it to the desktop's own
 // application for its type ("xdg-open", the path as its one argument). The bar shows the navigation item's
 // left buttons, which the owner adds.
@@ -42,7 +43,7 @@ public:
 
 class PreviewController : public views::ViewController, public views::ScrollViewDelegate {
 public:
-    enum class Kind { Pdf, Text, Image, Other };
+    enum class Kind { Pdf, Text, Html, Image, Other };
     static constexpr double kBarHeight = 44;
     static constexpr std::size_t kMaxTextBytes = 512 * 1024;
     static constexpr std::uint64_t kMaxPictureBytes = 64ull << 20;

@@ -92,8 +92,8 @@ bool URLOpener::openURL(const std::string& url) {
     {
         auto& s = openerState();
         std::lock_guard guard(s.mutex);
-        s.opened.push_back(url);
         desktop = s.desktop;
+        if (!desktop) s.opened.push_back(url);  // the addresses a person opens are not kept
     }
     if (!canOpenURL(url)) {
         base::Log::info("[URLOpener]: refused an address outside the allowed forms");
@@ -107,8 +107,8 @@ bool URLOpener::openFile(const std::string& absolutePath) {
     {
         auto& s = openerState();
         std::lock_guard guard(s.mutex);
-        s.opened.push_back(absolutePath);
         desktop = s.desktop;
+        if (!desktop) s.opened.push_back(absolutePath);
     }
     // An absolute path starts with "/", so the opener never reads it as an option.
     if (absolutePath.empty() || absolutePath.front() != '/') return false;

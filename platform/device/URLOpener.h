@@ -2,9 +2,10 @@
 // desktop's URL opener. Only "tel:", "sms:" and "mailto:" addresses pass, and only in a strict form: a number
 // of "+", "-" and digits, or one percent-encoded mail address; anything else is refused.
 //
-// Every address asked to open is recorded. Only when the desktop opener has been enabled (the desktop
-// application does so at launch) is it also handed to "xdg-open", started directly with the address as its one
-// argument (no shell); when it cannot be started or finds no application for the address, an alert says so.
+// When the desktop opener has been enabled (the desktop application does so at launch), an address is handed
+// to "xdg-open", started directly with the address as its one argument (no shell); when it cannot be started or
+// finds no application for the address, an alert says so, and nothing of it is kept. Until then (tests) every
+// address asked to open is only recorded.
 #pragma once
 
 #include <string>
@@ -16,11 +17,11 @@ class URLOpener {
 public:
     // Whether the address has an allowed scheme and a well-formed rest.
     static bool canOpenURL(const std::string& url);
-    // Records the address and, when allowed and enabled, opens it; answers whether it was handed on.
+    // Opens the address when allowed and enabled, else records it; answers whether it was handed on.
     static bool openURL(const std::string& url);
 
-    // Records a local file and, when the desktop opener is enabled, hands its absolute path to "xdg-open" (the
-    // desktop's own application for its type). A path that is not absolute is refused.
+    // Hands a local file's absolute path to "xdg-open" (the desktop's own application for its type) when the
+    // desktop opener is enabled, else records it. A path that is not absolute is refused.
     static bool openFile(const std::string& absolutePath);
 
     static void setDesktopOpenerEnabled(bool enabled);

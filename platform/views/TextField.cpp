@@ -407,7 +407,12 @@ void TextField::drawRect(gfx::Context& context, const gfx::Rect&) {
         context.restore();
     }
     if (!shown.empty() && area.width() > 0) {
-        gfx::TextLayout layout(shown, font_, showPlaceholder ? placeholderColor : textColor_);
+        gfx::Font font = font_;
+        if (adjustsFontSizeToFitWidth && !editing_ && !showPlaceholder) {
+            font = font_.withSize(gfx::TextLayout::fittingFontSize(shown, font_, {area.width(), 0}, 1,
+                                                                   std::min(minimumFontSize, font_.pointSize())));
+        }
+        gfx::TextLayout layout(shown, font, showPlaceholder ? placeholderColor : textColor_);
         double natural = editing_ && !showPlaceholder ? layout.size().width : 0;
         if (natural > area.width() - caretWidth) {
             // Too long while editing: the caret stays in view.

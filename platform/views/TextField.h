@@ -76,6 +76,10 @@ public:
     void setBorderStyle(TextBorderStyle style);
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool secure);
+    // Outside editing, a text wider than the field is drawn in a smaller font, down to minimumFontSize, before
+    // its end is cut off.
+    bool adjustsFontSizeToFitWidth = false;
+    double minimumFontSize = 0;
     TextFieldViewMode clearButtonMode = TextFieldViewMode::Never;
     bool clearsOnBeginEditing = false;
     KeyboardAppearance keyboardAppearance = KeyboardAppearance::Default;

@@ -94,6 +94,26 @@ TEST_F(ContentTest, UploadsAreStoredAndAnsweredByTheAvailabilityQuestion) {
     EXPECT_EQ(contacts[0]["dentContentType"].GetString(), std::string("application/vcard+json"));
     EXPECT_EQ(backend::ContentCipher::fromBase64(contacts[0]["content"].GetString()), "Ada Lund\n+46 70 1\nRingvägen 3, Lund, Sweden");
     EXPECT_EQ(contacts[0]["image"].GetString(), backend::ContentCipher::base64("PICTURE"));
+
+    // An event reads as its time, place and notes; a calendar that cannot be read keeps its own form.
+    auto event = [](const std::string& jcal) {
+        static int id = 0;
+        return R"({"content":")" + backend::ContentCipher::base64(jcal) + R"(","id":"event-)" + std::to_string(++id) +
+               R"(","contentType":"application/calendar+json","originator":"u1","provider":"p-cal","deets":[]})";
+    };
+    EXPECT_EQ(client->post(path("dent"), uploadBody(event(
+        R"(["vcalendar",[["version",{},"text","2.0"]],[["vevent",[["uid",{},"text","e1"],["location",{},"text","Lund"],)"
+        R"(["dtstart",{},"date-time","2024-05-14T09:30:00.000Z"],["dtend",{},"date-time","2024-05-14T10:30:00.000Z"],)"
+        R"(["summary",{},"text","Dentist"],["description",{},"text","Bring the card."]],[]]]])")), wirp).status, 200);
+    EXPECT_EQ(client->post(path("dent"), uploadBody(event(R"(["vcalendar",[],[["vevent",[["summary",{},"text","No start"]],[]]]])")),
+                           wirp).status, 200);
+    auto events = json(call("query", {R"({"operation":"inCategories","categories":["event"]})", "0", "5", "name"}).body);
+    ASSERT_EQ(events.Size(), 2u);
+    EXPECT_EQ(events[0]["title"].GetString(), std::string("Dentist"));
+    EXPECT_EQ(events[0]["contentType"].GetString(), std::string("text/plain"));
+    EXPECT_EQ(backend::ContentCipher::fromBase64(events[0]["content"].GetString()),
+              "Tue 14 May 2024, 09:30\u201310:30\nLund\nBring the card.");
+    EXPECT_EQ(events[1]["contentType"].GetString(), std::string("application/calendar+json"));
 }
 
 TEST_F(ContentTest, ContentDownloadsEncryptedAndDecryptsWithTheDigestKey) {

@@ -118,6 +118,13 @@ TEST_F(FilterQueryTest, PagesFollowTheOrderWithoutGapsOrRepeats) {
 }
 
 TEST_F(FilterQueryTest, ClusterFiltersSelectExactlyTheirClusters) {
+    // A stay is a place: no category chooses it and no cluster counts it, though it has a place and a time.
+    std::int64_t stay = addRecord(R"({"category":"document","contentType":"application/gpx+xml","date":4500,
+        "title":"Stay in Lund","location":{"latitude":55.7,"longitude":13.2}})");
+    EXPECT_EQ(matching(R"({"operation":"inCategories","categories":["document"]})"), std::set<std::int64_t>{note});
+    EXPECT_EQ(matching(R"({"operation":"not","operand":{"operation":"inCategories","categories":["document"]}})").count(stay), 1u);
+    EXPECT_EQ(matching(R"({"operation":"and","conjuncts":[]})").size(), 6u);
+
     // Time clusters of the decade from 1970 in UTC, and map clusters of the world.
     auto time = json(call("querytimeclusters", {"0", "decade", "UTC"}).body);
     ASSERT_TRUE(time.HasMember("dentClusters"));

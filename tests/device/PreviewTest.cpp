@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "device/PreviewController.h"
+#include "views/WebView.h"
 #include "device/URLOpener.h"
 #include "gfx/Image.h"
 #include "support/ManualClockFixture.h"
@@ -98,6 +99,13 @@ TEST_F(PreviewTest, KindsComeFromTheBytes) {
     for (const auto& c : {Case{pdf, PreviewController::Kind::Pdf},
                           Case{write("picture.txt", std::string(png->begin(), png->end())), PreviewController::Kind::Image},
                           Case{write("notes", "Dear diary,\nnothing happened. \xc3\xa9t\xc3\xa9\n"), PreviewController::Kind::Text},
+                          // Pages are laid out, whatever comes before their first element.
+                          Case{write("review.txt", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made -->\n"
+                                                   "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><h1>Hi</h1></body></html>"),
+                               PreviewController::Kind::Html},
+                          Case{write("page", "  <!DOCTYPE html><p>x</p>"), PreviewController::Kind::Html},
+                          Case{write("about-html.txt", "<p>Text that speaks of <html> is no page</p>"), PreviewController::Kind::Text},
+                          Case{write("open-comment", "<!-- <html>"), PreviewController::Kind::Text},
                           Case{write("archive.zip", std::string("PK\x03\x04\x00\x00binary", 12)), PreviewController::Kind::Other},
                           Case{write("empty.txt", ""), PreviewController::Kind::Other},
                           Case{write("broken.pdf", "%PDF-1.4 and nothing else"), PreviewController::Kind::Pdf},
@@ -202,6 +210,19 @@ TEST_F(PreviewTest, PagesAreDrawnOffTheLayoutPassWithinAPixelBudget) {
     EXPECT_FALSE(preview->pageView(0)->image());
     runUntilIdle();
     EXPECT_TRUE(preview->pageView(0)->image());
+}
+
+TEST_F(PreviewTest, AnXhtmlPageIsLaidOutNotShownAsMarkup) {
+    auto preview = show(write("review.xhtml", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                                              "<h1>Your month in review</h1><p>You took photos in 3 places.</p></body></html>"),
+                        std::string("Your month in review"));
+    ASSERT_EQ(preview->kind(), PreviewController::Kind::Html);
+    std::shared_ptr<views::WebView> page;
+    for (const auto& view : preview->contentView()->subviews())
+        if (auto web = std::dynamic_pointer_cast<views::WebView>(view)) page = web;
+    ASSERT_TRUE(page);
+    EXPECT_GT(page->pageHeight(), 20);
+    EXPECT_DOUBLE_EQ(page->frame().width(), 390);
 }
 
 TEST_F(PreviewTest, OtherFilesShowTheirCardAndOpenOnTheDesktop) {

@@ -451,17 +451,25 @@ void DentView::expandText() {
             self->htmlRetriever_.reset();
             // A failed request or one without a record leaves the card as it is.
             if (!record) return;
-            auto data = record->textData().value_or(base::Data());
-            std::string text(reinterpret_cast<const char*>(data.bytes()), data.size());
-            auto type = base::toLower(record->contentType().value_or(""));
-            if (type.rfind("text/plain", 0) == 0) {
-                self->showPlainText(base::repairUTF8(text), shown->category() == "mail");
+            auto body = expandedBody(*record);
+            if (body.plainText) {
+                self->showPlainText(body.text, shown->category() == "mail");
             } else {
-                self->showHtml(text, record->contentType().value_or("text/html"));
+                self->showHtml(body.text, body.contentType);
             }
         });
     });
     request->fetch();
+}
+
+DentView::ExpandedBody DentView::expandedBody(const Dent& record) {
+    auto data = record.textData().value_or(base::Data());
+    std::string text(reinterpret_cast<const char*>(data.bytes()), data.size());
+    auto type = base::toLower(record.contentType().value_or(""));
+    if (type.rfind("text/plain", 0) == 0) return {true, base::repairUTF8(text), type};
+    // A message or a call in its structured form reads as its text, not as the form.
+    if (type == "application/x.sms" || type == "application/x.call-log") return {true, record.summary().value_or(""), type};
+    return {false, std::move(text), record.contentType().value_or("text/html")};
 }
 
 void DentView::expandContact() {

@@ -72,6 +72,14 @@ public:
     // is unchanged and the header empty unless both markers are there.
     static std::pair<std::string, std::optional<std::string>> extractHeaderBlock(const std::string& body);
     static bool isTextLikeCategory(const std::string& category);
+    // What an expanded card shows of a record as the raw query answers it: plain text (a text body, or the
+    // text of a message or call in its structured form), else the body as a page of its content type.
+    struct ExpandedBody {
+        bool plainText = false;
+        std::string text;
+        std::string contentType;
+    };
+    static ExpandedBody expandedBody(const Dent& record);
     // The summary as the card shows it: an HTML body's text without its markup.
     static std::string summaryText(const Dent& dent);
     // The subcategory icons' frames for `count` icons in a row `height` high, and the row's width.

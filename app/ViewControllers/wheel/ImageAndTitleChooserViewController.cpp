@@ -97,6 +97,9 @@ void ImageAndTitleChooserViewController::viewDidLoad() {
     y += 26 + 16;
 
     nameField = wheel::nameField({20, y, kChooserWidth - 40, 44}, chosenTitle, "Name of the topic");
+    // A title made from a place, a period and people is long: it shows whole in a smaller font.
+    nameField->adjustsFontSizeToFitWidth = true;
+    nameField->minimumFontSize = 11;
     auto me = self();
     nameField->delegate = std::shared_ptr<views::TextFieldDelegate>(me, static_cast<views::TextFieldDelegate*>(this));
     boxView->addSubview(nameField);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/Format.h"
 #include "base/Log.h"
 
 #include "base/DispatchQueue.h"
@@ -52,6 +53,8 @@ void SlidingActionMenuViewController::viewDidLoad() {
     sheet->addSubview(grabber);
     sheet->addSubview(wheel::label({20, 26, width - 40, 26}, "Create from these items", 20, true));
     filterDescriptionLabel = wheel::label({20, 56, width - 40, 22}, "", 15, false, gfx::Color::fromWhite(1, 0.7));
+    filterDescriptionLabel->adjustsFontSizeToFitWidth = true;  // a place, a period and people: shown whole
+    filterDescriptionLabel->minimumScaleFactor = 0.7;
     sheet->addSubview(filterDescriptionLabel);
 
     std::weak_ptr<SlidingActionMenuViewController> weak =
@@ -77,12 +80,14 @@ void SlidingActionMenuViewController::viewDidLoad() {
     sheet->addSubview(cancelButton);
 }
 
-void SlidingActionMenuViewController::showCount(SlidingActionMenuButton& row, const char* format, std::int64_t count) {
+std::string SlidingActionMenuViewController::countText(const char* noun, std::int64_t count) {
+    return base::format("- %lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
+}
+
+void SlidingActionMenuViewController::showCount(SlidingActionMenuButton& row, const char* noun, std::int64_t count) {
     // A count that failed reads as 0.
     auto shown = std::max<std::int64_t>(count, 0);
-    char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<long long>(shown));
-    row.setSongCount(text);
+    row.setSongCount(countText(noun, shown));
     row.setEnabled(shown > 0);
     row.setAlpha(shown > 0 ? 1 : 0.5);
 }
@@ -95,10 +100,10 @@ void SlidingActionMenuViewController::setFilter(DentFilterPtr filter) {
         std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
     DentBlockEnumerator::withDentFilter(base->dentFilterByNarrowingWithCategories({"music"}))
         ->countWithCompletionHandler([weak](std::int64_t count) {
-            if (auto self = weak.lock()) self->showCount(*self->createPlaylistButton, "- %lld songs", count);
+            if (auto self = weak.lock()) self->showCount(*self->createPlaylistButton, "song", count);
         });
     DentBlockEnumerator::withDentFilter(base)->countWithCompletionHandler([weak](std::int64_t count) {
-        if (auto self = weak.lock()) self->showCount(*self->createTopicButton, "- %lld items", count);
+        if (auto self = weak.lock()) self->showCount(*self->createTopicButton, "item", count);
     });
     filterDescriptionLabel->setText(dentFilterToPlaylistDescription(dentFilter_));
 }

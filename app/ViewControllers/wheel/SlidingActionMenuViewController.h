@@ -62,9 +62,11 @@ public:
     std::shared_ptr<SlidingActionMenuButton> createTopicButton;
     std::shared_ptr<views::Button> cancelButton;
     const std::shared_ptr<StringVelloRetriever>& retriever() const { return retriever_; }
+    // A row's count: "- 1 song", "- 12 items".
+    static std::string countText(const char* noun, std::int64_t count);
 
 private:
-    void showCount(SlidingActionMenuButton& row, const char* format, std::int64_t count);
+    void showCount(SlidingActionMenuButton& row, const char* noun, std::int64_t count);
 
     DentFilterPtr dentFilter_;
     std::shared_ptr<StringVelloRetriever> retriever_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "device/PreviewController.h"
 #include "gfx/Image.h"
@@ -20,6 +21,7 @@
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
+#include "ViewControllers/older/DentView.h"
 #include "views/Label.h"
 #include "views/MapData.h"
 #include "SignIn.h"
@@ -138,6 +140,15 @@ TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent
         return false;
     };
     auto content = [&](const DentPtr& r) { return r->digest() ? fetch(std::nullopt, *r->digest()) : std::nullopt; };
+    auto textCard = [&](const DentPtr& r) {
+        EXPECT_EQ(FeedV2ViewController::routeForCard(*FeedItemData::recordCard(r)), FeedV2ViewController::Route::Nothing);
+        auto summary = r->summary().value_or("{\"");
+        EXPECT_FALSE(raw(summary)) << summary;
+        auto body = DentView::expandedBody(*r);
+        EXPECT_TRUE(body.plainText) << body.contentType;
+        EXPECT_FALSE(body.text.empty());
+        EXPECT_FALSE(raw(body.text)) << body.text;
+    };
     struct Case {
         const char* kind;
         std::function<bool(const Dent&)> is;
@@ -204,12 +215,21 @@ TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent
              EXPECT_EQ(page.find("Content-Type:"), std::string::npos) << page;
              EXPECT_FALSE(raw(r->summary().value_or(""))) << *r->summary();
          }},
-        {"sms", [](const Dent& r) { return r.category() == "sms"; },
-         [&](const DentPtr& r) { EXPECT_FALSE(raw(r->summary().value_or("{\""))) << r->summary().value_or(""); }},
-        {"call", [](const Dent& r) { return r.category() == "call"; },
-         [&](const DentPtr& r) { EXPECT_FALSE(raw(r->summary().value_or("{\""))) << r->summary().value_or(""); }},
-        {"event", [](const Dent& r) { return r.category() == "event"; },
-         [&](const DentPtr& r) { EXPECT_FALSE(raw(r->summary().value_or("{\""))) << r->summary().value_or(""); }},
+        // Messages, calls and events show on their cards (a tap opens nothing more) and expand in the older
+        // list: both as their text, in either form they are kept in.
+        {"sms", [](const Dent& r) { return r.category() == "sms"; }, textCard},
+        {"call", [](const Dent& r) { return r.category() == "call"; }, textCard},
+        {"event", [](const Dent& r) { return r.category() == "event"; }, textCard},
+        {"service-made", [](const Dent& r) { return r.extendedCategory() == "synthetic"; },
+         [&](const DentPtr& r) {
+             EXPECT_EQ(FeedV2ViewController::routeForCard(*FeedItemData::recordCard(r)),
+                       FeedV2ViewController::Route::DocumentPreview);
+             auto bytes = content(r);
+             ASSERT_TRUE(bytes);
+             auto path = folder.root() / "review";
+             std::ofstream(path, std::ios::binary) << bytes->toString();
+             EXPECT_EQ(device::PreviewController::kindOfFile(path), device::PreviewController::Kind::Html);
+         }},
         {"photo", [](const Dent& r) { return r.category() == "image"; },
          [&](const DentPtr& r) {
              auto bytes = content(r);
@@ -217,11 +237,17 @@ TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent
              EXPECT_TRUE(gfx::Image::decode(*bytes));
          }},
     };
+    // Each kind once in every form the archive keeps it in (a message as text and in its structured form...).
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        auto found = std::find_if(records.begin(), records.end(), [&](const DentPtr& r) { return c.is(*r); });
-        ASSERT_NE(found, records.end());
-        c.check(*found);
+        std::set<std::string> forms;
+        for (const auto& r : records) {
+            std::string form = r->contentType().value_or("");
+            if (!c.is(*r) || !forms.insert(form).second) continue;
+            SCOPED_TRACE(form);
+            c.check(r);
+        }
+        EXPECT_FALSE(forms.empty());
     }
 }
 

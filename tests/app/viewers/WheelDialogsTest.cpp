@@ -190,6 +190,8 @@ TEST_F(WheelDialogsTest, AddMenuCountsItsRowsAndSavesATopic) {
     EXPECT_DOUBLE_EQ(menu->createPlaylistButton->alpha(), 0.5);
     EXPECT_EQ(menu->createTopicButton->songCount(), "- 12 items");
     EXPECT_TRUE(menu->createTopicButton->isEnabled());
+    EXPECT_EQ(SlidingActionMenuViewController::countText("item", 1), "- 1 item");
+    EXPECT_EQ(SlidingActionMenuViewController::countText("song", 1), "- 1 song");
     render("add-menu");
 
     int updates = 0;
