@@ -7,14 +7,15 @@
 #include "base/Log.h"
 
 #include "base/DispatchQueue.h"
+#include "base/NavigationFaults.h"
 #include "base/NotificationCenter.h"
-#include "device/AlertPresenter.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/DentBlockEnumerator.h"
 #include "services/MurvelMixpanel.h"
 #include "ViewControllers/wheel/ConfirmPlaylistNameViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuButton.h"
+#include "ViewControllers/wheel/TopicsSavedViewController.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -40,6 +41,10 @@ std::string SlidingActionMenuViewController::dentFilterToPlaylistDescription(con
 
 void SlidingActionMenuViewController::viewDidLoad() {
     ModalHalfSlideViewController::viewDidLoad();
+    std::weak_ptr<SlidingActionMenuViewController> me = std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    setAction(TopicsSavedViewController::DoneAction, [me](views::Responder*) {
+        if (auto sheet = me.lock()) sheet->unwindToSlidingActionMenu_Done();
+    });
     auto root = view();
     root->setBackgroundColor(gfx::Color::clear());
     double width = root->bounds().width();
@@ -163,18 +168,17 @@ void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr
             if (!self) return;
             self->retriever_.reset();
             base::NotificationCenter::defaultCenter().post(RequestTopicsUpdateNotification);
-            if (views::Storyboard::hasScene(kStoryboard, kTopicsSavedScene)) {
-                if (auto saved = views::Storyboard(kStoryboard).instantiate(kTopicsSavedScene)) {
-                    self->views::ViewController::present(saved, true);
-                    return;
-                }
+            // The saved-topic screen names the topic; leaving it closes the sheet too.
+            std::shared_ptr<TopicsSavedViewController> saved;
+            if (views::Storyboard::hasScene(kStoryboard, kTopicsSavedScene))
+                saved = std::dynamic_pointer_cast<TopicsSavedViewController>(
+                    views::Storyboard(kStoryboard).instantiate(kTopicsSavedScene));
+            if (!saved) {
+                base::NavigationFaults::report("Add menu: no scene '%s' is registered", kTopicsSavedScene);
+                return;
             }
-            // Without the saved-topic screen, a confirmation says so; leaving it closes the sheet.
-            device::AlertPresenter::shared().present(device::Alert{
-                "Topic saved", "\u201c" + name + "\u201d is among your saved topics.",
-                {{"Done", device::AlertAction::Cancel, [weak] {
-                      if (auto sheet = weak.lock()) sheet->unwindToSlidingActionMenu_Done();
-                  }}}});
+            saved->topicName = name;
+            self->views::ViewController::present(saved, true);
         });
     });
     retriever->fetch();
@@ -186,6 +190,13 @@ void SlidingActionMenuViewController::playPlaylistButtonPressed() {
 
 void SlidingActionMenuViewController::cancelButtonPressed() { dismiss(true); }
 
-void SlidingActionMenuViewController::unwindToSlidingActionMenu_Done() { dismiss(true); }
+void SlidingActionMenuViewController::unwindToSlidingActionMenu_Done() {
+    // The sheet closes with whatever it shows over itself (the saved-topic screen).
+    if (auto presenter = presentingViewController()) {
+        presenter->dismiss(true);
+    } else {
+        dismiss(true);
+    }
+}
 
 }  // namespace murvel

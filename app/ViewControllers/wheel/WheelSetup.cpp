@@ -6,8 +6,10 @@
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/TopicsSavedViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "views/Storyboard.h"
+#include "views/StoryboardSegue.h"
 
 namespace murvel {
 
@@ -19,6 +21,13 @@ void installWheelScenes() {
                                      [] { return std::make_shared<SlidingActionMenuViewController>(); });
     views::Storyboard::registerScene(storyboard, ConfirmPlaylistNameViewController::kSceneIdentifier,
                                      [] { return std::make_shared<ConfirmPlaylistNameViewController>(); });
+    views::Storyboard::registerScene(storyboard, SlidingActionMenuViewController::kTopicsSavedScene,
+                                     [] { return std::make_shared<TopicsSavedViewController>(); });
+    views::SegueDefinition done;
+    done.identifier = TopicsSavedViewController::DoneSegue;
+    done.kind = views::SegueKind::Unwind;
+    done.unwindAction = TopicsSavedViewController::DoneAction;
+    views::Storyboard::registerSegue(storyboard, SlidingActionMenuViewController::kTopicsSavedScene, done);
     views::Storyboard::registerScene(ImageAndTitleChooserViewController::kStoryboard,
                                      ImageAndTitleChooserViewController::kSceneIdentifier,
                                      [] { return std::make_shared<ImageAndTitleChooserViewController>(); });

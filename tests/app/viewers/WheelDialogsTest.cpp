@@ -18,6 +18,7 @@
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuButton.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/TopicsSavedViewController.h"
 #include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "views/ImageView.h"
 #include "views/AnimationEngine.h"
@@ -204,16 +205,17 @@ TEST_F(WheelDialogsTest, AddMenuCountsItsRowsAndSavesATopic) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url.path(), "/Vello/createtopic/session-1234/" + *selected->urlRepresentation() + "/(no%20title)/-/Saved");
     EXPECT_EQ(updates, 1);
-    // Saved: a confirmation names the topic, and leaving it closes the sheet.
-    auto& alerts = device::AlertPresenter::shared();
-    ASSERT_TRUE(alerts.current());
-    EXPECT_EQ(alerts.current()->title, "Topic saved");
-    EXPECT_EQ(alerts.current()->message, "\u201c(no title)\u201d is among your saved topics.");
+    // Saved: the saved-topic screen names the topic over the sheet, and leaving it closes both.
+    settle();
     EXPECT_EQ(root->presentedViewController(), menu);
-    EXPECT_TRUE(alerts.chooseAction("Done"));
+    auto saved = std::dynamic_pointer_cast<TopicsSavedViewController>(menu->presentedViewController());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->messageLabel->text(), "\u201c(no title)\u201d is among your saved topics.");
+    render("topic-saved");
+    saved->doneButton->sendActionsForControlEvents(views::ControlEvent::TouchUpInside);
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
-    alerts.reset();
+    EXPECT_EQ(menu->presentedViewController(), nullptr);
 }
 
 TEST_F(WheelDialogsTest, PlaylistDialogOffersAHundredCoversAndLoadsPagesAhead) {
