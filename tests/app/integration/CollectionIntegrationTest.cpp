@@ -145,6 +145,12 @@ TEST_F(CollectionIntegrationTest, TheSampleStoresArriveInTheArchiveOnceEach) {
         if (title == "Stand-up") {
             std::time_t now = std::time(nullptr);
             EXPECT_NEAR(v.get("date").doubleValue(), static_cast<double>(now), 2 * 86400.0);
+            // The calendar's event reads as its time and place, not as the calendar's JSON.
+            EXPECT_EQ(*v.getString("contentType"), "text/plain");
+            EXPECT_EQ(*v.getString("dentContentType"), "application/calendar+json");
+            auto summary = r->summary().value_or("");
+            EXPECT_NE(summary.find(':'), std::string::npos) << summary;  // the hours
+            EXPECT_EQ(summary.find("vevent"), std::string::npos) << summary;
         }
     }
 

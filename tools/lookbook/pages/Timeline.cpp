@@ -74,7 +74,9 @@ void axisPage(lookbook::Stage& stage, double scale, int level, base::Date centre
         if (!t) continue;
         double p = TimelineRulersLayer::positionFromDate(base::Date(*t));
         if (p < top || p > bottom) continue;
-        ++clusters[{subPeriodStart(base::Date(*t), level).timeIntervalSince1970(), backend::filterCategoryOf(record->category())}];
+        auto category = backend::filterCategoryOf(record->category(), record->contentType().value_or(""));
+        if (category.empty()) continue;  // a stay is in no cluster
+        ++clusters[{subPeriodStart(base::Date(*t), level).timeIntervalSince1970(), category}];
     }
     std::vector<murvel::TimelineDiscItemPtr> discs;
     bool left = true;
