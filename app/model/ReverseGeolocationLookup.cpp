@@ -211,7 +211,18 @@ std::optional<base::Dictionary> ReverseGeolocationLookup::specialRegionResult(Co
                                                                               const std::string& language) {
     const auto* region = lookupSpecialRegionsWithin(pt1, pt2);
     if (!region || (language != "en" && language != "sv")) return std::nullopt;
-    const std::string& name = language == "sv" ? region->sv : region->en;
+    std::string name = language == "sv" ? region->sv : region->en;
+    // A rectangle that also covers a region lying wholly apart from the first (the world map: EMEA and an
+    // American region) is not that first region alone: it is named by both.
+    auto apart = [](const Bounds& a, const Bounds& b) {
+        return std::abs(a.centerLat - b.centerLat) * 2 >= a.deltaLat + b.deltaLat ||
+               std::abs(a.centerLong - b.centerLong) * 2 >= a.deltaLong + b.deltaLong;
+    };
+    for (const auto& other : specialRegions()) {
+        if (!checkIfBoundsEnclosed(other.innerBounds, pt1, pt2) || !apart(region->innerBounds, other.innerBounds)) continue;
+        name += (language == "sv" ? " och " : " and ") + (language == "sv" ? other.sv : other.en);
+        break;
+    }
     return base::Dictionary{{"display_name", name}, {"address", base::Dictionary{{"region", name}}}};
 }
 

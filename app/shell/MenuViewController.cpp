@@ -61,7 +61,7 @@ void MenuViewController::loadView() {
     scrollView = scrollView_;
 
     double width = root->bounds().width() - 60 - ButtonLeft;  // the open menu leaves 60 points of the front
-    double y = 80;
+    double y = HeaderTop;
     auto title = std::make_shared<views::Label>();
     title->setText("MURVEL");
     title->setFont(gfx::Font("ProximaNova-Bold", 22));

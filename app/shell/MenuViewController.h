@@ -18,6 +18,8 @@ public:
     static constexpr const char* AppsSegue = "AppsSegue";
     static constexpr const char* StatisticsSegue = "StatisticsSegue";
     static constexpr const char* PinmarksSegue = "PinmarksSegue";
+    // Where the menu's header (its title) begins, below the status area and a message banner's card.
+    static constexpr double HeaderTop = 80;
 
     MenuViewController();
     ~MenuViewController() override;

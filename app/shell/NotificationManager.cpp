@@ -16,7 +16,6 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ConstraintHelper.h"
 #include "shell/FloatingNotificationView.h"
-#include "shell/WheelsMenuViewController.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
@@ -356,10 +355,7 @@ void NotificationManager::showPrivateBannerWithTitle(const std::string& title, c
     });
 }
 
-double NotificationManager::bannerRestingY() {
-    return WheelsMenuViewController::StatusPlateHeight + WheelsMenuViewController::TopBarHeight -
-           FloatingNotificationView::CardInset;
-}
+double NotificationManager::bannerRestingY() { return 0; }
 
 // --- Remote and local notifications ---
 

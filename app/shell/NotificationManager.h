@@ -78,8 +78,8 @@ public:
     void showPrivateBannerWithData(const base::Dictionary& message, long count);
     void showPrivateBannerWithTitle(const std::string& title, const std::string& body, std::int32_t icon,
                                     const base::Value& messageId, long count);
-    // Where a banner comes to rest in its host: its card just below the top bar, whose burger and buttons
-    // stay in reach while the banner waits for its tap.
+    // Where a banner comes to rest in its host: at its top edge, over the status area and the bars (of the
+    // side menu too, when it is open) rather than over the content below them, until it is tapped away.
     static double bannerRestingY();
     void doSystemLocalNotificationWithData(const base::Dictionary& payload, long badge);
     // A badge of -1 leaves the icon's badge as it is.

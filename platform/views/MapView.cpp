@@ -527,6 +527,21 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& 
             View::animate(0.4, 0, AnimationOptions{}, [pin, end] { pin->setCenter(end); });
         }
     }
+    if (!annotations.empty()) replaceLabels();
+}
+
+std::vector<gfx::Rect> MapView::shownLabelFrames() const {
+    std::vector<gfx::Rect> frames;
+    for (const auto* layer : shownLabels_) frames.push_back({layer->position(), layer->bounds().size});
+    return frames;
+}
+
+void MapView::replaceLabels() {
+    if (!tilePlane_ || bounds().isEmpty()) return;
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    placeLabels(labelsPlaced_);
+    Transaction::commit();
 }
 
 void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
@@ -546,6 +561,7 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>
         auto& queue = reusable_[view->reuseIdentifier()];
         if (queue.size() < 64 && !view->reuseIdentifier().empty()) queue.push_back(view);
     }
+    if (!annotations.empty()) replaceLabels();
 }
 
 std::shared_ptr<MapAnnotationView> MapView::viewForAnnotation(const std::shared_ptr<MapAnnotation>& annotation) const {
@@ -727,12 +743,25 @@ void MapView::updateMapLayers() {
 
 void MapView::placeLabels(bool showsLabels) {
     ++layerUse_;
+    labelsPlaced_ = showsLabels;
     std::vector<LabelLayer*> shown;
     if (showsLabels) {
         const auto& data = MapData::shared();
         gfx::Rect bounds = this->bounds();
         auto& taken = takenLabelRects_;
         taken.clear();
+        // Names go where no annotation is drawn, so that a marker never hides one: a city's name moves to the
+        // other side of its point, or is left out. An annotation's picture may reach past its bounds.
+        for (const auto& annotation : annotations_) {
+            auto found = views_.find(annotation.get());
+            if (found == views_.end() || found->second->isHidden() || found->second->alpha() < 0.01) continue;
+            const View& marker = *found->second;
+            gfx::Point origin{marker.center().x - marker.bounds().width() / 2, marker.center().y - marker.bounds().height() / 2};
+            gfx::Rect drawn{origin, marker.bounds().size};
+            for (const auto& part : marker.subviews())
+                if (!part->isHidden()) drawn = drawn.unionWith(part->frame().offsetBy(origin.x, origin.y));
+            taken.push_back(drawn);
+        }
         auto fits = [&](const gfx::Rect& r) {
             if (r.minX() < 2 || r.minY() < 2 || r.maxX() > bounds.width() - 2 || r.maxY() > bounds.height() - 2) return false;
             for (const auto& other : taken)

@@ -222,6 +222,8 @@ public:
     std::size_t cachedTileCount() const { return tiles_.size(); }
     std::size_t shownTileCount() const { return shownTiles_.size(); }
     std::size_t shownLabelCount() const { return shownLabels_.size(); }
+    // Where the names shown stand (a city's with its point), in the map's coordinates.
+    std::vector<gfx::Rect> shownLabelFrames() const;
 
 private:
     friend class MapAnnotationView;
@@ -239,6 +241,8 @@ private:
     // Brings the tile and name layers to the camera: the layers in view placed and shown, the others hidden.
     void updateMapLayers();
     void placeLabels(bool shown);
+    // Places the names again where they stand now (annotations came or went).
+    void replaceLabels();
     std::shared_ptr<gfx::Image> tile(int zoom, long x, long y, double scale);
     void annotationDragged(MapAnnotationView& view, MapDragState newState, MapDragState oldState);
 
@@ -289,6 +293,7 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<LabelLayer>> labelLayers_;
     std::vector<LabelLayer*> shownLabels_;
     std::vector<gfx::Rect> takenLabelRects_;
+    bool labelsPlaced_ = false;  // whether the last placement showed names
     unsigned long layerUse_ = 0;
     double layoutWidth_ = 0;  // the world width the tiles are laid out for
     bool showsLabels_ = true;

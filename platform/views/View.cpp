@@ -404,12 +404,25 @@ std::shared_ptr<View> View::hitTest(gfx::Point point, const Event* event) {
     if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
     if (layer_->blocksInteraction(currentMediaTime())) return nullptr;
     if (!pointInside(point, event)) return nullptr;
-    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
-        auto& sub = *it;
-        gfx::Point local = sub->layer_->pointFromSuperlayer(point);
-        if (auto hit = sub->hitTest(local, event)) return hit;
+    // Front to back as drawn: a higher zPosition draws above, then the later subview above the earlier one.
+    auto tryFromFront = [&](const std::vector<std::shared_ptr<View>>& ordered) -> std::shared_ptr<View> {
+        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+            gfx::Point local = (*it)->layer_->pointFromSuperlayer(point);
+            if (auto hit = (*it)->hitTest(local, event)) return hit;
+        }
+        return nullptr;
+    };
+    bool layered = std::any_of(subviews_.begin(), subviews_.end(), [](auto& sub) { return sub->layer_->zPosition() != 0; });
+    std::shared_ptr<View> hit;
+    if (!layered) {
+        hit = tryFromFront(subviews_);
+    } else {
+        auto ordered = subviews_;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](auto& a, auto& b) { return a->layer_->zPosition() < b->layer_->zPosition(); });
+        hit = tryFromFront(ordered);
     }
-    return shared_from_this();
+    return hit ? hit : shared_from_this();
 }
 
 // Conversions.

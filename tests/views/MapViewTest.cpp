@@ -307,6 +307,35 @@ TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
     EXPECT_EQ(map->shownLabelCount(), 0u);
 }
 
+// Names go where no marker is drawn: a city's name that would run under a marker stands on the other side of
+// its point, or is left out.
+TEST_F(MapViewTest, NamesStayClearOfMarkers) {
+    struct LargeMarkers : MapViewDelegate {
+        std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView&, const std::shared_ptr<MapAnnotation>& a) override {
+            auto marker = std::make_shared<MapAnnotationView>(a, "Large");
+            marker->setBounds({0, 0, 160, 160});
+            return marker;
+        }
+    };
+    auto markers = std::make_shared<LargeMarkers>();
+    map->delegate = markers;
+    map->setRegion({{48.86, 2.35}, {20, 20}}, false);  // Paris in the middle
+    const gfx::Rect marker{195 - 80, 422 - 80, 160, 160};
+    // Names overlapping the marker's square by more than a city's point.
+    auto namesUnder = [&] {
+        std::size_t n = 0;
+        for (const auto& frame : map->shownLabelFrames()) {
+            gfx::Rect overlap = frame.intersection(marker);
+            if (!overlap.isNull() && overlap.width() * overlap.height() > 60) ++n;
+        }
+        return n;
+    };
+    ASSERT_GT(namesUnder(), 0u);
+    map->addAnnotation(std::make_shared<MapPointAnnotation>(map->centerCoordinate()));
+    EXPECT_EQ(namesUnder(), 0u);
+    EXPECT_GT(map->shownLabelCount(), 0u);
+}
+
 // While the map zooms, its tiles are shown stretched rather than drawn again each frame; once it rests they
 // are drawn for the zoom reached, as a map set there at once shows them.
 TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {

@@ -113,6 +113,21 @@ TEST_F(ViewGeometryTest, SubviewOrderFollowsInsertionAndMatchesSublayers) {
     EXPECT_EQ(root->superview(), nullptr);
 }
 
+// A touch goes to the view drawn in front: a higher zPosition before a later place among the subviews.
+TEST_F(ViewGeometryTest, HitTestFollowsTheDrawingOrder) {
+    auto root = View::create({0, 0, 300, 300});
+    auto raised = View::create({0, 0, 200, 200});
+    auto later = View::create({50, 50, 200, 200});
+    root->addSubview(raised);
+    root->addSubview(later);
+    EXPECT_EQ(root->hitTest({100, 100}, nullptr), later);
+    raised->layer()->setZPosition(2);
+    EXPECT_EQ(root->hitTest({100, 100}, nullptr), raised);
+    EXPECT_EQ(root->hitTest({220, 220}, nullptr), later);
+    later->layer()->setZPosition(2);  // equal: the later one, as drawn
+    EXPECT_EQ(root->hitTest({100, 100}, nullptr), later);
+}
+
 TEST_F(ViewGeometryTest, HitTestSkipsHiddenTransparentAndDisabledViews) {
     auto root = View::create({0, 0, 300, 300});
     auto back = View::create({0, 0, 200, 200});

@@ -88,20 +88,6 @@ std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::stri
     return view;
 }
 
-std::shared_ptr<views::Button> closeCross(const gfx::Rect& frame) {
-    auto close = views::Button::create();
-    close->setFrame(frame);
-    // The cross in white on the bar: the icon is the mask of a white square.
-    auto cross = views::View::create({(frame.width() - 24) / 2, (frame.height() - 24) / 2, 24, 24});
-    cross->setBackgroundColor(gfx::Color::white());
-    cross->setUserInteractionEnabled(false);
-    auto mask = std::make_shared<views::ImageView>(gfx::Image::imageNamed("CloseSearchIcon"));
-    mask->setFrame({0, 0, 24, 24});
-    cross->setMaskView(mask);
-    close->addSubview(cross);
-    return close;
-}
-
 std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::string& placeholder) {
     auto field = std::make_shared<TextFieldWithMargins>(frame);
     styleDarkField(*field, placeholder);

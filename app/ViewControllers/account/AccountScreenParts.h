@@ -40,7 +40,6 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
 std::shared_ptr<views::View> row(const gfx::Rect& frame, const std::string& title, const std::string& detail);
 // The same row as a button, with a chevron at the right.
 std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::string& title, const std::string& detail);
-std::shared_ptr<views::Button> closeCross(const gfx::Rect& frame);
 // A text field on a dark box: white text on a light veil, kept 12 points from the field's sides.
 std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::string& placeholder);
 void styleDarkField(TextFieldWithMargins& field, const std::string& placeholder);

@@ -14,6 +14,7 @@
 #include "services/PinCodeInformationManager.h"
 #include "shell/DemoController.h"
 #include "shell/JaxoNavigationBar.h"
+#include "shell/RightRevealButton.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertAction.h"
@@ -76,9 +77,8 @@ void AccountV2ViewController::loadView() {
     bar->setTitle("Account");
     root->addSubview(bar);
     bar->applyLook();
-    auto close = account::closeCross({width - 50, 0, 50, JaxoNavigationBar::Height});
-    close->addTarget(act(&AccountV2ViewController::closeButtonPressed), views::ControlEvent::TouchUpInside);
-    bar->addSubview(close);
+    // The side menu's screens all close the same way: the cross at the right of the bar.
+    bar->addSubview(RightRevealButton::create({width - 50, 0, 50, JaxoNavigationBar::Height}));
 
     const double top = AccountStatusPlate + JaxoNavigationBar::Height;
     contentView_ = views::View::create({0, top, width, root->bounds().height() - top});
@@ -386,11 +386,6 @@ void AccountV2ViewController::animateToMainView() {
     if (!inner) inner = outer;
     if (outer->frontViewPosition() == KpFrontRightFar) outer->revealToggleAnimated(true);
     if (inner->frontViewPosition() != KpFrontHome) inner->revealToggleAnimated(true);
-}
-
-void AccountV2ViewController::closeButtonPressed() {
-    // The screen is the outer container's rear child: closing it shows the side menu again.
-    if (auto* container = revealViewController(this)) container->setFrontViewPosition(KpFrontHome, true);
 }
 
 // --- Demo mode ---

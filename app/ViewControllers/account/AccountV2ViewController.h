@@ -62,7 +62,6 @@ public:
     void logoutButtonPressed();
     void resetPasswordButtonPressed();
     void deleteAccountButtonPressed();
-    void closeButtonPressed();
 
     // Unwind targets.
     void unwindToAccountViewDoLogout();

@@ -3,7 +3,7 @@
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
 #include "model/HTMLColor.h"
-#include "shell/KpRevealViewController.h"
+#include "shell/RightRevealButton.h"
 #include "ui/UnderConstructionView.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
@@ -59,11 +59,8 @@ void PinmarksListViewController::loadView() {
     barTitle_ = listLabel("Pinmarks", gfx::Font("ProximaNova-Bold", 18), gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
-    closeButton_ = views::Button::create();
-    closeButton_->setTitle("Close", views::ControlState::Normal);
-    closeButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    closeButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
-    closeButton_->addTarget([this](views::Control&) { close(); }, views::ControlEvent::TouchUpInside);
+    // The side menu's screens all close the same way: the cross at the right of the bar.
+    closeButton_ = RightRevealButton::create({0, 0, 50, kListBar});
     bar_->addSubview(closeButton_);
 
     pinmarksView_ = views::TableView::create();
@@ -127,7 +124,7 @@ void PinmarksListViewController::viewDidLayoutSubviews() {
     double top = std::max(20.0, view()->safeAreaInsets().top);
     bar_->setFrame({0, 0, b.width(), top + kListBar});
     barTitle_->setFrame({90, top, b.width() - 180, kListBar});
-    closeButton_->setFrame({b.width() - 86, top, 80, kListBar});
+    closeButton_->setFrame({b.width() - 50, top, 50, kListBar});
     double y = bar_->frame().maxY();
     double bottom = std::max(0.0, view()->safeAreaInsets().bottom);
     pinmarksView_->setFrame({0, y, b.width(), b.height() - y});
@@ -172,11 +169,6 @@ void PinmarksListViewController::showList(std::vector<PinmarkPtr> list) {
     pinmarksView_->reloadData();
     addPinmarkView_->setAlpha(1);
     firstTimeAddPinmarkView_->setAlpha(empty ? 1 : 0);
-}
-
-void PinmarksListViewController::close() {
-    if (auto* container = revealViewController(this)) return container->setFrontViewPosition(KpFrontHome, true);
-    if (presentingViewController()) dismiss(true);
 }
 
 int PinmarksListViewController::numberOfRowsInSection(views::TableView&, int) {

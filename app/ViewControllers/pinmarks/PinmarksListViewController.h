@@ -42,7 +42,6 @@ public:
     void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;
 
     void fetch();
-    void close();
 
     const std::optional<std::vector<PinmarkPtr>>& pinmarks() const { return pinmarks_; }
     const std::shared_ptr<views::TableView>& pinmarksView() const { return pinmarksView_; }

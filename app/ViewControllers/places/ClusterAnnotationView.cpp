@@ -196,10 +196,12 @@ void ClusterAnnotationView::setupSubviews() {
     imageView->setUserInteractionEnabled(false);
     gfx::Size size = image ? image->size() : gfx::Size{2 * r, 2 * r};
     imageView->setFrame({0, 0, size.width, size.height});
+    discFrame_ = imageView->frame();
     addSubview(imageView);
     auto button = views::Button::createAs<ClusterButton>();
     button->setTag(ButtonTag);
-    button->setFrame(bounds());
+    // Over the whole disc, which may reach past the bounds.
+    button->setFrame(bounds().unionWith(discFrame_));
     button->setBackgroundColor(gfx::Color::clear());
     button->cluster = cluster;
     button->addTarget([](views::Control& sender) {
@@ -210,6 +212,14 @@ void ClusterAnnotationView::setupSubviews() {
     setTransform(gfx::AffineTransform::makeScale(0.7, 0.7));
     views::View::animateWithSpring(0.5, 0, 0.6, 0.6, views::AnimationOptions{},
                                    [this] { setTransform(gfx::AffineTransform()); });
+}
+
+bool ClusterAnnotationView::pointInside(gfx::Point point, const views::Event*) const {
+    gfx::Rect disc = discFrame_.isEmpty() ? bounds() : discFrame_;
+    double rx = disc.width() / 2, ry = disc.height() / 2;
+    if (rx <= 0 || ry <= 0) return false;
+    double dx = (point.x - disc.midX()) / rx, dy = (point.y - disc.midY()) / ry;
+    return dx * dx + dy * dy <= 1;
 }
 
 void ClusterAnnotationView::updateSubviewsWithImage() {

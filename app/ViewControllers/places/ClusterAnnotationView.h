@@ -40,6 +40,11 @@ public:
 
     PlacesClusterPtr cluster() const { return std::dynamic_pointer_cast<PlacesCluster>(annotation()); }
 
+    // Touches land on the disc as drawn: its picture can be larger than the view's bounds, and the corners of
+    // the bounds outside the circle belong to whatever is drawn below.
+    bool pointInside(gfx::Point point, const views::Event* event) const override;
+    gfx::Rect discFrame() const { return discFrame_; }
+
     // The drawing steps.
     static double radiusForCluster(const PlacesCluster& cluster);
     static double discDiameterForCount(std::int64_t count);
@@ -55,6 +60,8 @@ public:
 
 private:
     void setupSubviews();
+
+    gfx::Rect discFrame_;
 };
 
 }  // namespace murvel

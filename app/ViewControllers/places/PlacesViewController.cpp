@@ -404,12 +404,16 @@ void PlacesViewController::longPressedCluster(views::GestureRecognizer& recogniz
     if (recognizer.state() != views::GestureState::Began) return;
     ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Places");
     gfx::Point point = recognizer.locationInView(placesView_.get());
+    // The disc drawn in front under the finger: the larger cluster, and of equal ones the later in the list.
     PlacesClusterPtr found;
+    double frontZ = 0;
     for (const auto& annotation : placesView_->annotations()) {
         auto view = std::dynamic_pointer_cast<ClusterAnnotationView>(placesView_->viewForAnnotation(annotation));
-        if (!view) continue;
-        if (view->pointInside(view->convertPointFrom(point, placesView_.get()), nullptr))
-            found = std::dynamic_pointer_cast<PlacesCluster>(annotation);
+        if (!view || !view->pointInside(view->convertPointFrom(point, placesView_.get()), nullptr)) continue;
+        double z = view->layer()->zPosition();
+        if (found && z < frontZ) continue;
+        found = std::dynamic_pointer_cast<PlacesCluster>(annotation);
+        frontZ = z;
     }
     if (found) performActionOnCluster(found);
 }

@@ -10,10 +10,12 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "gfx/ImageCache.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "gfx/TextLayout.h"
 #include "model/HTMLColor.h"
 #include "model/ReverseGeolocationLookup.h"
 #include "net/URL.h"
@@ -96,6 +98,34 @@ std::string trimmedTitle(const std::string& text) {
     if (first == std::string::npos) return "";
     auto last = text.find_last_not_of(" \t\n");
     return text.substr(first, last - first + 1);
+}
+
+// Whether the title takes at most `lines` lines of `width` in the style's current size, no word wider than a line.
+bool titleFitsLines(const CoreTextStyle& style, const std::string& title, double width, std::size_t lines) {
+    gfx::TextLayout layout(title, style.font());
+    layout.setWidth(width);
+    if (layout.lines().size() > lines) return false;
+    std::size_t start = 0;
+    while (start < title.size()) {
+        std::size_t end = title.find(' ', start);
+        if (end == std::string::npos) end = title.size();
+        if (end > start && style.oneLineWidth(std::string_view(title).substr(start, end - start)) > width) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The title cut short with an ellipsis where it does not fit at the size it is drawn in.
+std::string titleCutToFit(const CoreTextStyle& style, const std::string& title, double width, std::size_t lines) {
+    if (titleFitsLines(style, title, width, lines)) return title;
+    std::u16string units = base::utf8ToUtf16(title);
+    while (!units.empty()) {
+        units.pop_back();
+        if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();  // half a pair
+        std::string candidate = trimmedTitle(base::utf16ToUtf8(units)) + "\u2026";
+        if (titleFitsLines(style, candidate, width, lines)) return candidate;
+    }
+    return "\u2026";
 }
 
 void punchNotch(gfx::Context& context, double w, double h) {
@@ -542,6 +572,25 @@ gfx::Rect TopicsDiscItem::titleRect(gfx::Size size, bool oneLine) {
     return oneLine ? gfx::Rect{12, h / 2 - 24, w - 24, 34} : gfx::Rect{12, h / 2 - 34, w - 24, 44};
 }
 
+TopicsDiscItem::DrawnTitle TopicsDiscItem::titleAsDrawn(const std::string& text, gfx::Size size) {
+    size = topicWholePoints(size);
+    DrawnTitle drawn{trimmedTitle(text), largeTopicStyle().initialFontSize(), false};
+    auto& large = largeTopicStyle();
+    drawn.oneLine = large.fitOnOneLine(drawn.text, size.width - 24);
+    gfx::Rect rect = titleRect(size, drawn.oneLine);
+    if (drawn.oneLine) large.changeFontSizeToFitTextOnOneLine(drawn.text, rect);
+    else large.changeFontSizeToFitText(drawn.text, rect);
+    // A long title shrinks no further than the smallest readable size; what does not fit then ends in an
+    // ellipsis.
+    if (large.fontSize() < MinimumTitleSize) {
+        large.changeFontSize(MinimumTitleSize);
+        drawn.text = titleCutToFit(large, drawn.text, rect.width(), drawn.oneLine ? 1 : 2);
+    }
+    drawn.fontSize = large.fontSize();
+    large.resetFontSize();
+    return drawn;
+}
+
 std::shared_ptr<gfx::Image> TopicsDiscItem::createInfoDiscWithTitle(const std::string& text, std::int64_t,
                                                                     gfx::Size size) const {
     size = topicWholePoints(size);
@@ -549,14 +598,13 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createInfoDiscWithTitle(const std::s
     gfx::BitmapContext context(size, topicDiscScale());
     if (!context.isValid()) return nullptr;
     context.setShadow({0, 0}, 5, gfx::Color::fromWhite(0, 1.0 / 3));
-    std::string title = trimmedTitle(text);
-    auto& large = largeTopicStyle();
-    bool oneLine = large.fitOnOneLine(title, w - 24);
+    auto drawn = titleAsDrawn(text, size);
+    bool oneLine = drawn.oneLine;
     gfx::Rect rect = titleRect(size, oneLine);
-    if (oneLine) large.changeFontSizeToFitTextOnOneLine(title, rect);
-    else large.changeFontSizeToFitText(title, rect);
-    if (oneLine) large.drawText(title, gfx::Color::white(), rect, context);
-    else large.drawMultiLineText(title, gfx::Color::white(), rect, 18, context);
+    auto& large = largeTopicStyle();
+    large.changeFontSize(drawn.fontSize);
+    if (oneLine) large.drawText(drawn.text, gfx::Color::white(), rect, context);
+    else large.drawMultiLineText(drawn.text, gfx::Color::white(), rect, 18, context);
     large.resetFontSize();
     // Separator, in screen coordinates (origin top left).
     double e = std::round(w / 10);

@@ -111,6 +111,18 @@ public:
     std::shared_ptr<gfx::Image> renderPhotoCollage(gfx::Size size) const;
     // Where a one-line and a wrapped title are drawn in an information disc of `size`.
     static gfx::Rect titleRect(gfx::Size size, bool oneLine);
+    // The smallest size a title is shrunk to: a month and year ("September 2023") still fits one line of
+    // the disc whole, and on an outer disc at the canvas's resting zoom it is still read (a long title
+    // shrank as far as 4 points before).
+    static constexpr double MinimumTitleSize = 14;
+    // The title as the information disc of `size` draws it: the text (cut short where it does not fit at the
+    // smallest size), the font size and whether it stands on one line.
+    struct DrawnTitle {
+        std::string text;
+        double fontSize;
+        bool oneLine;
+    };
+    static DrawnTitle titleAsDrawn(const std::string& title, gfx::Size size);
     static bool titleFitsOnOneLine(const std::string& title, double width);
     void updateProvidersAnimated();
     void updateTitleAnimated();

@@ -481,8 +481,10 @@ void TopicsViewController::selectStateChanged(const TopicsDiscItemPtr&) {
 }
 
 bool TopicsViewController::multiSelectButtonIsEnabled(long index) {
-    if (index == 0 || index == 1) return selectedItems_ == 1;
-    if (index == 2) return currentCategory_ == Discover && selectedItems_ > 0;
+    // Edit works on one topic; the star saves any number of topics found under "Discover" (a saved topic is
+    // saved already); delete removes any number of topics from either category.
+    if (index == 0) return selectedItems_ == 1;
+    if (index == 1) return currentCategory_ == Discover && selectedItems_ > 0;
     return selectedItems_ > 0;
 }
 

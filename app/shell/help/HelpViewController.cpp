@@ -16,6 +16,7 @@
 #include "shell/ContainerSegues.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/KpRevealViewController.h"
+#include "shell/RightRevealButton.h"
 #include "shell/help/HelpConfirmTooltipsViewController.h"
 #include "shell/help/HelpViewButton.h"
 #include "shell/help/MurvelWebPageViewController.h"
@@ -125,19 +126,8 @@ void HelpViewController::loadView() {
     bar->setTitle("Help");
     root->addSubview(bar);
     bar->applyLook();
-    auto close = views::Button::create();
-    close->setFrame({width - 50, 0, 50, JaxoNavigationBar::Height});
-    // The cross in white on the bar: the icon is the mask of a white square.
-    auto cross = views::View::create({13, 13, 24, 24});
-    cross->setBackgroundColor(gfx::Color::white());
-    cross->setUserInteractionEnabled(false);
-    auto crossMask = std::make_shared<views::ImageView>(gfx::Image::imageNamed("CloseSearchIcon"));
-    crossMask->setFrame({0, 0, 24, 24});
-    cross->setMaskView(crossMask);
-    close->addSubview(cross);
-    close->addAction("closeButtonPressed:", this, views::ControlEvent::TouchUpInside);
-    setAction("closeButtonPressed:", [this](views::Responder*) { closeButtonPressed(); });
-    bar->addSubview(close);
+    // The side menu's screens all close the same way: the cross at the right of the bar.
+    bar->addSubview(RightRevealButton::create({width - 50, 0, 50, JaxoNavigationBar::Height}));
 
     const double top = HelpStatusPlate + JaxoNavigationBar::Height;
     contentView_ = views::View::create({0, top, width, root->bounds().height() - top});
@@ -261,11 +251,6 @@ void HelpViewController::prepareForSegue(views::StoryboardSegue& segue, views::R
         page->showUrl = base::Settings::shared().string("helpWebPageURL");
         page->useLightTopbar = true;
     }
-}
-
-void HelpViewController::closeButtonPressed() {
-    // The help screen is the outer container's rear child: closing it shows the side menu again.
-    if (auto* container = revealViewController(this)) container->setFrontViewPosition(KpFrontHome, true);
 }
 
 // The video list.

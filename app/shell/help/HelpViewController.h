@@ -71,7 +71,6 @@ public:
     void showIntroScreensButtonPressed();
     void restartAllHintsButtonPressed();
     void sendErrorReport();
-    void closeButtonPressed();
     void deviceOrientationChanged();
 
     // Outlets and state.

@@ -13,6 +13,9 @@
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
+#include "ViewControllers/pinmarks/PinmarksSetup.h"
+#include "ViewControllers/settings/SettingsSetup.h"
+#include "shell/RightRevealButton.h"
 #include "views/NavigationController.h"
 #include "views/Switch.h"
 
@@ -62,6 +65,44 @@ protected:
 
     SideMenuNavigation app;
 };
+
+// Every screen of the side menu closes one way: the cross at the right of its bar, which brings the menu back.
+TEST_F(AccountNavigationTest, EverySideMenuScreenClosesWithTheCrossOfItsBar) {
+    installSettingsScreens();
+    installPinmarkScreens();
+    // The screens' own requests answered empty: an error alert over a screen would take the tap.
+    fake->setFallback(support::FakeTransport::answer(200, "[]"));
+    for (const char* entry : {"Account", "Settings", "Apps", "Statistics", "Pinmarks", "Help"}) {
+        SCOPED_TRACE(entry);
+        auto screen = app.openFromSideMenu(entry);
+        ASSERT_TRUE(screen);
+        runUntilIdle();
+        advance(1);
+        std::vector<std::shared_ptr<views::View>> crosses, closeTitled;
+        std::function<void(const std::shared_ptr<views::View>&)> walk = [&](const std::shared_ptr<views::View>& v) {
+            if (std::dynamic_pointer_cast<RightRevealButton>(v)) crosses.push_back(v);
+            if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == "Close") closeTitled.push_back(v);
+            for (const auto& sub : v->subviews()) walk(sub);
+        };
+        walk(screen->view());
+        ASSERT_EQ(crosses.size(), 1u);
+        EXPECT_TRUE(closeTitled.empty());
+        // At the bar's right end.
+        gfx::Rect at = crosses[0]->convertRectTo(crosses[0]->bounds(), nullptr);
+        EXPECT_NEAR(at.maxX(), window->bounds().width(), 1);
+        EXPECT_LT(at.minY(), 120);
+        tap(*crosses[0]);
+        runUntilIdle();
+        advance(1);
+        EXPECT_EQ(app.outer->frontViewPosition(), KpFrontHome);
+        // The menu is open behind it: closed again before the next entry is opened.
+        auto inner = std::dynamic_pointer_cast<KpRevealViewController>(app.outer->frontViewController());
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(inner->frontViewPosition(), KpFrontRight);
+        inner->revealToggleAnimated(true);
+        advance(1);
+    }
+}
 
 TEST_F(AccountNavigationTest, TheSwitchSetsAPinOnlyThroughTheSetPinScreenAndChangePinReplacesIt) {
     auto screen = openAccount();

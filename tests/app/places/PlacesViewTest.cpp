@@ -300,5 +300,46 @@ TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
     EXPECT_TRUE(region->dentFilter()->regionFilter());
 }
 
+// Touches go to the disc drawn in front: in a stack the larger cluster, even when the smaller one came later
+// from a newer answer; a large disc's picture reaches past its view's bounds and takes touches there too; the
+// bounds' corners outside the circle belong to the map.
+TEST_F(PlacesViewTest, TouchesLandOnTheDiscDrawnInFront) {
+    clusterBody = R"({"dentClusters":[{"category":"media","count":1000,"location":{"latitude":59.33,"longitude":18.07},
+        "filter":{"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":1,"longitudeSpan":1}}]})";
+    screen->fetchClusters();
+    settle();
+    ASSERT_EQ(clustersOnMap().size(), 1u);
+    auto large = clustersOnMap()[0];
+    clusterBody = R"({"dentClusters":[{"category":"event","count":3,"location":{"latitude":59.33,"longitude":18.07},
+        "filter":{"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":1,"longitudeSpan":1}},
+        {"category":"media","count":1000,"location":{"latitude":59.33,"longitude":18.07},
+        "filter":{"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":1,"longitudeSpan":1}}]})";
+    screen->fetchClusters();
+    settle();
+    ASSERT_EQ(clustersOnMap().size(), 2u);
+    auto small = clustersOnMap()[1];
+    ASSERT_EQ(small->count, 3);  // added after the large one: the later subview
+    auto largeView = std::dynamic_pointer_cast<ClusterAnnotationView>(screen->placesView()->viewForAnnotation(large));
+    auto smallView = std::dynamic_pointer_cast<ClusterAnnotationView>(screen->placesView()->viewForAnnotation(small));
+    ASSERT_TRUE(largeView && smallView);
+    auto clusterAt = [&](gfx::Point inLarge) -> std::shared_ptr<DentCluster> {
+        auto hit = window->hitTest(largeView->convertPointTo(inLarge, nullptr), nullptr);
+        auto* button = dynamic_cast<ClusterButton*>(hit.get());
+        return button ? button->cluster : nullptr;
+    };
+    gfx::Rect disc = largeView->discFrame();
+    ASSERT_GT(disc.width(), largeView->bounds().width());
+    struct Case {
+        const char* where;
+        gfx::Point point;
+        std::shared_ptr<DentCluster> expected;
+    } cases[] = {
+        {"the middle of the stack", smallView->convertPointTo(smallView->bounds().center(), largeView.get()), large},
+        {"the disc past the bounds", {disc.maxX() - 4, disc.midY()}, large},
+        {"the bounds' corner outside the circle", {1, 1}, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clusterAt(c.point), c.expected) << c.where;
+}
+
 }  // namespace
 }  // namespace murvel

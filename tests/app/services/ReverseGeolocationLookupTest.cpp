@@ -194,6 +194,9 @@ TEST_F(ReverseGeolocationLookupTest, BuiltInRegionsAreNamedWithoutARequestInEngl
         {{20, -30}, {80, 60}, "de_DE", std::nullopt},
         {{80, 60}, {20, -30}, "en_GB", std::nullopt},  // north-east corner first covers nothing
         {{-30, -20}, {85, 70}, "en_GB", "EMEA"},       // covers Europe too; EMEA is tried first
+        // The world map covers regions apart from EMEA too: it is not EMEA alone.
+        {{-85, -180}, {85, 180}, "en_GB", "EMEA and America"},
+        {{-70, -105}, {85, 100}, "sv_SE", "EMEA och Sydamerika"},
         {{10, 30}, {45, 60}, "sv_SE", "Mellanöstern"},
         {{50, 0}, {75, 30}, "en_GB", "Scandinavia"},
     };

@@ -13,7 +13,7 @@
 #include "device/UserNotificationCenter.h"
 #include "shell/FloatingNotificationView.h"
 #include "shell/NotificationManager.h"
-#include "shell/WheelsMenuViewController.h"
+#include "shell/MenuViewController.h"
 #include "support/TempAppFolder.h"
 #include "Vello/CredentialsHelper.h"
 #include "views/Application.h"
@@ -134,12 +134,12 @@ TEST_F(NotificationManagerTest, TheOldestUnreadMessageShowsFirstAndTheNextAfterI
     EXPECT_EQ(banner->bodyLabel->text(), "3 items collected.");
     EXPECT_EQ(banner->notificationIcon(), FloatingNotificationView::Party);
     EXPECT_EQ(banner->superview(), host);
-    // Its card rests just below the top bar (status plate and bar), whose burger it would otherwise cover; a
-    // later layout of the host (another screen opening) leaves it there.
+    // It rests at the host's top edge, its card above the side menu's header; a later layout of the host
+    // (another screen opening) leaves it there.
     host->setNeedsLayout();
     host->layoutIfNeeded();
-    EXPECT_DOUBLE_EQ(banner->frame().y() + banner->shadowView->frame().y(),
-                     WheelsMenuViewController::StatusPlateHeight + WheelsMenuViewController::TopBarHeight);
+    EXPECT_DOUBLE_EQ(banner->frame().y(), 0);
+    EXPECT_LE(banner->shadowView->frame().maxY(), MenuViewController::HeaderTop);
     EXPECT_DOUBLE_EQ(banner->frame().width(), 390);
     EXPECT_TRUE(marked().empty());  // no time-out: it waits for the tap
     std::filesystem::create_directories("/tmp/notify");

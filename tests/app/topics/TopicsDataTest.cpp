@@ -261,6 +261,36 @@ TEST(TopicsTexts, LimitsAndMessages) {
     EXPECT_EQ(TopicsViewController::failureMessage(false, 2), "Failed to save 2 topics");
 }
 
+// Titles shrink to fit their disc, but never below the smallest size; what does not fit then ends in "…".
+TEST(TopicsTexts, TitlesShrinkNoFurtherThanTheSmallestSize) {
+    const gfx::Size disc{135, 135};
+    struct Case {
+        std::string title;
+        bool whole;  // drawn uncut
+    } cases[] = {
+        {"Family", true},
+        {"Calendar of December 2022", true},
+        {"A busy week in September 2023", true},
+        {"Photos of the summer holiday with the whole family in the mountains of Northern Italy, July 2023", false},
+        {"Donaudampfschifffahrtsgesellschaftskapitänswitwe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto drawn = TopicsDiscItem::titleAsDrawn(c.title, disc);
+        EXPECT_GE(drawn.fontSize, TopicsDiscItem::MinimumTitleSize);
+        EXPECT_LE(drawn.fontSize, 19);
+        if (c.whole) {
+            EXPECT_EQ(drawn.text, c.title);
+        } else {
+            ASSERT_GE(drawn.text.size(), 3u);
+            EXPECT_EQ(drawn.text.substr(drawn.text.size() - 3), "\u2026");
+            EXPECT_EQ(drawn.fontSize, TopicsDiscItem::MinimumTitleSize);
+            EXPECT_LT(drawn.text.size(), c.title.size());
+        }
+    }
+    EXPECT_EQ(TopicsDiscItem::titleAsDrawn("  Family ", disc).fontSize, 19);
+}
+
 class TopicsViewTest : public TopicsDataTest {
 protected:
     void SetUp() override {
@@ -361,10 +391,13 @@ TEST_F(TopicsViewTest, SelectionButtonsAndAFailedDeletion) {
     EXPECT_TRUE(topics[0]->isSelected());
     EXPECT_EQ(topics[0]->selectIcon->alpha(), 1);
     EXPECT_EQ(controller->getMultiSelectCount(), 1);
+    // Edit (0) takes one topic; the star (1) and delete (2) take any number.
     EXPECT_TRUE(controller->multiSelectButtonIsEnabled(0));
+    EXPECT_TRUE(controller->multiSelectButtonIsEnabled(1));
+    EXPECT_TRUE(controller->multiSelectButtonIsEnabled(2));
     topics[1]->buttonPressed();
     EXPECT_FALSE(controller->multiSelectButtonIsEnabled(0));
-    EXPECT_FALSE(controller->multiSelectButtonIsEnabled(1));
+    EXPECT_TRUE(controller->multiSelectButtonIsEnabled(1));
     EXPECT_TRUE(controller->multiSelectButtonIsEnabled(2));
     EXPECT_TRUE(controller->multiSelectButtonIsEnabled(3));
 
@@ -392,14 +425,17 @@ TEST_F(TopicsViewTest, SelectionButtonsAndAFailedDeletion) {
 TEST_F(TopicsViewTest, ConfirmationBoxesCancelAndConfirm) {
     struct Case {
         bool deleting;
+        bool inSaved;  // the topics are chosen under "Saved"
         std::vector<std::string> failing;
         std::string message, confirm, hint;
         std::size_t discoverLeft, savedAfter;
     };
     const Case cases[] = {
-        {true, {"b"}, "Are you sure you want to permanently delete 2 topics?", "Delete", "Failed to delete one topic", 1, 0},
-        {false, {"a", "b"}, "Save 2 selected topics?", "Save", "Failed to save 2 topics", 2, 0},
-        {false, {}, "Save 2 selected topics?", "Save", "", 0, 2},
+        {true, false, {"b"}, "Are you sure you want to permanently delete 2 topics?", "Delete", "Failed to delete one topic", 1, 0},
+        {false, false, {"a", "b"}, "Save 2 selected topics?", "Save", "Failed to save 2 topics", 2, 0},
+        {false, false, {}, "Save 2 selected topics?", "Save", "", 0, 2},
+        // Saved topics can be deleted, and are not offered for saving again.
+        {true, true, {}, "Are you sure you want to permanently delete 2 topics?", "Delete", "", 2, 0},
     };
     views::TestDriver driver(window);
     for (const auto& c : cases) {
@@ -412,11 +448,18 @@ TEST_F(TopicsViewTest, ConfirmationBoxesCancelAndConfirm) {
         appear();
         advance(0.4);
         settle();
-        auto topics = controller->topicsForCategory("Discover");
+        if (c.inSaved) {
+            controller->subMenuItemSelected(1);
+            advance(0.4);
+            settle();
+        }
+        auto topics = controller->topicsForCategory(c.inSaved ? "Saved" : "Discover");
         ASSERT_EQ(topics.size(), 2u);
         controller->multiSelectActivation(true);
         for (const auto& t : topics) t->buttonPressed();
         ASSERT_EQ(controller->getMultiSelectCount(), 2);
+        EXPECT_EQ(controller->multiSelectButtonIsEnabled(1), !c.inSaved);
+        EXPECT_TRUE(controller->multiSelectButtonIsEnabled(2));
 
         auto open = [&] {
             if (c.deleting) controller->multiSelectDeleteButtonPressed();

@@ -26,6 +26,26 @@ void placesPage(lookbook::Stage& stage, std::optional<views::MapRegion> region) 
     }
 }
 
+// A tap on a cluster drills down to its feed; the back button returns to the map as it was left.
+lookbook::Page back("places-back", "The places view after a cluster's feed and the back button: the area left",
+                    [](lookbook::Stage& stage) {
+                        lookbook::BackendShell shell(stage, [] { murvel::installPlaces(); });
+                        auto root = shell.root();
+                        if (!root) return;
+                        root->showPlacesView();
+                        stage.advance(3);
+                        auto places = std::dynamic_pointer_cast<murvel::PlacesViewController>(root->activeViewController());
+                        if (!places) return;
+                        for (const auto& annotation : places->placesView()->annotations())
+                            if (auto cluster = std::dynamic_pointer_cast<murvel::PlacesCluster>(annotation)) {
+                                root->pushNewPrimaryView("feed", cluster->clusterFilter());
+                                break;
+                            }
+                        stage.advance(3);
+                        root->popPrimaryView();
+                        stage.advance(3);
+                    });
+
 lookbook::Page world("places", "The places view on the world map with the sample archive's clusters",
                      [](lookbook::Stage& stage) { placesPage(stage, std::nullopt); });
 lookbook::Page country("places-country", "The places view zoomed to Sweden: stacked discs on the country's cities",

@@ -4,6 +4,7 @@
 #include "LookBook.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
+#include "shell/KpRevealViewController.h"
 #include "shell/MainStoryboard.h"
 #include "shell/NotificationManager.h"
 #include "views/Storyboard.h"
@@ -21,20 +22,27 @@ std::shared_ptr<views::View> shellForMessages(lookbook::Stage& stage) {
     return root->view();
 }
 
+// The "While you were away" banner over the shell, with the side menu closed or open.
+void showBanner(lookbook::Stage& stage, bool menuOpen) {
+    auto container = shellForMessages(stage);
+    if (menuOpen)
+        if (auto outer = std::dynamic_pointer_cast<murvel::KpRevealViewController>(stage.window->rootViewController()))
+            if (auto inner = std::dynamic_pointer_cast<murvel::KpRevealViewController>(outer->frontViewController()))
+                inner->revealToggleAnimated(false);
+    static std::shared_ptr<murvel::NotificationManager> messages;
+    messages = murvel::NotificationManager::make();
+    messages->registerForNotificationDestination(container);
+    auto texts = murvel::NotificationManager::translateMessageTypeToInsideAppTitleAndBody(
+        "newdatatoday", base::Dictionary{{"counters", base::Dictionary{{"photo", 12}, {"mail", 3}, {"note", 1}}}});
+    messages->showPrivateBannerWithTitle(texts->title, texts->body, texts->icon, base::Value(), 1);
+    stage.advance(1);
+    views::Storyboard::clearRegistry();
+}
+
 lookbook::Page messageBanner("shell-message-banner", "A backend message shown as a banner over the shell",
-                             [](lookbook::Stage& stage) {
-                                 auto container = shellForMessages(stage);
-                                 static std::shared_ptr<murvel::NotificationManager> messages;
-                                 messages = murvel::NotificationManager::make();
-                                 messages->registerForNotificationDestination(container);
-                                 auto texts = murvel::NotificationManager::translateMessageTypeToInsideAppTitleAndBody(
-                                     "newdatatoday",
-                                     base::Dictionary{{"counters", base::Dictionary{{"photo", 12}, {"mail", 3}, {"note", 1}}}});
-                                 messages->showPrivateBannerWithTitle(texts->title, texts->body, texts->icon,
-                                                                      base::Value(), 1);
-                                 stage.advance(1);
-                                 views::Storyboard::clearRegistry();
-                             });
+                             [](lookbook::Stage& stage) { showBanner(stage, false); });
+lookbook::Page menuBanner("shell-menu-message-banner", "A backend message shown as a banner over the open side menu",
+                          [](lookbook::Stage& stage) { showBanner(stage, true); });
 
 lookbook::Page noticeStrip("shell-notice-strip", "The notice strip open under the bars", [](lookbook::Stage& stage) {
     shellForMessages(stage);

@@ -41,6 +41,19 @@ lookbook::Page saved("topics-saved", "The topics view on \"Saved\"", [](lookbook
     stage.advance(6);
 });
 
+lookbook::Page selectTwo("topics-select-two", "Two topics of \"Discover\" selected: the bar's star and delete take both",
+                         [](lookbook::Stage& stage) {
+                             lookbook::BackendShell shell(stage, install);
+                             auto topics = openTopics(shell, stage);
+                             auto root = shell.root();
+                             if (!topics || !root) return;
+                             root->multiSelectButtonPressed();
+                             stage.advance(1);
+                             auto items = topics->topicsForCategory("Discover");
+                             for (std::size_t i = 0; i < std::min<std::size_t>(2, items.size()); ++i) items[i]->buttonPressed();
+                             stage.advance(1);
+                         });
+
 lookbook::Page flip("topics-card-flip", "A topic of a map area turning its card over to its place name",
                     [](lookbook::Stage& stage) {
     lookbook::BackendShell shell(stage, install);
