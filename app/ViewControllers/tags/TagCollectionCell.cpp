@@ -101,21 +101,32 @@ gfx::Font TagCollectionCell::fittingNameFont(const std::string& text, const gfx:
     std::vector<std::string> words;
     std::istringstream split(text);
     for (std::string word; split >> word;) words.push_back(word);
-    for (double size = font.pointSize(); size > MinimumNameSize; size -= 0.5) {
-        gfx::Font candidate = font.withSize(size);
-        bool wordsFit = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-            return gfx::TextLayout::measure(word, candidate).width <= box.width;
-        });
-        if (!wordsFit) continue;
+    auto fits = [&](double size) {
+        const gfx::Font candidate = font.withSize(size);
+        for (const auto& word : words)
+            if (gfx::TextLayout::measure(word, candidate).width > box.width) return false;
         // Wrapped at words only (each fits a line), within the lines the box holds.
         const gfx::Size wrapped = gfx::TextLayout::measure(text, candidate, box.width);
-        if (wrapped.height <= box.height && wrapped.height <= NameLines * candidate.lineHeight() + 0.5) return candidate;
+        return wrapped.height <= box.height && wrapped.height <= NameLines * candidate.lineHeight() + 0.5;
+    };
+    if (fits(font.pointSize())) return font;
+    // Half-point steps between the minimum and the full size; what fits at one size fits at every smaller one.
+    int low = 0, high = static_cast<int>((font.pointSize() - MinimumNameSize) * 2);  // steps below full size
+    if (high <= 0 || !fits(font.pointSize() - high * 0.5)) return font.withSize(MinimumNameSize);
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        if (fits(font.pointSize() - middle * 0.5)) high = middle;
+        else low = middle;
     }
-    return font.withSize(MinimumNameSize);
+    return font.withSize(font.pointSize() - high * 0.5);
 }
 
 void TagCollectionCell::fitName() {
     if (!name_ || name_->bounds().isEmpty()) return;
+    // Measuring is dear, and a cell is laid out on every frame of a pinch: fit again only when something changed.
+    FittedName now{name_->text(), nameFont_.name(), nameFont_.pointSize(), name_->bounds().size};
+    if (now == fitted_) return;
+    fitted_ = now;
     name_->setFont(fittingNameFont(name_->text(), nameFont_, name_->bounds().size));
 }
 

@@ -62,6 +62,13 @@ private:
     void build();
     void fitName();
     gfx::Font nameFont_;
+    struct FittedName {
+        std::string text, fontName;
+        double fontSize = 0;
+        gfx::Size box;
+        bool operator==(const FittedName&) const = default;
+    };
+    FittedName fitted_;
     std::shared_ptr<views::ImageView> image_;
     std::shared_ptr<views::Label> name_;
     std::shared_ptr<LetterDiscView> initials_;

@@ -187,7 +187,8 @@ void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomT
         timelineView_->setDirectPosition(place->position, true);
         return;
     }
-    fetchTimespan(false);
+    // A span still asked for to place the axis bounds it too when it comes.
+    if (!doPositioning_) fetchTimespan(false);
     timelineView_->reloadContent();
 }
 
