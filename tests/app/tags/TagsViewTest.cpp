@@ -390,7 +390,9 @@ TEST(TagCells, NamesFitTheCellWhole) {
         const gfx::Size wrapped = gfx::TextLayout::measure(text, font, width);
         EXPECT_LE(wrapped.height, name.bounds().height());
         EXPECT_LE(wrapped.height, TagCollectionCell::NameLines * font.lineHeight() + 0.5);
-        if (std::string(text) == "picnic") EXPECT_EQ(font.pointSize(), 16);
+        if (std::string(text) == "picnic") {
+            EXPECT_EQ(font.pointSize(), 16);
+        }
         EXPECT_GT(font.pointSize(), TagCollectionCell::MinimumNameSize);
     }
     // Laid out larger (a pinch), a name gets its room back.
