@@ -309,9 +309,14 @@ void WheelsMenuViewController::resetTopPartMovement() {
     setTopBarsState(1);
 }
 
+double WheelsMenuViewController::barsBottom() const {
+    const double plate = topStatusBarPlateView_->bounds().height();
+    const double below = plate + 105 + topBarOffset_ + subMenuOffset_;
+    return topStatusBarPlateView_->alpha() > 0 ? std::max(below, plate) : below;
+}
+
 void WheelsMenuViewController::updateInsets() {
-    double top = topStatusBarPlateView_->bounds().height() + 105 + topBarOffset_ + subMenuOffset_ +
-                 noticesView_->bounds().height() + dentFiltersView_->bounds().height();
+    double top = barsBottom() + noticesView_->bounds().height() + dentFiltersView_->bounds().height();
     if (top == lastTopInset) return;
     if (activeViewController_) activeViewController_->setContentInset({top, 0, mainMenuView_->bounds().height(), 0});
     view()->layoutIfNeeded();

@@ -192,7 +192,7 @@ void WheelsMenuViewController::layoutScene() {
     double y = P + TopBarHeight + topBarOffset_ + subMenuOffset_ + SubMenuSpan - SubMenuHeight;
     subMenuView_->setFrame({0, y, W, SubMenuHeight});
     subMenuShadowView_->setFrame({0, y + SubMenuHeight, W, 2});
-    y += SubMenuHeight;
+    y = barsBottom();
     // The strip's own constraint says how far it is open.
     double noticesHeight = noticesView_->noticeConstraint->constant();
     noticesView_->setFrame({0, y, W, noticesHeight});

@@ -194,6 +194,10 @@ public:
     static double topBarsState();
     void resetTopPartMovement();
     void updateInsets();
+    // Where the notice strip and the filter bar begin: under the sub-menu, which the scrolling moves up with
+    // the top bar; never above the status-bar plate's bottom while the plate shows, so that the filter's
+    // text is not cut off under it when the bars have gone.
+    double barsBottom() const;
     void hideSubMenu(bool hide);
     void animateNormalToFullScreen();
     void animateFullToNormalScreen();

@@ -10,12 +10,18 @@
 namespace murvel {
 
 void AlphaScrubView::awakeFromNib() {
+    // The scrubber itself takes the touches, never its parts: the letters are made anew whenever it is laid
+    // out (the bars above the list move while the finger jumps through it), and a touch held by a letter
+    // taken away would be heard no more, the rest of the drag and its end lost.
     backgroundContainerView_ = views::View::create();
     backgroundContainerView_->setAlpha(0.5);
+    backgroundContainerView_->setUserInteractionEnabled(false);
     addSubview(backgroundContainerView_);
     longBarView_ = views::View::create();
+    longBarView_->setUserInteractionEnabled(false);
     backgroundContainerView_->addSubview(longBarView_);
     labelsView_ = views::View::create();
+    labelsView_->setUserInteractionEnabled(false);
     insertSubviewAbove(labelsView_, backgroundContainerView_.get());
     setPrimaryColor(HTMLColor::colorWithHTMLColor("7cb93c").value_or(gfx::Color::black()),
                     HTMLColor::colorWithHTMLColor("d9e9c9").value_or(gfx::Color::black()));

@@ -64,6 +64,8 @@ public:
     bool queryMultiSelectButtonVisible() override { return true; }
     long queryMultiSelectBarType() override { return 1; }
     void setContentInset(const gfx::EdgeInsets& insets) override;
+    // The insets the root container gave last.
+    const gfx::EdgeInsets& givenContentInset() const { return savedInset_; }
     void subMenuItemSelected(long index) override;
     void updateWithFilter(DentFilterPtr filter, bool zoomToContent) override;
     void multiSelectActivation(bool on) override;

@@ -9,6 +9,7 @@
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
+#include "model/WheelActionItem.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "ui/AlphaScrubView.h"
@@ -583,7 +584,9 @@ void PeopleViewController::didSelectItemAtIndexPath(views::CollectionView&, view
 
 void PeopleViewController::openPerson(const std::shared_ptr<PeopleCellData>& person) {
     if (person->isPlaceholder() || !person->identifier().getString() || !person->fullName()) return;
-    auto filter = person->dentFilter();
+    // The person within what the filter bar holds (a period, categories): the feed narrows it, it does not
+    // start again from the whole archive.
+    auto filter = WheelActionItem::filterMerging(FilterManager::manager().dentFilter(), person->dentFilter());
     MurvelMixpanel::trackFilter("taglist", false, "people", filter);
     if (auto* host = primaryHost()) host->pushNewPrimaryView("feed", filter);
 }

@@ -1,6 +1,10 @@
 #include "ViewControllers/tags/TagCollectionCell.h"
 
+#include <algorithm>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "gfx/Image.h"
 #include "model/DeetSearchToken.h"
@@ -12,6 +16,7 @@
 #include "views/Label.h"
 #include "views/Layer.h"
 #include "views/Screen.h"
+#include "gfx/TextLayout.h"
 
 namespace murvel {
 
@@ -59,10 +64,11 @@ void TagCollectionCell::build() {
     iconView_->setContentMode(views::ContentMode::ScaleAspectFit);
     content->addSubview(iconView_);
     name_ = std::make_shared<views::Label>();
+    nameFont_ = style.regular;
     name_->setFont(style.regular);
     name_->setTextColor(style.text);
     name_->setTextAlignment(gfx::TextAlignment::center);
-    name_->setNumberOfLines(1);
+    name_->setNumberOfLines(NameLines);
     name_->setLineBreakMode(gfx::LineBreakMode::truncateTail);
     content->addSubview(name_);
     selectButton_ = views::Button::create();
@@ -75,7 +81,7 @@ void TagCollectionCell::layoutSubviews() {
     views::CollectionViewCell::layoutSubviews();
     build();
     gfx::Rect b = contentView()->bounds();
-    double nameHeight = 20;
+    const double nameHeight = NameHeight;
     double side = std::max(0.0, std::min(b.width() - 8, b.height() - nameHeight - 6));
     gfx::Rect disc{std::round((b.width() - side) / 2), 2, side, side};
     // Transforms of the pop stay: place by centre and bounds.
@@ -85,8 +91,43 @@ void TagCollectionCell::layoutSubviews() {
     }
     image_->layer()->setCornerRadius(initials_->bounds().height() / 2);
     iconView_->setFrame({disc.maxX() - kIconSide + 2, disc.maxY() - kIconSide + 2, kIconSide, kIconSide});
-    name_->setFrame({0, disc.maxY() + 4, b.width(), nameHeight});
+    // The name may use the gaps between the cells.
+    name_->setFrame({-4, disc.maxY() + 2, b.width() + 8, nameHeight});
     selectButton_->setFrame({b.width() - 24, 0, 24, 24});
+    fitName();
+}
+
+gfx::Font TagCollectionCell::fittingNameFont(const std::string& text, const gfx::Font& font, gfx::Size box) {
+    std::vector<std::string> words;
+    std::istringstream split(text);
+    for (std::string word; split >> word;) words.push_back(word);
+    auto fits = [&](double size) {
+        const gfx::Font candidate = font.withSize(size);
+        for (const auto& word : words)
+            if (gfx::TextLayout::measure(word, candidate).width > box.width) return false;
+        // Wrapped at words only (each fits a line), within the lines the box holds.
+        const gfx::Size wrapped = gfx::TextLayout::measure(text, candidate, box.width);
+        return wrapped.height <= box.height && wrapped.height <= NameLines * candidate.lineHeight() + 0.5;
+    };
+    if (fits(font.pointSize())) return font;
+    // Half-point steps between the minimum and the full size; what fits at one size fits at every smaller one.
+    int low = 0, high = static_cast<int>((font.pointSize() - MinimumNameSize) * 2);  // steps below full size
+    if (high <= 0 || !fits(font.pointSize() - high * 0.5)) return font.withSize(MinimumNameSize);
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        if (fits(font.pointSize() - middle * 0.5)) high = middle;
+        else low = middle;
+    }
+    return font.withSize(font.pointSize() - high * 0.5);
+}
+
+void TagCollectionCell::fitName() {
+    if (!name_ || name_->bounds().isEmpty()) return;
+    // Measuring is dear, and a cell is laid out on every frame of a pinch: fit again only when something changed.
+    FittedName now{name_->text(), nameFont_.name(), nameFont_.pointSize(), name_->bounds().size};
+    if (now == fitted_) return;
+    fitted_ = now;
+    name_->setFont(fittingNameFont(name_->text(), nameFont_, name_->bounds().size));
 }
 
 void TagCollectionCell::setHighlighted(bool highlighted) {
@@ -173,7 +214,8 @@ void TagCollectionCell::setPersonData(const TagCellData& item, const std::shared
                                          : gfx::Image::imageNamed(iconName, {kIconSide, kIconSide}, views::Screen::main().scale()));
     image_->setImage(picture);
     name_->setText(name);
-    name_->setFont(DeetSearchToken::isPredefinedTag(deetName) ? style.predefined : style.regular);
+    nameFont_ = DeetSearchToken::isPredefinedTag(deetName) ? style.predefined : style.regular;
+    fitName();
     name_->setTextColor(style.text);
     initials_->setText(initials);
     initials_->setDiscColor(style.text);

@@ -36,6 +36,13 @@ public:
     void setPlaceholderData();
     void setPersonData(const TagCellData& item, const std::shared_ptr<gfx::Image>& picture);
     static bool isWhoIsThisTag(const TagCellData& item);
+    // The name's room under the disc: one line at the full size, or two smaller ones.
+    static constexpr double NameHeight = 30;
+    static constexpr double MinimumNameSize = 10;
+    static constexpr int NameLines = 2;
+    // The largest size of `font`, down to MinimumNameSize, at which `text` fits `box` in at most NameLines
+    // lines without breaking a word; the minimum when none does (the end is then cut).
+    static gfx::Font fittingNameFont(const std::string& text, const gfx::Font& font, gfx::Size box);
     const std::shared_ptr<TagCellData>& getTagData() const { return tagData_; }
     void setSelecting(bool selecting);
     void setSelectedForActions(bool selected);
@@ -53,6 +60,15 @@ public:
 
 private:
     void build();
+    void fitName();
+    gfx::Font nameFont_;
+    struct FittedName {
+        std::string text, fontName;
+        double fontSize = 0;
+        gfx::Size box;
+        bool operator==(const FittedName&) const = default;
+    };
+    FittedName fitted_;
     std::shared_ptr<views::ImageView> image_;
     std::shared_ptr<views::Label> name_;
     std::shared_ptr<LetterDiscView> initials_;

@@ -16,7 +16,7 @@ namespace murvel {
 
 namespace {
 
-constexpr double kHeaderHeight = 35;
+constexpr double kHeaderHeight = TimelineRulersLayer::HeaderHeight;
 constexpr double kHeaderStick = 36;
 constexpr double kBandHalf = 20;
 constexpr double kColumnHalf = 40;

@@ -31,6 +31,8 @@ public:
     };
     // The zoom table, finest first.
     static const std::vector<ZoomEntry>& zoomTable();
+    // A section's header strip at its top, in points.
+    static constexpr double HeaderHeight = 35;
     static double getMaxZoomScale() { return zoomTable().front().scale; }
     static double getMinZoomScale() { return zoomTable().back().scale; }
 

@@ -174,20 +174,21 @@ void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomT
     if (zoomToContent) placesLeft_.leave(myFilter, {timelineView_->positionForFramePosition(middle), timelineView_->scale()});
     timelineView_->clearContent();
     myFilter = std::move(filter);
+    // Another filter spans other times: until its span is known the axis is not held.
+    timelineView_->clearContentRange();
     if (zoomToContent) {
         fetchTimespan();
         return;
     }
     if (auto place = placesLeft_.takeBack(myFilter)) {
         // Back under a filter a drill-down left: its level and periods, not those of the drill-down.
-        doPositioning_ = false;
-        timespanObservation_ = {};
-        timespanRetriever_.reset();
-        setBusy(false);
+        fetchTimespan(false);
         timelineView_->changeScale(place->scale, middle);
         timelineView_->setDirectPosition(place->position, true);
         return;
     }
+    // A span still asked for to place the axis bounds it too when it comes.
+    if (!doPositioning_) fetchTimespan(false);
     timelineView_->reloadContent();
 }
 
@@ -294,16 +295,16 @@ std::optional<TimelineV2ViewController::Positioning> TimelineV2ViewController::p
     double factor = viewHeight / (end - start) / 3;
     if (factor < 5e-7) {
         double median = numberOf((*span)["median"]);
-        return Positioning{std::isfinite(median) ? median : (start + end) / 2, 5e-7};
+        return Positioning{std::isfinite(median) ? median : (start + end) / 2, 5e-7, start, end};
     }
     // Equal ends give an infinite factor, which the cap takes too.
     if (!(factor <= 0.01)) factor = 0.01;
-    return Positioning{(start + end) / 2, factor};
+    return Positioning{(start + end) / 2, factor, start, end};
 }
 
-void TimelineV2ViewController::fetchTimespan() {
-    setBusy(true);
-    doPositioning_ = true;
+void TimelineV2ViewController::fetchTimespan(bool position) {
+    setBusy(position);
+    doPositioning_ = position;
     timespanObservation_ = {};
     timespanRetriever_.reset();
     auto filter = myFilter ? myFilter : DentFilter::emptyFilter();
@@ -327,6 +328,9 @@ void TimelineV2ViewController::timespanAnswered(const JSONVelloRetriever::Ptr& r
     auto answer = request->response();
     std::optional<Positioning> positioning;
     if (answer) positioning = positioningForTimespan(*answer, timelineView_->bounds().height());
+    if (positioning)
+        timelineView_->setContentRange(TimelineRulersLayer::positionFromDate(base::Date(positioning->end)),
+                                       TimelineRulersLayer::positionFromDate(base::Date(positioning->start)));
     if (positioning && doPositioning_) {
         timelineView_->setPosition(base::Date(positioning->centre));
         timelineView_->zoomToFactor(positioning->factor, 0.4);

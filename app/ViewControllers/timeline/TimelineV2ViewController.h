@@ -50,6 +50,7 @@ public:
     struct Positioning {
         double centre;  // seconds since 1970
         double factor;
+        double start, end;  // the span's ends, seconds since 1970: the axis scrolls no further
     };
     static std::optional<Positioning> positioningForTimespan(const base::Value& answer, double viewHeight);
     // The arguments of "querytimeclusters" for a period start at a data level.
@@ -83,7 +84,9 @@ public:
     // Actions.
     void navigateDown();
     void navigateUp();
-    void fetchTimespan();
+    // Asks for the time span of the filter: it bounds the scrolling, and places and zooms the axis unless
+    // `position` is false (back at a place left by a drill-down).
+    void fetchTimespan(bool position = true);
     void loadPeriod(base::Date periodStart, int level);
     void performActionOnCluster(const TimelineDiscItemPtr& item);
     void performActionOnTimespan();

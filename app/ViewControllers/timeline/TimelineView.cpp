@@ -485,6 +485,30 @@ void TimelineView::keepContentOffsetInRange() {
     }
 }
 
+void TimelineView::setContentRange(double latestPosition, double earliestPosition) {
+    if (!std::isfinite(latestPosition) || !std::isfinite(earliestPosition)) return;
+    range_ = std::minmax(latestPosition, earliestPosition);
+}
+
+std::optional<std::pair<double, double>> TimelineView::allowedCurrentPositions() const {
+    if (!range_ || !headerAndRulerLayer_) return std::nullopt;
+    const auto& inset = headerAndRulerLayer_->contentInset();
+    const double h = bounds().height();
+    // currentPosition with the latest record just below the top bars, and with the earliest just above the
+    // bottom bar.
+    const double latest = range_->first * scale_ - (inset.top + RangeMargin);
+    const double earliest = range_->second * scale_ - (h - inset.bottom - RangeMargin);
+    return std::minmax(latest, earliest);
+}
+
+void TimelineView::keepWithinContentRange() {
+    auto allowed = allowedCurrentPositions();
+    if (!allowed) return;
+    const double position = currentPosition();
+    const double held = std::clamp(position, allowed->first, allowed->second);
+    contentOffsetAdjustment_ += held - position;
+}
+
 void TimelineView::scrollViewDidScroll(views::ScrollView& scrollView) {
     if (&scrollView != scroller_.get()) return;
     double y = scrollView.contentOffset().y;
@@ -493,6 +517,7 @@ void TimelineView::scrollViewDidScroll(views::ScrollView& scrollView) {
         if (auto delegate = dataDelegate.lock()) delegate->didScroll(*this, step);
     scrollLastY_ = y;
     keepContentOffsetInRange();
+    keepWithinContentRange();
     isScrolling_ = true;
     wake();
     displayLinkTick();
@@ -595,16 +620,27 @@ void TimelineView::positionDataInView() {
     const double now = linkTime();
     const int current = dataLevelForZoomFactor(scale_);
     // A crowd pushes discs sideways; each stays whole within its column, off the screen's edge and the axis band.
+    // Nor does a disc sit under the header of its section: the latest times of a section (the last days of a
+    // month, the last year of a decade) lie under its header strip, and their discs go just below it.
     const double w = bounds().width();
+    const std::vector<double> tops = sectionTops();
     for (std::size_t i = start; i < end && i < discs_.size(); ++i) {
         TimelineDiscItem& disc = *discs_[i];
         const double half = disc.radius() * DiscScale[std::clamp(disc.level(), 0, 3)][current];
         const bool left = disc.anchorX() < w / 2;
         const double low = (left ? 0 : w / 2 + kAxisBandHalf) + half, high = (left ? w / 2 - kAxisBandHalf : w) - half;
-        if (low > high) continue;
-        if (disc.x() < low || disc.x() > high) {
+        if (low <= high && (disc.x() < low || disc.x() > high)) {
             disc.setX(std::clamp(disc.x(), low, high));
             disc.setVelocityX(0);
+        }
+        const double y = disc.y() * scale_ - position;
+        auto below = std::upper_bound(tops.begin(), tops.end(), y);
+        if (below == tops.begin()) continue;
+        const double floor = *std::prev(below) + TimelineRulersLayer::HeaderHeight + half;
+        const double next = below == tops.end() ? std::numeric_limits<double>::infinity() : *below;
+        if (y < floor && floor + half <= next) {
+            disc.setY((floor + position) / scale_);
+            disc.setVelocityY(0);
         }
     }
     for (const auto& animator : swapAnimators_) animator->animateItems(now);
@@ -641,6 +677,24 @@ void TimelineView::positionDataInView() {
         }
     };
     placeAll(discs_);
+}
+
+std::vector<double> TimelineView::sectionTops() const {
+    std::vector<double> tops;
+    const int type = TimelineRulersLayer::fadeForScale(scale_).sectionType;
+    if (type == TimelineRulersLayer::None || scale_ <= 0) return tops;
+    const double position = currentPosition(), h = bounds().height();
+    base::Date boundary = TimelineRulersLayer::alignDate(TimelineRulersLayer::dateFromPosition((position - 0.5 * h) / scale_), type, true);
+    // Sections are an hour or more: a screen and a half holds a few dozen at most.
+    for (int guard = 0; guard < 200; ++guard) {
+        const double y = TimelineRulersLayer::positionFromDate(boundary) * scale_ - position;
+        if (y >= 1.5 * h) break;
+        if (y >= -0.5 * h) tops.push_back(y);
+        const base::Date lower = TimelineRulersLayer::alignDateOnNext(boundary, type, false);
+        if (!(lower < boundary)) break;
+        boundary = lower;
+    }
+    return tops;
 }
 
 void TimelineView::removeFinishedAnimationsAndObjects(double now) {

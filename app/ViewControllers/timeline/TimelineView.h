@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/Date.h"
@@ -93,6 +95,15 @@ public:
     void setContentInset(const gfx::EdgeInsets& insets, bool animated);
     void updateData(std::vector<TimelineDiscItemPtr> discs, int level, base::Date period);
     void updatePhotoForItem(const TimelineDiscItemPtr& item, std::shared_ptr<gfx::Image> photo);
+    // The axis positions of the latest and the earliest record (the latest is the smaller position). A drag
+    // or a fling stops where the latest record reaches the top of the visible area, or the earliest its
+    // bottom, less `RangeMargin`; when the whole range fits on the screen, where either would leave it.
+    // Until a range is set the axis scrolls without end.
+    static constexpr double RangeMargin = 60;
+    void setContentRange(double latestPosition, double earliestPosition);
+    void clearContentRange() { range_.reset(); }
+    // The allowed values of currentPosition() at the current scale and insets; none without a range.
+    std::optional<std::pair<double, double>> allowedCurrentPositions() const;
 
     // The frame loop and its parts.
     void displayLinkTick();
@@ -144,7 +155,12 @@ public:
 
 private:
     void keepContentOffsetInRange();
+    // Holds the view at the ends of its range (the scroller keeps moving; the axis does not follow past them).
+    void keepWithinContentRange();
     void positionDataInView();
+    // Frame heights of the tops of the sections (their headers) between half a screen above the view and
+    // half a screen below it, downwards, for the section type drawn at the current scale.
+    std::vector<double> sectionTops() const;
     // `now` is the frame's time, the one its zoom step was worked out for.
     void removeFinishedAnimationsAndObjects(double now);
     void refreshRulers(bool redraw);
@@ -183,6 +199,7 @@ private:
     double scrollSpeed_ = 100'000;
     double lastSlowLoadTime_ = 0;
     double pinchStartScale_ = 0;
+    std::optional<std::pair<double, double>> range_;
     std::uint64_t randomState_ = 0x9E3779B97F4A7C15ull;
     std::uint64_t physicsSeed_ = 0;
 };

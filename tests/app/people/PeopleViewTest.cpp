@@ -315,15 +315,21 @@ TEST_F(PeopleViewTest, AnEmptyIndexEndsLoadingAtOnceAndShowsTheNoContentMessage)
     EXPECT_FALSE(people->animatedLoadingView()->animating());
 }
 
-TEST_F(PeopleViewTest, TapsDrillDownToThePersonAloneAndSelectWhileSelecting) {
+// The list shows everyone whatever the filter bar holds; a tapped person's feed keeps that filter (a period
+// drilled into from the timeline) and narrows it to the person.
+TEST_F(PeopleViewTest, TapsDrillDownToThePersonWithinTheFilterAndSelectWhileSelecting) {
     total = 10;
-    FilterManager::manager().setDentFilter(DentFilter::withCategories({"media"}));
+    const auto period = DentFilter::withPeriodFrom(1'500'000'000, 1'530'000'000);
+    FilterManager::manager().setDentFilter(period);
     show();
     auto& collection = *people->collection();
     people->didSelectItemAtIndexPath(collection, {0, 2});
     ASSERT_EQ(host->pushed.size(), 1u);
     EXPECT_EQ(host->pushed[0].first, "feed");
-    EXPECT_EQ(host->pushed[0].second->urlRepresentation(), people->data().dataForIndexPath({0, 2})->dentFilter()->urlRepresentation());
+    const auto person = people->data().dataForIndexPath({0, 2})->dentFilter();
+    EXPECT_EQ(host->pushed[0].second->urlRepresentation(), period->dentFilterByMergingFilter(person)->urlRepresentation());
+    ASSERT_TRUE(host->pushed[0].second->periodFilter());
+    EXPECT_EQ(host->pushed[0].second->subfilters().size(), 2u);
 
     // Selecting: taps toggle; merging needs two in the root container's bar.
     people->multiSelectActivation(true);

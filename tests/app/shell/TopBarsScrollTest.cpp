@@ -95,6 +95,30 @@ TEST_F(TopBarsScrollTest, TheBarsComeToRestWholeAfterEveryDrag) {
     }
 }
 
+// With the bars away the filter bar rides up to the status-bar plate and stops there: its text stays whole,
+// and the cards begin under it.
+TEST_F(TopBarsScrollTest, TheFilterBarStaysWholeUnderThePlateWhenTheBarsHaveGone) {
+    auto& feed = openFeed();
+    auto filter = DentFilter::withCategories({"media"})->dentFilterByMergingFilter(DentFilter::withPeriodFrom(1.6e9, 1.7e9));
+    // Shown by the bar alone: the cards stay as they are.
+    container->dentFiltersView()->setDentFilter(filter);
+    container->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    finishAnimations();
+    const auto& bar = *container->dentFiltersView();
+    ASSERT_GT(bar.bounds().height(), 0);
+    const double plateBottom = container->topStatusBarPlateView()->frame().maxY();
+    for (const bool away : {true, false}) {
+        SCOPED_TRACE(away ? "bars away" : "bars back");
+        drag(away ? 700 : 300, away ? 250 : 500, away ? 0.5 : 0.1, away ? 10 : 3, true);
+        expectWhole(!away);
+        const gfx::Rect frame = bar.frame();
+        EXPECT_GE(frame.minY(), plateBottom);
+        EXPECT_EQ(frame.minY(), away ? plateBottom : container->subMenuView()->frame().maxY());
+        EXPECT_EQ(feed.givenContentInset().top, frame.maxY());
+    }
+}
+
 TEST_F(TopBarsScrollTest, AStatusBarTapShowsTheFeedAsFirstOpened) {
     auto& feed = openFeed();
     auto& cards = *feed.collectionView();

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
+#include "gfx/TextLayout.h"
 #include "model/FilterListVelloRetriever.h"
 #include "model/FilterManager.h"
 #include "model/TagCellData.h"
@@ -17,6 +20,7 @@
 #include "ui/LetterDiscView.h"
 #include "views/CollectionView.h"
 #include "views/Label.h"
+#include "views/TestDriver.h"
 #include "views/Window.h"
 #include "ViewControllers/tags/TagCollectionCell.h"
 #include "ViewControllers/tags/TagCollectionHeader.h"
@@ -241,6 +245,49 @@ TEST_F(TagsFixture, AllFillsTheIndexWithPlaceholdersAndLoadsWhatIsOnScreen) {
     for (const auto& p : tags->collection()->indexPathsForVisibleItems()) EXPECT_FALSE(tags->list().dataForIndexPath(p)->isPlaceholder());
 }
 
+// A finger on the scrubber, as the window delivers it: the list follows it through the letters, also when the
+// scrubber is laid out again meanwhile, and the letter bubble goes when it lifts, also right after it came.
+TEST_F(TagsFixture, TheScrubberFollowsTheFingerAndItsBubbleGoesWhenLetGo) {
+    auto tags = showTags();
+    deliver();
+    tags->subMenuItemSelected(2);  // "All"
+    deliver();
+    window->layoutIfNeeded();
+    const auto& scrubber = *tags->alphaScrubView();
+    // On the letter itself, where a finger goes.
+    auto letterAt = [&](int i) {
+        auto label = scrubber.labelsView()->viewWithTag(AlphaScrubView::FirstLabelTag + i);
+        return label->convertPointTo(label->bounds().center(), nullptr);
+    };
+    views::TestDriver driver(window);
+    const auto& bubble = *tags->scrubberLetterLabel();
+    auto finger = driver.touchDown(letterAt(0));
+    EXPECT_EQ(bubble.text(), "A");
+    // The jump moves the root container's bars, whose insets move and lay out the scrubber again under the
+    // finger: it still has the touch.
+    tags->setContentInset({120, 0, 60, 0});
+    window->layoutIfNeeded();
+    for (int i = 1; i <= 3; ++i) {
+        driver.touchMove(finger, letterAt(i));
+        EXPECT_EQ(bubble.text(), std::string(1, char('A' + i)));
+        EXPECT_GT(bubble.alpha(), 0);
+    }
+    EXPECT_GT(tags->collection()->contentOffset().y, 0);
+    driver.touchUp(finger);
+    views::TestDriver::advance(0.5);
+    EXPECT_EQ(bubble.alpha(), 0);
+    EXPECT_EQ(bubble.layer()->presentation().opacity, 0);
+
+    // A short one: down, a step of a few points, up within a frame or two.
+    finger = driver.touchDown(letterAt(5));
+    driver.touchMove(finger, {letterAt(5).x, letterAt(5).y + 4}, 0.01);
+    driver.touchUp(finger, 0.01);
+    views::TestDriver::advance(0.5);
+    EXPECT_EQ(bubble.text(), "F");
+    EXPECT_EQ(bubble.alpha(), 0);
+    EXPECT_EQ(bubble.layer()->presentation().opacity, 0);
+}
+
 TEST_F(TagsFixture, AnswersForAnOrderNoLongerShownAreDropped) {
     auto tags = showTags();
     // A time page is out when the person picks "All": its answer is not placed in the alphabetic list.
@@ -321,6 +368,41 @@ TEST(TagCells, CellsShowTheirTagPlaceholdersAndWhoIsThis) {
     cell->setPerson(plain);
     EXPECT_EQ(cell->name()->text(), "picnic");
     EXPECT_EQ(cell->name()->font().name(), "ProximaNova-Regular");
+}
+
+// Names that are wider than the cell get a smaller size, or two lines, without a word broken or cut; a short
+// one keeps the full size.
+TEST(TagCells, NamesFitTheCellWhole) {
+    auto cell = std::make_shared<TagCollectionCell>();
+    cell->setFrame({0, 0, 78, 92});
+    cell->layoutIfNeeded();
+    const auto& name = *cell->name();
+    for (const char* text : {"picnic", "paperwork", "Amsterdam", "Christmas holidays", "birthday party at the lake"}) {
+        SCOPED_TRACE(text);
+        auto tag = TagCellData::TagCellDataWithData(
+            base::Dictionary{{"id", text}, {"displayName", text}, {"abbreviatedName", "T"}, {"deetName", "tag"}});
+        cell->resetContent();
+        cell->setPerson(tag);
+        const gfx::Font& font = name.font();
+        const double width = name.bounds().width();
+        std::istringstream words{std::string(text)};
+        for (std::string word; words >> word;) EXPECT_LE(gfx::TextLayout::measure(word, font).width, width) << word;
+        const gfx::Size wrapped = gfx::TextLayout::measure(text, font, width);
+        EXPECT_LE(wrapped.height, name.bounds().height());
+        EXPECT_LE(wrapped.height, TagCollectionCell::NameLines * font.lineHeight() + 0.5);
+        if (std::string(text) == "picnic") {
+            EXPECT_EQ(font.pointSize(), 16);
+        }
+        EXPECT_GT(font.pointSize(), TagCollectionCell::MinimumNameSize);
+    }
+    // Laid out larger (a pinch), a name gets its room back.
+    cell->resetContent();
+    cell->setPerson(TagCellData::TagCellDataWithData(
+        base::Dictionary{{"id", "c"}, {"displayName", "Christmas holidays"}, {"abbreviatedName", "C"}, {"deetName", "tag"}}));
+    ASSERT_LT(name.font().pointSize(), 16);
+    cell->setFrame({0, 0, 200, 230});
+    cell->layoutIfNeeded();
+    EXPECT_EQ(name.font().pointSize(), 16);
 }
 
 TEST(TagCells, TheHeaderShowsOneFaceAndClampsItsBar) {

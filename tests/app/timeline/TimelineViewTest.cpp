@@ -291,6 +291,64 @@ TEST_F(TimelineViewTest, APinchOfTwoFingersZoomsBetweenLevelsAndLoadsAtTheEnd) {
     EXPECT_EQ(delegate->requests.front().level, 2);
 }
 
+// A fling at the years level covers decades: it stops where the latest record reaches the top of the view
+// (or the earliest its bottom); a range shorter than the view stays on it whole.
+TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
+    const double latest = TimelineRulersLayer::positionFromDate(local(2015, 6, 15));
+    const double earliest = TimelineRulersLayer::positionFromDate(local(1995, 6, 15));
+    views::TestDriver driver(window);
+    auto flingFromMiddle = [&](double towardsY) {
+        view->setPosition(local(2005, 6, 15), 2e-6, 0.5, false);
+        driver.drag({100, 422}, {100, towardsY}, 0.08, 8);
+        for (int i = 0; i < 120; ++i) frames(1);
+    };
+    // Unbounded, a flick of the finger downwards goes decades into the future.
+    flingFromMiddle(822);
+    EXPECT_LT(view->positionForFramePosition(0), TimelineRulersLayer::positionFromDate(local(2030, 1, 1)));
+
+    view->setContentRange(latest, earliest);
+    const double margin = TimelineView::RangeMargin;
+    flingFromMiddle(822);
+    EXPECT_NEAR(view->positionForFramePosition(margin), latest, 1 / view->scale());
+    flingFromMiddle(22);
+    EXPECT_NEAR(view->positionForFramePosition(844 - margin), earliest, 1 / view->scale());
+    // Dragged back from the end, the axis follows the finger at once.
+    const double before = view->currentPosition();
+    driver.drag({100, 380}, {100, 410}, 0.5, 5);
+    EXPECT_LT(view->currentPosition() - before, -10);
+
+    // Five days at the years level: the whole range stays in view whichever way the axis is flung.
+    view->setContentRange(latest, latest + 5 * 86400);
+    for (double towards : {822.0, 22.0}) {
+        flingFromMiddle(towards);
+        EXPECT_GE(view->framePositionForPosition(latest), margin - 0.5) << towards;
+        EXPECT_LE(view->framePositionForPosition(latest + 5 * 86400), 844 - margin + 0.5) << towards;
+    }
+}
+
+// The discs of a month's last day lie under the month's header strip: they rest just below it, drawn there and
+// hit there; a disc clear of the strip stays at its time.
+TEST_F(TimelineViewTest, DiscsRestBelowTheirSectionsHeader) {
+    view->setPosition(local(2015, 3, 30), 0.001, 0.5, true);  // days: month sections, a disc per day
+    auto last = cluster(local(2015, 3, 31), 2), middle = cluster(local(2015, 3, 28), 2);
+    view->updateData({last, middle}, 2, local(2015, 3, 1));
+    frames(90);
+    const double header = view->framePositionForPosition(TimelineRulersLayer::positionFromDate(local(2015, 4, 1)));
+    ASSERT_GT(header, 0);
+    auto frameY = [&](const TimelineDiscItemPtr& disc) { return view->framePositionForPosition(disc->y()); };
+    // At its time the disc would reach up to 12 hours below the strip's top.
+    ASSERT_LT(view->framePositionForPosition(last->anchorY()) - last->radius(), header + TimelineRulersLayer::HeaderHeight);
+    EXPECT_NEAR(frameY(last) - last->radius(), header + TimelineRulersLayer::HeaderHeight, 0.5);
+    EXPECT_NEAR(last->finalIconLayer->position().y, frameY(last), 1);
+    EXPECT_NEAR(frameY(middle), view->framePositionForPosition(middle->anchorY()), 1);
+    // A tap on the strip just above the disc finds nothing; on the disc it finds it.
+    view->handleShortPress({last->x(), header + 10});
+    EXPECT_TRUE(delegate->shortPressed.empty());
+    view->handleShortPress({last->x(), frameY(last)});
+    ASSERT_EQ(delegate->shortPressed.size(), 1u);
+    EXPECT_EQ(delegate->shortPressed[0], last);
+}
+
 TEST_F(TimelineViewTest, PinchFramesOfAPileOfDiscsMatchFullDrawings) {
     // Discs piled several deep: the frames leave out what is covered, and must look the same as drawings of
     // everything.
@@ -398,6 +456,8 @@ TEST(TimelineScreen, PositioningFromTheTimeSpan) {
     auto century = TimelineV2ViewController::positioningForTimespan(span(0, 1e9, 7e8), 844);
     EXPECT_EQ(century->factor, 5e-7);
     EXPECT_EQ(century->centre, 7e8);  // the median, not the middle
+    EXPECT_EQ(century->start, 0);  // the span bounds the scrolling
+    EXPECT_EQ(century->end, 1e9);
     EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value(base::Dictionary{{"start", 0.0}, {"end", 1.0}}), 844));
     EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value("start"), 844));
     EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value(base::Dictionary{{"start", "x"}, {"end", 1.0}, {"median", 1.0}}), 844));

@@ -71,6 +71,16 @@ lookbook::Page unfolded("filter-bar-unfolded", "The filter bar unfolded: one lin
                             views::Storyboard::clearRegistry();
                         });
 
+lookbook::Page barsAway("filter-bar-bars-away",
+                        "The filter bar with the top bars scrolled away: it stops whole under the status-bar plate",
+                        [](lookbook::Stage& stage) {
+                            if (auto container = shellWithFilter(stage)) {
+                                container->setTopBarsState(0);
+                                stage.advance(1);
+                            }
+                            views::Storyboard::clearRegistry();
+                        });
+
 lookbook::Page menu("category-menu", "The category filter menu folded out, Images and Events chosen",
                     [](lookbook::Stage& stage) {
                         lookbook::showMainShell(stage);
