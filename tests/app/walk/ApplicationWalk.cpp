@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -302,13 +303,20 @@ struct ApplicationWalk::Context {
         // The first cells of each list, in reading order.
         std::map<const views::View*, std::vector<Found>> cellsByList;
         std::vector<Found> chosen;
-        // Many views of one kind side by side (the discs of a timeline, the pins of a map) are items of a list too.
+        // Many views of one kind side by side (the discs of a timeline, the pins of a map) are items of a list
+        // too (the keys of a pad alike); controls that each say in words what they do (the rows of the side
+        // menu) are not.
+        auto ownControl = [](const views::View& view) {
+            if (!dynamic_cast<const views::Control*>(&view)) return false;
+            const std::string text = textOf(view);
+            return std::count_if(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); }) >= 2;
+        };
         std::map<std::pair<const views::View*, std::string>, size_t> kinds;
         for (const auto& item : found)
-            if (!isCell(*item.view)) ++kinds[{item.view->superview().get(), className(*item.view)}];
+            if (!isCell(*item.view) && !ownControl(*item.view)) ++kinds[{item.view->superview().get(), className(*item.view)}];
         for (const auto& item : found) {
             if (!isCell(*item.view)) {
-                if (kinds[{item.view->superview().get(), className(*item.view)}] <= ManyOfAKind) {
+                if (ownControl(*item.view) || kinds[{item.view->superview().get(), className(*item.view)}] <= ManyOfAKind) {
                     chosen.push_back(item);
                     continue;
                 }
