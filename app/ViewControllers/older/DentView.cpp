@@ -35,6 +35,7 @@ constexpr double kMetaHeight = 18;
 constexpr double kControlsHeight = 32;
 constexpr double kLocationHeight = 26;
 constexpr double kTagToggleHeight = 24;
+constexpr double kTokensMargin = 10;
 constexpr double kGap = 8;
 constexpr int kSummaryLines = 6;
 const gfx::Color kSecondary{0.45, 0.45, 0.5, 1};
@@ -835,7 +836,7 @@ double DentView::thumbnailHeight(double width) const {
 }
 
 double DentView::tagsFullHeight(double width) const {
-    return tokensView_->tokens().empty() ? 0 : tokensView_->heightForWidth(width);
+    return tokensView_->tokens().empty() ? 0 : tokensView_->heightForWidth(width + kTokensMargin);
 }
 
 double DentView::layoutAt(double width, bool apply) const {
@@ -916,7 +917,9 @@ double DentView::layoutAt(double width, bool apply) const {
     if (apply) {
         tagsArea_->setFrame({kPadding, y, inner, areaHeight});
         tagsArea_->setClipsToBounds(true);
-        tokensView_->setFrame({0, 4, inner, tags_ == On ? full : row});
+        // The tokens view keeps a margin around its buttons: at the left it lies outside the area, so that the
+        // tags line up with the card's text.
+        tokensView_->setFrame({-kTokensMargin, 4, inner + kTokensMargin, tags_ == On ? full : row});
         tokensView_->setHidden(full == 0);
         moreTagsButton_->setHidden(!overflow || tags_ == On);
         lessTagsButton_->setHidden(!overflow || tags_ != On);
