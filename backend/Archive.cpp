@@ -118,6 +118,8 @@ void Archive::publish(std::vector<std::pair<std::int64_t, RecordPtr>> records) {
     for (auto& [id, r] : records) {
         if (r) records_[id] = std::move(r);
     }
+    std::lock_guard forget(selectedMutex_);
+    selected_.clear();
 }
 
 void Archive::changed(std::int64_t dentId, RecordPtr record) {
@@ -181,11 +183,20 @@ RecordPtr Archive::record(std::int64_t dentId) const {
 }
 
 std::vector<RecordPtr> Archive::select(const Filter& filter) const {
-    std::vector<RecordPtr> out;
+    constexpr std::size_t kSelectionsKept = 256;
+    const std::string key = filter.jsonText();
     std::shared_lock lock(mutex_);
+    {
+        std::lock_guard kept(selectedMutex_);
+        if (auto found = selected_.find(key); found != selected_.end()) return found->second;
+    }
+    std::vector<RecordPtr> out;
     for (const auto& [id, r] : records_) {
         if (filter.matches(*r)) out.push_back(r);
     }
+    std::lock_guard kept(selectedMutex_);
+    if (selected_.size() >= kSelectionsKept) selected_.clear();
+    selected_.emplace(key, out);
     return out;
 }
 

@@ -97,6 +97,11 @@ private:
     ContentCipher cipher_;
     mutable std::shared_mutex mutex_;            // guards records_
     std::map<std::int64_t, RecordPtr> records_;  // by record number
+    // The records of the filters asked for lately, by the filter's text, while the records stay the same: the
+    // screens ask the same questions again and again (a topic's records for its count, its pictures and its
+    // sources), and each answer goes through every record.
+    mutable std::mutex selectedMutex_;
+    mutable std::map<std::string, std::vector<RecordPtr>> selected_;
     // Under the database's write lock:
     bool inBatch_ = false;
     std::vector<std::pair<std::int64_t, RecordPtr>> pending_;  // changes a batch publishes when committed

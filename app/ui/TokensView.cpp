@@ -84,7 +84,7 @@ std::shared_ptr<gfx::Image> TokensView::maskedThumbnailFromData(const base::Data
     return masked ? masked : thumbnail;
 }
 
-std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame) {
+std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame, bool withImage) const {
     auto button = TokenButton::create();
     button->setFrame(frame);
     button->setToken(token);
@@ -117,12 +117,12 @@ std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& t
     if (colorScheme == 0) button->setImage(darkIcon, views::ControlState::Normal);
     else if (colorScheme == 1) button->setImage(lightIcon, views::ControlState::Normal);
 
-    if (token && token->imageDigest()) requestTokenImage(token, button);
+    if (withImage && token && token->imageDigest()) requestTokenImage(token, button);
     if (look) addTargetsFrom(*look, *button);
     return button;
 }
 
-void TokensView::requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button) {
+void TokensView::requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button) const {
     std::weak_ptr<TokenButton> weak = button;
     ContentManager::manager().requestContentWithDigest(*token->imageDigest(), [weak](const std::optional<base::Data>& data) {
         if (!data) return;
@@ -136,7 +136,7 @@ void TokensView::requestTokenImage(const SearchTokenPtr& token, const std::share
     });
 }
 
-std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton) {
+std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton) const {
     const auto& look = *templateDeleteButton;
     auto button = TokenButton::create();
     button->setFrame(look.frame());
@@ -152,14 +152,66 @@ std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& 
     return button;
 }
 
+gfx::Rect TokensView::layoutArea(double width, double height) {
+    // The bounds inset by 10, widened by 10 so that the area's right edge is the view's.
+    gfx::Rect area = gfx::Rect{0, 0, width, height}.insetBy(10, 10);
+    if (area.isNull() || width < 20 || height < 20) area = {0, 0, std::max(0.0, width - 20), std::max(0.0, height - 20)};
+    area.size.width += 10;
+    return area;
+}
+
+bool TokensView::wraps(const gfx::Rect& cursor, const gfx::Rect& area, const gfx::Rect& obscured) {
+    return (cursor.maxX() > area.maxX() && cursor.minX() > area.minX()) || (!obscured.isEmpty() && cursor.intersects(obscured));
+}
+
+gfx::Rect TokensView::placeAuxillary(const gfx::Rect& area, const gfx::Rect& obscured, const gfx::Rect& cursor,
+                                     const gfx::Size& size) {
+    gfx::Rect frame{cursor.origin, size};
+    if (wraps(frame, area, obscured)) frame.origin = {area.x(), cursor.maxY() + 10};
+    return frame;
+}
+
+gfx::Rect TokensView::flow(const gfx::Rect& area, const gfx::Rect& obscured, bool withImages,
+                           const std::function<void(std::shared_ptr<TokenButton>)>& placed) const {
+    const bool hasObscured = !obscured.isEmpty();
+    const double deleteWidth = templateDeleteButton ? templateDeleteButton->frame().width() : 0;
+    gfx::Rect cursor{10, 10, std::max(0.0, area.maxX() - 20), 10};
+    for (const auto& token : tokens_) {
+        auto button = makeTokenButton(token, {cursor.x(), cursor.y(), area.width(), 10}, withImages);
+        const auto& titleInsets = button->titleEdgeInsets;
+        cursor.size = {button->sizeThatFits({0, 0}).width + 10 + titleInsets.left + titleInsets.right, 30};
+        if (wraps(cursor, area, obscured)) cursor.origin = {area.x(), cursor.maxY() + 10};
+        if (templateDeleteButton) {
+            if (cursor.maxX() + deleteWidth / 2 > area.maxX()) cursor.size.width = area.maxX() - cursor.x() - deleteWidth / 2;
+            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+        } else {
+            if (cursor.maxX() > area.maxX()) cursor.size.width = area.maxX() - cursor.x();
+            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+        }
+        button->setFrame(cursor);
+        placed(std::move(button));
+        cursor.origin.x = cursor.maxX() + 10;
+    }
+    return cursor;
+}
+
+double TokensView::heightForWidth(double width) const {
+    // No obscuring view: the height the tokens take in rows of that width.
+    const gfx::Rect area = layoutArea(width, 1e6);
+    double bottom = 0;
+    gfx::Rect cursor = flow(area, {}, false, [&](std::shared_ptr<TokenButton> button) {
+        bottom = std::max(bottom, button->frame().maxY());
+        if (templateDeleteButton) bottom = std::max(bottom, button->frame().minY() + templateDeleteButton->frame().height() / 2);
+    });
+    if (auto aux = auxillaryButton.lock()) bottom = std::max(bottom, placeAuxillary(area, {}, cursor, aux->frame().size).maxY());
+    return bottom + 10;
+}
+
 void TokensView::layoutSubviews() {
     views::View::layoutSubviews();
     const double W = bounds().width(), H = bounds().height();
 
-    // The layout area: the bounds inset by 10, widened by 10 so that its right edge is the view's.
-    gfx::Rect area = bounds().insetBy(10, 10);
-    if (area.isNull() || W < 20 || H < 20) area = {0, 0, std::max(0.0, W - 20), std::max(0.0, H - 20)};
-    area.size.width += 10;
+    const gfx::Rect area = layoutArea(W, H);
 
     // The part of the area that an obscuring view covers, widened to the left by half a delete button.
     gfx::Rect obscured;
@@ -173,8 +225,6 @@ void TokensView::layoutSubviews() {
             obscured.size.width += deleteWidth / 2;
         }
     }
-    const bool hasObscured = !obscured.isEmpty();
-
     auto aux = auxillaryButton.lock();
     Shape shape{{W, H}, obscured, aux ? aux->frame().size : gfx::Size{}, isUserInteractionEnabled(), colorScheme,
                 templateButton.get(), templateButtonPredefined.get(), templateDeleteButton.get(), tokensGeneration_,
@@ -185,36 +235,13 @@ void TokensView::layoutSubviews() {
             if (child != aux) child->removeFromSuperview();
         }
 
-        auto wraps = [&](const gfx::Rect& c) {
-            return (c.maxX() > area.maxX() && c.minX() > area.minX()) || (hasObscured && c.intersects(obscured));
-        };
-
-        gfx::Rect cursor{10, 10, std::max(0.0, W - 20), 10};
-        for (const auto& token : tokens_) {
-            auto button = makeTokenButton(token, {cursor.x(), cursor.y(), area.width(), 10});
-            const auto& titleInsets = button->titleEdgeInsets;
-            cursor.size = {button->sizeThatFits({0, 0}).width + 10 + titleInsets.left + titleInsets.right, 30};
-            if (wraps(cursor)) {
-                cursor.origin = {area.x(), cursor.maxY() + 10};
-            }
-            if (templateDeleteButton) {
-                if (cursor.maxX() + deleteWidth / 2 > area.maxX()) cursor.size.width = area.maxX() - cursor.x() - deleteWidth / 2;
-                else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
-            } else {
-                if (cursor.maxX() > area.maxX()) cursor.size.width = area.maxX() - cursor.x();
-                else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
-            }
+        gfx::Rect cursor = flow(area, obscured, true, [&](std::shared_ptr<TokenButton> button) {
             button->setUserInteractionEnabled(isUserInteractionEnabled());
-            button->setFrame(cursor);
             addSubview(button);
-            cursor.origin.x = cursor.maxX() + 10;
-            if (templateDeleteButton) addSubview(makeDeleteButton(token, *button));
-        }
-
+            if (templateDeleteButton) addSubview(makeDeleteButton(button->token(), *button));
+        });
         if (aux) {
-            gfx::Rect frame{cursor.origin, aux->frame().size};
-            if (wraps(frame)) frame.origin = {area.x(), cursor.maxY() + 10};
-            aux->setFrame(frame);
+            aux->setFrame(placeAuxillary(area, obscured, cursor, aux->frame().size));
             if (aux->superview().get() != this) addSubview(aux);
         }
         shape.subviews = subviews().size();

@@ -8,6 +8,7 @@
 // Main thread only; a token's picture is decoded and masked on a background queue.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +65,10 @@ public:
 
     void layoutSubviews() override;
 
+    // The height the tokens (and the extra button) take when the view is `width` wide, as a layout would set
+    // it, without an obscuring view.
+    double heightForWidth(double width) const;
+
     // Every touch-up-inside action of the template, added to the button for the same event.
     static void addTargetsFrom(const views::Button& templateButton, views::Button& button);
     // A token's picture: a thumbnail of at most 24 points at the class scale, masked round with "TokenMask"
@@ -74,9 +79,17 @@ public:
     static std::shared_ptr<gfx::Image> maskedThumbnailFromData(const base::Data& data, int maxPixels);
 
 private:
-    std::shared_ptr<TokenButton> makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame);
-    std::shared_ptr<TokenButton> makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton);
-    void requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button);
+    std::shared_ptr<TokenButton> makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame, bool withImage) const;
+    static gfx::Rect layoutArea(double width, double height);
+    static bool wraps(const gfx::Rect& cursor, const gfx::Rect& area, const gfx::Rect& obscured);
+    static gfx::Rect placeAuxillary(const gfx::Rect& area, const gfx::Rect& obscured, const gfx::Rect& cursor,
+                                    const gfx::Size& size);
+    // Makes a button per token and places it in rows within `area`, keeping clear of `obscured`; `placed` gets
+    // each in turn with its frame set. Answers the cursor after the last.
+    gfx::Rect flow(const gfx::Rect& area, const gfx::Rect& obscured, bool withImages,
+                   const std::function<void(std::shared_ptr<TokenButton>)>& placed) const;
+    std::shared_ptr<TokenButton> makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton) const;
+    void requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button) const;
 
     // What shaped the buttons of the last layout: a layout with the same shape keeps them, since rebuilding
     // them asks for another layout and the view would never come to rest.

@@ -2,6 +2,7 @@
 
 #include "gfx/Image.h"
 
+#include <sanitizer/asan_interface.h>  // the poisoning macros, which do nothing without AddressSanitizer
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -27,6 +28,11 @@ KeptPixels allocatePixels(std::size_t bytes, bool cleared) {
     if (bytes >= BitmapMemory::kMappedFrom) {
         void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (data == MAP_FAILED) return {};
+        // Fresh pages are addressable whatever AddressSanitizer last knew of their addresses: its shadow is not
+        // cleared when pages are unmapped. In a forked child the stacks of the parent's other threads (which
+        // the child does not have) are let go of, and their frames' redzones stay marked: a bitmap mapped there
+        // was taken for a stack overflow, and the sanitizer, still listing those threads, failed on its report.
+        ASAN_UNPOISON_MEMORY_REGION(data, bytes);
         pixels.data = data;
         pixels.mapped = true;
     } else {

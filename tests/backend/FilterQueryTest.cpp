@@ -76,6 +76,15 @@ TEST_F(FilterQueryTest, EveryOperationSelectsTheRecordsItNames) {
     for (const auto& c : cases) EXPECT_EQ(matching(c.filter), c.expected) << c.filter;
 }
 
+// The service keeps the records of the filters asked for lately: a change of the records must show in the
+// next answer to the same question.
+TEST_F(FilterQueryTest, TheSameQuestionAfterAChangeSeesTheChange) {
+    const std::string messages = R"({"operation":"inCategories","categories":["message"]})";
+    EXPECT_EQ(matching(messages), (std::set<std::int64_t>{mail, sms}));
+    auto later = addRecord(R"({"category":"sms","date":6000,"title":"Running late"})");
+    EXPECT_EQ(matching(messages), (std::set<std::int64_t>{mail, sms, later}));
+}
+
 TEST_F(FilterQueryTest, BadFiltersAreRefusedWithoutAnswer) {
     std::string deep;
     for (int i = 0; i < 60; ++i) deep += R"({"operation":"not","operand":)";

@@ -16,7 +16,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/older/DentTagPlate.h"
+#include "ViewControllers/older/CardTokensView.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/DentView.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
@@ -169,7 +169,10 @@ FixedHtmlDentCell::FixedHtmlDentCell() : DentCellBase(views::TableViewCellStyle:
     providerTypeNameView_->setTextAlignment(gfx::TextAlignment::right);
     htmlView_ = views::WebView::create();
     htmlView_->scrollView()->setScrollEnabled(false);
-    tokensView_ = std::make_shared<DentTagPlate>();
+    View* cell = this;
+    tokensView_ = makeCardTokensView([cell] {
+        if (auto self = std::dynamic_pointer_cast<FixedHtmlDentCell>(cell->shared_from_this())) self->editSearchTokens();
+    });
     for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{typeView_, providerTypeIconView_, titleView_, dateView_,
                                                                                  providerTypeNameView_, htmlView_, tokensView_})
         card_->addSubview(view);
@@ -195,7 +198,7 @@ void FixedHtmlDentCell::clearCell() {
     titleView_->setText("");
     providerTypeNameView_->setText("");
     dateView_->setText("");
-    tokensView_->setTokens({}, 0);
+    tokensView_->setTokens({});
 }
 
 void FixedHtmlDentCell::setDent(const DentPtr& dent, std::function<void()> completion) {
@@ -219,7 +222,7 @@ void FixedHtmlDentCell::setDent(const DentPtr& dent, std::function<void()> compl
     providerTypeNameView_->setText(base::toUpper(dent->providerTypeName().value_or("")));
     std::vector<std::shared_ptr<SearchToken>> tokens;
     for (auto& token : dent->searchTokens()) tokens.push_back(token);
-    tokensView_->setTokens(tokens, 0);
+    tokensView_->setTokens(tokens);
     (void)raw;
     DentPtr shown = dent;
     dent->requestContentWithCompletion(
@@ -256,16 +259,17 @@ void FixedHtmlDentCell::pageLoaded(double height) {
     if (auto* list = findDentListResponder(this)) list->resizeDent(theDent_);
 }
 
+void FixedHtmlDentCell::editSearchTokens() {
+    if (!theDent_) return;
+    if (auto* list = findDentListResponder(this)) list->editSearchTokensWithDent(theDent_);
+}
+
 bool FixedHtmlDentCell::webViewDecidePolicyForLink(views::WebView&, const std::string& url) {
     return views::WebView::opensExternally(url);
 }
 
 gfx::Size FixedHtmlDentCell::sizeThatFits(gfx::Size size) const {
-    std::vector<std::shared_ptr<SearchToken>> tokens;
-    if (theDent_) {
-        for (auto& token : theDent_->searchTokens()) tokens.push_back(token);
-    }
-    double tags = tokens.empty() ? 0 : DentTagPlate::calculateHeightForTokens(tokens, size.width - 32, 0) + 8;
+    double tags = tokensView_->tokens().empty() ? 0 : tokensView_->heightForWidth(size.width - 32) + 8;
     return {size.width, 12 + 30 + 26 + htmlHeight_ + tags + 20};
 }
 

@@ -27,7 +27,7 @@ class TapGestureRecognizer;
 namespace murvel {
 
 class DentView;
-class DentTagPlate;
+class TokensView;
 class MurvelActivityIndicator;
 class CollectionDentCell;
 
@@ -93,6 +93,8 @@ public:
     const std::shared_ptr<views::WebView>& htmlView() const { return htmlView_; }
     // The HTML has been laid out at `height`.
     void pageLoaded(double height);
+    // Hands the record to the list's tag editing.
+    void editSearchTokens();
 
     // The measured heights, by record id, for the life of the process.
     static std::optional<double> cachedHeight(const std::string& dentId);
@@ -113,7 +115,7 @@ private:
     std::shared_ptr<views::ImageView> typeView_, providerTypeIconView_;
     std::shared_ptr<views::Label> titleView_, dateView_, providerTypeNameView_;
     std::shared_ptr<views::WebView> htmlView_;
-    std::shared_ptr<DentTagPlate> tokensView_;
+    std::shared_ptr<TokensView> tokensView_;
 };
 
 class CollectionDentCellDelegate {

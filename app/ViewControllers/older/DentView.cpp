@@ -22,7 +22,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/older/DentTagPlate.h"
+#include "ViewControllers/older/CardTokensView.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
 
@@ -35,6 +35,7 @@ constexpr double kMetaHeight = 18;
 constexpr double kControlsHeight = 32;
 constexpr double kLocationHeight = 26;
 constexpr double kTagToggleHeight = 24;
+constexpr double kTokensMargin = 10;
 constexpr double kGap = 8;
 constexpr int kSummaryLines = 6;
 const gfx::Color kSecondary{0.45, 0.45, 0.5, 1};
@@ -199,12 +200,15 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     for (auto* button : {&showMoreButton_, &showLessButton_, &locationButton_})
         addSubview(*button);
     tagsArea_ = views::View::create();
-    tokensView_ = std::make_shared<DentTagPlate>();
+    View* card = this;
+    tokensView_ = makeCardTokensView([card] {
+        if (auto self = std::dynamic_pointer_cast<DentView>(card->shared_from_this())) self->editSearchTokens();
+    });
     tagsArea_->addSubview(tokensView_);
     tagsArea_->addSubview(moreTagsButton_);
     tagsArea_->addSubview(lessTagsButton_);
-    // Over the tags it is clear; a card without tags shows it as a line of its own.
-    editTagsButton_ = cardTextButton("", 12, kSecondary);
+    // A card without tags shows it as a line of its own; the tags themselves edit them otherwise.
+    editTagsButton_ = cardTextButton("Add a tag", 12, kSecondary);
     tagsArea_->addSubview(editTagsButton_);
     addSubview(tagsArea_);
 
@@ -298,7 +302,7 @@ void DentView::setDent(DentPtr dent) {
         base::DispatchQueue::main()->async([weak, shown] {
             auto self = weak.lock();
             if (!self || self->dent_ != shown) return;
-            self->tokensView_->setTokens(cardTokens(shown), 0);
+            self->tokensView_->setTokens(cardTokens(shown));
             self->resize();
         });
     });
@@ -359,7 +363,7 @@ void DentView::setDent(DentPtr dent) {
     ageView_->setTitle(dent_->dateDescription(), views::ControlState::Normal);
     revealAgeView();
     location_ = dent_->hasLocation() ? On : Off;
-    tokensView_->setTokens(cardTokens(dent_), 0);
+    tokensView_->setTokens(cardTokens(dent_));
     tags_ = Off;
     rawImageView_->setImage(nullptr);
     rawImageView_->setAlpha(0);
@@ -840,8 +844,7 @@ double DentView::thumbnailHeight(double width) const {
 }
 
 double DentView::tagsFullHeight(double width) const {
-    auto tokens = cardTokens(dent_);
-    return tokens.empty() ? 0 : DentTagPlate::calculateHeightForTokens(tokens, width, 0);
+    return tokensView_->tokens().empty() ? 0 : tokensView_->heightForWidth(width + kTokensMargin);
 }
 
 double DentView::layoutAt(double width, bool apply) const {
@@ -914,7 +917,7 @@ double DentView::layoutAt(double width, bool apply) const {
     place(locationButton_, {kPadding, y, fitted(locationButton_, kLocationHeight), kLocationHeight}, location_ == On);
     if (location_ == On) y += kLocationHeight;
     double full = tagsFullHeight(inner);
-    double row = DentTagPlate::ChipHeight;
+    double row = kCardTokensRowHeight;
     bool overflow = full > row + 1;
     double plate = tags_ == On ? full : std::min(full, row);
     double toggle = overflow ? kTagToggleHeight : 0;
@@ -922,14 +925,16 @@ double DentView::layoutAt(double width, bool apply) const {
     if (apply) {
         tagsArea_->setFrame({kPadding, y, inner, areaHeight});
         tagsArea_->setClipsToBounds(true);
-        tokensView_->setFrame({0, 4, inner, tags_ == On ? full : row});
+        // The tokens view keeps a margin around its buttons: at the left it lies outside the area, so that the
+        // tags line up with the card's text.
+        tokensView_->setFrame({-kTokensMargin, 4, inner + kTokensMargin, tags_ == On ? full : row});
         tokensView_->setHidden(full == 0);
         moreTagsButton_->setHidden(!overflow || tags_ == On);
         lessTagsButton_->setHidden(!overflow || tags_ != On);
         moreTagsButton_->setFrame({0, plate + 4, fitted(moreTagsButton_, kTagToggleHeight), kTagToggleHeight});
         lessTagsButton_->setFrame({0, plate + 4, fitted(lessTagsButton_, kTagToggleHeight), kTagToggleHeight});
-        editTagsButton_->setTitle(full > 0 ? "" : "Add a tag", views::ControlState::Normal);
-        editTagsButton_->setFrame(full > 0 ? gfx::Rect{0, 4, inner, plate} : gfx::Rect{0, 4, fitted(editTagsButton_, kTagToggleHeight), kTagToggleHeight});
+        editTagsButton_->setHidden(full > 0);
+        editTagsButton_->setFrame({0, 4, fitted(editTagsButton_, kTagToggleHeight), kTagToggleHeight});
     }
     y += areaHeight;
     return std::ceil(y + kPadding);

@@ -27,7 +27,7 @@ class Label;
 
 namespace murvel {
 
-class DentTagPlate;
+class TokensView;
 class JSONVelloRetriever;
 class PhotoSlidesController;
 
@@ -120,6 +120,7 @@ public:
     const std::shared_ptr<views::Button>& locationButton() const { return locationButton_; }
     const std::shared_ptr<views::Button>& moreTagsButton() const { return moreTagsButton_; }
     const std::shared_ptr<views::Button>& editTagsButton() const { return editTagsButton_; }
+    const std::shared_ptr<TokensView>& tokensView() const { return tokensView_; }
 
     // The expanded bodies as they arrive (the raw-record answer, the contact content): public for the tests.
     void showPlainText(const std::string& text, bool mail);
@@ -178,7 +179,7 @@ private:
         locationButton_, moreTagsButton_, lessTagsButton_;
     std::shared_ptr<views::WebView> htmlView_, htmlHeaderView_;
     std::shared_ptr<views::View> subtypesView_, tagsArea_;
-    std::shared_ptr<DentTagPlate> tokensView_;
+    std::shared_ptr<TokensView> tokensView_;
 };
 
 }  // namespace murvel

@@ -16,6 +16,7 @@
 #include "views/Storyboard.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
+#include "ui/TokensView.h"
 #include "ViewControllers/older/DentCells.h"
 #include "ViewControllers/older/DentView.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
@@ -349,8 +350,14 @@ TEST_F(OlderListScreenTest, CardButtonsAnswerTheirTapsAndTheBandOpensTheWheel) {
     list->dentMapController()->hideMap();
     advance(1);
 
-    // The tag button opens the tag editor of the record.
-    tapOn(*card->editTagsButton());
+    // Each tag is a token button of its own; a touch on one opens the tag editor of the record.
+    auto& tags = card->tokensView()->subviews();
+    ASSERT_EQ(tags.size(), 9u);
+    auto firstTag = std::dynamic_pointer_cast<TokenButton>(tags.front());
+    ASSERT_TRUE(firstTag);
+    EXPECT_EQ(firstTag->currentTitle(), "beach");
+    EXPECT_TRUE(card->editTagsButton()->isHidden());
+    tapOn(*firstTag);
     auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(list->presentedViewController());
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->dent(), card->dent());

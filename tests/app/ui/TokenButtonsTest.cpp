@@ -56,6 +56,8 @@ TEST_F(TokenButtonsTest, TokensWrapToNewRowsAndATooLongTokenIsClippedToTheRow) {
     EXPECT_EQ(b[2]->frame(), (gfx::Rect{10, 50, 290, 30})) << "its own row, clipped at the view's right edge";
     EXPECT_EQ(b[3]->frame().origin, (gfx::Point{10, 90}));
     EXPECT_EQ(view->heightConstant(), 130);
+    EXPECT_EQ(view->heightForWidth(300), 130) << "measured as the layout places them";
+    EXPECT_EQ(view->heightForWidth(60), 170);
     EXPECT_EQ(b[0]->currentTitle(), "alps");
     EXPECT_EQ(b[2]->token()->displayValue(), "a tag whose name is far too long for one row of tokens");
 
@@ -135,6 +137,7 @@ TEST_F(TokenButtonsTest, TokensKeepClearOfTheObscuringViewAndTheExtraButtonFollo
     empty->layoutIfNeeded();
     EXPECT_EQ(extra->frame(), (gfx::Rect{10, 10, 40, 30}));
     EXPECT_EQ(empty->heightConstant(), 50);
+    EXPECT_EQ(empty->heightForWidth(300), 50);
 }
 
 TEST_F(TokenButtonsTest, TokenButtonsCopyTheTemplatesLookAndActionsAndTheSchemesIcon) {

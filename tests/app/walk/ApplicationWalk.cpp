@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
 #include "base/Log.h"
+#include "base/ManualClock.h"
 #include "gfx/BitmapMemory.h"
 #include "base/UserDefaults.h"
 #include "services/PinCodeInformationManager.h"
@@ -35,6 +37,7 @@
 #include "views/CollectionViewCell.h"
 #include "views/Control.h"
 #include "views/Label.h"
+#include "views/LayoutRequests.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Renderer.h"
 #include "views/Storyboard.h"
@@ -148,13 +151,28 @@ void layoutAll() {
     for (const auto& window : views::Application::shared().windows()) window->layoutIfNeeded();
 }
 
-// Moves the clock on frame by frame, laying the windows out as the window host does before each frame (at
-// half the display's rate: animations end at their time all the same).
+// The walk's clock (set while it runs).
+base::ManualClock* walkClock = nullptr;
+
+// Moves the clock on by `seconds` as the window host would see it: a frame at a time, the windows laid out
+// before each (at half the display's rate: animations end at their time all the same), while something moves
+// or asks for layout; straight on to the next thing due when the screen is at rest.
 void settle(double seconds) {
-    for (double left = seconds; left > 1e-9; left -= 2 * Frame) {
-        views::TestDriver::advance(std::min(left, 2 * Frame));
+    uint64_t layouts = views::layoutRequestCounter() - 1;
+    for (double left = seconds; left > 1e-9;) {
         layoutAll();
+        double step = 2 * Frame;
+        const uint64_t now = views::layoutRequestCounter();
+        if (now == layouts && walkClock) {
+            if (auto due = walkClock->nextDueIn()) step = std::max(step, *due);
+            else step = left;
+        }
+        layouts = now;
+        step = std::min(step, left);
+        views::TestDriver::advance(step);
+        left -= step;
     }
+    layoutAll();
 }
 
 uint64_t mix(uint64_t hash, uint64_t value) { return (hash ^ value) * 1099511628211ULL; }
@@ -285,13 +303,20 @@ struct ApplicationWalk::Context {
         // The first cells of each list, in reading order.
         std::map<const views::View*, std::vector<Found>> cellsByList;
         std::vector<Found> chosen;
-        // Many views of one kind side by side (the discs of a timeline, the pins of a map) are items of a list too.
+        // Many views of one kind side by side (the discs of a timeline, the pins of a map) are items of a list
+        // too (the keys of a pad alike); controls that each say in words what they do (the rows of the side
+        // menu) are not.
+        auto ownControl = [](const views::View& view) {
+            if (!dynamic_cast<const views::Control*>(&view)) return false;
+            const std::string text = textOf(view);
+            return std::count_if(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); }) >= 2;
+        };
         std::map<std::pair<const views::View*, std::string>, size_t> kinds;
         for (const auto& item : found)
-            if (!isCell(*item.view)) ++kinds[{item.view->superview().get(), className(*item.view)}];
+            if (!isCell(*item.view) && !ownControl(*item.view)) ++kinds[{item.view->superview().get(), className(*item.view)}];
         for (const auto& item : found) {
             if (!isCell(*item.view)) {
-                if (kinds[{item.view->superview().get(), className(*item.view)}] <= ManyOfAKind) {
+                if (ownControl(*item.view) || kinds[{item.view->superview().get(), className(*item.view)}] <= ManyOfAKind) {
                     chosen.push_back(item);
                     continue;
                 }
@@ -534,6 +559,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     Findings findings;
     context_ = std::make_unique<Context>();
     auto& c = *context_;
+    walkClock = &c.clock.clock();
     auto dataDir = c.folder.root() / "backend";
     support::copySampleArchive(dataDir);
     c.transport = std::make_shared<backend::InProcessTransport>(dataDir.string());
@@ -553,7 +579,9 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     views::Application::shared().reset();
     c.delegate = std::make_shared<murvel::AppDelegate>();
     views::ApplicationLaunch(c.delegate, "Main");
-    settle(6);  // the launch screen, the sign-in and the first screen's data
+    // The launch screen, the sign-in, the first screen's data and the first look for new topics (5 s after the
+    // application became active): what every path starts from.
+    settle(8);
 
     for (const auto& [storyboard, identifier] : views::Storyboard::registeredScenes())
         findings.registeredScenes.insert(storyboard + "/" + identifier);
@@ -610,7 +638,10 @@ Findings ApplicationWalk::run(const std::string& pictures) {
                 for (size_t i = first; i < steps.size() && i < first + limits.parallel; ++i) {
                     running.push_back(startChild([&, i] {
                         std::ostringstream result;
+                        const auto stepBegan = std::chrono::steady_clock::now();
                         c.take(steps[i], limits.settleSeconds);
+                        result << "T\t" << i << "\t"
+                               << std::chrono::duration<double>(std::chrono::steady_clock::now() - stepBegan).count() << "\n";
                         auto after = c.look();
                         bool changed = after.signature != before.signature && after.signature != idleSignature;
                         result << "R\t" << i << "\t" << (changed ? 1 : 0) << "\t" << after.screen << "\t"
@@ -667,6 +698,9 @@ Findings ApplicationWalk::run(const std::string& pictures) {
                 ++findings.stepsTried;
             } else if (type == "L" && fields.size() >= 3) {
                 if (loggedSeen.insert(fields[2]).second) findings.logged.push_back({fields[2], pathTo(fields[1])});
+            } else if (type == "T" && fields.size() >= 3) {
+                if (std::getenv("MURVEL_WALK_TRACE"))
+                    std::fprintf(stderr, "walk:   %s s for %s\n", fields[2].c_str(), describe(pathTo(fields[1])).c_str());
             } else if (type == "X" && fields.size() >= 3) {
                 findings.crashes.push_back({fields[2], pathTo(fields[1])});
             } else if (type == "R" && fields.size() >= 5) {
@@ -690,6 +724,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
         }
     }
     findings.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    walkClock = nullptr;
     return findings;
 }
 

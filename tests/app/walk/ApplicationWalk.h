@@ -45,7 +45,7 @@ struct Limits {
     size_t variantsPerScreen = 2;    // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
     size_t cellsPerList = 2;         // the first cells of each list, in reading order
-    double settleSeconds = 1.2;      // after each step, frame by frame
+    double settleSeconds = 1.2;      // after each step: frame by frame while the screen moves, else to what is due
     size_t parallel = 4;             // steps tried at once, each in a process of its own
     double maxSeconds = 45;          // no screen is begun after this much time of the walk
     unsigned stepSeconds = 15;       // a step not ended within this time is reported as such

@@ -13,6 +13,12 @@
 
 #include "ApplicationWalk.h"
 
+// Each screen is explored in forked copies of the application, and every page a copy writes to is copied first.
+// Under AddressSanitizer the quarantine of freed memory (256 MB by default) hands out fresh pages all the time,
+// and every new block is filled: both multiply the copying for nothing the walk looks at. (Read by the
+// sanitizer's runtime at start; ASAN_OPTIONS still overrides it.)
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8:max_malloc_fill_size=0"; }
+
 namespace {
 
 struct Allowed {
@@ -35,10 +41,6 @@ const std::vector<Allowed> loggedAllowed = {
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
 // mends are in.
 const std::vector<Allowed> pendingMends = {
-    // Not a mend on another branch but a fault to look into: a child stopped by AddressSanitizer (its report
-    // itself fails, "CHECK failed: asan_thread.cpp:370") in the memset of gfx::BitmapMemory::createSurface,
-    // when the side menu's snapshot blur, the tag buttons' images or the topics' photo discs make a bitmap.
-    {"exit status 1", "AddressSanitizer stops the application in gfx::BitmapMemory::createSurface (under investigation)"},
 };
 
 // The walk is bounded (see walk::Limits) and does not yet reach every scene within its time on a loaded
