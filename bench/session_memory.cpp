@@ -1,12 +1,14 @@
 // session_memory [--times N] [--cards N] [--viewers N] [--allocator]
 //
 // The application's resident memory over a long session. A child process serves a sample archive N times the
-// usual size (default 10) on loopback; this process signs in as the application does and shows the feed in a
-// 390 x 844 window at scale 3, drawing every step as the display would. One pass scrolls the feed down through
-// the first 2,000 cards and back to the top, then opens and closes 50 viewers (mail, notes, contacts, music,
-// the photo pager) from cards along the way. Two identical passes run; the resident size is read after every
-// step, and the program prints it at the start, the peak and the end of each pass, with what the caches held at
-// the peak (and, with --allocator, the allocator's own figures). Run by hand (it takes minutes), not by ctest.
+// usual size (default 10) on loopback; this process signs in as the application does and shows the root
+// container in a 390 x 844 window at scale 3, drawing every step as the display would. One pass visits the six
+// primary views (each paged ten screens down and back where it scrolls), scrolls the feed down through the
+// first 2,000 cards and back to the top, opening and closing 50 viewers (mail, notes, contacts, music, the
+// photo pager) from cards along the way, and opens and closes the editors of a record's tags, of a selection's
+// tags and of a record's place. Two identical passes run; the resident size is read after every step, and the
+// program prints it at the start, the peak and the end of each pass, with what the caches held at the peak
+// (and, with --allocator, the allocator's own figures). Run by hand (it takes minutes), not by ctest.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #if MURVEL_USES_MIMALLOC
@@ -36,14 +40,19 @@
 #include "gfx/ScaledImageCache.h"
 #include "net/HttpSession.h"
 #include "shell/MainStoryboard.h"
+#include "shell/WheelsMenuViewController.h"
+#include "shell/WindowController.h"
 #include "views/Compositor.h"
 #include "views/Screen.h"
+#include "views/ScrollView.h"
+#include "views/Storyboard.h"
 #include "views/Window.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
 
 namespace {
 
@@ -108,14 +117,18 @@ class Session {
 public:
     explicit Session(const Options& options) : options_(options) {
         window_ = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
-        feed_ = murvel::FeedV2ViewController::create();
-        window_->setRootViewController(feed_);
+        root_ = std::make_shared<murvel::WindowController>();
+        window_->setRootViewController(root_);
         window_->makeKeyAndVisible();
-        feed_->setContentInset({0, 0, 0, 0});
-        feed_->updateWithFilter(nullptr, false);
+        root_->wheelsMenu()->showPrimaryViewWithId("feed");
+        feed_ = std::dynamic_pointer_cast<murvel::FeedV2ViewController>(root_->wheelsMenu()->primaryViewController("feed"));
+        // The whole archive, as the application's start asks once signed in.
+        if (feed_) feed_->updateWithFilter(nullptr, false);
     }
 
-    bool loaded() { return runUntil([&] { return feed_->dataSource()->dataItems() != nullptr; }, 120); }
+    bool loaded() {
+        return feed_ && runUntil([&] { return feed_->dataSource()->dataItems() != nullptr; }, 120);
+    }
 
     // What the caches hold, in MB.
     struct Caches {
@@ -124,12 +137,105 @@ public:
     struct Figures {
         double start = 0, peak = 0, end = 0;
         Caches atPeak;
+        std::string peakAt;  // the step that reached the peak
+        std::map<std::string, double> highest;  // the highest resident size in each part of the pass
     };
 
     Figures pass() {
         Figures figures;
         sample(figures);
         figures.start = figures.peak;
+        visitViews(figures);
+        feedAndViewers(figures);
+        openEditors(figures);
+        step(0, figures);
+        figures.end = residentMegabytes();
+        sample(figures);
+        return figures;
+    }
+
+    int viewersOpened() const { return viewersOpened_; }
+    std::size_t cards() const { return feed_->dataSource()->dataItems() ? feed_->dataSource()->dataItems()->size() : 0; }
+
+private:
+    // Each primary view: shown, loaded and drawn, and where it scrolls, paged ten screens down and back.
+    void visitViews(Figures& figures) {
+        auto& menu = *root_->wheelsMenu();
+        for (const char* id : {"timeline", "places", "topics", "people", "tags", "feed"}) {
+            where_ = id;
+            menu.showPrimaryViewWithId(id);
+            settle(2);  // the slide, the first answers and their pictures
+            draw();
+            sample(figures);
+            auto controller = menu.primaryViewController(id);
+            auto* scroll = controller ? largestScrollView(*controller->view()) : nullptr;
+            if (!scroll || std::string(id) == "feed") continue;
+            for (int page = 1; page <= 20; ++page) {
+                double limit = std::max(0.0, scroll->contentSize().height - scroll->bounds().height());
+                double y = std::min(limit, (page <= 10 ? page : 20 - page) * 700.0);
+                scroll->setContentOffset({0, y});
+                settle(0.1);
+                draw();
+                sample(figures);
+            }
+        }
+    }
+
+    static views::ScrollView* largestScrollView(views::View& view) {
+        views::ScrollView* best = dynamic_cast<views::ScrollView*>(&view);
+        for (const auto& sub : view.subviews()) {
+            auto* found = largestScrollView(*sub);
+            if (found && (!best || found->bounds().width() * found->bounds().height() >
+                                       best->bounds().width() * best->bounds().height()))
+                best = found;
+        }
+        return best;
+    }
+
+    std::shared_ptr<views::ViewController> presented() const {
+        auto shown = root_->presentedViewController();
+        return shown ? shown : feed_->presentedViewController();
+    }
+
+    // Shows the screen that `open` presents, lets it slide in, load and draw for `seconds`, and closes it.
+    bool showAndClose(Figures& figures, const std::function<void()>& open, double seconds = 1) {
+        open();
+        if (!runUntil([&] { return presented() != nullptr; }, 5)) return false;
+        settle(seconds);
+        draw();
+        sample(figures);
+        presented()->dismiss(true);
+        runUntil([&] { return presented() == nullptr; }, 5);
+        settle(0.4);
+        draw();
+        sample(figures);
+        return true;
+    }
+
+    // The editors of the first cards' records: their tags, their place, and the tags of them all.
+    void openEditors(Figures& figures) {
+        where_ = "editors";
+        std::vector<murvel::DentPtr> dents;
+        for (const auto& cell : feed_->collectionView()->visibleCells()) {
+            auto regular = std::dynamic_pointer_cast<murvel::FeedRegularCell>(cell);
+            auto card = regular ? regular->dataForCell() : nullptr;
+            if (!card || !card->dent) continue;
+            dents.push_back(card->dent);
+            showAndClose(figures, [&] { feed_->tagEditButtonPressed(*regular); });
+            showAndClose(figures, [&] { feed_->locationButtonPressed(*regular); });
+            if (dents.size() >= 3) break;
+        }
+        using Editor = murvel::EditMultiTagsViewController;
+        showAndClose(figures, [&] {
+            auto editor = std::dynamic_pointer_cast<Editor>(views::Storyboard(Editor::kStoryboard).instantiate(Editor::kSceneIdentifier));
+            if (!editor) return;
+            editor->setSelection(dents);
+            feed_->present(editor, true);
+        });
+    }
+
+    void feedAndViewers(Figures& figures) {
+        where_ = "feed scrolled, viewers";
         auto& collection = *feed_->collectionView();
         auto source = feed_->dataSource();
         // Down through the cards: on the first pass until the feed holds as many as asked for, on the later
@@ -164,21 +270,17 @@ public:
             if (openViewer(figures)) ++opened;
         }
         step(0, figures);
-        figures.end = residentMegabytes();
-        sample(figures);
         viewersOpened_ = opened;
-        return figures;
     }
 
-    int viewersOpened() const { return viewersOpened_; }
-    std::size_t cards() const { return feed_->dataSource()->dataItems() ? feed_->dataSource()->dataItems()->size() : 0; }
-
-private:
     // Reads the resident size into `figures`, with what the caches hold when it is a new peak.
     void sample(Figures& figures) {
         double now = residentMegabytes();
+        auto& highest = figures.highest[where_];
+        highest = std::max(highest, now);
         if (now <= figures.peak) return;
         figures.peak = now;
+        figures.peakAt = where_;
         constexpr double mb = 1 << 20;
         auto kept = compositor_.keptBytes();
         figures.atPeak = {double(kept.shown) / mb, double(kept.unshown) / mb,
@@ -218,28 +320,20 @@ private:
             sameRoute_ = 0;
             lastRoute_ = route;
             gfx::Rect frame = cell->frame();
-            feed_->onShortPress({frame.midX(), frame.midY()});
-            if (!runUntil([&] { return feed_->presentedViewController() != nullptr; }, 5)) return false;
-            settle(0.6);  // the slide-in and the record's content
-            draw();
-            sample(figures);
-            feed_->presentedViewController()->dismiss(true);
-            runUntil([&] { return feed_->presentedViewController() == nullptr; }, 5);
-            settle(0.4);
-            draw();
-            sample(figures);
-            return true;
+            return showAndClose(figures, [&] { feed_->onShortPress({frame.midX(), frame.midY()}); }, 0.6);
         }
         return false;
     }
 
     Options options_;
     std::shared_ptr<views::Window> window_;
+    std::shared_ptr<murvel::WindowController> root_;
     std::shared_ptr<murvel::FeedV2ViewController> feed_;
     views::Compositor compositor_;
     gfx::BitmapContext bitmap_{{390, 844}, 3, true};
     double bottom_ = 0;
     int stalled_ = 0;
+    std::string where_ = "start";
     int viewersOpened_ = 0;
     murvel::FeedV2ViewController::Route lastRoute_{};
     int sameRoute_ = 0;
@@ -299,6 +393,8 @@ int main(int argc, char** argv) {
     base::AppPaths::setRoot(folder / "app");
     ::setenv("MURVEL_KEYCHAIN", "files", 1);
     base::UserDefaults::install(base::UserDefaults::inMemory());
+    // A person past the onboarding: the root container keeps the session's credentials.
+    base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
     murvel::installApplicationHooks();
     murvel::MainStoryboard::registerScenes();
     views::Screen::main().setScale(3);
@@ -322,9 +418,13 @@ int main(int argc, char** argv) {
                 std::printf("pass %d: start %.1f  peak %.1f  end %.1f  (%zu cards in the feed, %d viewers)\n", pass,
                             figures.start, figures.peak, figures.end, session.cards(), session.viewersOpened());
                 const auto& c = figures.atPeak;
-                std::printf("  at the peak: layer bitmaps %.1f shown + %.1f unshown, scaled copies %.1f, "
+                std::printf("  at the peak (%s): layer bitmaps %.1f shown + %.1f unshown, scaled copies %.1f, "
                             "kept bitmap memory %.1f, card pictures %.1f\n",
-                            c.shownLayers, c.unshownLayers, c.scaledCopies, c.keptBitmaps, c.cardPictures);
+                            figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.scaledCopies, c.keptBitmaps,
+                            c.cardPictures);
+                std::printf("  highest in each part:");
+                for (const auto& [part, mb] : figures.highest) std::printf(" %s %.1f;", part.c_str(), mb);
+                std::printf("\n");
                 if (details) {
 #if MURVEL_USES_MIMALLOC
                     mi_stats_print_out(nullptr, nullptr);

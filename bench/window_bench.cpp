@@ -19,6 +19,10 @@
 //     there, in per cent of a core (a window at rest should take next to none).
 //   - Years: the timeline's sub-menu jumps to years: frame intervals over 33 ms, and the time from the tap to
 //     the last frame before the window rests (the discs settled).
+//   - Zooms: the timeline pinched (Ctrl + wheel, three notches out and three in), the places view zoomed a
+//     step (Ctrl + wheel, one notch) N times and double tapped: from the input to rest, the longest wait for a
+//     frame (the first counted from the input), how many over 33 ms, and the time to rest; then, for each
+//     wait over 25 ms, the host's account.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs.
@@ -46,6 +50,11 @@ using namespace std::chrono_literals;
 namespace {
 
 using namespace xtest::spots;
+
+// Where the zooms happen: the middle of the screen across, the timeline's discs and the open sea of the map.
+constexpr int PinchX = 195;
+constexpr int TimelinePinchY = 420;
+constexpr int MapY = 450;
 
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
@@ -105,9 +114,9 @@ bool showsCards(const xtest::Picture& picture, int scale) {
     return false;
 }
 
-// Seconds of processor time the process has used, user and system.
-double processorSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// Seconds of processor time the process (or one of its threads, "PID/task/TID") has used, user and system.
+double processorSeconds(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto close = text.rfind(')');
     if (close == std::string::npos) return 0;
@@ -124,6 +133,22 @@ double processorSeconds(pid_t pid) {
     // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
     if (fields.size() < 13) return 0;
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double processorSeconds(pid_t pid) { return processorSeconds(std::to_string(pid)); }
+
+// Each thread's processor time, by "name tid".
+std::map<std::string, double> threadSeconds(pid_t pid) {
+    std::map<std::string, double> seconds;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string tid = entry.path().filename().string();
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        seconds[name + " " + tid] = processorSeconds(std::to_string(pid) + "/task/" + tid);
+    }
+    return seconds;
 }
 
 // Once the frame log has not grown for `still` (animations that settle end in frames, not in input): the
@@ -292,11 +317,18 @@ int main(int argc, char** argv) {
                 auto frames = framesBetween(log, before, last + 1);
                 double settle = frames.empty() ? 0 : (frames.back()->time - frames.front()->time);
                 double cpu = processorSeconds(session->applicationPid());
+                auto threads = threadSeconds(session->applicationPid());
                 std::this_thread::sleep_for(10s);
                 double atRest = (processorSeconds(session->applicationPid()) - cpu) / 10 * 100;
                 size_t drawn = framesBetween(log, last, log.lines().size()).size();
-                std::printf("%s: first frame to rest %.2f s (%zu frames); at rest %.2f %% of a core over 10 s, %zu frames\n",
+                std::printf("%s: first frame to rest %.2f s (%zu frames); at rest %.2f %% of a core over 10 s, %zu frames",
                             view.name, settle, frames.size(), atRest, drawn);
+                // The threads that took any of it.
+                for (const auto& [thread, seconds] : threadSeconds(session->applicationPid())) {
+                    double used = seconds - (threads.count(thread) ? threads[thread] : 0);
+                    if (used > 0) std::printf("; %s %.2f %%", thread.c_str(), used / 10 * 100);
+                }
+                std::printf("\n");
             }
 
             // The timeline's jump to years, from the view's default zoom.
@@ -314,10 +346,83 @@ int main(int argc, char** argv) {
             for (size_t f = 1; f < jump.size(); ++f) slow += (jump[f]->time - jump[f - 1]->time) * 1000 > 33 ? 1 : 0;
             std::printf("years jump: %zu frames, %zu intervals over 33 ms, tap to rest %.2f s\n", jump.size(), slow,
                         jump.empty() ? 0 : jump.back()->time - log.lines()[up].time);
+
+            // From the first input after line `before` to rest: the waits for each frame, in ms (the first from
+            // the input), and the time to the last frame; false when the window did not fall quiet.
+            struct Motion {
+                std::vector<double> waits;
+                double toRest = 0;
+                std::vector<std::uint64_t> slowFrames;
+            };
+            std::vector<std::pair<std::string, Motion>> motions;
+            auto measure = [&](const std::string& name, size_t before) {
+                if (!session->quiet(before, 180s)) return false;
+                size_t last = lastFrameOnceStill(log, before, 1500ms);
+                const auto& lines = log.lines();
+                size_t first = before;
+                while (first < lines.size() && lines[first].kind != "input") ++first;
+                if (first == lines.size() || last == std::string::npos) return false;
+                Motion motion;
+                double previous = lines[first].time;
+                for (auto* f : framesBetween(log, first, last + 1)) {
+                    motion.waits.push_back((f->time - previous) * 1000);
+                    if (motion.waits.back() > 25) motion.slowFrames.push_back(f->frame);
+                    previous = f->time;
+                }
+                motion.toRest = previous - lines[first].time;
+                motions.emplace_back(name, std::move(motion));
+                return true;
+            };
+            auto pinch = [&](int x, int y, int notches) {
+                session->display().key("Control_L", true);
+                for (int i = 0; i < std::abs(notches); ++i) session->wheel(x, y, notches > 0);
+                session->display().key("Control_L", false);
+            };
+            before = log.lines().size();
+            pinch(PinchX, TimelinePinchY, -3);
+            if (!measure("timeline pinch in", before)) return fail("the timeline did not rest after a pinch", *session);
+            before = log.lines().size();
+            pinch(PinchX, TimelinePinchY, 3);
+            if (!measure("timeline pinch out", before)) return fail("the timeline did not rest after a pinch", *session);
+
+            before = log.lines().size();
+            session->tap(227, 782);
+            if (!session->quiet(before, 180s)) return fail("the places did not open", *session);
+            lastFrameOnceStill(log, before, 1500ms);
+            for (int round = 0; round < rounds; ++round) {
+                before = log.lines().size();
+                pinch(PinchX, MapY, round % 2 ? -1 : 1);
+                if (!measure("places zoom step", before)) return fail("the places did not rest after a zoom step", *session);
+            }
+            for (int round = 0; round < 2; ++round) {
+                before = log.lines().size();
+                session->tap(PinchX, MapY);
+                session->tap(PinchX, MapY);
+                if (!measure("places double tap", before)) return fail("the places did not rest after a double tap", *session);
+            }
+            auto zoomAccounts = slowFrames(log.path());
+            for (const auto& [name, motion] : motions) {
+                if (motion.waits.empty()) {
+                    std::printf("%s: no frame\n", name.c_str());
+                    continue;
+                }
+                size_t over = static_cast<size_t>(
+                    std::count_if(motion.waits.begin(), motion.waits.end(), [](double w) { return w > 33; }));
+                std::printf("%s: %zu frames, first %.0f ms after the input, longest wait %.0f ms, %zu over 33 ms, input to rest "
+                            "%.2f s\n",
+                            name.c_str(), motion.waits.size(), motion.waits.front(),
+                            *std::max_element(motion.waits.begin(), motion.waits.end()), over, motion.toRest);
+                for (auto frame : motion.slowFrames)
+                    if (auto it = zoomAccounts.find(frame); it != zoomAccounts.end()) std::printf("  %s\n", it->second.c_str());
+            }
             std::printf("load average at the end %s\n", loadAverage().c_str());
             return 0;
         }();
     }
-    std::filesystem::remove_all(folder);
+    // WINDOW_BENCH_KEEP=1 keeps the session's folder (its frame log) to look at.
+    if (std::getenv("WINDOW_BENCH_KEEP"))
+        std::printf("kept %s\n", folder.c_str());
+    else
+        std::filesystem::remove_all(folder);
     return status;
 }

@@ -588,7 +588,9 @@ void CurlTransport::Core::run() {
         // Time-outs: a request fails when nothing moved (connecting, sending, receiving) for its time-out.
         auto now = std::chrono::steady_clock::now();
         std::vector<TaskId> expired;
-        auto wait = std::chrono::duration<double>(1.0);
+        // With nothing running the thread sleeps until a request or a cancellation wakes it (curl_multi_wakeup):
+        // an application at rest takes no turns here.
+        auto wait = std::chrono::duration<double>(running.empty() ? 3600.0 : 1.0);
         for (auto& [id, transfer] : running) {
             if (transfer->idleTooLong(now)) {
                 expired.push_back(id);

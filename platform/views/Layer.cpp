@@ -8,6 +8,7 @@
 #include "views/AnimationEngine.h"
 #include "views/BasicAnimation.h"
 #include "views/CompletionGroup.h"
+#include "views/LayoutRequests.h"
 #include "views/Transaction.h"
 #include "views/View.h"
 
@@ -37,7 +38,10 @@ Layer::~Layer() {
 }
 
 uint64_t Layer::redrawCounter() { return redraws.load(); }
-void Layer::setNeedsRedraw() { ++redraws; }
+void Layer::setNeedsRedraw() {
+    ++redraws;
+    changeHappened();
+}
 
 LayerState Layer::presentation() const {
     if (animations_.empty()) return model_;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <utility>
 
+#include "base/DispatchQueue.h"
 #include "views/AnimationContext.h"
 #include "views/CompletionGroup.h"
 #include "views/LayoutRequests.h"
@@ -326,9 +329,40 @@ std::atomic<uint64_t> layoutRequests{0};
 void View::setNeedsLayout() {
     needsLayout_ = true;
     layoutRequests.fetch_add(1, std::memory_order_relaxed);
+    changeHappened();
 }
 
 uint64_t layoutRequestCounter() { return layoutRequests.load(std::memory_order_relaxed); }
+
+namespace {
+// The armed wake-up: `armed` is read on every change, the function only when it fires.
+std::atomic<bool> wakeArmed{false};
+std::mutex wakeMutex;
+std::function<void()> wakeOnChange;
+}  // namespace
+
+void wakeOnNextChange(std::function<void()> wake) {
+    std::lock_guard lock(wakeMutex);
+    wakeOnChange = std::move(wake);
+    wakeArmed.store(static_cast<bool>(wakeOnChange));
+}
+
+void cancelWakeOnChange() {
+    std::function<void()> dropped;
+    std::lock_guard lock(wakeMutex);
+    wakeArmed.store(false);
+    dropped = std::exchange(wakeOnChange, nullptr);
+}
+
+void changeHappened() {
+    if (!wakeArmed.load(std::memory_order_relaxed) || !wakeArmed.exchange(false)) return;
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(wakeMutex);
+        wake = std::exchange(wakeOnChange, nullptr);
+    }
+    if (wake) base::DispatchQueue::main()->async(std::move(wake));
+}
 
 void View::layoutIfNeeded() {
     // Cheap, and catches what no frame change announces (the screen's insets, a scrolled superview).

@@ -1,18 +1,27 @@
 #include "views/WindowHost.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "base/DispatchQueue.h"
 #include "base/RunLoop.h"
 #include "base/Timer.h"
+#include "net/SocketWatcher.h"
 #include "gfx/Context.h"
 #include "gfx/ImageEffects.h"
 #include "views/Animation.h"
@@ -52,6 +61,21 @@ constexpr double quietHorizon = 2;
 
 enum class WheelGesture { None, Pan, Pinch };
 
+// SIGINT and SIGTERM close the window. SDL's own handlers would turn them into a quit event at its next look
+// at the desktop's events, which a sleeping host does not take: the host's handlers write to a descriptor that
+// it watches instead.
+int signalDescriptor() {
+    static int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+void signalled(int) {
+    int saved = errno;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(signalDescriptor(), &one, sizeof one);
+    errno = saved;
+}
+
 double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -79,7 +103,22 @@ struct WindowHost::Desktop {
     Compositor compositor;
     // The desktop asked for the whole window again.
     bool exposed = false;
+    // The display's ticks, while the host runs and is awake.
     std::shared_ptr<base::Timer> timer;
+    bool running = false;
+    // At rest the host sleeps: no tick comes until the desktop sends an event (on the X connection, or pushed
+    // into SDL's queue where the driver has no connection), something changes what the window may show, the
+    // next animation event comes near or a signal asks it to close.
+    std::atomic<bool> asleep{false};
+    std::optional<int> connection;
+    bool eventsArePushed = false;  // SDL's dummy and offscreen drivers
+    net::SocketWatcher::WatchId connectionWatch = 0;
+    net::SocketWatcher::WatchId signalWatch = 0;
+    std::shared_ptr<base::Timer> alarm;
+    // What was there before the host's signal handlers.
+    struct sigaction previousInterrupt{}, previousTerminate{};
+    // Wake-ups posted from other threads find the host gone once this is.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
     // Looks again for the move a frame waits for (see moveRetry).
     std::shared_ptr<base::Timer> moveTimer;
     double moveDeadline = 0;
@@ -127,7 +166,8 @@ struct WindowHost::Desktop {
     explicit Desktop(WindowHost& h) : host(h) {}
 
     ~Desktop() {
-        if (timer) timer->invalidate();
+        SDL_DelEventWatch(&Desktop::eventPushed, this);
+        stopRunning();
         if (moveTimer) moveTimer->invalidate();
         if (sdlWindow) SDL_DestroyWindow(sdlWindow);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -295,6 +335,105 @@ struct WindowHost::Desktop {
         moveTimer.reset();
         moveDeadline = currentMediaTime() + frameInterval - moveRetry;
         host.processEvents();
+        if (host.atRest()) sleep();
+    }
+
+    void startTicks() {
+        timer = base::Timer::scheduledTimer(frameInterval, true, [this] { frameDue(); });
+    }
+
+    void startRunning() {
+        running = true;
+        startTicks();
+        // The descriptor exists before a handler can write to it.
+        watchSignals();
+        struct sigaction handler{};
+        handler.sa_handler = &signalled;
+        sigemptyset(&handler.sa_mask);
+        handler.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &handler, &previousInterrupt);
+        sigaction(SIGTERM, &handler, &previousTerminate);
+    }
+
+    void stopRunning() {
+        if (!running) return;
+        running = false;
+        wake();
+        if (timer) timer->invalidate();
+        timer.reset();
+        if (moveTimer) moveTimer->invalidate();
+        moveTimer.reset();
+        sigaction(SIGINT, &previousInterrupt, nullptr);
+        sigaction(SIGTERM, &previousTerminate, nullptr);
+        if (signalWatch) net::SocketWatcher::shared().unwatch(std::exchange(signalWatch, 0));
+    }
+
+    // Runs `task` on the main queue, from any thread, if the host is still there by then.
+    using Task = void (*)(Desktop&);
+    std::function<void(short)> poster(Task task) {
+        return [this, alive = std::weak_ptr<int>(alive), task](short) {
+            base::DispatchQueue::main()->async([this, alive, task] {
+                if (alive.lock()) task(*this);
+            });
+        };
+    }
+
+    void watchSignals() {
+        signalWatch = net::SocketWatcher::shared().watch(signalDescriptor(), POLLIN, poster([](Desktop& d) {
+            d.signalWatch = 0;
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto read = ::read(signalDescriptor(), &count, sizeof count);
+            if (!d.running) return;
+            d.watchSignals();
+            d.host.close();
+        }));
+    }
+
+    // SDL's watch of the events pushed into its queue, on the thread that pushes them.
+    static int SDLCALL eventPushed(void* self, SDL_Event*) {
+        auto& d = *static_cast<Desktop*>(self);
+        if (d.asleep.load()) d.poster([](Desktop& desktop) { desktop.wake(); })(0);
+        return 0;
+    }
+
+    // Stops the ticks until something can change what the window shows (see `asleep`). A driver with neither
+    // a connection to wait on nor pushed events keeps ticking.
+    void sleep() {
+        if (!timer || asleep || (!connection && !eventsArePushed)) return;
+        // Events SDL has read already would wait for the next wake-up.
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        timer->invalidate();
+        timer.reset();
+        asleep = true;
+        wakeOnNextChange([this, alive = std::weak_ptr<int>(alive)] {
+            if (alive.lock()) wake();
+        });
+        if (connection) {
+            connectionWatch = net::SocketWatcher::shared().watch(*connection, POLLIN, poster([](Desktop& d) {
+                d.connectionWatch = 0;
+                d.wake();
+            }));
+        }
+        // A frame past the moment it stops counting as far ahead.
+        double next = AnimationEngine::shared().nextEventTime();
+        if (std::isfinite(next)) {
+            alarm = base::Timer::scheduledTimer(std::max(frameInterval, next - quietHorizon + frameInterval - currentMediaTime()),
+                                                false, [this] { wake(); });
+        }
+    }
+
+    // Takes a turn at once and ticks again.
+    void wake() {
+        if (!asleep) return;
+        asleep = false;
+        cancelWakeOnChange();
+        if (connectionWatch) net::SocketWatcher::shared().unwatch(std::exchange(connectionWatch, 0));
+        if (alarm) alarm->invalidate();
+        alarm.reset();
+        if (!running || host.closed_) return;
+        startTicks();
+        frameDue();
     }
 
     // Whether this turn's frame waits for the moving finger's next move (a later turn shows it).
@@ -313,7 +452,7 @@ struct WindowHost::Desktop {
         host.processEvents();
         if (host.frames_ == shown || !timer || host.closed_) return;
         timer->invalidate();
-        timer = base::Timer::scheduledTimer(frameInterval, true, [this] { frameDue(); });
+        startTicks();
     }
 
     void endTurn() {
@@ -460,6 +599,8 @@ std::optional<std::string> startVideo(const std::string& videoDriver) {
     // and draws the whole window (in software GL, as under Xvfb, at a greater cost than the frame itself),
     // where the desktop's own surface copies only the rectangles that changed.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The host handles SIGINT and SIGTERM itself while it runs.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::string("no desktop window: no display could be opened (") + SDL_GetError() + ")";
     }
@@ -525,12 +666,16 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     if (auto problem = startVideo(options_.videoDriver)) throw std::runtime_error(*problem);
     if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = densityScale();
     desktop_ = std::make_unique<Desktop>(*this);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    desktop_->eventsArePushed = driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen"));
+    SDL_AddEventWatch(&Desktop::eventPushed, desktop_.get());
     gfx::Size size = window_->bounds().size;
     int width = std::max(1, static_cast<int>(std::lround(size.width * options_.scale)));
     int height = std::max(1, static_cast<int>(std::lround(size.height * options_.scale)));
     desktop_->sdlWindow = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                            height, SDL_WINDOW_SHOWN);
     if (!desktop_->sdlWindow) throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
+    desktop_->connection = desktopConnection(desktop_->sdlWindow);
     desktop_->bitmap = std::make_unique<gfx::BitmapContext>(size, options_.scale, true);
     // The frame buffer holds what the desktop window shows: a picture of part of the screen is read from it,
     // without drawing anything again.
@@ -572,17 +717,21 @@ void WindowHost::logLine(const char* format, ...) {
 
 void WindowHost::start() {
     if (closed_ || isRunning()) return;
-    desktop_->timer = base::Timer::scheduledTimer(frameInterval, true, [d = desktop_.get()] { d->frameDue(); });
+    desktop_->startRunning();
 }
 
-void WindowHost::stop() {
-    if (desktop_->timer) desktop_->timer->invalidate();
-    desktop_->timer.reset();
-    if (desktop_->moveTimer) desktop_->moveTimer->invalidate();
-    desktop_->moveTimer.reset();
-}
+void WindowHost::stop() { desktop_->stopRunning(); }
 
-bool WindowHost::isRunning() const { return desktop_->timer && desktop_->timer->isValid(); }
+bool WindowHost::isRunning() const { return desktop_->running; }
+
+bool WindowHost::isAsleep() const { return desktop_->asleep; }
+
+bool WindowHost::atRest() const {
+    const Desktop& d = *desktop_;
+    return quiet_ && !closed_ && !d.handledInput && !d.mouseTouch && d.wheel == WheelGesture::None && !d.exposed &&
+           Layer::redrawCounter() == shownRedraws_ && layoutRequestCounter() == seenLayoutRequests_ &&
+           AnimationEngine::shared().nextEventTime() >= currentMediaTime() + quietHorizon;
+}
 
 void WindowHost::close() {
     if (closed_) return;
@@ -618,13 +767,11 @@ bool WindowHost::processEvents() {
     // A quiet window that nothing has touched since its last turn (no input, no layer changed, no layout asked
     // for, no animation due soon) has nothing to lay out or draw: the turn ends without walking its view and
     // layer trees (with every screen loaded, most of what the application at rest spent).
-    double now = currentMediaTime();
-    if (quiet_ && !desktop_->handledInput && !desktop_->mouseTouch && desktop_->wheel == WheelGesture::None &&
-        !desktop_->exposed && Layer::redrawCounter() == shownRedraws_ &&
-        layoutRequestCounter() == seenLayoutRequests_ && AnimationEngine::shared().nextEventTime() >= now + quietHorizon) {
+    if (atRest()) {
         desktop_->endTurn();
         return true;
     }
+    double now = currentMediaTime();
     // Layouts asked for during this one get a turn of their own.
     seenLayoutRequests_ = layoutRequestCounter();
     window_->layoutIfNeeded();

@@ -11,7 +11,10 @@
 //   - the window's focus and minimising are the application's life cycle: focus gained makes it active, focus
 //     lost inactive, minimised (or hidden) puts it in the background, restored brings it back.
 // It runs on the application's run loop and clock: start() schedules a timer at the display rate on the main
-// queue that handles the waiting desktop events and shows a new frame when anything on screen changed. While
+// queue that handles the waiting desktop events and shows a new frame when anything on screen changed. At rest
+// (nothing to draw, no finger down, no animation event within 2 s) it sleeps: the ticks stop until the desktop
+// sends an event, a layer or layout changes (views::wakeOnNextChange), the next animation event comes near, or
+// SIGINT or SIGTERM asks it to close; then it takes a turn at once and ticks again. While
 // the mouse finger moves, a frame whose move has not come by its tick waits for it (looking again every
 // millisecond, until the next tick) and is shown as it arrives; the ticks then start again from that frame.
 // A 60 Hz device's moves, arriving now just before a tick and now just after, would otherwise leave one frame
@@ -79,10 +82,12 @@ public:
     const std::shared_ptr<Window>& window() const { return window_; }
     const Options& options() const { return options_; }
 
-    // Serves the window from the main run loop at 60 frames per second until stop() or the window closes.
+    // Serves the window from the main run loop at 60 frames per second, asleep at rest, until stop() or the
+    // window closes. While it runs, SIGINT and SIGTERM close the window.
     void start();
     void stop();
     bool isRunning() const;
+    bool isAsleep() const;
 
     // One turn by hand: handles the desktop events waiting, lifts wheel fingers that have been still long
     // enough, lays the window out and presents a frame when something changed. False once it was closed.
@@ -106,6 +111,8 @@ public:
 private:
     struct Desktop;
     void close();
+    // Nothing handled, changed, asked for or due soon since the window fell quiet.
+    bool atRest() const;
 
     std::shared_ptr<Window> window_;
     Options options_;

@@ -1,5 +1,5 @@
-// The X server's own time of the desktop event that SDL is about to translate, from SDL's window-system
-// message (kept apart: the X headers define names such as None and Window that clash with the toolkit's).
+// What the window host reads of the X server behind SDL (kept apart: the X headers define names such as None
+// and Window that clash with the toolkit's).
 #include "views/WindowHostEventTime.h"
 
 #include <SDL.h>
@@ -21,6 +21,18 @@ std::optional<std::uint32_t> desktopEventTime(const SDL_Event& event) {
             default: break;
         }
     }
+#endif
+    return std::nullopt;
+}
+
+std::optional<int> desktopConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        return ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
 #endif
     return std::nullopt;
 }

@@ -148,6 +148,32 @@ TEST_F(MapViewTest, PanMovesTheMapWithTheFingerAndDoubleTapZoomsIn) {
     EXPECT_NEAR(q.y, 200, 1e-6);
 }
 
+// Two fingers spread or close: the map follows at once, keeping the point between them in place, and
+// reports the new region once they lift. A small step (a wheel notch with Ctrl: 60 points apart, 66 after) is
+// enough.
+TEST_F(MapViewTest, APinchZoomsAboutThePointBetweenTheFingers) {
+    map->setRegion({{48.85, 2.35}, {20, 20}}, false);
+    TestDriver driver(window);
+    for (double to : {66.0, 54.5}) {
+        SCOPED_TRACE(to);
+        double width = map->worldWidth();
+        auto between = map->convertPoint({195, 450});
+        int before = delegate->changes;
+        TouchSet fingers{std::make_shared<Touch>(), std::make_shared<Touch>()};
+        fingers[0]->locationInWindow = {165, 450};
+        fingers[1]->locationInWindow = {225, 450};
+        driver.touchesDown(fingers);
+        driver.touchesMove(fingers, {{195 - to / 2, 450}, {195 + to / 2, 450}});
+        EXPECT_NEAR(map->worldWidth(), width * to / 60, width * 1e-9);
+        auto p = map->convertCoordinate(between);
+        EXPECT_NEAR(p.x, 195, 1e-6);
+        EXPECT_NEAR(p.y, 450, 1e-6);
+        EXPECT_EQ(delegate->changes, before);
+        driver.touchesUp(fingers);
+        EXPECT_EQ(delegate->changes, before + 1);
+    }
+}
+
 TEST_F(MapViewTest, AnnotationViewsKeepOrderArePlacedAndReused) {
     map->setRegion({{59.33, 18.07}, {1, 1}}, false);
     int made = 0;

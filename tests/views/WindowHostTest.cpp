@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <cstdio>
@@ -19,10 +21,13 @@
 
 #include "ViewsFixture.h"
 #include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
 #include "views/Application.h"
+#include "views/BasicAnimation.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/ScrollView.h"
+#include "views/TapGestureRecognizer.h"
 #include "views/TextField.h"
 #include "views/Window.h"
 #include "views/WindowHost.h"
@@ -392,6 +397,76 @@ TEST_F(WindowHostTest, FocusAndMinimisingAreTheApplicationsLifeCycle) {
         EXPECT_EQ(posted, step.posted);
         EXPECT_TRUE(window->activeTouches().empty());
     }
+}
+
+// At rest no tick comes; what can change the window wakes the host for a turn at once, and it sleeps again
+// once all is quiet.
+TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
+    auto box = View::create({10, 20, 100, 50});
+    box->setBackgroundColor(gfx::Color(1, 0, 0));
+    window->addSubview(box);
+    int taps = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget([&](GestureRecognizer&) { ++taps; });
+    box->addGestureRecognizer(tap);
+    host->start();
+    stepFrames(3);
+    ASSERT_EQ(host->framesPresented(), 1u);
+    ASSERT_TRUE(host->isAsleep());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> seen;
+    };
+    for (const Case& c : {Case{"a layer changed", [&] { box->setBackgroundColor(gfx::Color(0, 1, 0)); },
+                               [&] { return host->screenshot()->pixelAt(50, 40) == gfx::Color(0, 1, 0); }},
+                          Case{"a desktop event",
+                               [&] {
+                                   push(button(SDL_MOUSEBUTTONDOWN, 50, 40));
+                                   push(button(SDL_MOUSEBUTTONUP, 50, 40));
+                               },
+                               [&] { return taps == 1; }},
+                          Case{"an animation",
+                               [&] { View::animate(0.5, [&] { box->setCenter({box->center().x + 200, box->center().y}); }); },
+                               [&] { return host->screenshot()->pixelAt(160, 40) == gfx::Color(0, 1, 0); }}}) {
+        SCOPED_TRACE(c.name);
+        auto frames = host->framesPresented();
+        advance(10);
+        EXPECT_EQ(host->framesPresented(), frames) << "nothing changed, nothing drawn";
+        c.change();
+        stepFrames(15);
+        EXPECT_TRUE(c.seen());
+        advance(1);
+        EXPECT_TRUE(host->isAsleep());
+    }
+    // An animation that starts later wakes it before it starts.
+    auto later = BasicAnimation::withKeyPath("opacity");
+    later->fromValue = 1.0;
+    later->toValue = 0.5;
+    later->duration = 1;
+    later->beginTime = currentMediaTime() + 5;
+    box->layer()->addAnimation(later, "later");
+    runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(host->isAsleep());
+    auto frames = host->framesPresented();
+    advance(4.5);
+    EXPECT_GT(host->framesPresented(), frames);
+    EXPECT_FALSE(host->isAsleep());
+}
+
+// While the host runs, SIGTERM (and SIGINT) close the window as the desktop's close button does, asleep or not.
+TEST_F(WindowHostTest, ASignalClosesTheWindow) {
+    host->start();
+    stepFrames(3);
+    ASSERT_TRUE(host->isAsleep());
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return closes == 1; }, 30));
+    EXPECT_FALSE(host->isRunning());
+    // Once it has stopped, the signal is what it was before.
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheHost) {
