@@ -26,6 +26,13 @@ function(murvel_library target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# The code of the tests themselves (test programs, their fixtures, their main) compiles at -O1 in optimised
+# builds, while what they test keeps the build's own flags: in the shipped configuration the test programs'
+# expectations and fixtures cost a third of the build at -O3 and gain nothing from it.
+function(murvel_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+endfunction()
+
 # One test program per test folder, every .cpp of it, registered with ctest a few test suites at a time.
 # murvel_tests(<name> <folder> [TIMEOUT <seconds, 120 by default>] [SUITES_PER_TEST <n, 6 by default>]
 #              [COST_PER_TEST <n, 1 by default>] DEPS <targets...>)
@@ -47,6 +54,7 @@ function(murvel_tests name folder)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} murvel_test_support GTest::gmock murvel_test_main)
+  murvel_test_code(${name})
   # Fixtures live in anonymous namespaces and TEST_F derives from them outside; in a unity batch GCC takes the
   # including file for a header and warns about that.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
