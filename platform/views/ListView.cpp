@@ -11,7 +11,7 @@ namespace views {
 
 namespace {
 
-constexpr double updateDuration = 0.3;
+constexpr double listUpdateDuration = 0.3;
 
 // The list's own tap (selection) never keeps other recognizers from seeing the same touches. A long press
 // that was recognized on them has taken the touch, though: lifting the finger then selects nothing.
@@ -168,7 +168,7 @@ void ListView::applyUpdate(BatchUpdate& update, bool animated, std::function<voi
     }
     selected_ = std::move(selected);
     if (animated && View::areAnimationsEnabled()) {
-        View::animate(updateDuration, [this] { layoutVisibleContent(); }, std::move(completion));
+        View::animate(listUpdateDuration, [this] { layoutVisibleContent(); }, std::move(completion));
     } else {
         layoutVisibleContent();
         if (completion) completion(true);

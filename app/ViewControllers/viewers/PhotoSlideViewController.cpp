@@ -18,7 +18,7 @@
 namespace murvel {
 
 namespace {
-constexpr double kHeaderHeight = 64;
+constexpr double kSlideHeaderHeight = 64;
 constexpr double kIndicatorSide = 40;
 }  // namespace
 
@@ -79,7 +79,7 @@ void PhotoSlideViewController::loadView() {
         (*indicator)->stopAnimating();
     }
 
-    header_ = views::View::create(gfx::Rect{0, 0, root->bounds().width(), kHeaderHeight});
+    header_ = views::View::create(gfx::Rect{0, 0, root->bounds().width(), kSlideHeaderHeight});
     header_->setBackgroundColor(gfx::Color(0, 0, 0, 0.45));
     header_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     headerLabel_ = std::make_shared<views::Label>(gfx::Rect{60, 20, root->bounds().width() - 120, 44});

@@ -33,7 +33,7 @@ public:
     CompletionHandler pending;
 };
 
-SearchTokenPtr tag(const std::string& name) {
+SearchTokenPtr suggestedTag(const std::string& name) {
     return DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", name}, {"name", "tag"}, {"value", name}});
 }
 
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(AutocompleteViewTest, BackspaceSelectsTheLastPillAndThenDeletesPillsFromTheEnd) {
-    auto a = tag("alps"), b = tag("beach");
+    auto a = suggestedTag("alps"), b = suggestedTag("beach");
     view->addToken(a);
     view->addToken(b);
     EXPECT_EQ(field().userText(), "");
@@ -87,7 +87,7 @@ TEST_F(AutocompleteViewTest, BackspaceSelectsTheLastPillAndThenDeletesPillsFromT
 }
 
 TEST_F(AutocompleteViewTest, PillsWrapAndEndingEditingShowsTheNamesOrTheCount) {
-    for (const char* name : {"mountains", "seaside holidays", "a very long tag name for the row"}) view->addToken(tag(name));
+    for (const char* name : {"mountains", "seaside holidays", "a very long tag name for the row"}) view->addToken(suggestedTag(name));
     auto& pills = field().tokenViews();
     ASSERT_EQ(pills.size(), 3u);
     EXPECT_EQ(pills[0]->frame().minY(), 4);
@@ -101,8 +101,8 @@ TEST_F(AutocompleteViewTest, PillsWrapAndEndingEditingShowsTheNamesOrTheCount) {
 
     view->removeAllTokens();
     view->becomeFirstResponder();
-    view->addToken(tag("alps"));
-    view->addToken(tag("beach"));
+    view->addToken(suggestedTag("alps"));
+    view->addToken(suggestedTag("beach"));
     view->resignFirstResponder();
     EXPECT_EQ(field().text(), "alps, beach");
 }
@@ -116,7 +116,7 @@ TEST_F(AutocompleteViewTest, TheListIsFourRowsHighAtMostAndFlashesWhenItHoldsMor
     owner->extended = false;
     for (const auto& c : cases) {
         std::vector<SearchTokenPtr> tokens;
-        for (int i = 0; i < c.suggestions; ++i) tokens.push_back(tag("t" + std::to_string(i)));
+        for (int i = 0; i < c.suggestions; ++i) tokens.push_back(suggestedTag("t" + std::to_string(i)));
         int before = view->scrollIndicatorFlashes();
         view->displayAutocompleteResults(tokens);
         advance(0.5);
@@ -149,7 +149,7 @@ TEST_F(AutocompleteViewTest, TypedWordsBecomeFreeTextTokensOnlyWithExtendedSearc
 
 TEST_F(AutocompleteViewTest, PickingASuggestionAddsOneTokenAndSearchesWithNothing) {
     views::TestDriver::typeText("sea");
-    auto seaside = tag("seaside");
+    auto seaside = suggestedTag("seaside");
     owner->pending(std::vector<SearchTokenPtr>{seaside});  // answered on another thread: shown from the main queue
     EXPECT_TRUE(view->autocompleteSuggestions().empty());
     runUntilIdle();
