@@ -259,6 +259,9 @@ gfx::Rect TextWithTokensField::placeholderRectForBounds(const gfx::Rect& bounds)
 void TextWithTokensField::layoutSubviews() {
     layoutTokenViews();
     views::TextField::layoutSubviews();
+    // The placeholder follows the field's size and its text, which its owner sets after the field is made.
+    movePlaceHolderLabel();
+    showOrHidePlaceHolderLabel();
 }
 
 bool TextWithTokensField::canPerformAction(std::string_view name) const {
