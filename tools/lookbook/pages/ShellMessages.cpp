@@ -1,6 +1,7 @@
 // The backend's messages and the in-app notices over the shell: a message banner sliding in at the top, and
 // the notice strip open under the bars.
 #include "gfx/AttributedString.h"
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
@@ -10,20 +11,10 @@
 
 namespace page_ShellMessages {
 
-// The shell with the menu closed; returns the outer container's view, where banners go.
-std::shared_ptr<views::View> shellForMessages(lookbook::Stage& stage) {
-    views::Storyboard::clearRegistry();
-    murvel::MainStoryboard::registerScenes();
-    auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
-    stage.window->setRootViewController(root);
-    stage.runUntilIdle();
-    stage.window->layoutIfNeeded();
-    return root->view();
-}
-
 lookbook::Page messageBanner("shell-message-banner", "A backend message shown as a banner over the shell",
                              [](lookbook::Stage& stage) {
-                                 auto container = shellForMessages(stage);
+                                 lookbook::FeedShell shell(stage);
+                                 auto container = shell.container();
                                  static std::shared_ptr<murvel::NotificationManager> messages;
                                  messages = murvel::NotificationManager::make();
                                  messages->registerForNotificationDestination(container);
@@ -37,7 +28,7 @@ lookbook::Page messageBanner("shell-message-banner", "A backend message shown as
                              });
 
 lookbook::Page noticeStrip("shell-notice-strip", "The notice strip open under the bars", [](lookbook::Stage& stage) {
-    shellForMessages(stage);
+    lookbook::FeedShell shell(stage);
     auto notice = murvel::Notice::noticeWithMessage(gfx::AttributedString("Your preferences have been saved"));
     auto& queue = murvel::NoticesManager::manager();
     queue.postNotice(notice);
