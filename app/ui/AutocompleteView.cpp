@@ -90,6 +90,8 @@ void AutocompleteView::awakeFromNib() {
     resize();
 }
 
+void AutocompleteView::setFieldColor(const gfx::Color& color) { fieldBox_->setBackgroundColor(color); }
+
 double AutocompleteView::preferredHeight() const {
     return fieldHeight_ + (listHeight_ > 0 ? ListGap + listHeight_ : 0);
 }

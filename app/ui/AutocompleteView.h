@@ -59,6 +59,8 @@ public:
     std::weak_ptr<AutocompleteViewDelegate> delegate;
     bool extendedSearch() const { return extendedSearch_; }
 
+    // The colour of the field's rounded box (white unless its screen gives it another).
+    void setFieldColor(const gfx::Color& color);
     const std::shared_ptr<TextWithTokensField>& textField() const { return textField_; }
     const std::shared_ptr<views::TableView>& autocompleteSuggestionsView() const { return suggestionsView_; }
     const std::shared_ptr<views::View>& autocompleteSuggestionsContainerView() const { return suggestionsContainer_; }

@@ -133,12 +133,14 @@ std::string TextWithTokensField::userText() const {
 
 void TextWithTokensField::showOrHidePlaceHolderLabel() {
     if (!placeHolderLabel_) return;
-    placeHolderLabel_->setText(placeholder());
+    if (placeHolderLabel_->text() != placeholder()) placeHolderLabel_->setText(placeholder());
     placeHolderLabel_->setHidden(!(text() == noTextString && !hasOwnerTokens()));
 }
 
 void TextWithTokensField::movePlaceHolderLabel() {
-    if (placeHolderLabel_) placeHolderLabel_->setFrame(bounds().offsetBy(12, 0));
+    if (!placeHolderLabel_) return;
+    const gfx::Rect frame = bounds().offsetBy(12, 0);
+    if (!(placeHolderLabel_->frame() == frame)) placeHolderLabel_->setFrame(frame);
 }
 
 void TextWithTokensField::addToken(const SearchTokenPtr& token) {
@@ -259,6 +261,9 @@ gfx::Rect TextWithTokensField::placeholderRectForBounds(const gfx::Rect& bounds)
 void TextWithTokensField::layoutSubviews() {
     layoutTokenViews();
     views::TextField::layoutSubviews();
+    // The placeholder follows the field's size and its text, which its owner sets after the field is made.
+    movePlaceHolderLabel();
+    showOrHidePlaceHolderLabel();
 }
 
 bool TextWithTokensField::canPerformAction(std::string_view name) const {

@@ -22,6 +22,7 @@
 #include "views/Storyboard.h"
 #include "shell/WheelsMenuViewController.h"
 #include "shell/MainStoryboard.h"
+#include "ViewControllers/feed/FeedSetup.h"
 #include "LookBook.h"
 
 namespace lookbook {
@@ -121,6 +122,23 @@ private:
     LiveBackend live_;  // in place before the shell is built, taken away after it is gone
     std::function<void(const std::string&)> savedHints_;
     std::function<void()> savedDrilldownHint_;
+};
+
+// The shell of the signed-in application on the feed, as a person sees it after the start, for pages that
+// show something over it. `container()` is the outer container's view, where banners and hints go.
+class FeedShell : public BackendShell {
+public:
+    explicit FeedShell(Stage& stage) : BackendShell(stage, [] { murvel::installFeed(); }), stage_(stage) {
+        if (auto shell = root()) shell->showListView();
+        stage.advance(1.5);
+    }
+    std::shared_ptr<views::View> container() const {
+        auto controller = stage_.window->rootViewController();
+        return controller ? controller->view() : nullptr;
+    }
+
+private:
+    Stage& stage_;
 };
 
 }  // namespace lookbook

@@ -19,7 +19,9 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/ManualClock.h"
+#include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ui/AlertController.h"
 #include "views/AnimationEngine.h"
 #include "base/UserDefaults.h"
 #include "views/Application.h"
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
     // the application after onboarding.
     base::UserDefaults::install(base::UserDefaults::inMemory());
     murvel::OnboardingV3SupervisorViewController::setOnboardStage("onboardingDone");
+    // The long-press hint of the first entry into the feed has a page of its own; elsewhere it is seen already.
+    murvel::ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
     // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
     murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
     // Time stands still unless a page moves it; queued work runs on this thread.
@@ -176,6 +180,8 @@ int main(int argc, char** argv) {
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
         base::DispatchQueue::discardPendingForTesting();
+        // An alert a page left open would hold back the next page's alerts.
+        murvel::AlertController::resetForTesting();
     }
     base::Clock::install(nullptr);
     base::DispatchQueue::setDeterministicForTesting(false);

@@ -1,5 +1,8 @@
 #include "ViewControllers/account/AccountDeletion.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/Text.h"
@@ -19,6 +22,12 @@ namespace {
 
 constexpr double StepWidth = 320;
 
+// The height a step's text takes in its label (at most four lines).
+double messageTextHeight(views::Label& label) {
+    const double width = label.bounds().width();
+    return std::min(66.0, std::ceil(label.sizeThatFits({width, 66}).height));
+}
+
 }  // namespace
 
 // --- The steps' look ---
@@ -31,10 +40,14 @@ std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& co
     controller.placeMessageBox(box);
     auto titleLabel = account::label({20, 24, width - 40, 28}, title, 21, true, gfx::Color::white());
     titleLabel->setTextAlignment(gfx::TextAlignment::center);
+    titleLabel->adjustsFontSizeToFitWidth = true;  // a long title shrinks rather than losing its end
+    titleLabel->minimumScaleFactor = 0.7;
     box->addSubview(titleLabel);
+    // The text takes the lines it needs from the top, so that what a step puts under it does not cover it.
     auto textLabel = account::label({20, 58, width - 40, 66}, text, 15, false, gfx::Color::fromWhite(1, 0.75));
     textLabel->setTextAlignment(gfx::TextAlignment::center);
     textLabel->setNumberOfLines(4);
+    textLabel->setFrame({20, 58, width - 40, messageTextHeight(*textLabel)});
     box->addSubview(textLabel);
     return box;
 }
@@ -81,8 +94,14 @@ DeleteAccountStep2ViewController::DeleteAccountStep2ViewController() {
 
 void DeleteAccountStep2ViewController::viewDidLoad() {
     AccountMessageBoxStep::viewDidLoad();
-    auto box = buildBox(280, "Confirm with your password", "Type the password of the account");
-    emailLabel = account::label({20, 90, StepWidth - 40, 22}, account::accountEmail().value_or(""), 16, true, gfx::Color::white());
+    const std::string prompt = "Type the password of the account";
+    auto box = buildBox(280, "Confirm with your password", prompt);
+    // The address goes under the prompt, however many lines the prompt takes.
+    auto text = account::label({20, 58, StepWidth - 40, 66}, prompt, 15, false, gfx::Color::white());
+    text->setNumberOfLines(4);
+    const double emailTop = 58 + messageTextHeight(*text) + 4;
+    emailLabel = account::label({20, emailTop, StepWidth - 40, 22}, account::accountEmail().value_or(""), 16, true,
+                                gfx::Color::white());
     emailLabel->setTextAlignment(gfx::TextAlignment::center);
     box->addSubview(emailLabel);
     passwordField = account::darkField({20, 128, StepWidth - 40, 44}, "Password");

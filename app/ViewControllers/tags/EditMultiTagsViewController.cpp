@@ -82,7 +82,6 @@ void EditMultiTagsViewController::loadView() {
 void EditMultiTagsViewController::viewDidLoad() {
     buildTagEntry(self());
     view()->addSubview(commonTokensView_);
-    view()->addSubview(fieldBackground_);
     view()->addSubview(tokenField_);
     navigationBarView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
     std::size_t n = selectedDents().size();
@@ -120,7 +119,6 @@ void EditMultiTagsViewController::viewDidLayoutSubviews() {
     y += 24;
     gfx::Rect field = tokenField_->frame();
     tokenField_->setFrame({kMultiSide, y, inner, field.height() > 0 ? field.height() : tokenField_->preferredHeight()});
-    fieldBackground_->setFrame({kMultiSide, y, inner, AutocompleteView::RowHeight});
     y += AutocompleteView::RowHeight + 22;
     commonTitle_->setFrame({kMultiSide, y, inner, 16});
     y += 24;

@@ -75,7 +75,6 @@ void EditSearchTokensViewController::viewDidLoad() {
     buildTagEntry(self());
     // The field goes on top of the rows below it: its suggestion list opens over them.
     contentView_->addSubview(commonTokensView_);
-    contentView_->addSubview(fieldBackground_);
     contentView_->addSubview(tokenField_);
     std::weak_ptr<EditSearchTokensViewController> weak = self();
     tokensView_->templateDeleteButton->addTarget(
@@ -138,7 +137,6 @@ double EditSearchTokensViewController::layoutContent(double y, double width) {
     y += 24;
     gfx::Rect field = tokenField_->frame();
     tokenField_->setFrame({kEditorSide, y, inner, field.height() > 0 ? field.height() : tokenField_->preferredHeight()});
-    fieldBackground_->setFrame({kEditorSide, y, inner, AutocompleteView::RowHeight});
     y += AutocompleteView::RowHeight + 22;
     commonTitle_->setFrame({kEditorSide, y, inner, 16});
     y += 24;

@@ -29,10 +29,7 @@ void TagEntry::buildTagEntry(const std::shared_ptr<TagEntry>& self) {
     tokenField_->delegate = std::static_pointer_cast<AutocompleteViewDelegate>(self);
     tokenField_->setSummaryFormat("%d tags");
     tokenField_->textField()->layer()->setShadowColor(gfx::Color::clear());
-    fieldBackground_ = views::View::create();
-    fieldBackground_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
-    fieldBackground_->layer()->setCornerRadius(6);
-    fieldBackground_->setUserInteractionEnabled(false);
+    tokenField_->setFieldColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
     tokenField_->textField()->setPlaceholder("Type a tag");
     commonTokensView_ = TokensView::create();
     styleTokensView(*commonTokensView_, false);

@@ -71,8 +71,6 @@ protected:
     void clearFieldLater();
 
     std::shared_ptr<AutocompleteView> tokenField_;
-    // The rounded box the field's row sits on.
-    std::shared_ptr<views::View> fieldBackground_;
     std::shared_ptr<TokensView> commonTokensView_;
     std::unique_ptr<SearchTokensController> searchTokensController_;
 

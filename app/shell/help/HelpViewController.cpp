@@ -20,6 +20,7 @@
 #include "shell/help/HelpConfirmTooltipsViewController.h"
 #include "shell/help/HelpViewButton.h"
 #include "shell/help/MurvelWebPageViewController.h"
+#include "ui/HintBoxView.h"
 #include "ui/MurvelWaitView.h"
 #include "ui/UIImageEffects.h"
 #include "ui/VideoView.h"
@@ -382,6 +383,11 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
                     if (!me || !me->videoView_) return;
                     base::Log::warning("Help: the film cannot be played here");
                     me->videoView_->stopPlayer();
+                    // The overlay closes; say why rather than leave the person wondering.
+                    if (me->isViewLoaded()) {
+                        me->videoFailureHint_ = HintBoxView::hintBoxView("The video cannot be played right now.", {"OK"});
+                        me->videoFailureHint_->showInView(me->view(), nullptr);
+                    }
                 });
             }, true);
         }

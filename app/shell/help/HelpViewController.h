@@ -27,6 +27,7 @@ namespace murvel {
 class HelpViewButton;
 class MurvelVersionLoader;
 class MurvelWaitView;
+class HintBoxView;
 class VideoView;
 
 // What the help screen asks of the intro slides of onboarding ("IntroScreens" of "OnboardingV3").
@@ -117,6 +118,7 @@ private:
     std::shared_ptr<views::Button> closeVideoButton_;
     std::shared_ptr<MurvelWaitView> waitView_;
     base::Subscription videoFailure_;  // gives the film up when its player cannot play it
+    std::shared_ptr<HintBoxView> videoFailureHint_;
     std::shared_ptr<views::View> zoomView_;
     std::shared_ptr<views::ImageView> stateIcon_;
     base::ObserverToken orientationObserver_;

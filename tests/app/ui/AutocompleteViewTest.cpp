@@ -166,5 +166,21 @@ TEST_F(AutocompleteViewTest, PickingASuggestionAddsOneTokenAndSearchesWithNothin
     EXPECT_EQ(view->autocompleteSuggestionsContainerView()->alpha(), 0);
 }
 
+// An editor makes the field before it knows its width and names the placeholder afterwards (the tag editors
+// do): once laid out, the placeholder reads the editor's words across the field, and the field's box takes the
+// editor's colour.
+TEST_F(AutocompleteViewTest, ThePlaceholderFollowsTheTextAndTheSizeGivenAfterTheFieldWasMade) {
+    auto late = AutocompleteView::create();
+    late->textField()->setPlaceholder("Type a tag");
+    late->setFieldColor(gfx::Color::fromWhite(0.9));
+    late->setFrame({0, 0, 320, AutocompleteView::RowHeight});
+    late->layoutIfNeeded();
+    auto& placeholder = *late->textField()->placeHolderLabel();
+    EXPECT_EQ(placeholder.text(), "Type a tag");
+    EXPECT_FALSE(placeholder.isHidden());
+    EXPECT_GT(placeholder.frame().width(), 200);
+    EXPECT_EQ(late->textField()->superview()->backgroundColor(), gfx::Color::fromWhite(0.9));
+}
+
 }  // namespace
 }  // namespace murvel::test

@@ -3,6 +3,7 @@
 #include "LookBook.h"
 #include "shell/help/HelpViewButton.h"
 #include "shell/help/HelpViewController.h"
+#include "ui/VideoView.h"
 #include "views/Storyboard.h"
 
 namespace page_Help {
@@ -37,6 +38,9 @@ lookbook::Page video("help-video", "A tutorial video in its overlay, waiting for
         help->toggleVideos();
         stage.advance(1);
         help->murvelVideoButtonPressed(help->playButtons()[1].get());
+        // The film is still on its way: a player that has not loaded anything yet keeps the overlay waiting.
+        if (auto video = help->videoView())
+            video->setPlayerFactory([](const std::string& url) { return std::make_shared<device::VideoPlayer>(url); });
         stage.advance(1.5);
     }
     views::Storyboard::clearRegistry();

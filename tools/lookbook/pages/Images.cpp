@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LookBook.h"
+#include "gfx/TextLayout.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "views/ImageView.h"
@@ -61,6 +62,29 @@ bool isLight(const gfx::Image& image) {
     return weight > 0 && sum / weight > 0.92;
 }
 
+// A name's caption breaks after "_" as after "/" and "-", and its font is smaller when a part between those is
+// too long for one line, so that no part is cut in two.
+std::string breakable(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        shown += c;
+        if (c == '_') shown += "\u200B";  // a zero-width space: a place to break the line
+    }
+    return shown;
+}
+
+gfx::Font captionFont(const std::string& name, double width) {
+    const gfx::Font regular("ProximaNova-Regular", 8.5);
+    double longest = 0;
+    for (size_t start = 0; start < name.size();) {
+        size_t end = name.find_first_of(" /-_", start);
+        if (end == std::string::npos) end = name.size();
+        longest = std::max(longest, gfx::TextLayout::measure(name.substr(start, end + 1 - start), regular, 0, 1).width);
+        start = end + 1;
+    }
+    return longest > width ? gfx::Font("ProximaNova-Regular", std::max(6.0, 8.5 * width / longest)) : regular;
+}
+
 void sheet(lookbook::Stage& stage, size_t first, int number, int count) {
     auto screen = stage.root->view();
     screen->setBackgroundColor(gfx::Color::fromWhite(0.94));
@@ -88,11 +112,11 @@ void sheet(lookbook::Stage& stage, size_t first, int number, int count) {
             ground->addSubview(view);
         }
         auto label = std::make_shared<views::Label>(gfx::Rect{cell.x() + 2, cell.y() + 73, cell.width() - 2, 34});
-        label->setFont(gfx::Font("ProximaNova-Regular", 8.5));
+        label->setFont(captionFont(names[i], label->bounds().width()));
         label->setNumberOfLines(3);
         label->setTextAlignment(gfx::TextAlignment::center);
         label->setTextColor(image ? gfx::Color::black() : gfx::Color(1, 0, 0));
-        label->setText(names[i]);
+        label->setText(breakable(names[i]));
         screen->addSubview(label);
     }
 }

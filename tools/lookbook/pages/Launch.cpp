@@ -1,5 +1,8 @@
 // The launch screen's stages over the shell: the beating logo, the "Please wait" pill after a tap, the
 // onboarding colour growing over the screen, and the start view once start-up has gone far enough.
+#include <functional>
+
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "model/CheckPointSupervisor.h"
 #include "RootContainerHooks.h"
@@ -7,18 +10,26 @@
 #include "shell/LaunchView.h"
 #include "shell/MainStoryboard.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/people/PeopleSetup.h"
+#include "ViewControllers/places/PlacesSetup.h"
+#include "ViewControllers/tags/TagsSetup.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
+#include "ViewControllers/topics/TopicsSetup.h"
+#include "ViewControllers/wheel/WheelSetup.h"
 #include "views/Storyboard.h"
 
 namespace page_Launch {
 
 // The shell with the launch screen attached as a fresh start attaches it.
-std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage) {
+std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage, const std::function<void()>& install = nullptr) {
     auto& extender = murvel::LaunchScreenExtender::getSingletonInstance();
     extender.resetForTesting();
     murvel::CheckPointSupervisor::getSingletonInstance().reset();
     murvel::installRootContainerHooks();
     views::Storyboard::clearRegistry();
     murvel::MainStoryboard::registerScenes();
+    if (install) install();
     auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
     stage.window->setRootViewController(root);
     stage.runUntilIdle();
@@ -58,11 +69,22 @@ lookbook::Page pink("launch-onboarding", "The launch screen turning to the onboa
 
 lookbook::Page start("launch-start-view", "The start view once the launch screen has faded away",
                      [](lookbook::Stage& stage) {
-                         launchOverShell(stage);
+                         // Signed in to the sample archive: the start view shows what it holds.
+                         lookbook::LiveBackend live;
+                         launchOverShell(stage, [] {
+                             // Whichever of the primary views the account starts on.
+                             murvel::installWheelScenes();
+                             murvel::installFeed();
+                             murvel::installPeople();
+                             murvel::installTimeline();
+                             murvel::installPlaces();
+                             murvel::installTags();
+                             murvel::installTopics();
+                         });
                          auto& checkpoints = murvel::CheckPointSupervisor::getSingletonInstance();
                          checkpoints.setCheckPointReached("loginDone");
                          checkpoints.setCheckPointReached("preferencesLoaded");
-                         stage.advance(3);
+                         stage.advance(8);  // the fade, then the start view's load and its layout settling
                          finish(stage);
                      });
 

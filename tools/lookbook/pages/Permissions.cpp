@@ -1,6 +1,7 @@
 // The permission warnings of the apps screens: the strip open above the on-device apps with their badges, its
 // explanation, the burger badge counting the badges, and the Facebook failure scene of an attach.
 #include "base/UserDefaults.h"
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "model/HTMLColor.h"
 #include "Providers/PermissionDetector.h"
@@ -89,7 +90,7 @@ lookbook::Page explanation("permission-warning-help", "The warning strip's expla
 
 lookbook::Page burger("permission-burger-badge", "The burger badge counting two permission badges",
                       [](lookbook::Stage& stage) {
-                          lookbook::showMainShell(stage);
+                          lookbook::FeedShell shell(stage);
                           permissionProblems();
                           std::vector<std::shared_ptr<murvel::PermissionDetectorBadge>> badges;
                           for (unsigned monitor : {68u, 17u}) {

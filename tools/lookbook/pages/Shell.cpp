@@ -4,6 +4,7 @@
 // keyboard, which the renderer does not draw, is shown as a plain plate of keys where it would sit.
 #include <set>
 
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "base/Text.h"
 #include "shell/MainStoryboard.h"
@@ -25,14 +26,14 @@ std::shared_ptr<views::ViewController> openShell(lookbook::Stage& stage) {
     return root;
 }
 
+// The shell signed in to the sample archive, on the feed: what a person sees after the start.
 void showShell(lookbook::Stage& stage, bool menuOpen) {
-    auto root = openShell(stage);
+    lookbook::FeedShell shell(stage);
     if (menuOpen)
-        if (auto outer = std::dynamic_pointer_cast<murvel::KpRevealViewController>(root))
+        if (auto outer = std::dynamic_pointer_cast<murvel::KpRevealViewController>(stage.window->rootViewController()))
             if (auto inner = std::dynamic_pointer_cast<murvel::MurvelRevealViewController>(outer->frontViewController()))
                 inner->revealToggleAnimated(false);
     stage.advance(1);
-    views::Storyboard::clearRegistry();
 }
 
 lookbook::Page closed("shell", "The shell: the main content with the burger button",

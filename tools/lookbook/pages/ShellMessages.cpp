@@ -1,6 +1,7 @@
 // The backend's messages and the in-app notices over the shell: a message banner sliding in at the top, and
 // the notice strip open under the bars.
 #include "gfx/AttributedString.h"
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
@@ -11,20 +12,10 @@
 
 namespace page_ShellMessages {
 
-// The shell with the menu closed; returns the outer container's view, where banners go.
-std::shared_ptr<views::View> shellForMessages(lookbook::Stage& stage) {
-    views::Storyboard::clearRegistry();
-    murvel::MainStoryboard::registerScenes();
-    auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
-    stage.window->setRootViewController(root);
-    stage.runUntilIdle();
-    stage.window->layoutIfNeeded();
-    return root->view();
-}
-
-// The "While you were away" banner over the shell, with the side menu closed or open.
+// The "While you were away" banner over the signed-in shell, with the side menu closed or open.
 void showBanner(lookbook::Stage& stage, bool menuOpen) {
-    auto container = shellForMessages(stage);
+    lookbook::FeedShell shell(stage);
+    auto container = shell.container();
     if (menuOpen)
         if (auto outer = std::dynamic_pointer_cast<murvel::KpRevealViewController>(stage.window->rootViewController()))
             if (auto inner = std::dynamic_pointer_cast<murvel::KpRevealViewController>(outer->frontViewController()))
@@ -45,7 +36,7 @@ lookbook::Page menuBanner("shell-menu-message-banner", "A backend message shown 
                           [](lookbook::Stage& stage) { showBanner(stage, true); });
 
 lookbook::Page noticeStrip("shell-notice-strip", "The notice strip open under the bars", [](lookbook::Stage& stage) {
-    shellForMessages(stage);
+    lookbook::FeedShell shell(stage);
     auto notice = murvel::Notice::noticeWithMessage(gfx::AttributedString("Your preferences have been saved"));
     auto& queue = murvel::NoticesManager::manager();
     queue.postNotice(notice);

@@ -1,6 +1,7 @@
 // The shell's status pieces over the main content: the connectivity banner, the burger badge with a count,
 // and a first-use hint.
 #include "base/NotificationCenter.h"
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "shell/ApplicationHints.h"
 #include "shell/MainStoryboard.h"
@@ -22,11 +23,10 @@ std::shared_ptr<views::View> lookbook::showMainShell(lookbook::Stage& stage) {
 
 namespace page_ShellStatus {
 
-std::shared_ptr<views::View> shell(lookbook::Stage& stage) { return lookbook::showMainShell(stage); }
-
 lookbook::Page banner("shell-connectivity-banner", "The connectivity banner while the server cannot be reached",
                       [](lookbook::Stage& stage) {
-                          auto container = shell(stage);
+                          lookbook::FeedShell shell(stage);
+                          auto container = shell.container();
                           auto controller = views::Storyboard("Main").instantiate(
                               murvel::StatusBannerViewController::ConnectivityScene);
                           auto view = controller->view();
@@ -43,7 +43,7 @@ lookbook::Page banner("shell-connectivity-banner", "The connectivity banner whil
                       });
 
 lookbook::Page badge("shell-burger-badge", "The burger badge adding up two reports", [](lookbook::Stage& stage) {
-    shell(stage);
+    lookbook::FeedShell shell(stage);
     for (const char* name : {"BackendProviderFailedBadge", "MobileUploadPermissionBadge"})
         base::NotificationCenter::defaultCenter().post(murvel::MasterBurgerBadge::UpdateBurgerBadgeNotification,
                                                        nullptr, base::Dictionary{{"badgeName", name}, {"badgeCount", 1}});
@@ -53,14 +53,15 @@ lookbook::Page badge("shell-burger-badge", "The burger badge adding up two repor
 
 lookbook::Page hint("shell-first-use-hint", "The long-press hint on the first entry into the feed",
                     [](lookbook::Stage& stage) {
-                        auto container = shell(stage);
+                        lookbook::FeedShell shell(stage);
                         auto& hints = murvel::ApplicationHints::getSingletonInstance();
                         hints.restartAllHints();
-                        hints.setParentView(container);
+                        hints.setParentView(shell.container());
                         hints.enteredView(nullptr, "Feed");
                         stage.advance(1);
-                        hints.restartAllHints();
-                        views::Storyboard::clearRegistry();
+                        // Seen: the pages after this one enter the feed without it.
+                        hints.didLongPressInViewWithName("Feed");
+                        hints.setParentView(nullptr);
                     });
 
 }  // namespace

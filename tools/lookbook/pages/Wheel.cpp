@@ -7,6 +7,7 @@
 // of the chooser's pictures, whose bytes come from the archive as the content store would deliver them.
 #include <map>
 
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "base/Json.h"
 #include "device/URLOpener.h"
@@ -19,8 +20,10 @@
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "ViewControllers/wheel/WheelSetup.h"
 #include "Vello/BackendURL.h"
 #include "views/Label.h"
+#include "views/Storyboard.h"
 
 namespace page_Wheel {
 
@@ -156,11 +159,16 @@ lookbook::Page wheelOverview("wheel-overview", "The action wheel on a selection:
 
 lookbook::Page addMenu("wheel-add-menu", "The add menu opened from the wheel: a playlist or a topic of the records",
                        [](lookbook::Stage& stage) {
-                           Backend backend(stage);
+                           // The menu counts the selection's songs and records: the stand-in backend answers.
+                           lookbook::LiveBackend live;
                            backdrop(stage);
-                           auto wheel = openWheel(stage, selection(stage, backend));
+                           // The menu is a scene of the wheel's storyboard, as the application registers it.
+                           views::Storyboard::clearRegistry();
+                           murvel::installWheelScenes();
+                           auto wheel = openWheel(stage, std::make_shared<murvel::DentCollection>(stage.variedRecords(24), "Feed selection"));
                            wheel->onAddAction();
                            stage.advance(1.5);
+                           views::Storyboard::clearRegistry();
                        });
 
 lookbook::Page chooser("topic-chooser", "The topic chooser: a title from the filter and the records' pictures as covers",
