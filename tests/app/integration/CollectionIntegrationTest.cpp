@@ -2,7 +2,6 @@
 // with its category, date and place, and a second run sends nothing new.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,7 +156,3 @@ TEST_F(CollectionIntegrationTest, TheSampleStoresArriveInTheArchiveOnceEach) {
 
 }  // namespace
 }  // namespace murvel
-
-#else
-TEST(CollectionIntegrationTest, NeedsTheStandInBackend) { GTEST_SKIP() << "the stand-in backend is not part of this build"; }
-#endif

@@ -2,7 +2,6 @@
 // digest alone, both decrypted by the content store and then answered from its cache.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -227,4 +226,3 @@ TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent
 
 }  // namespace
 }  // namespace murvel
-#endif

@@ -2,7 +2,6 @@
 // stored object, which is downloaded over TLS and decrypted with the key of its digest.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -86,4 +85,3 @@ TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
 
 }  // namespace
 }  // namespace murvel
-#endif

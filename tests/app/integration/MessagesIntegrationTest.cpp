@@ -3,7 +3,6 @@
 // without a banner.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <filesystem>
 #include <memory>
 
@@ -109,4 +108,3 @@ TEST_F(MessagesIntegrationTest, TheOldestUnreadMessageShowsAndATapMarksItReadOnT
 
 }  // namespace
 }  // namespace murvel
-#endif

@@ -3,7 +3,6 @@
 // and the backend answering each "credentials" body ("ok", "temporaryFailure", "failed").
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <algorithm>
 #include <filesystem>
 
@@ -15,6 +14,7 @@
 #include "base/UserDefaults.h"
 #include "device/WebSignInPage.h"
 #include "LoginController.h"
+#include "services/ServiceSignInController.h"
 #include "net/HttpSession.h"
 #include "Providers/ProvidersManager.h"
 #include "Service.h"
@@ -223,7 +223,7 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
     signIn();
     manager = ProvidersManager::make();
     ASSERT_TRUE(reloaded([&] { manager->fetchProviders(); }));
-    LoginController::controller().setupSignInFromClientAndScope(base::Value(manager->multiServices()));
+    ServiceSignInController::shared().setupSignInFromClientAndScope(base::Value(manager->multiServices()));
 
     // Spotify, Microsoft (its scopes from the registry's "scopeByType") and Instagram (through the backend's
     // redirect page) are attached and listed, each with its attached notice.
@@ -290,4 +290,3 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
 
 }  // namespace
 }  // namespace murvel
-#endif

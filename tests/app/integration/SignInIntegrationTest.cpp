@@ -2,7 +2,6 @@
 // keychain item alone.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <filesystem>
 #include <memory>
 
@@ -102,7 +101,3 @@ TEST_F(SignInIntegrationTest, FreshInstallationThenRestartFromTheKeychainItem) {
 
 }  // namespace
 }  // namespace murvel
-
-#else
-TEST(SignInIntegrationTest, NeedsTheStandInBackend) { GTEST_SKIP() << "the stand-in backend is not part of this build"; }
-#endif
