@@ -10,6 +10,7 @@
 #include "device/MailComposer.h"
 #include "device/UserNotificationCenter.h"
 #include "LoginController.h"
+#include "services/ServiceSignInController.h"
 #include "net/URL.h"
 #include "Providers/ProviderManager.h"
 #include "services/ConnectivityManager.h"
@@ -81,7 +82,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     // 5. The login controller: follows activation and "InvalidSession", fetches the sign-in clients' ids.
     auto& login = LoginController::controller();
     login.launch();
-    login.reload();
+    ServiceSignInController::shared().reload();
     step("login");
 
     // 6. The provider manager on the device stores the settings name; the connectivity manager asks it whether

@@ -26,7 +26,6 @@
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/URL.h"
-#include "services/ServiceSignInController.h"
 #include "Vello/Session.h"
 
 namespace murvel {
@@ -112,25 +111,6 @@ public:
     // The reasons of the sign-ins asked for so far (oldest first), and a hook that sees each one (tests).
     std::vector<LoginReason> requestedLoginReasons() const;
     void setLoginHandler(std::function<void(LoginReason reason)> handler);
-    // --- Connected services: forwarded to ServiceSignInController (see there) ---
-    using CredentialsCompletion = ServiceSignInController::CredentialsCompletion;
-    void reload();
-    void setupSignInFromClientAndScope(const std::optional<base::Value>& answer);
-    void googleSignInWithServices(const base::Dictionary& services, CredentialsCompletion completion);
-    void sendGoogleAuthCode(const std::optional<std::string>& code);
-    static base::Array stringKeysToNumberArray(const base::Dictionary& dictionary);
-    void emailSignInWithAccount(const std::string& account, const std::string& password, const std::string& host,
-                                const std::string& store, CredentialsCompletion completion);
-    void iCloudSignInWithAccount(const std::string& account, const std::string& password,
-                                 CredentialsCompletion completion);
-    void removeCredentialsWithId(const std::string& credentialsId, CredentialsCompletion completion = nullptr);
-    void spotifySignInWithCompletion(CredentialsCompletion completion);
-    void facebookSignInWithCompletion(CredentialsCompletion completion);
-    void instagramSignInWithCompletion(CredentialsCompletion completion);
-    void microsoftSignInWithServices(const std::optional<base::Dictionary>& services, CredentialsCompletion completion);
-    void dropboxSignInWithCompletion(CredentialsCompletion completion);
-    void evernoteSignInWithCompletion(CredentialsCompletion completion);
-    void twitterSignInWithCompletion(CredentialsCompletion completion);
 
     // --- Application URLs ---
     // Every URL that opens the application: first the sign-in clients and controllers, then, with the

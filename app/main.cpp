@@ -40,6 +40,7 @@
 #include "device/VideoPlayer.h"
 #include "device/WebSignInPage.h"
 #include "LoginController.h"
+#include "services/ServiceSignInController.h"
 #include "model/DentFilter.h"
 #include "net/HttpSession.h"
 #include "net/Reachability.h"
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
 
     auto& login = LoginController::controller();
     login.launch();
-    login.reload();  // the sign-in clients' ids and scopes
+    ServiceSignInController::shared().reload();  // the sign-in clients' ids and scopes
     center.post(LoginController::ApplicationDidBecomeActive);
     if (!waitFor([&] { return signedIn || failure.has_value(); }, StepTimeout) || failure) {
         std::fprintf(stderr, "murvel: sign-in failed: %s\n", failure.value_or("no answer in time").c_str());

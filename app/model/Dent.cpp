@@ -12,6 +12,7 @@
 #include "base/Crypto.h"
 #include "base/DateFormatter.h"
 #include "base/Format.h"
+#include "base/ThreadChecks.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/Text.h"
@@ -503,6 +504,7 @@ std::shared_ptr<gfx::Image> Dent::dentIcon() const {
         {"music-outbound", "music_tab"},
     };
     // Only the main thread asks (list and feed cells, on every display).
+    MURVEL_CHECK_MAIN_QUEUE("The record icons' cache");
     static std::map<std::string, std::shared_ptr<gfx::Image>, std::less<>> cache;
 
     auto key = extendedCategory();

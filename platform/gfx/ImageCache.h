@@ -1,5 +1,5 @@
 // Decoded pictures under text keys (digests, usually) with a budget of pixel bytes: the least recently used
-// go first once the budget is passed. Main thread only, like the views that fill it.
+// go first once the budget is passed. Main thread only, like the views that fill it (checked in test builds).
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/LruCache.h"
+#include "base/ThreadChecks.h"
 #include "gfx/Image.h"
 
 namespace gfx {
@@ -18,15 +19,20 @@ public:
 
     // The picture under `key`, now the most recently used; nullptr when it is not kept (or never was).
     std::shared_ptr<Image> find(const std::string& key) {
+        MURVEL_CHECK_MAIN_QUEUE("gfx::ImageCache");
         auto* found = images_.find(key);
         return found ? *found : nullptr;
     }
     void put(const std::string& key, std::shared_ptr<Image> image) {
+        MURVEL_CHECK_MAIN_QUEUE("gfx::ImageCache");
         if (!image) return;
         std::size_t cost = bytesOf(*image);
         images_.put(key, std::move(image), cost);
     }
-    void clear() { images_.clear(); }
+    void clear() {
+        MURVEL_CHECK_MAIN_QUEUE("gfx::ImageCache");
+        images_.clear();
+    }
     std::size_t size() const { return images_.size(); }
     std::size_t used() const { return images_.used(); }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "base/ThreadChecks.h"
 #include "views/AnimationContext.h"
 #include "views/AnimationEngine.h"
 #include "views/BasicAnimation.h"
@@ -64,11 +65,13 @@ void Layer::setFrame(const gfx::Rect& frame) {
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     mask_ = std::move(mask);
     setNeedsRedraw();
 }
 
 void Layer::setValue(std::string_view keyPath, const AnimatableValue& value) {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     AnimatableValue before = model_.value(keyPath);
     bool animating = std::any_of(animations_.begin(), animations_.end(),
                                  [&](const Entry& e) { return e.animation->keyPath == keyPath && !e.stopped; });
@@ -120,6 +123,7 @@ std::shared_ptr<Animation> Layer::actionFor(std::string_view keyPath, const Anim
 // Tree.
 
 void Layer::adopt(const std::shared_ptr<Layer>& layer) {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     if (auto old = layer->superlayer()) {
         auto& list = old->sublayers_;
         list.erase(std::remove(list.begin(), list.end(), layer), list.end());
@@ -160,6 +164,7 @@ void Layer::replaceSublayer(const Layer* old, const std::shared_ptr<Layer>& repl
 }
 
 void Layer::removeFromSuperlayer() {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     auto parent = superlayer();
     if (!parent) return;
     auto self = shared_from_this();
@@ -264,6 +269,7 @@ gfx::Rect Layer::convertRectFrom(const gfx::Rect& r, const Layer* from) const {
 // Animations.
 
 void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std::string& key) {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     if (!animation) return;
     auto copy = animation->clone();
     if (copy->duration <= 0) copy->duration = Transaction::animationDuration();
@@ -313,6 +319,7 @@ void Layer::detachEntry(Entry& entry, bool finished, std::vector<std::function<v
 }
 
 void Layer::removeAnimationForKey(const std::string& key) {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });
     if (it == animations_.end()) return;
     detachEntry(*it, false, nullptr);
@@ -321,6 +328,7 @@ void Layer::removeAnimationForKey(const std::string& key) {
 }
 
 void Layer::removeAllAnimations() {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     for (auto& e : animations_) detachEntry(e, false, nullptr);
     animations_.clear();
     setNeedsRedraw();
@@ -404,6 +412,7 @@ double Layer::animationTime(const Animation& animation, double now) const {
 }
 
 void Layer::timingChanged() {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     setNeedsRedraw();
     // This layer's animations and its sublayers' now run on another time line.
     if (auto self = weak_from_this().lock(); self && !animations_.empty()) AnimationEngine::shared().watch(self);
@@ -413,6 +422,7 @@ void Layer::timingChanged() {
 // Drawing.
 
 void Layer::setNeedsDisplay() {
+    MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     needsDisplay_ = true;
     contentCache.reset();
     contentChanged();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/DispatchQueue.h"
+#include "base/ThreadChecks.h"
 #include "views/AnimationContext.h"
 #include "views/CompletionGroup.h"
 #include "views/LayoutRequests.h"
@@ -38,6 +39,7 @@ View::~View() {
 }
 
 void View::setFrame(const gfx::Rect& frame) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     gfx::Size old = bounds().size;
     layer_->setFrame(frame);
     bool resized = old != bounds().size;
@@ -46,6 +48,7 @@ void View::setFrame(const gfx::Rect& frame) {
 }
 
 void View::setBounds(const gfx::Rect& b) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     gfx::Size old = bounds().size;
     layer_->setBounds(b);
     if (old != bounds().size) {
@@ -138,6 +141,7 @@ void View::resizeSubviews(gfx::Size old) {
 }
 
 void View::setBackgroundColor(std::optional<gfx::Color> color) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     backgroundColor_ = color;
     layer_->setBackgroundColor(color.value_or(gfx::Color::clear()));
 }
@@ -210,6 +214,7 @@ void View::notifyWindowChange(Window* oldWindow, Window* newWindow, bool after) 
 }
 
 void View::attach(const std::shared_ptr<View>& view, size_t index) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
     Window* oldWindow = view->window();
     Window* newWindow = window();
@@ -260,6 +265,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::bringSubviewToFront(const View* view) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
     auto keep = *it;
@@ -270,6 +276,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
     auto keep = *it;
@@ -279,6 +286,7 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::exchangeSubviews(size_t a, size_t b) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
     std::swap(subviews_[a], subviews_[b]);
     auto& la = subviews_[a]->layer_;
@@ -289,6 +297,7 @@ void View::exchangeSubviews(size_t a, size_t b) {
 }
 
 void View::removeFromSuperview() {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     View* parent = superview_;
     if (!parent) return;
     auto keep = shared_from_this();
@@ -327,6 +336,7 @@ std::atomic<uint64_t> layoutRequests{0};
 }  // namespace
 
 void View::setNeedsLayout() {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     needsLayout_ = true;
     layoutRequests.fetch_add(1, std::memory_order_relaxed);
     changeHappened();
@@ -365,6 +375,7 @@ void changeHappened() {
 }
 
 void View::layoutIfNeeded() {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     // Cheap, and catches what no frame change announces (the screen's insets, a scrolled superview).
     refreshSafeAreaInsets();
     if (needsLayout_) {
@@ -381,6 +392,7 @@ void View::layoutIfNeeded() {
 void View::layoutSubviews() {}
 
 void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     if (!constraint) return;
     constraint->setContainer(this);
     constraints_.push_back(constraint);
@@ -388,6 +400,7 @@ void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
 }
 
 void View::removeConstraint(const LayoutConstraint* constraint) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     auto it = std::find_if(constraints_.begin(), constraints_.end(), [&](auto& c) { return c.get() == constraint; });
     if (it == constraints_.end()) return;
     (*it)->setContainer(nullptr);
@@ -494,6 +507,7 @@ void View::drawLayerContent(gfx::Context& context) {
 // Gestures.
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     if (!recognizer) return;
     if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer.get());
     recognizers_.push_back(recognizer);
@@ -501,6 +515,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    MURVEL_CHECK_MAIN_QUEUE("views::View");
     auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& r) { return r.get() == recognizer; });
     if (it == recognizers_.end()) return;
     auto keep = *it;

@@ -9,7 +9,7 @@
 #include "model/BackendCommands.h"
 #include "ui/HintBoxView.h"
 #include "Vello/DataRetriever.h"
-#include "ViewControllers/account/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/Label.h"

@@ -22,7 +22,7 @@
 #include "ui/MurvelActivityIndicator.h"
 #include "Vello/DataRetriever.h"
 #include "Vello/Session.h"
-#include "ViewControllers/account/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "ViewControllers/account/ConfirmDeletedAccountViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "views/Button.h"

@@ -4,7 +4,7 @@
 #include "services/PinCodeInformationManager.h"
 #include "ui/MurvelWaitView.h"
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
-#include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/StoryboardSegue.h"
 
 namespace murvel {
@@ -26,7 +26,7 @@ void LoginOrCreateAccountViewController::prohibitInput(bool prohibit) { view()->
 
 void LoginOrCreateAccountViewController::attachedAccountChanged() {
     PinCodeInformationManager::setPinCodeRetryCount(0);
-    OnboardingV3SupervisorViewController::finishOnboarding(*this, waitView_, false);
+    finishOnboarding(*this, waitView_, false);
 }
 
 }  // namespace murvel

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ui/PortraitBaseViewController.h"
-#include "ViewControllers/account/OnboardingDelegate.h"
+#include "ViewControllers/shared/OnboardingDelegate.h"
 
 namespace murvel {
 
@@ -19,8 +19,6 @@ public:
     static constexpr const char* StoryboardName = "OnboardingV3";
     static constexpr const char* SceneName = "LoginOrCreateAccountViewController";
     static constexpr const char* EmbedSegue = "embedAccountPage";
-    // The stored onboarding stage (the pager keeps it under this key).
-    static constexpr const char* OnboardStageKey = "OnboardStage";
 
     void viewDidAppear(bool animated) override;
     void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;

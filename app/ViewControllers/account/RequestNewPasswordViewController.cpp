@@ -4,7 +4,7 @@
 #include "model/BackendCommands.h"
 #include "ui/HintBoxView.h"
 #include "Vello/DataRetriever.h"
-#include "ViewControllers/account/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "views/Button.h"
 #include "views/NavigationController.h"
 

@@ -4,7 +4,7 @@
 #include "ui/PermissionDetectorView.h"
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
-#include "ViewControllers/settings/SettingsSetup.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/LayoutConstraint.h"
 
 namespace murvel {

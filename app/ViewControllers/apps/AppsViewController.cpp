@@ -3,7 +3,7 @@
 #include "model/FilterManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "ViewControllers/settings/ScreenFrame.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 
 namespace murvel {
 

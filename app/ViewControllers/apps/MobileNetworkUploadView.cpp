@@ -7,7 +7,7 @@
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/UploadSuspendedWarning.h"
-#include "ViewControllers/settings/SettingsSetup.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"

@@ -9,7 +9,7 @@
 #include "shell/JaxoNavigationBar.h"
 #include "shell/RightRevealButton.h"
 #include "Vello/JSONVelloRetriever.h"
-#include "ViewControllers/settings/ScreenFrame.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"

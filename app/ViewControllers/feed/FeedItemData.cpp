@@ -8,6 +8,7 @@
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
+#include "base/ThreadChecks.h"
 #include "base/Log.h"
 #include "base/LruCache.h"
 #include "gfx/Image.h"
@@ -262,6 +263,7 @@ namespace {
 
 // The cards holding pictures, by the memory their pictures take (main thread only, like the cards' views).
 base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>& cardsWithPictures() {
+    MURVEL_CHECK_MAIN_QUEUE("The cards' picture budget");
     static auto* cards = new base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>(FeedItemData::PictureBudget);
     return *cards;
 }

@@ -20,6 +20,7 @@
 #include "views/TableView.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
+#include "ViewControllers/shared/SelectedDentsSource.h"
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
 namespace views {
@@ -43,7 +44,8 @@ class SimpleViewController : public MainViewBaseViewController,
                              public views::TableViewDelegate,
                              public views::CollectionViewDataSource,
                              public views::CollectionViewDelegateFlowLayout,
-                             public HideDentConfirmationDelegate {
+                             public HideDentConfirmationDelegate,
+                             public SelectedDentsSource {
 public:
     static constexpr const char* ViewId = "older";
     static constexpr const char* StoryboardName = "SimpleView";
@@ -96,7 +98,7 @@ public:
     const std::shared_ptr<DentsSelection>& dentsSelection() const { return dentsSelection_; }
     bool isPhotoMode() const;
     void updateMultitaggingState();
-    void enumerateSelectedDentsUsingBlock(const std::function<void(const DentPtr&)>& block) const;
+    void enumerateSelectedDentsUsingBlock(const std::function<void(const DentPtr&)>& block) const override;
     // The records bar of the root container: tag (the multi-tag editor), share, add to a topic, hide.
     long queryMultiSelectBarType() override { return 1; }
     long getMultiSelectCount() override;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ui/PortraitBaseViewController.h"
-#include "ViewControllers/account/OnboardingDelegate.h"
+#include "ViewControllers/shared/OnboardingDelegate.h"
 
 namespace murvel {
 

@@ -8,7 +8,7 @@
 #include "Providers/ProvidersManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
-#include "ViewControllers/account/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"

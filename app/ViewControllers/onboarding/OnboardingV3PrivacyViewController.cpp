@@ -5,7 +5,7 @@
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/XmlLabel.h"
-#include "ViewControllers/account/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"

@@ -20,6 +20,7 @@
 #include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/Screen.h"
 #include "views/StoryboardSegue.h"
 
@@ -148,25 +149,6 @@ const std::map<std::string, int>& Supervisor::segueTable() {
         {"OnboardingV3Landing", 0}, {"OnboardingV3Account", 1}, {"OnboardingV3Privacy", 2}, {"OnboardingV3Apps1", 3},
         {"OnboardingV3Apps2", 4},   {"OnboardingV3Apps3", 5},   {"OnboardingV3Slides", 6}};
     return table;
-}
-
-void Supervisor::finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitView>& waitView,
-                                  bool reportOnboarded) {
-    setOnboardStage("onboardingDone");
-    if (reportOnboarded) Session::current().reportEventOnboarded();
-    Session::current().setOnboarded(true);
-    auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
-    checkpoints.setCheckPointReached("onboardingDone");
-    base::NotificationCenter::defaultCenter().post(WheelsMenuViewController::CreateAccountOrLoginDoneNotification, &host);
-    waitView = MurvelWaitView::create(true, true);
-    host.view()->addSubview(waitView);
-    waitView->centerInParentFrame();
-    std::weak_ptr<views::ViewController> weak = host.shared_from_this();
-    std::weak_ptr<MurvelWaitView> weakWait = waitView;
-    checkpoints.onCheckPointReached("primaryViewLoaded", [weak, weakWait] {
-        if (auto wait = weakWait.lock()) wait->removeWaitView();
-        if (auto me = weak.lock()) me->dismiss(true);
-    });
 }
 
 // --- The pager ---

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "ui/PortraitBaseViewController.h"
-#include "ViewControllers/account/OnboardingDelegate.h"
+#include "ViewControllers/shared/OnboardingDelegate.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/ScrollView.h"
 
 namespace murvel {
@@ -28,7 +29,7 @@ class OnboardingV3SupervisorViewController : public PortraitBaseViewController,
 public:
     static constexpr const char* StoryboardName = "OnboardingV3";
     static constexpr const char* SceneName = "OnboardingV3SupervisorViewController";
-    static constexpr const char* StageKey = "OnboardStage";
+    static constexpr const char* StageKey = OnboardStageKey;
     static constexpr const char* HintsDoneKey = "ApplicationHintsDone";
     static constexpr int PageCount = 7;
     static constexpr int FirstContainerTag = 1000;  // page n sits in the container tagged 1000 + n
@@ -51,12 +52,6 @@ public:
     static void getOnboardingType(std::function<void(const std::string&)> completion);
     // The embed segue identifiers and their page numbers.
     static const std::map<std::string, int>& segueTable();
-
-    // Finishing onboarding, from the pager or the log-in host: stage "onboardingDone", (the pager: the
-    // "onboarded" event), onboarded, checkpoint "onboardingDone", "CreateAccountOrLoginDoneNotification",
-    // then a wait view over `host` until "primaryViewLoaded", then `host` is dismissed.
-    static void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitView>& waitView,
-                                 bool reportOnboarded);
 
     struct PageEntry {
         std::shared_ptr<views::ViewController> viewController;

@@ -8,7 +8,7 @@
 #include "ui/UploadSuspendedWarning.h"
 #include "ViewControllers/settings/PickerController.h"
 #include "ViewControllers/settings/PreferencesViewController.h"
-#include "ViewControllers/settings/SettingsSetup.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"

@@ -15,7 +15,7 @@
 #include "ui/AlertController.h"
 #include "ui/UploadSuspendedWarning.h"
 #include "ViewControllers/settings/PreferenceCell.h"
-#include "ViewControllers/settings/ScreenFrame.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"

@@ -30,11 +30,6 @@ void screenScene(const char* storyboard, const char* scene, const char* menuSegu
 
 }  // namespace
 
-bool isOnboardingDone() {
-    auto& stage = WheelsMenuHooks::required(WheelsMenuHooks::installed().onboardingStage, "onboardingStage");
-    return !stage || stage() == "onboardingDone";
-}
-
 void registerSettingsScenes() {
     screenScene<PreferencesViewController>(PreferencesViewController::StoryboardName, PreferencesViewController::SceneName,
                                            MenuViewController::SettingsSegue);

@@ -8,7 +8,7 @@
 #include "Providers/ProvidersManager.h"
 #include "ui/ObjectStorageImageView.h"
 #include "Vello/JSONVelloRetriever.h"
-#include "ViewControllers/settings/ScreenFrame.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "ViewControllers/settings/StorageIndicatorView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"

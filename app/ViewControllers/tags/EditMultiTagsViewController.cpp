@@ -11,7 +11,7 @@
 #include "services/NoticesManager.h"
 #include "ui/TokensView.h"
 #include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/older/SimpleViewController.h"
+#include "ViewControllers/shared/SelectedDentsSource.h"
 #include "ViewControllers/tags/TagEditorPlace.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -92,7 +92,7 @@ void EditMultiTagsViewController::viewDidLoad() {
 std::vector<DentPtr> EditMultiTagsViewController::selectedDents() const {
     if (!dentsSelection_) return selection_;
     std::vector<DentPtr> dents;
-    if (auto list = std::dynamic_pointer_cast<SimpleViewController>(presentingViewController())) {
+    if (auto list = std::dynamic_pointer_cast<SelectedDentsSource>(presentingViewController())) {
         list->enumerateSelectedDentsUsingBlock([&](const DentPtr& dent) { dents.push_back(dent); });
     } else if (!dentsSelection_->isUsingFilter()) {
         dentsSelection_->enumerateDentsUsingBlock([&](const DentPtr& dent, bool&) { dents.push_back(dent); });

@@ -11,6 +11,7 @@
 #include "ChangeOf.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
+#include "LocalBackendTest.h"
 #include "support/SampleArchiveCopy.h"
 #include "Service.h"
 #include "Vello/ErrorReporter.h"
@@ -25,6 +26,8 @@
 namespace murvel {
 namespace {
 
+// One service and one sign-in for the whole suite (its tests only read the archive), so it keeps its own
+// set-up rather than LocalBackendTest's per-test one.
 class ArchivePagingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -54,18 +57,8 @@ protected:
             LoginController::controller().setSessionId(session_);
             return;
         }
-        const std::string device = "0F8C7A6B-1111-4222-8333-944455556666";
-        for (const char* step : {"validate", "acknowledge"}) {
-            auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
-            ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
-            ASSERT_EQ(handshake->response(), "OK") << step;
-        }
-        auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
-        ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
-        auto answer = signin->response();
-        ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
-        session_ = answer->array()[1].stringValue();
-        LoginController::controller().setSessionId(session_);
+        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556666"));
+        session_ = LoginController::controller().sessionId();
     }
 
     void TearDown() override {

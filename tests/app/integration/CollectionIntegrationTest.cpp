@@ -2,7 +2,6 @@
 // with its category, date and place, and a second run sends nothing new.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,14 +12,10 @@
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
 #include "ChangeOf.h"
+#include "LocalBackendTest.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
-#include "net/HttpSession.h"
 #include "Providers/ProviderManager.h"
-#include "Service.h"
-#include "Vello/ErrorReporter.h"
-#include "support/TempAppFolder.h"
-#include "Vello/BackendURL.h"
 #include "model/QueryVelloRetriever.h"
 #include "support/SourceTree.h"
 
@@ -31,22 +26,14 @@ std::filesystem::path samples() {
     return support::sourceTree() / "resources" / "samples";
 }
 
-class CollectionIntegrationTest : public ::testing::Test {
+class CollectionIntegrationTest : public LocalBackendTest {
 protected:
+    CollectionIntegrationTest() : LocalBackendTest(Archive::Empty) {}
+    void prepare(backend::Service& service) override { service.commands().setAttachSampleAccount(true); }
+
     void SetUp() override {
-        base::RunLoop::main().attachToCurrentThread();
-        auto dataDir = folder.root() / "backend";
-        std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string());
-        service->commands().setAttachSampleAccount(true);
-        service->start(0);
-        net::HttpSession::setExtraCAFile(service->caFile());
-        BackendURL::load(service->baseUrl());
-        ErrorReporter::setObserver([this](const ErrorReporter::Report& r) { reports.push_back(r.message); });
+        ASSERT_NO_FATAL_FAILURE(LocalBackendTest::SetUp());
         Provider::setEnvironment({[] { return true; }, [] { return true; }, [] { return true; }, nullptr});
-        for (const char* name : {"UpdatedSession", "UpdatedCredentials"})
-            tokens.push_back(base::NotificationCenter::defaultCenter().addObserver(
-                name, nullptr, [this](const base::Notification&) { ++sessions; }));
 
         // The sample calendar's day (2026-01-15) becomes today, inside the calendar's window.
         auto text = base::Files::readFile(samples() / "calendars" / "sample.ics")->toString();
@@ -62,13 +49,8 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        tokens.clear();
         Provider::setEnvironment({});
-        LoginController::controller().reset();
-        ErrorReporter::setObserver(nullptr);
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        service->stop();
+        LocalBackendTest::TearDown();
     }
 
     // One run of every provider, as the headless application starts it; false when it did not end in time.
@@ -96,21 +78,12 @@ protected:
         return items ? *items : std::vector<DentPtr>{};
     }
 
-    support::TempAppFolderScope folder;
-    std::unique_ptr<backend::Service> service;
     std::shared_ptr<ProviderManager> manager;
-    std::vector<std::string> reports;
-    std::atomic<int> sessions{0};
-    std::vector<base::ObserverToken> tokens;
 };
 
 TEST_F(CollectionIntegrationTest, TheSampleStoresArriveInTheArchiveOnceEach) {
-    auto& login = LoginController::controller();
-    login.reset();
-    login.launch();
-    base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return sessions.load() > 0 && login.sessionId(); }, 30));
-    ASSERT_EQ(login.getLoginControllerState(), LoginController::AccountAttached);
+    ASSERT_TRUE(launchAndSignIn()) << (hasReports() ? reports().front() : "no answer");
+    ASSERT_EQ(LoginController::controller().getLoginControllerState(), LoginController::AccountAttached);
 
     manager = ProviderManager::make({std::make_shared<device::FolderContactStore>(samples() / "contacts"),
                                      std::make_shared<device::FolderPhotoLibrary>(samples() / "photos"),
@@ -158,12 +131,8 @@ TEST_F(CollectionIntegrationTest, TheSampleStoresArriveInTheArchiveOnceEach) {
     ASSERT_TRUE(collect());
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(manager->providers()[i]->totalSentCount(), sent[i]);
     EXPECT_EQ(everything().size(), records.size());
-    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(hasReports());
 }
 
 }  // namespace
 }  // namespace murvel
-
-#else
-TEST(CollectionIntegrationTest, NeedsTheStandInBackend) { GTEST_SKIP() << "the stand-in backend is not part of this build"; }
-#endif

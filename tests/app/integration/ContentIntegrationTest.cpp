@@ -2,7 +2,6 @@
 // digest alone, both decrypted by the content store and then answered from its cache.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -24,7 +23,7 @@
 #include "ViewControllers/older/DentView.h"
 #include "views/Label.h"
 #include "views/MapData.h"
-#include "SignIn.h"
+#include "LocalBackendTest.h"
 #include "LoginController.h"
 #include "model/DentFilter.h"
 #include "support/SampleArchiveCopy.h"
@@ -40,29 +39,10 @@
 namespace murvel {
 namespace {
 
-class ContentIntegrationTest : public ::testing::Test {
+class ContentIntegrationTest : public LocalBackendTest {
 protected:
-    void SetUp() override {
-        dataDir = folder.root() / "backend";
-        support::copySampleArchive(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string());
-        service->start(0);
-        net::HttpSession::setExtraCAFile(service->caFile());
-        BackendURL::load(service->baseUrl());
-        LoginController::controller().reset();
-        ErrorReporter::setObserver([this](const ErrorReporter::Report& r) {
-            std::lock_guard guard(lock);
-            reports.push_back(r.message);
-        });
-        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556677"));
-    }
-    void TearDown() override {
-        ErrorReporter::setObserver(nullptr);
-        LoginController::controller().reset();
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        service->stop();
-        EXPECT_TRUE(reports.empty()) << reports.front();
+    ContentIntegrationTest() : LocalBackendTest(Archive::Sample, "0F8C7A6B-1111-4222-8333-944455556677") {
+        failOnReports = true;
     }
 
     // The first record of the filter whose "dentContentType" is `type` and that has a digest.
@@ -92,12 +72,7 @@ protected:
         return result;
     }
 
-    support::TempAppFolderScope folder;
-    std::filesystem::path dataDir;
-    std::unique_ptr<backend::Service> service;
     std::shared_ptr<ContentManager> store = ContentManager::make();
-    std::mutex lock;
-    std::vector<std::string> reports;
 };
 
 TEST_F(ContentIntegrationTest, PhotoByLinkAndMailBodyByDigest) {
@@ -253,4 +228,3 @@ TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent
 
 }  // namespace
 }  // namespace murvel
-#endif

@@ -2,20 +2,13 @@
 // stored object, which is downloaded over TLS and decrypted with the key of its digest.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <atomic>
 #include <filesystem>
 #include <memory>
 
-#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
-#include "LoginController.h"
-#include "net/HttpSession.h"
-#include "Service.h"
+#include "LocalBackendTest.h"
 #include "services/CIDURLProtocol.h"
-#include "Vello/ErrorReporter.h"
-#include "support/TempAppFolder.h"
-#include "Vello/BackendURL.h"
 
 namespace murvel {
 namespace {
@@ -32,36 +25,20 @@ struct Collect : net::URLProtocol::Client {
     }
 };
 
-TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
-    support::TempAppFolderScope folder;
-    base::RunLoop::main().attachToCurrentThread();
-    auto dataDir = folder.root() / "backend";
-    std::filesystem::create_directories(dataDir);
-    backend::Service service(dataDir.string());
-    service.start(0);
-    net::HttpSession::setExtraCAFile(service.caFile());
-    BackendURL::load(service.baseUrl());
-    std::vector<std::string> reports;
-    ErrorReporter::setObserver([&](const ErrorReporter::Report& r) { reports.push_back(r.message); });
+class ContentLinksIntegrationTest : public LocalBackendTest {
+protected:
+    ContentLinksIntegrationTest() : LocalBackendTest(Archive::Empty) {}
+};
 
+TEST_F(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     // A picture part of one mail, stored (encrypted) by the backend as the sample archive stores its parts.
     const std::int64_t dentId = 4242;
     const std::string contentId = "img-1@murvel.local";
     const std::string picture = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(3000, 'p') + "\xFF\xD9";
-    auto& archive = service.commands().archive();
+    auto& archive = service->commands().archive();
     archive.addSubContent(dentId, contentId, archive.storeContent(picture, "image/jpeg"), "image/jpeg");
 
-    auto& login = LoginController::controller();
-    login.reset();
-    std::atomic<int> notes{0};
-    std::vector<base::ObserverToken> tokens;
-    for (const char* name : {"UpdatedSession", "UpdatedCredentials"})
-        tokens.push_back(base::NotificationCenter::defaultCenter().addObserver(
-            name, nullptr, [&](const base::Notification&) { ++notes; }));
-    login.launch();
-    base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
-    base::RunLoop::main().runUntil([&] { return (notes > 0 && login.sessionId()) || !reports.empty(); }, 30);
-    ASSERT_TRUE(login.sessionId().has_value());
+    ASSERT_TRUE(launchAndSignIn().has_value());
 
     CIDURLProtocol::registerProtocol();
     auto client = std::make_shared<Collect>();
@@ -75,15 +52,8 @@ TEST(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     EXPECT_TRUE(client->failure.empty()) << client->failure;
     EXPECT_EQ(client->mimeType, "image/jpeg");
     EXPECT_EQ(client->bytes, picture);
-    EXPECT_TRUE(reports.empty());
-
-    ErrorReporter::setObserver(nullptr);
-    login.reset();
-    BackendURL::load("");
-    net::HttpSession::setExtraCAFile("");
-    service.stop();
+    EXPECT_FALSE(hasReports());
 }
 
 }  // namespace
 }  // namespace murvel
-#endif

@@ -3,7 +3,6 @@
 // an answer arriving late must find nothing destroyed.
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h") && defined(MURVEL_APP_BINARY)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,4 +84,3 @@ TEST(ExitTest, EndsCleanlyWhileRequestsAreStillOpen) {
 }
 
 }  // namespace
-#endif

@@ -1,5 +1,5 @@
 // The feed of the local backend's sample archive, in-process over TLS: the first page renders with the
-// downloaded content of its note and photo cards (written to /tmp/feed/ for a look), scrolling down loads
+// downloaded content of its note and photo cards (kept as pictures when asked for), scrolling down loads
 // the second page, and a mail card further down gets the rendered picture of its body.
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <set>
 
 #include "ChangeOf.h"
-#include "SignIn.h"
+#include "LocalBackendTest.h"
 #include "LoginController.h"
 #include "support/SampleArchiveCopy.h"
-#include "support/TempAppFolder.h"
+#include "support/TestPictures.h"
 #include "Service.h"
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
@@ -49,41 +49,19 @@ std::pair<std::shared_ptr<FeedRegularCell>, std::shared_ptr<Area>> visibleArea(F
     return {};
 }
 
-class FeedIntegrationTest : public ::testing::Test {
+class FeedIntegrationTest : public LocalBackendTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/murvel-feed-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_);
-        service_->start(0);
-        net::HttpSession::setExtraCAFile(service_->caFile());
-        BackendURL::load(service_->baseUrl());
-        LoginController::controller().reset();
-        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556666"));
-    }
-    void TearDown() override {
-        LoginController::controller().reset();
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        service_->stop();
-        service_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    FeedIntegrationTest() : LocalBackendTest(Archive::Sample, "0F8C7A6B-1111-4222-8333-944455556666") {}
+    // Renders the view; the picture is kept (support::keptPicture) only when asked for.
     static void save(const views::View& view, const std::string& name) {
-        std::filesystem::create_directories("/tmp/feed");
         auto picture = views::Renderer::snapshot(view, 3, true);
         ASSERT_TRUE(picture);
         auto png = picture->pngData();
         ASSERT_TRUE(png);
-        std::ofstream("/tmp/feed/" + name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                                    static_cast<std::streamsize>(png->size()));
+        if (auto path = support::keptPicture("feed", name))
+            std::ofstream(*path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                         static_cast<std::streamsize>(png->size()));
     }
-
-    support::TempAppFolderScope folder_;
-    std::string dir_;
-    std::unique_ptr<backend::Service> service_;
 };
 
 TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
@@ -210,8 +188,8 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
     EXPECT_NE(source->dataItems()->front(), shown.front()) << "the new page did not replace the cards";
     const auto reloaded = *source->dataItems();
 
-    const int port = service_->port();
-    service_->stop();
+    const int port = service->port();
+    service->stop();
     std::atomic<int> failures = 0;
     auto counting = base::NotificationCenter::defaultCenter().addObserver(
         VelloRetriever::BackendUnresponsiveNotification, nullptr, [&](const base::Notification&) { ++failures; });
@@ -222,8 +200,8 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
     EXPECT_EQ(*source->dataItems(), reloaded) << "the cards went with the backend";
     EXPECT_TRUE(feed->loadingView()->isHidden()) << "the loading animation took the cards' place";
 
-    service_ = std::make_unique<backend::Service>(dir_);
-    service_->start(port);
+    service = std::make_unique<backend::Service>(dataDir.string());
+    service->start(port);
     ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 90)) << "the refresh never ended";
     ASSERT_TRUE(source->dataItems());
     EXPECT_EQ(source->dataItems()->size(), reloaded.size());

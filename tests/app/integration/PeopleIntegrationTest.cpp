@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "SignIn.h"
+#include "LocalBackendTest.h"
 #include "Service.h"
 #include "base/RunLoop.h"
 #include "support/SampleArchiveCopy.h"
@@ -23,35 +23,19 @@
 namespace murvel {
 namespace {
 
-class PeopleIntegrationTest : public ::testing::Test {
+class PeopleIntegrationTest : public LocalBackendTest {
 protected:
+    PeopleIntegrationTest() : LocalBackendTest(Archive::Sample, "0F8C7A6B-1111-4222-8333-944455556688") {}
     void SetUp() override {
-        char pattern[] = "/tmp/murvel-people-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_);
-        service_->start(0);
-        net::HttpSession::setExtraCAFile(service_->caFile());
-        BackendURL::load(service_->baseUrl());
-        LoginController::controller().reset();
-        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556688"));
+        ASSERT_NO_FATAL_FAILURE(LocalBackendTest::SetUp());
         views::Storyboard::clearRegistry();
         installPeople();
     }
     void TearDown() override {
         views::Storyboard::clearRegistry();
         JSONVelloRetrieverCache::getSingletonInstance().clearCache();
-        LoginController::controller().reset();
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        service_->stop();
-        service_.reset();
-        std::filesystem::remove_all(dir_);
+        LocalBackendTest::TearDown();
     }
-    support::TempAppFolderScope folder_;
-    std::string dir_;
-    std::unique_ptr<backend::Service> service_;
 };
 
 TEST_F(PeopleIntegrationTest, EveryOrderOfTheSampleArchiveAndAMergeOfTwoNamesakes) {

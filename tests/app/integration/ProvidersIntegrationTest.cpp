@@ -3,7 +3,6 @@
 // and the backend answering each "credentials" body ("ok", "temporaryFailure", "failed").
 #include <gtest/gtest.h>
 
-#if __has_include("Service.h")
 #include <algorithm>
 #include <filesystem>
 
@@ -14,7 +13,9 @@
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "device/WebSignInPage.h"
+#include "LocalBackendTest.h"
 #include "LoginController.h"
+#include "services/ServiceSignInController.h"
 #include "net/HttpSession.h"
 #include "Providers/ProvidersManager.h"
 #include "Service.h"
@@ -32,16 +33,11 @@
 namespace murvel {
 namespace {
 
-class ProvidersIntegrationTest : public ::testing::Test {
+class ProvidersIntegrationTest : public LocalBackendTest {
 protected:
+    ProvidersIntegrationTest() : LocalBackendTest(Archive::Empty) {}
     void SetUp() override {
-        base::RunLoop::main().attachToCurrentThread();
-        auto dataDir = folder.root() / "backend";
-        std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string());
-        service->start(0);
-        net::HttpSession::setExtraCAFile(service->caFile());
-        BackendURL::load(service->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(LocalBackendTest::SetUp());
         ProvidersManager::Screens screens;
         screens.presentAlert = [this](device::Alert alert) { alerts.push_back(std::move(alert)); };
         screens.presentMailCredentials = [](const std::shared_ptr<views::ViewController>&,
@@ -61,10 +57,7 @@ protected:
         manager.reset();
         token.cancel();
         ProvidersManager::setScreens({});
-        LoginController::controller().reset();
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        service->stop();
+        LocalBackendTest::TearDown();
     }
     // Runs `action` and waits for the next complete list.
     bool reloaded(const std::function<void()>& action) {
@@ -83,13 +76,7 @@ protected:
         return nullptr;
     }
 
-    void signIn() {
-        auto& login = LoginController::controller();
-        login.reset();
-        login.launch();
-        base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
-        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return login.sessionId().has_value(); }, 30));
-    }
+    void signIn() { ASSERT_TRUE(launchAndSignIn()); }
     ProviderTypePtr typeWithCredentialType(int kind) const {
         for (const auto& t : manager->providerTypes())
             if (t->credentialType().intValue() == kind) return t;
@@ -121,8 +108,6 @@ protected:
         return std::find(texts.begin(), texts.end(), base::Bundle::main().localizedString(key)) != texts.end();
     }
 
-    support::TempAppFolderScope folder;
-    std::unique_ptr<backend::Service> service;
     std::shared_ptr<ProvidersManager> manager;
     std::vector<device::Alert> alerts;
     int loads = 0;
@@ -131,11 +116,7 @@ protected:
 };
 
 TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource) {
-    auto& login = LoginController::controller();
-    login.reset();
-    login.launch();
-    base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return login.sessionId().has_value(); }, 30));
+    ASSERT_NO_FATAL_FAILURE(signIn());
     for (const auto& row : ProvidersManager::activeProviderTable())
         base::UserDefaults::standard().removeObjectForKey(row.settingsKey);
 
@@ -223,7 +204,7 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
     signIn();
     manager = ProvidersManager::make();
     ASSERT_TRUE(reloaded([&] { manager->fetchProviders(); }));
-    LoginController::controller().setupSignInFromClientAndScope(base::Value(manager->multiServices()));
+    ServiceSignInController::shared().setupSignInFromClientAndScope(base::Value(manager->multiServices()));
 
     // Spotify, Microsoft (its scopes from the registry's "scopeByType") and Instagram (through the backend's
     // redirect page) are attached and listed, each with its attached notice.
@@ -290,4 +271,3 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
 
 }  // namespace
 }  // namespace murvel
-#endif

@@ -1,6 +1,6 @@
 // The timeline of the local backend's sample archive, in-process over TLS: the screen positions the axis on
 // the archive's time span and shows its yearly discs, the sub-menu zooms to months, and a scripted pinch
-// moves down to days and loads the new periods. Each stage is written to /tmp/timeline/ for a look.
+// moves down to days and loads the new periods. Each stage is rendered (and kept as a picture when asked for).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,12 +10,12 @@
 #include <string>
 
 #include "ChangeOf.h"
-#include "SignIn.h"
+#include "LocalBackendTest.h"
 #include "Filter.h"
 #include "LoginController.h"
 #include "SampleArchive.h"
 #include "Service.h"
-#include "support/TempAppFolder.h"
+#include "support/TestPictures.h"
 #include "base/Calendar.h"
 #include "base/RunLoop.h"
 #include "gfx/Image.h"
@@ -30,38 +30,26 @@
 namespace murvel {
 namespace {
 
-class TimelineIntegrationTest : public ::testing::Test {
+class TimelineIntegrationTest : public LocalBackendTest {
 protected:
+    TimelineIntegrationTest() : LocalBackendTest(Archive::Sample, "0F8C7A6B-1111-4222-8333-944455556677") {}
     void SetUp() override {
-        char pattern[] = "/tmp/murvel-timeline-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_);
-        service_->start(0);
-        net::HttpSession::setExtraCAFile(service_->caFile());
-        BackendURL::load(service_->baseUrl());
-        LoginController::controller().reset();
-        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556677"));
+        ASSERT_NO_FATAL_FAILURE(LocalBackendTest::SetUp());
         JSONVelloRetrieverCache::getSingletonInstance().clearCache();
     }
     void TearDown() override {
         JSONVelloRetrieverCache::getSingletonInstance().clearCache();
-        LoginController::controller().reset();
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        service_->stop();
-        service_.reset();
-        std::filesystem::remove_all(dir_);
+        LocalBackendTest::TearDown();
     }
+    // Renders the view; the picture is kept (support::keptPicture) only when asked for.
     static void save(const views::View& view, const std::string& name) {
-        std::filesystem::create_directories("/tmp/timeline");
         auto picture = views::Renderer::snapshot(view, 3, true);
         ASSERT_TRUE(picture);
         auto png = picture->pngData();
         ASSERT_TRUE(png);
-        std::ofstream("/tmp/timeline/" + name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                                        static_cast<std::streamsize>(png->size()));
+        if (auto path = support::keptPicture("timeline", name))
+            std::ofstream(*path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                         static_cast<std::streamsize>(png->size()));
     }
     // True once every load of the current level has its answer and the discs have settled in.
     static bool settled(const TimelineView& view) {
@@ -93,10 +81,6 @@ protected:
         for (const auto& d : view.discs()) n += d->level() == level ? 1 : 0;
         return n;
     }
-
-    support::TempAppFolderScope folder_;
-    std::string dir_;
-    std::unique_ptr<backend::Service> service_;
 };
 
 TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) {
@@ -127,7 +111,7 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
 
     // A pinch about the middle of the screen, centred first on the archive's busiest day, down to hours.
     std::map<double, int> days;
-    for (const auto& record : service_->commands().archive().select(backend::Filter()))
+    for (const auto& record : service->commands().archive().select(backend::Filter()))
         ++days[base::Calendar().startOfDay(base::Date(record->date)).timeIntervalSince1970()];
     auto busiest = std::max_element(days.begin(), days.end(), [](auto& a, auto& b) { return a.second < b.second; });
     view->setDirectPosition(TimelineRulersLayer::positionFromDate(base::Date(busiest->first + 43'200)), false);

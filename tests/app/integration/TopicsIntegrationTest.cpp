@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "SignIn.h"
+#include "LocalBackendTest.h"
 #include "LoginController.h"
 #include "Service.h"
 #include "base/RunLoop.h"
@@ -19,29 +19,16 @@
 namespace murvel {
 namespace {
 
-class TopicsIntegrationTest : public ::testing::Test {
+class TopicsIntegrationTest : public LocalBackendTest {
 protected:
+    TopicsIntegrationTest() : LocalBackendTest(Archive::Sample, "0F8C7A6B-1111-4222-8333-944455556688") {}
     void SetUp() override {
-        char pattern[] = "/tmp/murvel-topics-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_);
-        service_->start(0);
-        net::HttpSession::setExtraCAFile(service_->caFile());
-        BackendURL::load(service_->baseUrl());
-        LoginController::controller().reset();
-        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556688"));
+        ASSERT_NO_FATAL_FAILURE(LocalBackendTest::SetUp());
         installTopics();
     }
     void TearDown() override {
         JSONVelloRetrieverCache::getSingletonInstance().clearCache();
-        LoginController::controller().reset();
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        service_->stop();
-        service_.reset();
-        std::filesystem::remove_all(dir_);
+        LocalBackendTest::TearDown();
     }
     // The answer of "gettopics" for a category.
     base::Array topicsOf(const std::string& category) {
@@ -73,9 +60,6 @@ protected:
         return item;
     }
 
-    support::TempAppFolderScope folder_;
-    std::string dir_;
-    std::unique_ptr<backend::Service> service_;
 };
 
 // The loader against the backend: both categories answer, and a topic saved and another deleted by the

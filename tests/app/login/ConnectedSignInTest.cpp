@@ -45,7 +45,7 @@ protected:
         LoginFixture::TearDown();
     }
 
-    LoginController::CredentialsCompletion record() {
+    ServiceSignInController::CredentialsCompletion record() {
         return [this](bool success, const std::optional<base::Data>& answer) {
             outcomes.push_back(success && answer && answer->view() == "ok");
         };
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(ConnectedSignInTest, TwitterSignsInWithSignedRequestsAndPostsTheTokenPair) {
-    controller().twitterSignInWithCompletion(record());
+    signIns().twitterSignInWithCompletion(record());
     const std::string redirect = consent();
     EXPECT_EQ(redirect.rfind("Com.Example.App://twitter?oauth_token=tw-temp-", 0), 0u) << redirect;
 
@@ -113,7 +113,7 @@ TEST_F(ConnectedSignInTest, TwitterSignsInWithSignedRequestsAndPostsTheTokenPair
     EXPECT_EQ(outcomes, std::vector<bool>{true});
 
     // A second sign-in does not start the client again; refusing on the page ends it with NO and a log entry.
-    controller().twitterSignInWithCompletion(record());
+    signIns().twitterSignInWithCompletion(record());
     EXPECT_TRUE(open(consent(false)));
     EXPECT_EQ(TwitterSignInClient::sharedInstance().startCount(), 1);
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
@@ -123,7 +123,7 @@ TEST_F(ConnectedSignInTest, TwitterSignsInWithSignedRequestsAndPostsTheTokenPair
     // A refused request token: NO at once, nothing opened.
     services.failNextTokenRequest(401, "Could not authenticate you.");
     const auto pages = device::WebSignInPage::openedPages().size();
-    controller().twitterSignInWithCompletion(record());
+    signIns().twitterSignInWithCompletion(record());
     runUntilIdle();
     EXPECT_EQ(outcomes.back(), false);
     EXPECT_EQ(device::WebSignInPage::openedPages().size(), pages);
@@ -131,7 +131,7 @@ TEST_F(ConnectedSignInTest, TwitterSignsInWithSignedRequestsAndPostsTheTokenPair
 }
 
 TEST_F(ConnectedSignInTest, EvernoteRunsTheOAuthFlowAndPostsTheAccessToken) {
-    controller().evernoteSignInWithCompletion(record());
+    signIns().evernoteSignInWithCompletion(record());
     runUntilIdle();
     const std::string page = device::WebSignInPage::current().value_or("");
     EXPECT_EQ(page.rfind("https://" + services.hostAndPort() + "/OAuth.action?oauth_token=en-temp-", 0), 0u) << page;
@@ -163,13 +163,13 @@ TEST_F(ConnectedSignInTest, EvernoteRunsTheOAuthFlowAndPostsTheAccessToken) {
     EXPECT_EQ(outcomes, std::vector<bool>{true});
 
     // Declining sends the callback without a verifier: the page closes and the sign-in ends with NO.
-    controller().evernoteSignInWithCompletion(record());
+    signIns().evernoteSignInWithCompletion(record());
     EXPECT_TRUE(open(consent(false)));
     EXPECT_FALSE(device::WebSignInPage::current().has_value());
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
 
     // An access-token request the service refuses is logged under its step, with the URL's query masked.
-    controller().evernoteSignInWithCompletion(record());
+    signIns().evernoteSignInWithCompletion(record());
     const std::string again = consent();
     services.failNextTokenRequest(500, "busy");
     EXPECT_TRUE(open(again));
@@ -181,7 +181,7 @@ TEST_F(ConnectedSignInTest, EvernoteRunsTheOAuthFlowAndPostsTheAccessToken) {
 }
 
 TEST_F(ConnectedSignInTest, DropboxExchangesTheCodeWithPkceAndPostsTheAccount) {
-    controller().dropboxSignInWithCompletion(record());
+    signIns().dropboxSignInWithCompletion(record());
     runUntilIdle();
     auto page = net::URL::parse(device::WebSignInPage::current().value_or(""));
     ASSERT_TRUE(page);
@@ -208,16 +208,16 @@ TEST_F(ConnectedSignInTest, DropboxExchangesTheCodeWithPkceAndPostsTheAccount) {
 
     // Without an e-mail the account is named by the token's account id.
     services.dropboxEmail.reset();
-    controller().dropboxSignInWithCompletion(record());
+    signIns().dropboxSignInWithCompletion(record());
     EXPECT_TRUE(open(consent()));
     ASSERT_EQ(postedBodies().size(), 2u);
     EXPECT_EQ(postedBodies()[1]["account_name"], base::Value("dbid%3AAAH4f99T0taONIb-OurWxbNQ6ywGRopQngc"));
 
     // A code the service refuses, and a refusal on the page: logged, NO, nothing posted.
     services.refuseCodes = true;
-    controller().dropboxSignInWithCompletion(record());
+    signIns().dropboxSignInWithCompletion(record());
     EXPECT_TRUE(open(consent()));
-    controller().dropboxSignInWithCompletion(record());
+    signIns().dropboxSignInWithCompletion(record());
     EXPECT_TRUE(open(consent(false)));
     EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, false}));
     EXPECT_EQ(postedBodies().size(), 2u);
@@ -229,8 +229,8 @@ TEST_F(ConnectedSignInTest, DropboxExchangesTheCodeWithPkceAndPostsTheAccount) {
 
     // A newer sign-in replaces one that waits on its page: the older one ends with NO, the newer one goes on.
     services.refuseCodes = false;
-    controller().dropboxSignInWithCompletion(record());
-    controller().dropboxSignInWithCompletion(record());
+    signIns().dropboxSignInWithCompletion(record());
+    signIns().dropboxSignInWithCompletion(record());
     EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, false, false}));
     EXPECT_TRUE(open(consent()));
     EXPECT_EQ(outcomes.back(), true);
@@ -240,9 +240,9 @@ TEST_F(ConnectedSignInTest, DropboxExchangesTheCodeWithPkceAndPostsTheAccount) {
 TEST_F(ConnectedSignInTest, WithoutKeysTheSignInsEndAtOnce) {
     base::Settings::setForTesting(base::Dictionary{{"dropboxAppKey", ""}, {"evernoteConsumerKey", ""},
                                                    {"twitterConsumerKey", ""}, {"twitterConsumerSecret", ""}});
-    controller().dropboxSignInWithCompletion(record());
-    controller().evernoteSignInWithCompletion(record());
-    controller().twitterSignInWithCompletion(record());
+    signIns().dropboxSignInWithCompletion(record());
+    signIns().evernoteSignInWithCompletion(record());
+    signIns().twitterSignInWithCompletion(record());
     runUntilIdle();
     EXPECT_EQ(outcomes, (std::vector<bool>{false, false, false}));
     EXPECT_TRUE(device::WebSignInPage::openedPages().empty());

@@ -13,6 +13,7 @@
 #include "device/Keychain.h"
 #include "device/WebSignInPage.h"
 #include "LoginController.h"
+#include "services/ServiceSignInController.h"
 #include "model/CheckPointSupervisor.h"
 #include "Vello/CredentialsHelper.h"
 #include "Vello/ErrorReporter.h"
@@ -62,6 +63,7 @@ protected:
     }
 
     static LoginController& controller() { return LoginController::controller(); }
+    static ServiceSignInController& signIns() { return ServiceSignInController::shared(); }
     void activate() {
         base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
         runUntilIdle();

@@ -59,7 +59,7 @@ protected:
     }
     static std::string pageParameter(const std::string& name) { return signInPageParameter(name); }
     std::vector<base::Dictionary> postedBodies() const { return postedCredentials(); }
-    LoginController::CredentialsCompletion record() {
+    ServiceSignInController::CredentialsCompletion record() {
         return [this](bool success, const std::optional<base::Data>&) { outcomes.push_back(success); };
     }
 
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(ServiceSignInTest, ClientIdsAndScopesConfigureTheClients) {
     auto& google = GoogleSignInClient::sharedInstance();
-    auto apply = [&](const char* json) { controller().setupSignInFromClientAndScope(base::Json::parse(json)); };
+    auto apply = [&](const char* json) { signIns().setupSignInFromClientAndScope(base::Json::parse(json)); };
 
     apply(R"({"google":{"applicationId":"srv","scope":"email profile"},"microsoft":{"scope":"Mail.Read"},
               "spotify":{"scope":"user-read"},"facebook":{"applicationId":"fb1","scope":"email"},
@@ -94,23 +94,23 @@ TEST_F(ServiceSignInTest, ClientIdsAndScopesConfigureTheClients) {
     EXPECT_EQ(SpotifyController::scope(), "user-read");
 
     // A failed fetch (nothing) or an answer that is no object changes nothing; the request is session-less.
-    controller().setupSignInFromClientAndScope(std::nullopt);
+    signIns().setupSignInFromClientAndScope(std::nullopt);
     apply("[1]");
     EXPECT_EQ(MicrosoftController::scope(), "Files.Read");
     fake->respond("GET", "/Vello/clientidsandscopes", 200, R"({"google":{"applicationId":"s2","scope":"a b"}})");
-    controller().reload();
+    signIns().reload();
     runUntilIdle();
     EXPECT_EQ(fake->lastRequest().url.path(), "/Vello/clientidsandscopes");
     EXPECT_EQ(google.serverClientId(), "s2");
 }
 
 TEST_F(ServiceSignInTest, GoogleSignInPostsTheCodeWithTheSelectedServices) {
-    controller().setupSignInFromClientAndScope(base::Json::parse(R"({"google":{"applicationId":"srv","scope":"x"}})"));
+    signIns().setupSignInFromClientAndScope(base::Json::parse(R"({"google":{"applicationId":"srv","scope":"x"}})"));
     base::Dictionary services{{"3", base::Array{"a", "b"}}, {"9", base::Array{"b", "c"}}};
-    controller().googleSignInWithServices(services, record());
+    signIns().googleSignInWithServices(services, record());
     auto firstState = pageParameter("state");
     EXPECT_EQ(firstState.size(), 32u);  // 128 random bits
-    controller().googleSignInWithServices(services, record());  // replaces the first sign-in
+    signIns().googleSignInWithServices(services, record());  // replaces the first sign-in
     runUntilIdle();
     EXPECT_EQ(outcomes, std::vector<bool>{false});
     EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), (std::vector<std::string>{"a", "b", "b", "c"}));
@@ -135,7 +135,7 @@ TEST_F(ServiceSignInTest, ServiceRedirectsAreTakenOnlyWhilePendingAndWithTheirSt
     SpotifyController::setScope("user-read-private streaming");
     // A redirect in the application's scheme is always handled; only the pending sign-in's own posts.
     open("x.y://spotify?code=C&state=0");  // no sign-in running
-    controller().spotifySignInWithCompletion(record());
+    signIns().spotifySignInWithCompletion(record());
     auto state = pageParameter("state");
     EXPECT_EQ(pageParameter("scope"), "user-read-private streaming");
     open("x.y://spotify?code=C&state=" + std::string(32, '0'));
@@ -152,13 +152,13 @@ TEST_F(ServiceSignInTest, ServiceRedirectsAreTakenOnlyWhilePendingAndWithTheirSt
     EXPECT_EQ(outcomes, std::vector<bool>{true});
 
     // A refusal ends the sign-in without a post; the caller hears NO once.
-    controller().spotifySignInWithCompletion(record());
+    signIns().spotifySignInWithCompletion(record());
     EXPECT_TRUE(open("x.y://spotify?error=access_denied&state=" + pageParameter("state")));
     EXPECT_EQ(postedBodies().size(), 1u);
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
 
     // Microsoft reads its query by hand: "a=b=c" is skipped, %3D is decoded; the ids go along.
-    controller().microsoftSignInWithServices(base::Dictionary{{"5", base::Array{"Mail.Read"}}, {"6", base::Array{"Files.Read"}}},
+    signIns().microsoftSignInWithServices(base::Dictionary{{"5", base::Array{"Mail.Read"}}, {"6", base::Array{"Files.Read"}}},
                                              record());
     EXPECT_EQ(pageParameter("scope"), "Mail.Read Files.Read");
     EXPECT_TRUE(open("x.y://azure?x=a=b&code=M%3D1&state=" + pageParameter("state")));
@@ -170,7 +170,7 @@ TEST_F(ServiceSignInTest, ServiceRedirectsAreTakenOnlyWhilePendingAndWithTheirSt
 
     // Without an application id a service cannot start: NO at once, nothing opened.
     auto opened = device::WebSignInPage::openedPages().size();
-    controller().facebookSignInWithCompletion(record());
+    signIns().facebookSignInWithCompletion(record());
     runUntilIdle();
     EXPECT_EQ(outcomes.back(), false);
     EXPECT_EQ(device::WebSignInPage::openedPages().size(), opened);
@@ -184,9 +184,9 @@ TEST_F(ServiceSignInTest, ServiceRedirectsAreTakenOnlyWhilePendingAndWithTheirSt
 }
 
 TEST_F(ServiceSignInTest, TypedCredentialsTravelEscaped) {
-    controller().emailSignInWithAccount("anna@example.com", "p/w d", "imap.example.com", "imaps", record());
-    controller().iCloudSignInWithAccount("anna@icloud.com", "a+b", record());
-    controller().removeCredentialsWithId("17", nullptr);
+    signIns().emailSignInWithAccount("anna@example.com", "p/w d", "imap.example.com", "imaps", record());
+    signIns().iCloudSignInWithAccount("anna@icloud.com", "a+b", record());
+    signIns().removeCredentialsWithId("17", nullptr);
     runUntilIdle();
     auto bodies = postedBodies();
     ASSERT_EQ(bodies.size(), 3u);

@@ -33,6 +33,7 @@
 #include "ui/ICloudCredentialsViewController.h"
 #include "support/FakeTransport.h"
 #include "support/TempAppFolder.h"
+#include "support/TestPictures.h"
 #include "Vello/BackendURL.h"
 #include "Vello/VelloPoster.h"
 #include "views/ApplicationMain.h"
@@ -261,8 +262,7 @@ TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     EXPECT_EQ(launch->superview(), container->view());
     EXPECT_TRUE(KpRevealViewController::swipeToOpenGestureIgnored());
     advance(0.5);
-    std::filesystem::create_directories("/tmp/shell");
-    views::Renderer::renderToPNG(*window, "/tmp/shell/launch-first.png", 2);
+    if (auto path = support::keptPicture("shell", "launch-first.png")) views::Renderer::renderToPNG(*window, *path, 2);
     // The logo's pink heart sits in the middle of the screen.
     auto frame = views::Renderer::snapshot(*window, 1, true);
     ASSERT_TRUE(frame);
@@ -285,7 +285,7 @@ TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     EXPECT_EQ(launch->superview(), nullptr);
     EXPECT_EQ(LaunchScreenExtender::getSingletonInstance().launchView(), nullptr);
     EXPECT_FALSE(KpRevealViewController::swipeToOpenGestureIgnored());
-    views::Renderer::renderToPNG(*window, "/tmp/shell/launch-gone.png", 2);
+    if (auto path = support::keptPicture("shell", "launch-gone.png")) views::Renderer::renderToPNG(*window, *path, 2);
 }
 
 // An attach of a mail or an iCloud account opens its credentials dialog over the running application.
@@ -318,8 +318,7 @@ TEST_F(AppDelegateTest, AnAttachOpensTheMailAndICloudDialogsOverTheRunningApplic
     auto icloud = std::dynamic_pointer_cast<ICloudCredentialsViewController>(topmost());
     ASSERT_TRUE(icloud) << "the iCloud dialog is on top";
     EXPECT_TRUE(icloud->view()->window());
-    std::filesystem::create_directories("/tmp/shell");
-    views::Renderer::renderToPNG(*delegate->window(), "/tmp/shell/attach-icloud.png", 2);
+    if (auto path = support::keptPicture("shell", "attach-icloud.png")) views::Renderer::renderToPNG(*delegate->window(), *path, 2);
     icloud->dismiss(false);
     advance(0.5);
 }
@@ -362,7 +361,6 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     auto front = std::dynamic_pointer_cast<WindowController>(inner->frontViewController());
     auto menu = std::dynamic_pointer_cast<MenuViewController>(inner->rearViewController());
     ASSERT_TRUE(front && menu);
-    std::filesystem::create_directories("/tmp/shell");
     turn(0.4);  // the launch screen has faded
     auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
     checkpoints.setCheckPointReached("loginDone");
@@ -371,7 +369,7 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     front->wheelsMenu()->switchToStartViewWithId("feed");
     turn(0.5);
     ASSERT_EQ(front->wheelsMenu()->currentPrimaryViewId(), "feed");
-    views::Renderer::renderToPNG(*window, "/tmp/shell/menu-closed.png", 2);
+    if (auto path = support::keptPicture("shell", "menu-closed.png")) views::Renderer::renderToPNG(*window, *path, 2);
 
     gfx::Point burger = front->burgerButton()->convertPointTo(front->burgerButton()->bounds().center(), nullptr);
     auto tapBurger = [&] {
@@ -387,7 +385,7 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     turn(0.6);
     EXPECT_TRUE(menu->sideMenuOpen);
     EXPECT_TRUE(front->burgerButton()->currentStateOpen);
-    views::Renderer::renderToPNG(*window, "/tmp/shell/menu-open.png", 2);
+    if (auto path = support::keptPicture("shell", "menu-open.png")) views::Renderer::renderToPNG(*window, *path, 2);
 
     push(SDL_MOUSEBUTTONDOWN, 360, 400);
     turn(1.0 / 60);
@@ -395,7 +393,7 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
         push(SDL_MOUSEMOTION, x, 400);
         turn(1.0 / 60);
     }
-    views::Renderer::renderToPNG(*window, "/tmp/shell/menu-mid-drag.png", 2);
+    if (auto path = support::keptPicture("shell", "menu-mid-drag.png")) views::Renderer::renderToPNG(*window, *path, 2);
     for (int x = 180; x >= 40; x -= 20) {
         push(SDL_MOUSEMOTION, x, 400);
         turn(1.0 / 60);

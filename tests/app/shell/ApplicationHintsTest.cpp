@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 #include "shell/ApplicationHints.h"
 #include "support/TempAppFolder.h"
+#include "support/TestPictures.h"
 #include "views/Renderer.h"
 
 namespace murvel::test {
@@ -101,8 +102,7 @@ TEST_F(ApplicationHintsTest, DrillDownsShowTheFilterBarHintsInTurn) {
     EXPECT_EQ(host->subviews().size(), 2u);  // both boxes went up over the host
     host->setBackgroundColor(gfx::Color::fromWhite(0.95));
     advance(1);
-    std::filesystem::create_directories("/tmp/shell3");
-    views::Renderer::renderToPNG(*host, "/tmp/shell3/hints-filterbar.png", 3);
+    if (auto path = support::keptPicture("shell3", "hints-filterbar.png")) views::Renderer::renderToPNG(*host, *path, 3);
 }
 
 TEST_F(ApplicationHintsTest, WhoIsThisWaitsSixMinutesAndTheDoneStateSurvivesARestart) {

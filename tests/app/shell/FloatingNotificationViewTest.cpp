@@ -5,6 +5,7 @@
 #include "shell/FloatingNotificationView.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
+#include "support/TestPictures.h"
 
 namespace murvel::test {
 namespace {
@@ -51,8 +52,7 @@ TEST_F(FloatingNotificationViewTest, TheCardIsSixteenPointsNarrowerThanTheScreen
     window->rootViewController()->view()->addSubview(banner);
     banner->setFrame({0, 40, 390, FloatingNotificationView::Height});
     advance(0);
-    std::filesystem::create_directories("/tmp/shell3");
-    views::Renderer::renderToPNG(*window, "/tmp/shell3/floating-banner.png", 3);
+    if (auto path = support::keptPicture("shell3", "floating-banner.png")) views::Renderer::renderToPNG(*window, *path, 3);
 }
 
 }  // namespace

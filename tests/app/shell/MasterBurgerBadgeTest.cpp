@@ -7,6 +7,7 @@
 #include "ShellFixture.h"
 #include "shell/MasterBurgerBadge.h"
 #include "views/Renderer.h"
+#include "support/TestPictures.h"
 
 namespace murvel::test {
 namespace {
@@ -47,8 +48,7 @@ TEST_F(MasterBurgerBadgeTest, ShowsTheSumOfTheLatestCountPerName) {
             window->rootViewController()->view()->addSubview(badge);
             badge->setFrame({20, 40, 22, 16});
             advance(0);
-            std::filesystem::create_directories("/tmp/shell3");
-            views::Renderer::renderToPNG(*badge, "/tmp/shell3/burger-badge-count.png", 3);
+            if (auto path = support::keptPicture("shell3", "burger-badge-count.png")) views::Renderer::renderToPNG(*badge, *path, 3);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "shell/NoticesView.h"
 #include "views/Renderer.h"
 #include "views/TestDriver.h"
+#include "support/TestPictures.h"
 
 namespace murvel::test {
 namespace {
@@ -79,9 +80,8 @@ TEST_F(NoticesViewTest, EveryChangeShutsTheStripAndReopensItEvenForTheSameNotice
     advance(0.31);
     EXPECT_TRUE(strip->isOpen());   // then open again with the same notice
     EXPECT_EQ(strip->noticeMessage->superview()->backgroundColor(), *HTMLColor::colorWithHTMLColor("1b1824"));
-    std::filesystem::create_directories("/tmp/notify");
     advance(0.31);
-    views::Renderer::renderToPNG(*window, "/tmp/notify/notice-strip.png", 2);
+    if (auto path = support::keptPicture("notify", "notice-strip.png")) views::Renderer::renderToPNG(*window, *path, 2);
 
     suppress(shown);
     EXPECT_EQ(shownText(*strip), "lower");

@@ -15,6 +15,7 @@
 #include "shell/NotificationManager.h"
 #include "shell/MenuViewController.h"
 #include "support/TempAppFolder.h"
+#include "support/TestPictures.h"
 #include "Vello/CredentialsHelper.h"
 #include "views/Application.h"
 #include "views/AnimationEngine.h"
@@ -142,8 +143,7 @@ TEST_F(NotificationManagerTest, TheOldestUnreadMessageShowsFirstAndTheNextAfterI
     EXPECT_LE(banner->shadowView->frame().maxY(), MenuViewController::HeaderTop);
     EXPECT_DOUBLE_EQ(banner->frame().width(), 390);
     EXPECT_TRUE(marked().empty());  // no time-out: it waits for the tap
-    std::filesystem::create_directories("/tmp/notify");
-    views::Renderer::renderToPNG(*window, "/tmp/notify/message-banner.png", 2);
+    if (auto path = support::keptPicture("notify", "message-banner.png")) views::Renderer::renderToPNG(*window, *path, 2);
 
     serve(R"([{"message_id":1,"message_type":"alldata","created_timestamp":100,"parameters":{"count":12}},
               {"message_id":2,"message_type":"alldata","created_timestamp":50,"read_timestamp":60}])");

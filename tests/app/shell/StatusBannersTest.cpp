@@ -13,6 +13,7 @@
 #include "shell/StatusBannerViewController.h"
 #include "support/FakeTransport.h"
 #include "support/TempAppFolder.h"
+#include "support/TestPictures.h"
 #include "Vello/BackendURL.h"
 #include "views/ApplicationMain.h"
 #include "views/Label.h"
@@ -86,8 +87,7 @@ TEST_F(StatusBannersTest, TheConnectivityBannerGrowsInFadesAfterFifteenSecondsAn
     auto label = std::dynamic_pointer_cast<views::Label>(banner->view()->viewWithTag(StatusBannerViewController::TextTag));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "Murvel cannot reach its server.\nPull down to try again.");
-    std::filesystem::create_directories("/tmp/shell3");
-    views::Renderer::renderToPNG(*delegate->window(), "/tmp/shell3/connectivity-banner.png", 3);
+    if (auto path = support::keptPicture("shell3", "connectivity-banner.png")) views::Renderer::renderToPNG(*delegate->window(), *path, 3);
 
     advance(15.4);
     // Faded: collapsed, its text hidden, still in the container and still counted as existing.
@@ -120,7 +120,7 @@ TEST_F(StatusBannersTest, ACancelledRequestShowsItsBannerForTwoSecondsUntilTheFl
     auto banner = delegate->backendViewController;
     ASSERT_TRUE(inContainer(banner));
     EXPECT_DOUBLE_EQ(labelAlpha(banner), 1);
-    views::Renderer::renderToPNG(*delegate->window(), "/tmp/shell3/cancelled-banner.png", 3);
+    if (auto path = support::keptPicture("shell3", "cancelled-banner.png")) views::Renderer::renderToPNG(*delegate->window(), *path, 3);
     advance(2.4);
     EXPECT_DOUBLE_EQ(labelAlpha(banner), 0);
     EXPECT_TRUE(inContainer(banner));

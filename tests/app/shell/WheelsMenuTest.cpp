@@ -7,10 +7,8 @@
 #include "views/AppNotification.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "views/Renderer.h"
 #include "views/StoryboardSegue.h"
 
-#include <cstdlib>
 
 namespace murvel::test {
 namespace {
@@ -553,45 +551,6 @@ TEST_F(WheelsMenuTest, TheOnboardingSegueGivesTheTopBarItsInitialAnimation) {
     views::StoryboardSegue onboarding("OnboardingSegue", views::SegueKind::Custom, menu.shared_from_this(), topBar);
     menu.prepareForSegue(onboarding, nullptr);
     EXPECT_TRUE(topBar->initialAnimation());
-}
-
-// Pictures of the window for a person to look at: run with --gtest_also_run_disabled_tests and
-// MURVEL_RENDER_DIR set.
-TEST_F(WheelsMenuTest, DISABLED_RenderScreens) {
-    const char* dir = std::getenv("MURVEL_RENDER_DIR");
-    ASSERT_TRUE(dir);
-    views::Storyboard::clearRegistry();
-    WheelsMenuViewController::registerScenes();
-    views::Storyboard::registerScene("TopicsView", "scripted", [this] {
-        auto v = std::make_shared<ScriptedView>("Topics", journal);
-        v->subMenu = std::vector<SubMenuItem>{"Discover", "Saved", "Recent"};
-        v->multiSelect = v->tagSearch = true;
-        v->barType = 3;
-        return v;
-    });
-    views::Storyboard::setInitialScene("TopicsView", "scripted");
-    auto& menu = start();
-    auto render = [&](const std::string& name) {
-        finishAnimations();
-        views::Renderer::renderToPNG(*window->rootViewController()->view(), std::string(dir) + "/" + name + ".png", 3);
-    };
-    render("topics");
-    for (const char* id : {"feed", "places", "timeline"}) {
-        menu.showPrimaryViewWithId(id);
-        render(id);
-    }
-    menu.pushNewPrimaryView("feed", DentFilter::withCategories({"photo"}));
-    render("drilldown");
-    menu.pushNewPrimaryView("places", DentFilter::withCategories({"mail"}));
-    render("drilldown2");
-    menu.popAllPrimaryViews();
-    menu.showTopicsView();
-    menu.multiSelectButtonPressed();
-    render("multiselect3");
-    menu.multiSelectButtonPressed();
-    render("after-multiselect");
-    menu.setTopBarsState(0.3);
-    render("scrolled");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ViewControllers/account/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ViewControllers/settings/ScreenFrame.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 
 #include "model/HTMLColor.h"
 #include "shell/JaxoNavigationBar.h"

@@ -4,44 +4,11 @@
 #include <vector>
 
 #include "base/KeyValueObservable.h"
-#include "base/Observable.h"
-#include "base/Once.h"
 #include "base/Subscription.h"
 
 namespace {
 
-using base::Observable;
 using base::Subscription;
-
-TEST(ObservableTest, SetTellsObserversTheOldAndNewValue) {
-    Observable<int> count(1);
-    std::vector<std::pair<int, int>> changes;
-    auto subscription = count.observe([&](int oldValue, int newValue) { changes.emplace_back(oldValue, newValue); });
-    count.set(2);
-    count.set(2);  // every set is announced
-    {
-        auto initial = count.observe([&](int o, int n) { changes.emplace_back(-o, -n); }, /*initial=*/true);
-    }
-    subscription.cancel();
-    count.set(3);
-    EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {-2, -2}}));
-    EXPECT_EQ(count.get(), 3);
-}
-
-TEST(ObservableTest, ObserversMayRemoveThemselvesAndOthersDuringNotification) {
-    Observable<std::string> value;
-    std::vector<std::string> log;
-    Subscription first, second;
-    first = value.observe([&](const std::string&, const std::string& v) {
-        log.push_back("first " + v);
-        first.cancel();
-        second.cancel();
-    });
-    second = value.observe([&](const std::string&, const std::string& v) { log.push_back("second " + v); });
-    value.set("a");
-    value.set("b");
-    EXPECT_EQ(log, (std::vector<std::string>{"first a"}));
-}
 
 class Request : public base::KeyValueObservable {
 public:
@@ -84,15 +51,19 @@ TEST(KeyValueObservableTest, SubscriptionMayOutliveTheObject) {
     EXPECT_FALSE(subscription.active());
 }
 
-TEST(OnceTest, RunsOnceUntilReset) {
-    base::Once once;
-    int runs = 0;
-    once.call([&] { ++runs; });
-    once.call([&] { ++runs; });
-    EXPECT_EQ(runs, 1);
-    once.resetForTesting();
-    once.call([&] { ++runs; });
-    EXPECT_EQ(runs, 2);
+TEST(KeyValueObservableTest, ObserversMayRemoveThemselvesAndOthersDuringNotification) {
+    Request request;
+    std::vector<std::string> log;
+    Subscription first, second;
+    first = request.observe("response", [&] {
+        log.push_back("first " + request.response());
+        first.cancel();
+        second.cancel();
+    });
+    second = request.observe("response", [&] { log.push_back("second " + request.response()); });
+    request.setResponse("a");
+    request.setResponse("b");
+    EXPECT_EQ(log, (std::vector<std::string>{"first a"}));
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The fixture of the integration tests: the application's classes against the stand-in backend, in-process
+// over TLS. Each test gets
+//   - a private application folder (support::TempAppFolderScope) with the backend's data folder in it, a copy
+//     of the seeded sample archive or, for a test that fills its own, an empty one;
+//   - the service on a loopback port, started after prepare() (accounts, rows, forced failures), its CA
+//     trusted and its address the backend's;
+//   - the error reports collected (reports());
+//   - when the test names a device, that device signed in (the handshake, then "signin").
+// TearDown undoes it in reverse; a test that tears down its own objects first calls it after them.
+//
+//   class FeedIntegrationTest : public LocalBackendTest {
+//   protected:
+//       FeedIntegrationTest() : LocalBackendTest(Archive::Sample, "0F8C7A6B-...") {}
+//   };
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
+#include "ChangeOf.h"
+#include "LoginController.h"
+#include "net/HttpSession.h"
+#include "Service.h"
+#include "support/SampleArchiveCopy.h"
+#include "support/TempAppFolder.h"
+#include "Vello/BackendURL.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+
+namespace murvel {
+
+// Signs a device in the way the application does ("handshake" validate and acknowledge, then "signin") and
+// hands the session to LoginController. Fails the test (fatally, so call it through ASSERT_NO_FATAL_FAILURE)
+// when a step gets no answer.
+inline void signInDevice(const std::string& device) {
+    for (const char* step : {"validate", "acknowledge"}) {
+        auto handshake = StringVelloRetriever::withQuery({"handshake", step, device});
+        ASSERT_TRUE(changeOf(handshake, "response", [&] { handshake->fetch(); }));
+    }
+    auto signin = JSONVelloRetriever::withQuery({"signin", device, "Murvel", "1.0", "1"});
+    ASSERT_TRUE(changeOf(signin, "response", [&] { signin->fetch(); }));
+    auto answer = signin->response();
+    ASSERT_TRUE(answer && answer->isArray() && answer->array().size() >= 2);
+    LoginController::controller().setSessionId(answer->array()[1].stringValue());
+}
+
+class LocalBackendTest : public ::testing::Test {
+protected:
+    enum class Archive { Sample, Empty };
+
+    // `device`: signed in with signInDevice() when not empty.
+    explicit LocalBackendTest(Archive archive, std::string device = {}) : archive_(archive), device_(std::move(device)) {}
+
+    // Runs on the service before it starts.
+    virtual void prepare(backend::Service&) {}
+
+    void SetUp() override {
+        base::RunLoop::main().attachToCurrentThread();
+        dataDir = folder.root() / "backend";
+        if (archive_ == Archive::Sample)
+            support::copySampleArchive(dataDir);
+        else
+            std::filesystem::create_directories(dataDir);
+        service = std::make_unique<backend::Service>(dataDir.string());
+        prepare(*service);
+        service->start(0);
+        net::HttpSession::setExtraCAFile(service->caFile());
+        BackendURL::load(service->baseUrl());
+        LoginController::controller().reset();
+        ErrorReporter::setObserver([this](const ErrorReporter::Report& r) {
+            std::lock_guard guard(reportsLock_);
+            reports_.push_back(r.message);
+        });
+        for (const char* name : {"UpdatedSession", "UpdatedCredentials"})
+            sessionTokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+                name, nullptr, [this](const base::Notification&) { ++sessionNotes; }));
+        if (!device_.empty()) {
+            ASSERT_NO_FATAL_FAILURE(signInDevice(device_));
+        }
+    }
+
+    void TearDown() override {
+        sessionTokens_.clear();
+        ErrorReporter::setObserver(nullptr);
+        LoginController::controller().reset();
+        BackendURL::load("");
+        net::HttpSession::setExtraCAFile("");
+        if (service) service->stop();
+        if (failOnReports) {
+            auto made = reports();
+            EXPECT_TRUE(made.empty()) << made.front();
+        }
+    }
+
+    // Launches the login controller as a starting application does and waits (30 s at most) for the session
+    // of its sign-in, or for an error report.
+    std::optional<std::string> launchAndSignIn() {
+        auto& controller = LoginController::controller();
+        controller.reset();
+        controller.launch();
+        const int before = sessionNotes.load();
+        base::NotificationCenter::defaultCenter().post(LoginController::ApplicationDidBecomeActive);
+        base::RunLoop::main().runUntil(
+            [&] { return (sessionNotes.load() > before && controller.sessionId()) || hasReports(); }, 30);
+        return controller.sessionId();
+    }
+
+    // The error reports made so far (any thread may report).
+    std::vector<std::string> reports() const {
+        std::lock_guard guard(reportsLock_);
+        return reports_;
+    }
+    bool hasReports() const {
+        std::lock_guard guard(reportsLock_);
+        return !reports_.empty();
+    }
+
+    support::TempAppFolderScope folder;
+    std::filesystem::path dataDir;
+    std::unique_ptr<backend::Service> service;
+    std::atomic<int> sessionNotes{0};  // "UpdatedSession" and "UpdatedCredentials" seen
+    bool failOnReports = false;        // an error report fails the test at its end
+
+private:
+    Archive archive_;
+    std::string device_;
+    mutable std::mutex reportsLock_;
+    std::vector<std::string> reports_;
+    std::vector<base::ObserverToken> sessionTokens_;
+};
+
+}  // namespace murvel
