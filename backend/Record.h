@@ -21,6 +21,7 @@ struct Record {
     std::int64_t dentId = 0;
     std::string category;      // record category: mail, sms, call, note, document, image, contact, event, music
     double date = 0;
+    double uploaded = 0;       // when it reached the archive (its date when that was not kept)
     bool hasLocation = false;
     double latitude = 0, longitude = 0;
     std::string contentType;
