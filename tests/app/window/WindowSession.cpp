@@ -52,9 +52,9 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     auto preferences = session->home_ / ".local/share/murvel/Library/Preferences";
     std::filesystem::create_directories(preferences);
     if (options.firstStart) {
-        // Nothing stored yet; the desktop's pictures folder holds two photos.
+        // Nothing stored yet; the desktop's pictures folder holds six photos.
         std::filesystem::create_directories(session->home_ / "Pictures");
-        for (const char* name : {"IMG_0102.jpg", "IMG_0103.jpg"})
+        for (const char* name : {"IMG_0102.jpg", "IMG_0103.jpg", "IMG_0106.jpg", "IMG_0107.jpg", "IMG_0108.jpg", "IMG_0111.jpg"})
             std::filesystem::copy_file(options.sourceDir / "resources/samples/photos" / name, session->home_ / "Pictures" / name);
         if (!options.preferences.empty()) std::ofstream(preferences / "com.murvel.Murvel.json") << "{" << options.preferences << "}";
     } else {

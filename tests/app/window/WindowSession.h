@@ -56,7 +56,7 @@ public:
         // More of the application's preferences, as JSON members (`"Key": value, ...`).
         std::string preferences;
         // A first start: no account on the device and onboarding ahead, with a pictures folder in the
-        // home (two photos in ~/Pictures) for the Photos switch to find.
+        // home (six photos in ~/Pictures) for the Photos switch to find.
         bool firstStart = false;
     };
 
