@@ -56,6 +56,7 @@ constexpr int PinKeyStepY = 92;
 // terms circle and "Create account", the privacy page's "Continue", the Photos switch of the photos page,
 // and the apps pages' "Continue".
 constexpr int GetStartedY = 765;
+constexpr int LowerHalfY = 620;
 constexpr int EmailY = 249;
 constexpr int PasswordY = 311;
 constexpr int TermsX = 42;
@@ -147,7 +148,7 @@ protected:
             now = session->display().capture();
             bool steady = !now.empty() && !last.empty() && !xtest::differs(last, now, 0, Below, Width, Height);
             last = now;
-            return steady && xtest::differs(before, now, 0, Below, Width, Height);
+            return steady && (before.empty() || xtest::differs(before, now, 0, Below, Width, Height));
         }, limit);
         EXPECT_TRUE(ok) << "the window never showed " << what;
         return now;
@@ -319,7 +320,8 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
     tap(BurgerX, BurgerY);
     auto menu = quiet();
     tap(MenuX, MenuAccountY);
-    auto account = quiet();
+    // (A field's caret blinks on the account page: the window is not quiet there either.)
+    auto account = changedFrom({}, "the account page");
     keep(account, "account");
     ASSERT_TRUE(xtest::differs(menu, account, 0, 0, Width, Height)) << "the account screen did not open";
 
@@ -360,12 +362,25 @@ protected:
 // view: an account is made, Photos goes on from the pictures folder of the person's home, the apps pages
 // lead on, and the application comes up with its first-use hint.
 TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplication) {
-    // The launch screen gives way to the welcome page (its entrance done once the window is quiet).
-    auto welcome = showing([](const xtest::Picture&) { return true; }, "the launch screen");
-    welcome = settled();
+    // The launch screen gives way to the welcome page: "Get started" in crimson under the dark lower half
+    // (the account page after it is crimson there).
+    auto crimson = [](const xtest::Picture& p, int x, int y) {
+        std::uint32_t c = p.at(x, y);
+        return (c >> 16) > 0xB0 && ((c >> 8) & 0xFF) < 0x70;
+    };
+    // (Left of the button's title, which is white.)
+    auto welcomeShown = [&](const xtest::Picture& p) { return crimson(p, 50, GetStartedY) && !crimson(p, 50, LowerHalfY); };
+    auto welcome = showing(welcomeShown, "the welcome page", 120s);
+    welcome = changedFrom({}, "the welcome page at rest");
     keep(welcome, "welcome");
-    auto account = tapUntilChanged(FeedX, GetStartedY, welcome, "the account page");
-    account = quiet();
+    bool accountShown = false;
+    for (int attempt = 0; attempt < 4 && !accountShown; ++attempt) {
+        tap(FeedX, GetStartedY);
+        accountShown = session->waitUntil([&] { return crimson(session->display().capture(), 50, LowerHalfY); }, 15s);
+    }
+    ASSERT_TRUE(accountShown) << "\"Get started\" led nowhere";
+    // (A field's caret blinks on the account page: the window is not quiet there either.)
+    auto account = changedFrom({}, "the account page");
     keep(account, "account");
 
     tap(FeedX, EmailY);
@@ -373,43 +388,50 @@ TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplica
     tap(FeedX - 40, PasswordY);
     session->type("secret-1");
     tap(TermsX, TermsY);
-    auto filled = quiet();
+    auto filled = changedFrom({}, "the account page filled in");
     keep(filled, "account-filled");
     const int created = session->commandCount("upgradeaccount");
     tap(FeedX, CreateAccountY);
     ASSERT_TRUE(session->waitUntil([&] { return session->commandCount("upgradeaccount") > created; }))
         << "no account was asked for";
     // The privacy page follows once the account is made.
-    auto privacy = settled();
+    // (Its teal where the account page is crimson.)
+    ASSERT_TRUE(session->waitUntil([&] {
+        std::uint32_t c = session->display().capture().at(50, LowerHalfY);
+        return ((c >> 8) & 0xFF) > 0xA0 && (c >> 16) < 0x70;
+    }, 120s)) << "the privacy page did not follow";
+    auto privacy = changedFrom({}, "the privacy page");
     keep(privacy, "privacy");
     ASSERT_TRUE(xtest::differs(filled, privacy, 0, 0, Width, Height)) << "the account page stayed";
 
     auto photos = tapUntilChanged(FeedX, PrivacyContinueY, privacy, "the photos page");
     keep(photos, "photos");
     auto photosOn = tapUntilChanged(PhotosSwitchX, PhotosSwitchY, photos, "the Photos switch on");
-    photosOn = settled();
     keep(photosOn, "photos-on");
     ASSERT_TRUE(xtest::differs(photos, photosOn, PhotosSwitchX - 20, PhotosSwitchY - 12, PhotosSwitchX + 20,
                                PhotosSwitchY + 12))
         << "the Photos switch did not stay on";
 
-    auto music = tapUntilChanged(AppsContinueX, AppsContinueY, photosOn, "the music page");
-    keep(music, "music");
-    // Photos counts as a source: the music page lets one go on without a music app.
-    auto places = tapUntilChanged(AppsContinueX, AppsContinueY, music, "the places page");
-    keep(places, "places");
-
-    // The slides: the loading page (its progress bar runs: the window is never quiet there), the question
-    // about notifications, the tour (skipped), and the done page, which offers "Start exploring" once the
-    // archive answers five records.
-    auto loading = tapUntilChanged(AppsContinueX, AppsContinueY, places, "the loading page");
-    keep(loading, "loading");
-    auto notifications = tapUntilChanged(FeedX, SlideButtonY, loading, "the question about notifications");
-    keep(notifications, "notifications");
-    auto tour = tapUntilChanged(FeedX, SlideButtonY, notifications, "the tour");
-    keep(tour, "tour");
-    auto done = tapUntilChanged(SkipX, SkipY, tour, "the done page");
-    keep(done, "done");
+    // Photos counts as a source, so the music page lets one go on without a music app. Then the slides: the
+    // loading page (its progress bar runs: the window is never quiet there), the question about
+    // notifications, the tour (skipped), and the done page, which offers "Start exploring" once the archive
+    // answers five records.
+    struct Step {
+        int x, y;
+        const char* page;
+        const char* picture;
+    };
+    auto shown = photosOn;
+    for (const Step& step : {Step{AppsContinueX, AppsContinueY, "the music page", "music"},
+                             Step{AppsContinueX, AppsContinueY, "the places page", "places"},
+                             Step{AppsContinueX, AppsContinueY, "the loading page", "loading"},
+                             Step{FeedX, SlideButtonY, "the question about notifications", "notifications"},
+                             Step{FeedX, SlideButtonY, "the tour", "tour"},
+                             Step{SkipX, SkipY, "the done page", "done"}}) {
+        shown = tapUntilChanged(step.x, step.y, shown, step.page);
+        keep(shown, step.picture);
+        ASSERT_FALSE(HasFailure()) << "stopped before " << step.page;
+    }
     // The first primary view comes with its first-use hint once "Start exploring" is there and tapped.
     bool started = false;
     for (int attempt = 0; attempt < 12 && !started; ++attempt) {
