@@ -157,7 +157,7 @@ protected:
     // Taps (x, y) until the window changes from `before` (a page still arriving may not take the first tap on
     // a loaded machine), then the window once it has stopped moving.
     xtest::Picture tapUntilChanged(int x, int y, const xtest::Picture& before, const char* what) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
             tap(x, y);
             if (session->waitUntil([&] { return xtest::differs(before, session->display().capture(), 0, 8, Width, Height); }, 15s))
                 return changedFrom(before, what);
