@@ -97,19 +97,24 @@ CREATE TABLE IF NOT EXISTS password_resets(
     addColumn("providers", "owner", "TEXT");
     // When the account last proved it holds its PIN or its password: an existing PIN changes only shortly after.
     addColumn("accounts", "pin_verified", "INTEGER NOT NULL DEFAULT 0");
+    // When the record reached the archive (seconds since 1970); 0 in archives made before it was kept.
+    addColumn("records", "uploaded", "INTEGER NOT NULL DEFAULT 0");
 }
 
-RecordPtr Archive::makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText) const {
+RecordPtr Archive::makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText,
+                              std::int64_t uploaded) const {
     auto r = Record::fromJson(dentId, json, bodyText);
     if (!r) return nullptr;
+    // A record whose arrival was not kept counts as arrived when it happened.
+    r->uploaded = uploaded > 0 ? static_cast<double>(uploaded) : r->date;
     return std::make_shared<const Record>(std::move(*r));
 }
 
 void Archive::load() {
-    auto st = db_.prepare("SELECT dent_id, json, body_text FROM records ORDER BY dent_id");
+    auto st = db_.prepare("SELECT dent_id, json, body_text, uploaded FROM records ORDER BY dent_id");
     std::unique_lock lock(mutex_);
     while (st.step()) {
-        if (auto r = makeRecord(st.integer(0), st.text(1), st.text(2))) records_[r->dentId] = r;
+        if (auto r = makeRecord(st.integer(0), st.text(1), st.text(2), st.integer(3))) records_[r->dentId] = r;
     }
 }
 
@@ -151,28 +156,29 @@ std::int64_t Archive::addRecord(NewRecord nr) {
     std::string json = Json::write(nr.dictionary);
     if (beforeRecordWrite_) beforeRecordWrite_(dentId);
     auto st = db_.prepare(
-        "INSERT OR REPLACE INTO records(dent_id, json, body_text, provider, content_type, external_id, originator) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        "INSERT OR REPLACE INTO records(dent_id, json, body_text, provider, content_type, external_id, originator, "
+        "uploaded) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     st.bind(1, dentId).bind(2, json).bind(3, nr.bodyText).bind(4, nr.provider).bind(5, nr.contentType);
-    st.bind(6, nr.externalId).bind(7, nr.originator).run();
-    changed(dentId, makeRecord(dentId, json, nr.bodyText));
+    st.bind(6, nr.externalId).bind(7, nr.originator).bind(8, nr.uploaded).run();
+    changed(dentId, makeRecord(dentId, json, nr.bodyText, nr.uploaded));
     return dentId;
 }
 
 bool Archive::updateRecord(std::int64_t dentId, const std::function<void(JsonDocument&)>& change) {
     std::lock_guard writer(db_.writeLock());
-    auto st = db_.prepare("SELECT json, body_text FROM records WHERE dent_id = ?1");
+    auto st = db_.prepare("SELECT json, body_text, uploaded FROM records WHERE dent_id = ?1");
     st.bind(1, dentId);
     if (!st.step()) return false;
     auto doc = Json::parse(st.text(0));
     std::string body = st.text(1);
+    const std::int64_t uploaded = st.integer(2);
     st.reset();  // the read ends before the write
     if (!doc || !doc->IsObject()) return false;
     change(*doc);
     std::string json = Json::write(*doc);
     if (beforeRecordWrite_) beforeRecordWrite_(dentId);
     db_.prepare("UPDATE records SET json = ?1 WHERE dent_id = ?2").bind(1, json).bind(2, dentId).run();
-    changed(dentId, makeRecord(dentId, json, body));
+    changed(dentId, makeRecord(dentId, json, body, uploaded));
     return true;
 }
 

@@ -32,6 +32,7 @@ public:
         std::string externalId;              // the uploader's own id of the record
         std::string originator;
         bool imageDigestFromContent = false;  // the content is the record's picture
+        std::int64_t uploaded = 0;           // when it reached the archive; 0: when it happened
     };
 
     // Adds a record; an upload with the same provider and external id replaces the earlier one (same
@@ -88,7 +89,8 @@ public:
 private:
     void createSchema();
     void load();
-    RecordPtr makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText) const;
+    RecordPtr makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText,
+                         std::int64_t uploaded) const;
     void changed(std::int64_t dentId, RecordPtr record);  // now, or at the end of the batch
     void publish(std::vector<std::pair<std::int64_t, RecordPtr>> records);
 

@@ -157,6 +157,7 @@ void Edits::upload(Call& c) {
     nr.provider = provider;
     nr.externalId = externalId;
     nr.originator = std::string(Json::text(main, "originator"));
+    nr.uploaded = now_();
     archive_.addRecord(std::move(nr));
     c.ok();
 }

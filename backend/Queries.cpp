@@ -898,14 +898,15 @@ void Queries::topics(Call& c) {
 }
 
 std::map<std::string, std::array<std::int64_t, 3>> Queries::sourceCounts() {
-    // Per source kind: records in total, of the last week, of the last day.
+    // Per source kind: records delivered in total, in the last week, in the last day (by when they reached
+    // the archive: a photo taken years ago and uploaded today counts for today).
     double now = static_cast<double>(now_());
     std::map<std::string, std::array<std::int64_t, 3>> counts;
     for (const auto& r : archive_.select(Filter())) {
         auto& n = counts[r->providerUuid];
         ++n[0];
-        if (r->date > now - 7 * 86400) ++n[1];
-        if (r->date > now - 86400) ++n[2];
+        if (r->uploaded > now - 7 * 86400) ++n[1];
+        if (r->uploaded > now - 86400) ++n[2];
     }
     return counts;
 }

@@ -22,6 +22,7 @@ struct Record {
     std::string category;      // record category: mail, sms, call, note, document, image, contact, event, music
     std::string filterCategory;  // the one of the six filter categories it belongs to; empty for a stay
     double date = 0;
+    double uploaded = 0;       // when it reached the archive (its date when that was not kept)
     bool hasLocation = false;
     double latitude = 0, longitude = 0;
     std::string contentType;

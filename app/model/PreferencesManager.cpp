@@ -210,6 +210,16 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     });
 }
 
+std::optional<std::string> PreferencesManager::savedValue(const base::Notification& notification,
+                                                         const std::string& name) {
+    if (notification.name != ChangedNotification) return std::nullopt;
+    auto values = notification.userInfo.getDictionary(SavedValuesKey);
+    if (!values) return std::nullopt;
+    const base::String* value = values->getString(name);
+    if (!value) return std::nullopt;
+    return value->str();
+}
+
 bool PreferencesManager::savedContentPreferences(const base::Notification& notification) {
     if (notification.name != ChangedNotification) return false;
     auto names = notification.userInfo.getArray(SavedNamesKey);

@@ -68,6 +68,10 @@ public:
     // A save on the settings screen posts ChangedNotification with the names of the saved items under this
     // key of its user info; a list fetched carries none.
     static constexpr const char* SavedNamesKey = "saved";
+    // ... and the saved values by name under this one.
+    static constexpr const char* SavedValuesKey = "values";
+    // The value a save notification gives the preference `name`; none when the save did not touch it.
+    static std::optional<std::string> savedValue(const base::Notification& notification, const std::string& name);
     // Whether the notification tells of a save that touched a preference under which the backend makes the
     // archive's content (every one but the mobile-data switch and the start view), so the screens showing
     // that content load it again.

@@ -41,6 +41,9 @@ namespace murvel {
 
 namespace {
 
+// Start-view ids that open a side-menu screen over the primary view (deep links) rather than a primary view.
+constexpr const char* SideMenuStartViews[] = {"connect", "account", "settings", "statistics"};
+
 std::weak_ptr<WheelsMenuViewController>& currentInstance() {
     static std::weak_ptr<WheelsMenuViewController> instance;
     return instance;
@@ -146,7 +149,7 @@ void WheelsMenuViewController::viewDidLoad() {
         {"start", [this] { showTopicsView(); }},
     };
     // The side menu's screens: over the current primary view (the start view when none is shown yet).
-    for (const char* screen : {"connect", "account", "settings", "statistics"}) {
+    for (const char* screen : SideMenuStartViews) {
         startViews_[screen] = [this, screen] {
             if (!activeViewController_) showTopicsView();
             MenuViewController::openScreenForDeepLink(screen);
@@ -166,6 +169,19 @@ void WheelsMenuViewController::viewDidLoad() {
     on(views::AppNotification::DidBecomeActive, &WheelsMenuViewController::becameActive);
     on(views::AppNotification::DidEnterBackground, &WheelsMenuViewController::enteredBackground);
     on(PreferencesManager::ChangedNotification, &WheelsMenuViewController::updateDemoIndicator);
+    // A start view saved in the settings is shown at once (under the settings screen, which the person
+    // leaves for it), not only at the next start.
+    observers_.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr, [weak](const base::Notification& n) {
+        auto id = PreferencesManager::savedValue(n, "startview");
+        if (!id) return;
+        base::DispatchQueue::main()->async([weak, id = *id] {
+            auto me = weak.lock();
+            if (!me || !me->validateViewId(id)) return;
+            for (const char* screen : SideMenuStartViews)
+                if (id == screen) return;
+            me->switchToStartViewWithId(id);
+        });
+    }));
     on(NewTopicsNotification, &WheelsMenuViewController::newTopics);
     on(RequestTopicsUpdateNotification, &WheelsMenuViewController::requestTopicsUpdate);
     on(CreateAccountOrLoginDoneNotification, &WheelsMenuViewController::createAccountOrLoginDone);

@@ -124,7 +124,9 @@ std::shared_ptr<views::View> AlertController::createAlertBackgroundViewWithFrame
     const double boxH = T + 117 + 40 * k + (n > 2 ? 47 * (n - 1) : 0);
     const double boxW = area.width();
     auto box = views::View::create({area.x(), frame.center().y - boxH / 2 - H / 8, boxW, boxH});
-    box->setBackgroundColor(gfx::Color::fromRGB255(54, 49, 76, 0.95));
+    // Opaque: at the 0.95 alpha it was once given, the rows of the screen behind showed through the box as
+    // dark lines between the lines of the message.
+    box->setBackgroundColor(gfx::Color::fromRGB255(54, 49, 76));
     box->layer()->setOpacity(0);
     box->layer()->setTransform(gfx::Transform3D::makeScale(1.3, 1.3, 1));
     box->layer()->setCornerRadius(8);

@@ -77,6 +77,15 @@ TEST_F(ContentTest, UploadsAreStoredAndAnsweredByTheAvailabilityQuestion) {
     EXPECT_EQ(records[0]["category"].GetString(), std::string("image"));
     EXPECT_DOUBLE_EQ(records[0]["location"]["latitude"].GetDouble(), 59.3);
     EXPECT_EQ(records[0]["date"].GetDouble(), 1600000000.0);
+    // Statistics count deliveries by when they arrived: photos taken in 2020 and uploaded now are today's.
+    auto statistics = json(call("getstatistics").body);
+    ASSERT_TRUE(statistics.IsArray());
+    ASSERT_EQ(statistics.Size(), 1u);
+    const auto& counts = statistics[0]["statistics"];
+    ASSERT_EQ(counts.Size(), 3u);
+    EXPECT_EQ(counts[0].GetInt64(), 2);
+    EXPECT_EQ(counts[1].GetInt64(), 2);
+    EXPECT_EQ(counts[2].GetInt64(), 2);
 
     // Contacts travel as an array: the jCard and its picture.
     std::string contact = R"([{"content":")" +

@@ -1,5 +1,8 @@
 #include "ViewControllers/settings/PickerController.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "base/Bundle.h"
 #include "base/ZoneAndLocaleNames.h"
 
@@ -51,20 +54,67 @@ void PickerController::attach(std::shared_ptr<views::PickerView> picker) {
     view->delegate = shared_from_this();
 }
 
+void PickerController::attachSearchField(std::shared_ptr<views::TextField> field) {
+    searchField = std::move(field);
+    searchField->delegate = std::static_pointer_cast<views::TextFieldDelegate>(shared_from_this());
+    std::weak_ptr<PickerController> weak = shared_from_this();
+    searchField->addTarget(
+        [weak](views::Control& sender) {
+            if (auto me = weak.lock()) me->filterItems(static_cast<views::TextField&>(sender).text());
+        },
+        views::ControlEvent::EditingChanged);
+}
+
 void PickerController::showChooserWithItems(std::vector<PickerItemPtr> list, const PreferenceItem& preference,
                                             const std::optional<std::string>& change) {
+    allItems_ = list;
     items = std::move(list);
     if (view) view->reloadAllComponents();
     pickedPreference = preference;
-    std::string wanted = change.value_or(preference.value() ? PreferencesManager::textValue(*preference.value()) : "");
-    std::size_t index = indexOfItemWithValue(wanted);
+    current_ = change.value_or(preference.value() ? PreferencesManager::textValue(*preference.value()) : "");
+    std::size_t index = indexOfItemWithValue(current_);
     if (view && !items.empty()) view->selectRow(index == NotFound ? 0 : static_cast<int>(index), 0, false);
     // The keyboard goes away.
     if (views::Responder* editing = views::Responder::currentFirstResponder()) editing->resignFirstResponder();
+    if (searchField) {
+        searchField->setText("");
+        searchField->setHidden(allItems_.size() <= SearchableCount);
+    }
     animateConstraint(ShownPriority);
 }
 
-void PickerController::hideChooser() { animateConstraint(HiddenPriority); }
+void PickerController::hideChooser() {
+    if (isSearching()) searchField->resignFirstResponder();
+    animateConstraint(HiddenPriority);
+}
+
+bool PickerController::titleMatches(const std::string& title, const std::string& text) {
+    auto same = [](char a, char b) {
+        if (b == ' ' && (a == '_' || a == ' ')) return true;
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(title.begin(), title.end(), text.begin(), text.end(), same) != title.end();
+}
+
+void PickerController::filterItems(const std::string& text) {
+    items.clear();
+    for (const auto& item : allItems_)
+        if (titleMatches(item->title(), text)) items.push_back(item);
+    if (view) view->reloadAllComponents();
+    if (items.empty() || !view) return;  // nothing matches: the wheel is empty and nothing changes
+    const std::size_t index = indexOfItemWithValue(current_);
+    if (index != NotFound) {
+        view->selectRow(static_cast<int>(index), 0, false);
+        return;
+    }
+    view->selectRow(0, 0, false);
+    didSelectRow(*view, 0, 0);
+}
+
+bool PickerController::textFieldShouldReturn(views::TextField&) {
+    hideChooser();
+    return false;
+}
 
 void PickerController::animateConstraint(double priority) {
     auto owner = delegate.lock();
@@ -90,7 +140,8 @@ void PickerController::didSelectRow(views::PickerView&, int row, int) {
     if (row < 0 || static_cast<std::size_t>(row) >= items.size() || !pickedPreference) return;
     auto owner = delegate.lock();
     if (!owner) return;
-    owner->preferenceChanged(pickedPreference->name(), items[static_cast<std::size_t>(row)]->value());
+    current_ = items[static_cast<std::size_t>(row)]->value();
+    owner->preferenceChanged(pickedPreference->name(), current_);
     owner->contentChanged();
 }
 

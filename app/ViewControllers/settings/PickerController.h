@@ -4,6 +4,9 @@
 // The chooser shows while its constraint's priority is 750 and hides at 250 (0.3 s either way). It selects
 // the row of the pending value, else of the saved value, else row 0; picking a row tells the delegate the
 // preference's new value and that the content changed.
+//
+// A long list (the time zones) can be searched: typing in the search field above the wheel narrows it to the
+// rows whose title holds the text, and the row under the band is picked as if the wheel had been turned to it.
 #pragma once
 
 #include <limits>
@@ -17,6 +20,7 @@
 #include "model/PreferencesManager.h"
 #include "views/LayoutConstraint.h"
 #include "views/PickerView.h"
+#include "views/TextField.h"
 
 namespace murvel {
 
@@ -85,11 +89,14 @@ public:
 
 class PickerController : public views::PickerViewDataSource,
                          public views::PickerViewDelegate,
+                         public views::TextFieldDelegate,
                          public std::enable_shared_from_this<PickerController> {
 public:
     static constexpr double ShownPriority = 750;
     static constexpr double HiddenPriority = 250;
     static constexpr std::size_t NotFound = std::numeric_limits<std::size_t>::max();
+    // Lists longer than this show the search field.
+    static constexpr std::size_t SearchableCount = 20;
 
     std::shared_ptr<views::PickerView> view;
     std::shared_ptr<views::LayoutConstraint> constraint;
@@ -97,21 +104,37 @@ public:
     std::vector<PickerItemPtr> items;
     std::optional<PreferenceItem> pickedPreference;
 
+    std::shared_ptr<views::TextField> searchField;
+
     // Wires the picker view to this controller.
     void attach(std::shared_ptr<views::PickerView> picker);
+    // Wires the search field: each change narrows the list, the return key closes the chooser.
+    void attachSearchField(std::shared_ptr<views::TextField> field);
     void showChooserWithItems(std::vector<PickerItemPtr> list, const PreferenceItem& preference,
                               const std::optional<std::string>& change);
     void hideChooser();
     bool isShown() const { return constraint && constraint->priority() == ShownPriority; }
     std::size_t indexOfItemWithValue(const std::string& value) const;
+    // Shows only the items whose title holds `text` (any case; a space also matches "_", as in
+    // "America/New_York"); empty text shows them all. Keeps the current value under the band when it is
+    // still listed, else picks the first row.
+    void filterItems(const std::string& text);
+    static bool titleMatches(const std::string& title, const std::string& text);
+    // The current value is being searched for: the search field is editing.
+    bool isSearching() const { return searchField && searchField->isFirstResponder(); }
 
     int numberOfComponents(views::PickerView&) override { return 1; }
     int numberOfRows(views::PickerView&, int) override { return static_cast<int>(items.size()); }
     std::string titleForRow(views::PickerView&, int row, int) override;
     void didSelectRow(views::PickerView&, int row, int) override;
 
+    bool textFieldShouldReturn(views::TextField&) override;
+
 private:
     void animateConstraint(double priority);
+
+    std::vector<PickerItemPtr> allItems_;  // the list shown, before any search
+    std::string current_;                  // the value under the band
 };
 
 }  // namespace murvel

@@ -22,6 +22,7 @@
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/PickerView.h"
+#include "views/TextField.h"
 
 namespace murvel {
 
@@ -105,6 +106,18 @@ void PreferencesViewController::loadView() {
     auto panelLine = views::View::create({0, 0, width, 1});
     panelLine->setBackgroundColor(HTMLColor::constant("E4E1EA"));
     panel->addSubview(panelLine);
+    // Above the wheel of a long list (the time zones): typing narrows it.
+    auto search = views::TextField::create({12, 7, width - 112, 30});
+    search->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    search->setBorderStyle(views::TextBorderStyle::RoundedRect);
+    search->setFont(gfx::Font("ProximaNova-Regular", 16));
+    search->setPlaceholder(localized("Search"));
+    search->clearButtonMode = views::TextFieldViewMode::WhileEditing;
+    search->returnKeyType = views::ReturnKeyType::Done;
+    // The desktop's own keyboard types into it: no on-screen keyboard takes the wheel's place.
+    search->keyboardHeight = 0;
+    search->setHidden(true);
+    panel->addSubview(search);
     auto done = views::Button::create();
     done->setFrame({width - 90, 0, 80, 44});
     done->setTitle("Done", views::ControlState::Normal);
@@ -128,6 +141,7 @@ void PreferencesViewController::loadView() {
 
     pickerController = std::make_shared<PickerController>();
     pickerController->attach(picker);
+    pickerController->attachSearchField(search);
     pickerController->constraint = pickerConstraint;
     setView(frame.root);
 }
@@ -290,6 +304,7 @@ void PreferencesViewController::showLocaleChooser(PreferenceButton& sender) {
 // --- Keyboard ---
 
 void PreferencesViewController::keyboardWillShow(const base::Notification& notification) {
+    if (pickerController->isSearching()) return;  // typing into the chooser keeps it open
     const double keyboard =
         views::Application::rectFromValue(notification.userInfo.get(views::AppNotification::KeyboardFrameEndKey)).height();
     const base::Value duration = notification.userInfo.get(views::AppNotification::KeyboardAnimationDurationKey);
@@ -315,18 +330,23 @@ void PreferencesViewController::save() {
     pickerController->hideChooser();
     std::weak_ptr<PreferencesViewController> weak = std::static_pointer_cast<PreferencesViewController>(shared_from_this());
     base::Array saved;
-    for (const auto& [name, value] : changes_) saved.push_back(base::Value(name));
-    preferencesManager().updatePreferences(changes_, [weak, saved](bool success) {
+    base::Dictionary values;
+    for (const auto& [name, value] : changes_) {
+        saved.push_back(base::Value(name));
+        values.set(name, value);
+    }
+    preferencesManager().updatePreferences(changes_, [weak, saved, values](bool success) {
         if (!success) {
             postNotice("notice-preferences-savefailed", false);
             return;
         }
         postNotice("notice-preferences-saved", true);
-        base::DispatchQueue::main()->async([weak, saved] {
+        base::DispatchQueue::main()->async([weak, saved, values] {
             // A notification of its own: "UpdatedCredentials" would cancel the other requests in flight.
             auto me = weak.lock();
-            base::NotificationCenter::defaultCenter().post(PreferencesManager::ChangedNotification, me.get(),
-                                                           base::Dictionary{{PreferencesManager::SavedNamesKey, saved}});
+            base::NotificationCenter::defaultCenter().post(
+                PreferencesManager::ChangedNotification, me.get(),
+                base::Dictionary{{PreferencesManager::SavedNamesKey, saved}, {PreferencesManager::SavedValuesKey, values}});
         });
     });
 }

@@ -11,9 +11,29 @@
 
 namespace murvel {
 
+namespace {
+
+// The screen's root: keeps the content area filling the height the notice strip leaves below the title bar.
+class ScreenFrameRoot : public views::View {
+public:
+    using views::View::View;
+    std::shared_ptr<views::LayoutConstraint> contentHeight;  // content.height = root.height - top - strip.height
+    double top = 0;
+
+    void layoutSubviews() override {
+        views::View::layoutSubviews();
+        // Before the constraints run, so the strip and the content move in the same layout pass.
+        const double fill = bounds().height() - top;
+        if (contentHeight && contentHeight->constant() != fill) contentHeight->setConstant(fill);
+    }
+};
+
+}  // namespace
+
 ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     ScreenFrame frame;
-    frame.root = views::View::create(views::Screen::main().bounds());
+    auto root = std::make_shared<ScreenFrameRoot>(views::Screen::main().bounds());
+    frame.root = root;
     frame.root->setBackgroundColor(HTMLColor::constant("F6F4F9"));
     const double width = frame.root->bounds().width();
     auto plate = views::View::create({0, 0, width, StatusPlate});
@@ -63,6 +83,15 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
                                                 views::LayoutAttribute::Height, 1, NoticeHeight);
     open->setPriority(NoticesController::ShutPriority);
     frame.root->addConstraint(open);
+    // The content starts under the strip, so an open notice pushes the list down instead of covering its
+    // first rows, and ends at the bottom of the screen either way.
+    frame.root->addConstraint(views::LayoutConstraint::create(frame.content, views::LayoutAttribute::Top, strip,
+                                                              views::LayoutAttribute::Bottom, 1, 0));
+    root->top = top;
+    root->contentHeight = views::LayoutConstraint::create(frame.content, views::LayoutAttribute::Height, strip,
+                                                          views::LayoutAttribute::Height, -1,
+                                                          frame.root->bounds().height() - top);
+    frame.root->addConstraint(root->contentHeight);
 
     frame.notices = NoticesController::create();
     frame.notices->noticeMessage = message;

@@ -1,6 +1,7 @@
 // The frame of the full-width screens that the side menu opens (settings, statistics, apps): the dark plate
 // under the status bar, the title bar with the side-menu cross at its right, and the content area below,
-// with a notice strip at its top that the shared notice queue opens and shuts.
+// with a notice strip above it that the shared notice queue opens and shuts (the content moves down under
+// an open notice).
 #pragma once
 
 #include <memory>
@@ -26,7 +27,7 @@ struct ScreenFrame {
     std::shared_ptr<RightRevealButton> menuButton;
     std::shared_ptr<NoticesController> notices;
 
-    // `noticeStrip`: lay a notice strip over the top of the content.
+    // `noticeStrip`: a notice strip between the title bar and the content.
     static ScreenFrame make(const std::string& title, bool noticeStrip);
 };
 

@@ -12,6 +12,9 @@
 #include "ViewControllers/settings/PreferenceCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/settings/PreferencesViewController.h"
+#include "ViewControllers/settings/ScreenFrame.h"
+#include "model/Notice.h"
+#include "shell/NoticesController.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "views/Switch.h"
 #include "views/TextField.h"
@@ -153,6 +156,86 @@ TEST_F(SettingsScreenTest, ChoosersListTheirItemsAndFallBackToTheFirstRow) {
     screen->preferencesView->layoutIfNeeded();
     EXPECT_EQ(cell("gender")->actionButton->titleLabel()->text(), "Other");
     EXPECT_FALSE(cell("gender")->changedView->isHidden());
+}
+
+TEST_F(SettingsScreenTest, AnOpenNoticePushesTheListDownAndTheSaveBarStaysOnScreen) {
+    // Shut to begin with (notices of earlier tests gone).
+    if (auto earlier = NoticesManager::manager().notices())
+        for (const auto& notice : *earlier) NoticesManager::manager().suppressNotice(notice);
+    runUntilIdle();
+    advance(1);
+    auto content = screen->preferencesView->superview();
+    auto rootView = screen->view();
+    rootView->layoutIfNeeded();
+    ASSERT_FALSE(screen->notices->isOpen());
+    const double top = content->frame().minY();
+    const double bottom = rootView->bounds().height();
+    EXPECT_EQ(content->frame().maxY(), bottom);
+
+    auto notice = Notice::noticeWithMessage(gfx::AttributedString("Your settings are saved."));
+    notice->setPriority(900);
+    NoticesManager::manager().postNotice(notice);
+    runUntilIdle();
+    advance(1);
+    rootView->layoutIfNeeded();
+    ASSERT_TRUE(screen->notices->isOpen());
+    // The group header starts under the strip, not behind it, and the list still ends above the save bar.
+    EXPECT_EQ(content->frame().minY(), top + ScreenFrame::NoticeHeight);
+    EXPECT_EQ(content->frame().maxY(), bottom);
+    EXPECT_EQ(screen->saveButton->superview()->frame().maxY(), content->bounds().height());
+
+    NoticesManager::manager().suppressNotice(notice);
+    runUntilIdle();
+    advance(1);
+    rootView->layoutIfNeeded();
+    EXPECT_EQ(content->frame().minY(), top);
+    EXPECT_EQ(content->frame().maxY(), bottom);
+}
+
+TEST_F(SettingsScreenTest, TypingNarrowsTheTimeZonesAndPicksTheRowUnderTheBand) {
+    screen->preferencesView->setFrame({0, 0, 390, 2000});
+    screen->preferencesView->layoutIfNeeded();
+    auto& chooser = *screen->pickerController;
+    // The short lists need no search.
+    screen->showGenderChooser(*cell("gender")->actionButton);
+    advance(0.5);
+    EXPECT_TRUE(chooser.searchField->isHidden());
+
+    screen->showTimezoneChooser(*cell("timezone")->actionButton);
+    advance(0.5);
+    ASSERT_FALSE(chooser.searchField->isHidden());
+    ASSERT_TRUE(chooser.searchField->becomeFirstResponder());
+    advance(0.5);
+    EXPECT_TRUE(chooser.isShown());  // typing does not close the wheel it narrows
+    enum Rows { None, One, Many };
+    struct Case {
+        const char* typed;
+        Rows rows;
+        const char* picked;
+    };
+    // A single match is picked; no match changes nothing; a zone still listed stays under the band.
+    for (const Case& c : {Case{"new york", One, "America/New_York"}, Case{"STOCKH", One, "Europe/Stockholm"},
+                          Case{"nowhere at all", None, "Europe/Stockholm"}, Case{"europe/", Many, "Europe/Stockholm"}}) {
+        chooser.searchField->setText(c.typed);
+        chooser.filterItems(c.typed);
+        switch (c.rows) {
+            case None: EXPECT_TRUE(chooser.items.empty()) << c.typed; break;
+            case One: EXPECT_EQ(chooser.items.size(), 1u) << c.typed; break;
+            case Many:
+                ASSERT_GT(chooser.items.size(), 1u) << c.typed;
+                EXPECT_EQ(chooser.items[static_cast<std::size_t>(chooser.view->selectedRowInComponent(0))]->value(),
+                          c.picked);
+                break;
+        }
+        EXPECT_EQ(screen->stringPreferenceForName("timezone"), c.picked) << c.typed;
+    }
+    // The return key closes the chooser with the pick kept.
+    EXPECT_FALSE(chooser.textFieldShouldReturn(*chooser.searchField));
+    advance(0.5);
+    EXPECT_FALSE(chooser.isShown());
+    EXPECT_FALSE(chooser.searchField->isFirstResponder());
+    screen->preferencesView->layoutIfNeeded();
+    EXPECT_EQ(cell("timezone")->actionButton->titleLabel()->text(), "Europe/Stockholm");
 }
 
 TEST_F(SettingsScreenTest, SavePostsOnlyTheChangedItemsThenReloadsWithoutCancellingOtherRequests) {

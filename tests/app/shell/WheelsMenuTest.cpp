@@ -137,6 +137,33 @@ TEST_F(WheelsMenuTest, StartViewComesFromDeepLinkThenPreferenceElseTopics) {
     }
 }
 
+TEST_F(WheelsMenuTest, AStartViewSavedInTheSettingsIsShownAtOnce) {
+    auto& menu = start();
+    ASSERT_TRUE(active(menu));
+    ASSERT_EQ(active(menu)->name, "topics");
+    auto save = [&](base::Dictionary values) {
+        base::Array names;
+        for (const auto& entry : values) names.push_back(base::Value(entry.first.str()));
+        base::NotificationCenter::defaultCenter().post(
+            PreferencesManager::ChangedNotification, nullptr,
+            base::Dictionary{{PreferencesManager::SavedNamesKey, names}, {PreferencesManager::SavedValuesKey, values}});
+        runUntilIdle();
+    };
+    // Another preference, a side-menu screen or an unknown id leave the view; a primary view is switched to.
+    save(base::Dictionary{{"thumbnail", "true"}});
+    EXPECT_EQ(active(menu)->name, "topics");
+    for (const char* ignored : {"settings", "nowhere"}) {
+        save(base::Dictionary{{"startview", ignored}});
+        EXPECT_EQ(active(menu)->name, "topics") << ignored;
+    }
+    save(base::Dictionary{{"startview", "people"}, {"thumbnail", "false"}});
+    EXPECT_EQ(active(menu)->name, "people");
+    // A list fetched (no save) changes nothing.
+    base::NotificationCenter::defaultCenter().post(PreferencesManager::ChangedNotification);
+    runUntilIdle();
+    EXPECT_EQ(active(menu)->name, "people");
+}
+
 // A first start: the new account is attached and the application becomes active while the launch screen shows.
 // Until the stage store says onboarding is finished, the pager follows the launch screen and no primary view
 // (nor its first-use hint) is shown in between; finishing onboarding then shows the start view.

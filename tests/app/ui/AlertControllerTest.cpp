@@ -274,9 +274,18 @@ TEST_F(AlertControllerTest, RendersAsADarkBoxOverADimmedScreen) {
     gfx::Color corner = picture->pixelAt(5, 5);
     EXPECT_NEAR(corner.red, 230 / 255.0 * 0.8, 0.02);
     auto box = a->alertView()->frame();
-    gfx::Color inBox = picture->pixelAt(static_cast<int>(box.x() + 4), static_cast<int>(box.midY()));
-    EXPECT_NEAR(inBox.red * 255, 54 * 0.95 + 230 * 0.8 * 0.05, 3);
-    EXPECT_NEAR(inBox.blue * 255, 76 * 0.95 + 242 * 0.8 * 0.05, 3);
+    // The box is opaque: a black band behind it (a line of text, say) does not show through.
+    auto band = views::View::create({0, box.midY() - 6, root->view()->bounds().width(), 12});
+    band->setBackgroundColor(gfx::Color::black());
+    root->view()->insertSubview(band, 0);
+    picture = views::Renderer::snapshot(*window);
+    ASSERT_TRUE(picture);
+    for (double y : {box.midY(), box.y() + 10}) {
+        gfx::Color inBox = picture->pixelAt(static_cast<int>(box.x() + 4), static_cast<int>(y));
+        EXPECT_NEAR(inBox.red * 255, 54, 1);
+        EXPECT_NEAR(inBox.green * 255, 49, 1);
+        EXPECT_NEAR(inBox.blue * 255, 76, 1);
+    }
     auto report = a->actions()[1]->button()->frame();
     gfx::Color red = picture->pixelAt(static_cast<int>(box.x() + report.x() + 6), static_cast<int>(box.y() + report.midY()));
     EXPECT_GT(red.red, red.blue + 0.2);

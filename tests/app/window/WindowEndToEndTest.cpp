@@ -52,10 +52,34 @@ constexpr int PinKeyY = 410;
 constexpr int PinKeyStepX = 104;
 constexpr int PinKeyStepY = 92;
 
+// The onboarding pages of a first start: the welcome page's "Get started", the account page's fields, its
+// terms circle and "Create account", the privacy page's "Continue", the Photos switch of the photos page,
+// and the apps pages' "Continue".
+constexpr int GetStartedY = 765;
+constexpr int LowerHalfY = 620;
+constexpr int EmailY = 249;
+constexpr int PasswordY = 311;
+constexpr int TermsX = 42;
+constexpr int TermsY = 370;
+constexpr int CreateAccountY = 438;
+constexpr int PrivacyContinueY = 753;
+constexpr int PhotosSwitchX = 344;
+constexpr int PhotosSwitchY = 495;
+constexpr int AppsContinueX = 293;
+constexpr int AppsContinueY = 793;
+// The slides' main button (the loading page's "Continue", "No, thanks", "Start exploring") and "Skip".
+constexpr int SlideButtonY = 740;
+constexpr int SkipX = 340;
+constexpr int SkipY = 792;
+
 class WindowEndToEndTest : public ::testing::Test {
 protected:
+    // A first start instead of a device that has been set up (set before SetUp).
+    bool firstStart = false;
+
     void SetUp() override {
         xtest::WindowSession::Options options;
+        options.firstStart = firstStart;
         options.binary = MURVEL_APP_BINARY;
         options.sourceDir = support::sourceTree();
         options.folder = folder.root();
@@ -113,6 +137,33 @@ protected:
         }, limit);
         EXPECT_TRUE(ok) << "the window never showed " << what;
         return quiet(seen ? seen - 1 : 0);
+    }
+
+    // The window once it differs from `before` below its top rows and has stopped moving there over two
+    // frames in a row: for screens whose progress bar along the top never lets the window fall quiet.
+    xtest::Picture changedFrom(const xtest::Picture& before, const char* what, std::chrono::seconds limit = 60s) {
+        constexpr int Below = 8;
+        xtest::Picture last, now;
+        bool ok = session->waitUntil([&] {
+            now = session->display().capture();
+            bool steady = !now.empty() && !last.empty() && !xtest::differs(last, now, 0, Below, Width, Height);
+            last = now;
+            return steady && (before.empty() || xtest::differs(before, now, 0, Below, Width, Height));
+        }, limit);
+        EXPECT_TRUE(ok) << "the window never showed " << what;
+        return now;
+    }
+
+    // Taps (x, y) until the window changes from `before` (a page still arriving may not take the first tap on
+    // a loaded machine), then the window once it has stopped moving.
+    xtest::Picture tapUntilChanged(int x, int y, const xtest::Picture& before, const char* what) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            tap(x, y);
+            if (session->waitUntil([&] { return xtest::differs(before, session->display().capture(), 0, 8, Width, Height); }, 15s))
+                return changedFrom(before, what);
+        }
+        ADD_FAILURE() << "the window never showed " << what;
+        return session->display().capture();
     }
 
     // With MURVEL_WINDOW_PICTURES=DIR set, keeps `picture` as DIR/<test>-<name>.png (to see what a test saw).
@@ -269,7 +320,8 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
     tap(BurgerX, BurgerY);
     auto menu = quiet();
     tap(MenuX, MenuAccountY);
-    auto account = quiet();
+    // (A field's caret blinks on the account page: the window is not quiet there either.)
+    auto account = changedFrom({}, "the account page");
     keep(account, "account");
     ASSERT_TRUE(xtest::differs(menu, account, 0, 0, Width, Height)) << "the account screen did not open";
 
@@ -299,6 +351,96 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
     // (The timeline's discs settle anew each time it is shown, and the bottom bar may have gained a badge
     // meanwhile: the top bar says which screen is up.)
     EXPECT_FALSE(xtest::differs(main, open, 0, 0, Width, TopBarBottom)) << "the PIN did not open the application on its main view";
+}
+
+class FirstStartTest : public WindowEndToEndTest {
+protected:
+    FirstStartTest() { firstStart = true; }
+};
+
+// A first start as a new person meets it, from the launch screen through onboarding to the first primary
+// view: an account is made, Photos goes on from the pictures folder of the person's home, the apps pages
+// lead on, and the application comes up with its first-use hint.
+TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplication) {
+    // The launch screen gives way to the welcome page: "Get started" in crimson under the dark lower half
+    // (the account page after it is crimson there).
+    auto crimson = [](const xtest::Picture& p, int x, int y) {
+        std::uint32_t c = p.at(x, y);
+        return (c >> 16) > 0xB0 && ((c >> 8) & 0xFF) < 0x70;
+    };
+    // (Left of the button's title, which is white.)
+    auto welcomeShown = [&](const xtest::Picture& p) { return crimson(p, 50, GetStartedY) && !crimson(p, 50, LowerHalfY); };
+    auto welcome = showing(welcomeShown, "the welcome page", 120s);
+    welcome = changedFrom({}, "the welcome page at rest");
+    keep(welcome, "welcome");
+    bool accountShown = false;
+    for (int attempt = 0; attempt < 4 && !accountShown; ++attempt) {
+        tap(FeedX, GetStartedY);
+        accountShown = session->waitUntil([&] { return crimson(session->display().capture(), 50, LowerHalfY); }, 15s);
+    }
+    ASSERT_TRUE(accountShown) << "\"Get started\" led nowhere";
+    // (A field's caret blinks on the account page: the window is not quiet there either.)
+    auto account = changedFrom({}, "the account page");
+    keep(account, "account");
+
+    tap(FeedX, EmailY);
+    session->type("new.person@example.com");
+    tap(FeedX - 40, PasswordY);
+    session->type("secret-1");
+    tap(TermsX, TermsY);
+    auto filled = changedFrom({}, "the account page filled in");
+    keep(filled, "account-filled");
+    const int created = session->commandCount("upgradeaccount");
+    tap(FeedX, CreateAccountY);
+    ASSERT_TRUE(session->waitUntil([&] { return session->commandCount("upgradeaccount") > created; }))
+        << "no account was asked for";
+    // The privacy page follows once the account is made.
+    // (Its teal where the account page is crimson.)
+    ASSERT_TRUE(session->waitUntil([&] {
+        std::uint32_t c = session->display().capture().at(50, LowerHalfY);
+        return ((c >> 8) & 0xFF) > 0xA0 && (c >> 16) < 0x70;
+    }, 120s)) << "the privacy page did not follow";
+    auto privacy = changedFrom({}, "the privacy page");
+    keep(privacy, "privacy");
+    ASSERT_TRUE(xtest::differs(filled, privacy, 0, 0, Width, Height)) << "the account page stayed";
+
+    auto photos = tapUntilChanged(FeedX, PrivacyContinueY, privacy, "the photos page");
+    keep(photos, "photos");
+    auto photosOn = tapUntilChanged(PhotosSwitchX, PhotosSwitchY, photos, "the Photos switch on");
+    keep(photosOn, "photos-on");
+    ASSERT_TRUE(xtest::differs(photos, photosOn, PhotosSwitchX - 20, PhotosSwitchY - 12, PhotosSwitchX + 20,
+                               PhotosSwitchY + 12))
+        << "the Photos switch did not stay on";
+
+    // Photos counts as a source, so the music page lets one go on without a music app. Then the slides: the
+    // loading page (its progress bar runs: the window is never quiet there), the question about
+    // notifications, the tour (skipped), and the done page, which offers "Start exploring" once the archive
+    // answers five records.
+    struct Step {
+        int x, y;
+        const char* page;
+        const char* picture;
+    };
+    auto shown = photosOn;
+    for (const Step& step : {Step{AppsContinueX, AppsContinueY, "the music page", "music"},
+                             Step{AppsContinueX, AppsContinueY, "the places page", "places"},
+                             Step{AppsContinueX, AppsContinueY, "the loading page", "loading"},
+                             Step{FeedX, SlideButtonY, "the question about notifications", "notifications"},
+                             Step{FeedX, SlideButtonY, "the tour", "tour"},
+                             Step{SkipX, SkipY, "the done page", "done"}}) {
+        shown = tapUntilChanged(step.x, step.y, shown, step.page);
+        keep(shown, step.picture);
+        ASSERT_FALSE(HasFailure()) << "stopped before " << step.page;
+    }
+    // The first primary view comes with its first-use hint once "Start exploring" is there and tapped.
+    bool started = false;
+    for (int attempt = 0; attempt < 12 && !started; ++attempt) {
+        tap(FeedX, SlideButtonY);
+        started = session->waitUntil([&] { return hintShown(session->display().capture()); }, 10s);
+    }
+    auto first = session->display().capture();
+    keep(first, "first-view");
+    EXPECT_TRUE(started) << "the application did not come up after onboarding";
 }
 
 // A pinmark of the side menu's list opens its detail.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -35,7 +36,8 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     session->service_ = std::make_unique<backend::Service>(dataDir.string());
     backend::SampleArchive::fill(session->service_->commands());
 #endif
-    session->service_->commands().setAttachSampleAccount(true);
+    // A device that has been set up before is signed in to the sample account at once.
+    session->service_->commands().setAttachSampleAccount(!options.firstStart);
     WindowSession* self = session.get();
     session->service_->commands().setBeforeCommand([self](const std::string& name) {
         std::lock_guard lock(self->commandsMutex_);
@@ -47,11 +49,19 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     std::filesystem::create_directories(session->home_ / "run");
     std::filesystem::permissions(session->home_ / "run", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     session->frameLog_ = std::make_unique<FrameLog>(session->home_ / "frames.log");
-    // Onboarding is behind this person: the application starts on its main screen.
     auto preferences = session->home_ / ".local/share/murvel/Library/Preferences";
     std::filesystem::create_directories(preferences);
-    std::ofstream(preferences / "com.murvel.Murvel.json")
-        << "{\"OnboardStage\": \"onboardingDone\"" << (options.preferences.empty() ? "" : ", " + options.preferences) << "}";
+    if (options.firstStart) {
+        // Nothing stored yet; the desktop's pictures folder holds six photos.
+        std::filesystem::create_directories(session->home_ / "Pictures");
+        for (const char* name : {"IMG_0102.jpg", "IMG_0103.jpg", "IMG_0106.jpg", "IMG_0107.jpg", "IMG_0108.jpg", "IMG_0111.jpg"})
+            std::filesystem::copy_file(options.sourceDir / "resources/samples/photos" / name, session->home_ / "Pictures" / name);
+        if (!options.preferences.empty()) std::ofstream(preferences / "com.murvel.Murvel.json") << "{" << options.preferences << "}";
+    } else {
+        // Onboarding is behind this person: the application starts on its main screen.
+        std::ofstream(preferences / "com.murvel.Murvel.json")
+            << "{\"OnboardStage\": \"onboardingDone\"" << (options.preferences.empty() ? "" : ", " + options.preferences) << "}";
+    }
     session->application_ = session->launch({"--window", "--backend", session->service_->baseUrl(), "--ca-file",
                                              session->service_->caFile()});
     return session;
@@ -193,14 +203,39 @@ void WindowSession::wheel(int x, int y, bool up) {
     ++sentWheels_;
 }
 
+void WindowSession::type(const std::string& text) {
+    auto press = [&](const std::string& keysym, bool shifted) {
+        if (shifted) {
+            display_->key("Shift_L", true);
+            ++sentKeys_;
+        }
+        display_->key(keysym, true);
+        display_->key(keysym, false);
+        ++sentKeys_;
+        if (shifted) display_->key("Shift_L", false);
+    };
+    for (char c : text) {
+        if (std::isupper(static_cast<unsigned char>(c))) press(std::string(1, static_cast<char>(std::tolower(c))), true);
+        else if (std::isalnum(static_cast<unsigned char>(c))) press(std::string(1, c), false);
+        else if (c == '@') press("2", true);
+        else if (c == '_') press("minus", true);
+        else if (c == '.') press("period", false);
+        else if (c == '-') press("minus", false);
+        else if (c == ' ') press("space", false);
+    }
+}
+
 size_t WindowSession::lastUpLine() const { return sentUps_ ? frameLog_->indexOfInput("up", sentUps_) : std::string::npos; }
 
 bool WindowSession::quiet(size_t since, std::chrono::seconds limit) {
     return waitUntil([&] {
-        if (frameLog_->inputs("up") < sentUps_ || frameLog_->inputs("wheel") < sentWheels_) return false;
+        if (frameLog_->inputs("up") < sentUps_ || frameLog_->inputs("wheel") < sentWheels_ ||
+            frameLog_->inputs("key") < sentKeys_)
+            return false;
         size_t last = since;
         if (sentUps_) last = std::max(last, frameLog_->indexOfInput("up", sentUps_));
         if (sentWheels_) last = std::max(last, frameLog_->indexOfInput("wheel", sentWheels_));
+        if (sentKeys_) last = std::max(last, frameLog_->indexOfInput("key", sentKeys_));
         return frameLog_->quietAfter(last);
     }, limit);
 }

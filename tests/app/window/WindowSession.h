@@ -55,6 +55,9 @@ public:
         int scale = 1;
         // More of the application's preferences, as JSON members (`"Key": value, ...`).
         std::string preferences;
+        // A first start: no account on the device and onboarding ahead, with a pictures folder in the
+        // home (six photos in ~/Pictures) for the Photos switch to find.
+        bool firstStart = false;
     };
 
     // Starts the X server and the backend (seeded with the sample archive, with onboarding behind the person),
@@ -93,6 +96,10 @@ public:
     void drag(int x, int fromY, int toY, std::chrono::milliseconds duration, int steps = 20);
     void dragFrom(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds duration, int steps = 20);
     void wheel(int x, int y, bool up);
+    // Types `text` on the keyboard, key by key (letters, digits, "@", ".", "-", "_", " ").
+    void type(const std::string& text);
+    // The home folder the application runs with.
+    const std::filesystem::path& home() const { return home_; }
 
     // Once the application has handled every input sent so far and its window has fallen quiet after that
     // (and after frame log line `since`): true, or false when that did not come within the limit.
@@ -113,6 +120,7 @@ private:
     pid_t application_ = -1;
     size_t sentUps_ = 0;
     size_t sentWheels_ = 0;
+    size_t sentKeys_ = 0;
     std::mutex commandsMutex_;
     std::map<std::string, int> commands_;
 };
