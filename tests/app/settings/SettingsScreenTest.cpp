@@ -12,7 +12,7 @@
 #include "ViewControllers/settings/PreferenceCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/settings/PreferencesViewController.h"
-#include "ViewControllers/settings/ScreenFrame.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "model/Notice.h"
 #include "shell/NoticesController.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
