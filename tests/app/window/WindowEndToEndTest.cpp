@@ -320,8 +320,8 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
     tap(BurgerX, BurgerY);
     auto menu = quiet();
     tap(MenuX, MenuAccountY);
-    // (A field's caret blinks on the account page: the window is not quiet there either.)
-    auto account = changedFrom({}, "the account page");
+    // The row's highlight, then the menu sliding away over the account page.
+    auto account = quiet();
     keep(account, "account");
     ASSERT_TRUE(xtest::differs(menu, account, 0, 0, Width, Height)) << "the account screen did not open";
 
