@@ -252,12 +252,16 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
     EXPECT_FALSE(listedWithCredentialType(15));
 
     // Facebook for the moment unavailable: "temporaryFailure" shows the failure scene instead of a notice.
-    const auto notices = noticeTexts().size();
+    // (Notices shown earlier may go meanwhile: what matters is that none comes.)
+    const auto notices = noticeTexts();
     manager->addCredentialsForProviderType(*facebook);
     ASSERT_TRUE(reloaded([&] { EXPECT_TRUE(agreeAndReturn("busy")); }));
     base::RunLoop::main().runUntil([&] { return facebookFailures > 0; }, 10);
     EXPECT_EQ(facebookFailures, 1);
-    EXPECT_EQ(noticeTexts().size(), notices);
+    const auto after = noticeTexts();
+    for (const auto& text : after)
+        EXPECT_LE(std::count(after.begin(), after.end(), text), std::count(notices.begin(), notices.end(), text))
+            << "a notice came: " << text;
     EXPECT_FALSE(listedWithCredentialType(15));
 
     manager->addCredentialsForProviderType(*facebook);
