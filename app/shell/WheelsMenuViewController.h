@@ -191,7 +191,7 @@ public:
     static void whenValue(double value, double lower, double upper, bool clamp, const std::function<void(double)>& block);
     void setTopBarsState(double state);
     // The state last applied (1: every bar in place, 0: the top bar and the sub-menu away).
-    static double topBarsState();
+    double topBarsState() const;
     void resetTopPartMovement();
     void updateInsets();
     // Where the notice strip and the filter bar begin: under the sub-menu, which the scrolling moves up with
@@ -201,7 +201,8 @@ public:
     void hideSubMenu(bool hide);
     void animateNormalToFullScreen();
     void animateFullToNormalScreen();
-    static double scrollOffset();
+    // How far the scrolling has moved the top bars away, 0 to 210 points.
+    double scrollOffset() const;
 
     // Multi-select.
     void multiSelectButtonPressed();
@@ -319,6 +320,12 @@ private:
          autoUpdateRunning_ = false, bottomMenuHidden_ = false, subMenuHidden_ = true, isMultiSelecting_ = false,
          inFeedSubview_ = false, singleton_ = false;
     std::function<void()> inFeedSubviewBackBlock_;
+    // The top bars' movement: the scrolling offset that moves them, the inset last given to the active view,
+    // whether the bars are being moved (scroll reports then change nothing), the state last applied, and the
+    // step and distance to the top of the last scroll report that moved.
+    double topScrollOffset_ = 0, lastTopInset_ = 10000000;
+    bool topBarsBusy_ = false;
+    double appliedTopBarsState_ = 1, lastScrollStep_ = 0, lastDistanceToTop_ = 0;
     std::shared_ptr<char> checkpointOwner_ = std::make_shared<char>(0);
     std::vector<base::ObserverToken> observers_;
 };

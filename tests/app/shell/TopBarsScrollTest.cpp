@@ -52,7 +52,7 @@ protected:
     // Whole: every bar in place (or every moving bar away), as drawn and as laid out.
     void expectWhole(bool inPlace) {
         auto& menu = *container;
-        EXPECT_EQ(WheelsMenuViewController::topBarsState(), inPlace ? 1 : 0);
+        EXPECT_EQ(container->topBarsState(), inPlace ? 1 : 0);
         EXPECT_EQ(menu.topBarVerticalConstraint(), inPlace ? 0 : -55);
         EXPECT_EQ(menu.subMenuVerticalConstraint(), inPlace ? -16 : -66);
         EXPECT_EQ(menu.topTitle()->alpha(), inPlace ? 1 : 0);
@@ -128,7 +128,7 @@ TEST_F(TopBarsScrollTest, AStatusBarTapShowsTheFeedAsFirstOpened) {
     ASSERT_GE(strips.minY(), container->topView()->frame().maxY());
 
     drag(700, 200, 0.12, 8);
-    ASSERT_LT(WheelsMenuViewController::topBarsState(), 1);
+    ASSERT_LT(container->topBarsState(), 1);
     driver.tapStatusBar();  // the feed declines the toolkit's own glide and moves itself
     finishAnimations();
     expectWhole(true);
@@ -141,7 +141,7 @@ TEST_F(TopBarsScrollTest, AFlingBackToTheTopShowsTheFeedAsFirstOpened) {
     auto& cards = *feed.collectionView();
     double top = cards.contentOffset().y;
     drag(700, 250, 0.5, 10, true);
-    ASSERT_EQ(WheelsMenuViewController::topBarsState(), 0);
+    ASSERT_EQ(container->topBarsState(), 0);
     // The bars come back on the way up and the inset grows under the glide: it still ends at the top.
     drag(300, 400, 0.04, 4);
     expectWhole(true);

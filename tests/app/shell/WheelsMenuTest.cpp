@@ -450,23 +450,23 @@ TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
     scroll(0, 500);
     EXPECT_EQ(menu.topBarVerticalConstraint(), 0);
     scroll(80, 50);  // not yet 100 points above the top: the offset grows, the bars stay
-    EXPECT_EQ(WheelsMenuViewController::scrollOffset(), 80);
+    EXPECT_EQ(menu.scrollOffset(), 80);
     EXPECT_EQ(menu.subMenuVerticalConstraint(), -16);
     scroll(30, 150);  // then they jump to the state of the whole offset
     EXPECT_NEAR(menu.topBarVerticalConstraint(), (1 - (100.0 / 210) / 0.52) * -55, 1e-9);
     EXPECT_EQ(menu.subMenuVerticalConstraint(), -66);
     scroll(500, 700);
-    EXPECT_EQ(WheelsMenuViewController::scrollOffset(), 210);
+    EXPECT_EQ(menu.scrollOffset(), 210);
     EXPECT_EQ(menu.topBarVerticalConstraint(), -55);
     scroll(-5, 700);
     EXPECT_NEAR(menu.topBarVerticalConstraint(), (1 - (1 - 205.0 / 210) / 0.52) * -55, 1e-9);
 
     // Too short content, or a view that is not the active one, changes nothing.
-    double before = WheelsMenuViewController::scrollOffset();
+    double before = menu.scrollOffset();
     menu.primaryViewDidScroll(50, 100, 100, topics);
     EXPECT_EQ(lastLogged(), "[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
     menu.primaryViewDidScroll(50, 500, 500, view("feed"));
-    EXPECT_EQ(WheelsMenuViewController::scrollOffset(), before);
+    EXPECT_EQ(menu.scrollOffset(), before);
 
     // The scroll-to-top answer puts the bars back; a hidden sub-menu stays at -66.
     EXPECT_EQ(menu.primaryViewRequestInsetForScrollToTop(), 47 + 89);

@@ -1,0 +1,289 @@
+// The root container's primary views (loaded once and kept, one shown at a time), the filter bar and the
+// title, the range button, the bottom menu and its hiding.
+#include "shell/WheelsMenuViewController.h"
+
+#include "shell/WindowController.h"
+#include "views/StoryboardSegue.h"
+
+#include "shell/MenuViewController.h"
+
+#include <cmath>
+
+#include "base/Assert.h"
+#include "base/DispatchQueue.h"
+#include "base/Log.h"
+#include "base/NavigationFaults.h"
+#include "model/CheckPointSupervisor.h"
+#include "model/FilterManager.h"
+#include "model/HTMLColor.h"
+#include "model/PreferencesManager.h"
+#include "services/DeepLinkManager.h"
+#include "shell/ApplicationHints.h"
+#include "shell/AnimatedBurgerButton.h"
+#include "shell/CategoryFilterMenuView.h"
+#include "shell/KpRevealViewController.h"
+#include "shell/MenuViewController.h"
+#include "shell/PrimaryPlaceholderViewController.h"
+#include "shell/ShellIcons.h"
+#include "shell/SubMenuView.h"
+#include "ui/TokensView.h"
+#include "Vello/Session.h"
+#include "views/AppNotification.h"
+#include "views/Application.h"
+#include "views/Button.h"
+#include "views/GradientLayer.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/LongPressGestureRecognizer.h"
+#include "views/Screen.h"
+#include "views/Storyboard.h"
+#include "views/Window.h"
+
+namespace murvel {
+
+namespace {
+
+gfx::Color menuColor(const char* html) { return *HTMLColor::colorWithHTMLColor(html); }
+
+}  // namespace
+
+// Primary views.
+
+std::shared_ptr<MainViewBaseViewController> WheelsMenuViewController::primaryViewController(const std::string& id) const {
+    auto it = primaryViewControllers_.find(id);
+    return it == primaryViewControllers_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<MainViewBaseViewController> WheelsMenuViewController::loadPrimaryViewController(const std::string& id) {
+    auto name = primaryStoryboardIds_.find(id);
+    if (name == primaryStoryboardIds_.end()) return nullptr;
+    auto controller = std::dynamic_pointer_cast<MainViewBaseViewController>(views::Storyboard(name->second).instantiateInitial());
+    if (!controller) {
+        base::NavigationFaults::report("No primary view in the storyboard %s", name->second.c_str());
+        return nullptr;
+    }
+    controller->view()->setFrame(view()->bounds());
+    controller->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    addChild(controller);
+    primaryContainerView_->addSubview(controller->view());
+    controller->didMoveToParent(this);
+    return controller;
+}
+
+void WheelsMenuViewController::showTopicsView() {
+    mainMenuView_->showBadgeForItem(0, false);
+    showPrimaryViewWithId("topics");
+}
+
+void WheelsMenuViewController::showPrimaryViewWithId(const std::string& id) {
+    auto controller = primaryViewController(id);
+    if (!controller) {
+        controller = loadPrimaryViewController(id);
+        if (!controller) return;
+        primaryViewControllers_[id] = controller;
+        controller->updateWithFilter(FilterManager::manager().dentFilter(), isDrilldownMode());
+    }
+    switchToViewController(controller);
+    mainMenuView_->selectMenuItemWithId(id, true);
+    static const std::map<std::string, std::string> hintNames = {
+        {"topics", "Topics"}, {"feed", "Feed"}, {"places", "Places"}, {"timeline", "Timeline"}, {"people", "Contacts"}, {"tags", "Tags"}};
+    auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintViewEntered, "hintViewEntered");
+    if (auto name = hintNames.find(id); hint && name != hintNames.end()) hint(name->second);
+}
+
+void WheelsMenuViewController::switchToViewController(const std::shared_ptr<MainViewBaseViewController>& controller) {
+    if (!controller || controller == activeViewController_) return;
+    if (auto old = activeViewController_) {
+        old->beginAppearanceTransition(false, false);
+        old->view()->setAlpha(0);
+        old->view()->setHidden(true);
+        old->endAppearanceTransition();
+    }
+    activeViewController_ = controller;
+    controller->beginAppearanceTransition(true, false);
+    controller->view()->setAlpha(1);
+    controller->view()->setHidden(false);
+    controller->endAppearanceTransition();
+}
+
+std::string WheelsMenuViewController::currentPrimaryViewId() const { return mainMenuView_->selectedMenuId(); }
+
+void WheelsMenuViewController::setFilterHolderAndBar(DentFilterPtr filter) {
+    filterBarFilter_ = filter;
+    if (dentFiltersView_) {
+        dentFiltersView_->setDentFilter(filter);
+        if (isViewLoaded()) view()->setNeedsLayout();
+    }
+    FilterManager::manager().setDentFilter(std::move(filter));
+}
+
+void WheelsMenuViewController::updateAllMainViewsWithFilter(DentFilterPtr filter) {
+    auto views = primaryViewControllers_;
+    for (auto& [id, controller] : views) controller->updateWithFilter(filter, false);
+    setFilterHolderAndBar(std::move(filter));
+}
+
+void WheelsMenuViewController::filtersViewChangedFilter(DentFilterPtr filter) {
+    FilterManager::manager().setDentFilter(filter);
+    auto views = primaryViewControllers_;
+    for (auto& [id, controller] : views) controller->updateWithFilter(filter, false);
+    updateInsets();
+}
+
+void WheelsMenuViewController::filtersViewLongPressedFilter(DentFilterPtr filter) {
+    if (auto& open = WheelsMenuHooks::required(WheelsMenuHooks::installed().openActionWheel, "openActionWheel")) open(std::move(filter), dentFiltersView_ ? dentFiltersView_->summaryText() : "");
+}
+
+void WheelsMenuViewController::setTopTitle(const std::string& text) {
+    topTitle_->setAttributedText(std::nullopt);
+    topTitle_->setText(text);
+}
+
+void WheelsMenuViewController::titleUpdateRequest() {
+    if (!activeViewController_) return;
+    if (auto styled = activeViewController_->queryAttributedNavigationBarTitle()) {
+        topTitle_->setAttributedText(*styled);
+    } else {
+        setTopTitle(activeViewController_->queryNavigationBarTitle());
+    }
+}
+
+void WheelsMenuViewController::menuUpdateRequest() {
+    if (activeViewController_) subMenuView_->selectMenuItem(activeViewController_->querySelectedSubMenuItem());
+}
+
+void WheelsMenuViewController::updateRangeButtonAppearance() {
+    rangeFilterButton_->setAlpha(0);
+    if (!activeViewController_) return;
+    if (auto image = activeViewController_->queryRangeFilterButtonImage()) {
+        rangeFilterButton_->setImage(image, views::ControlState::Normal);
+        views::View::animate(1, [&] { rangeFilterButton_->setAlpha(1); });
+    }
+}
+
+void WheelsMenuViewController::updateDemoIndicator() {
+    auto& demo = WheelsMenuHooks::required(WheelsMenuHooks::installed().demoModeOn, "demoModeOn");
+    if (demoIndicatorLabel_) demoIndicatorLabel_->setAlpha(demo && demo() ? 1 : 0);
+}
+
+bool WheelsMenuViewController::isRangeFilterButtonVisible() const { return rangeFilterButton_->alpha() == 1; }
+
+gfx::Rect WheelsMenuViewController::rectForUserUserInterfaceElement(const std::string& name, const views::View* target) const {
+    const views::View* element = nullptr;
+    if (name == "filters") element = dentFiltersView_.get();
+    else if (name == "categoryButton") element = filterMenuButton_.get();
+    else if (name == "rangeButton") element = rangeFilterButton_.get();
+    if (!element) {
+        log("Error! Unknown user interface element: " + name);
+        MURVEL_ASSERT(false, "unknown user interface element");
+    }
+    return element->convertRectTo(element->bounds(), target);
+}
+
+void WheelsMenuViewController::hideTabBar(bool, std::function<void(bool)> completion) {
+    if (bottomMenuHidden_) return;
+    bottomMenuHidden_ = true;
+    if (isMultiSelecting_) return;
+    views::View::animate(0.7, [&] {
+        categoryButtonShift_ = 100;
+        rangeButtonShift_ = 100;
+        filterMenuButton_->setAlpha(0);
+        rangeFilterButton_->setAlpha(0);
+        layoutScene();
+    }, [completion](bool finished) {
+        if (finished && completion) completion(finished);
+    });
+}
+
+void WheelsMenuViewController::showTabBar(bool, std::function<void(bool)> completion) {
+    if (!bottomMenuHidden_) return;
+    bottomMenuHidden_ = false;
+    if (isMultiSelecting_) return;
+    views::View::animate(0.7, [&] {
+        categoryButtonShift_ = 0;
+        rangeButtonShift_ = 0;
+        bool category = activeViewController_ && activeViewController_->queryCategoryFilterButtonVisible();
+        bool range = activeViewController_ && activeViewController_->queryRangeFilterButtonImage();
+        filterMenuButton_->setAlpha(category ? 1 : 0);
+        rangeFilterButton_->setAlpha(range ? 1 : 0);
+        layoutScene();
+    }, [completion](bool finished) {
+        if (finished && completion) completion(finished);
+    });
+}
+
+void WheelsMenuViewController::rangeFilterButtonTapped() {
+    if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton")) hint(false);
+    if (activeViewController_) activeViewController_->rangeFilterButtonShortPressed();
+}
+
+void WheelsMenuViewController::rangeFilterButtonLongPressBegan() {
+    if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton")) hint(true);
+    if (activeViewController_) activeViewController_->rangeFilterButtonLongPressed();
+}
+
+void WheelsMenuViewController::primaryViewChanged(MainViewBaseViewController& reporting) {
+    auto active = activeViewController_;
+    auto items = reporting.querySubMenuItems();
+    hideSubMenu(!items.has_value());
+    if (items) {
+        double margins = static_cast<double>(reporting.querySubMenuMargins());
+        subMenuShadowView_->setAlpha(reporting.querySubMenuShadow() ? 1 : 0);
+        subMenuView_->configureMenu(*items, margins);
+        std::weak_ptr<ViewController> weakView = reporting.shared_from_this();
+        subMenuView_->onButtonTap([weakView](long index) {
+            if (auto target = std::dynamic_pointer_cast<MainViewBaseViewController>(weakView.lock()))
+                target->subMenuItemSelected(index);
+        });
+        if (active) subMenuView_->selectMenuItem(active->querySelectedSubMenuItem());
+    }
+    titleUpdateRequest();
+    setTopBarsState(1);
+    bool tagSearch = active && active->queryTagSearchButtonVisible();
+    bool multiSelect = active && active->queryMultiSelectButtonVisible();
+    tagSearchButton_->setAlpha(tagSearch ? 1 : 0);
+    tagSearchButton_->setHidden(!tagSearch);
+    multiSelectButton_->setAlpha(multiSelect ? 1 : 0);
+    multiSelectButton_->setHidden(!multiSelect);
+    onlyTagSearchPriority_ = tagSearch && !multiSelect ? 750 : 250;
+    layoutScene();
+    auto image = reporting.queryRangeFilterButtonImage();
+    bool category = active && active->queryCategoryFilterButtonVisible();
+    views::View::animate(0.3, [&] {
+        if (image) {
+            rangeFilterButton_->setImage(image, views::ControlState::Normal);
+            rangeFilterButton_->setAlpha(1);
+        } else {
+            rangeFilterButton_->setAlpha(0);
+        }
+        filterMenuButton_->setAlpha(category ? 1 : 0);
+        layoutScene();
+    });
+}
+
+void WheelsMenuViewController::setWaiting(bool) {
+    if (!base::DispatchQueue::isMainThread()) log("OOOPS! Called [WheelsMenuController setWaiting:] on wrong thread!");
+}
+
+// The bottom menu.
+
+void WheelsMenuViewController::setupMainMenu() {
+    if (mainMenuConfiguration_.empty()) {
+        std::weak_ptr<WheelsMenuViewController> weak = self();
+        auto show = [weak](const char* id) {
+            return [weak, id] {
+                if (auto me = weak.lock()) me->showPrimaryViewWithId(id);
+            };
+        };
+        mainMenuConfiguration_ = {
+            {"topics", shellIcon("tab_topic_icon"), shellIcon("tab_topic_icon_full"), "Topics", menuColor("4a435d"),
+             [weak] { if (auto me = weak.lock()) me->showTopicsView(); }},
+            {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", menuColor("d53668"), show("feed")},
+            {"places", shellIcon("tab_places_icon"), nullptr, "Places", menuColor("f3b946"), show("places")},
+            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline", menuColor("147562"), show("timeline")},
+        };
+    }
+    mainMenuView_->configureMenu(mainMenuConfiguration_, std::ceil(view()->bounds().width() / 6));
+}
+
+}  // namespace murvel
