@@ -8,6 +8,7 @@
 #include "Providers/ContactsProvider.h"
 #include "Providers/LocationProvider.h"
 #include "Providers/PhotosProvider.h"
+#include "Providers/ProvidersManager.h"
 #include "services/ConnectivityManager.h"
 #include "services/ProviderLogger.h"
 #include "views/AppNotification.h"
@@ -94,6 +95,15 @@ void ProviderManager::setUp() {
         observers_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification&) {
             if (auto self = weak.lock()) self->startProviders();
         }));
+    // A source switched on gets its chance at once, or when its first-run delay is over: with no location
+    // updates (no track on this computer, or no permission for them) nothing else would give it one before
+    // the next start-up or sign-in, and what the person just turned on would collect nothing meanwhile.
+    for (const auto& provider : providers_)
+        if (provider->isActive()) switchedOn_.insert(provider->className());
+    observers_.push_back(center.addObserver(ProvidersManager::UpdatedProvidersNotification, nullptr,
+                                            [weak](const base::Notification&) {
+                                                if (auto self = weak.lock()) self->switchesChanged();
+                                            }));
     ProviderLogger::logAction("Starting up", "ProviderManager", std::nullopt, "");
     {
         std::lock_guard guard(tickLock_);
@@ -127,6 +137,23 @@ void ProviderManager::startProviders() {
     } else {
         stopUpdatingLocation();
     }
+}
+
+void ProviderManager::switchesChanged() {
+    double wait = -1;
+    for (const auto& provider : providers_) {
+        const std::string name = provider->className();
+        if (!provider->isActive()) {
+            switchedOn_.erase(name);
+        } else if (switchedOn_.insert(name).second) {
+            wait = std::max(wait, std::max(0.0, provider->hiatusDate() - base::Date::now()));
+        }
+    }
+    if (wait < 0) return;
+    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    base::DispatchQueue::main()->asyncAfter(wait, [weak] {
+        if (auto self = weak.lock()) self->startProviders();
+    });
 }
 
 void ProviderManager::startUpdatingLocation() {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ public:
 
 private:
     void setUp();
+    // Gives the sources switched on since the last call their chance (main queue).
+    void switchesChanged();
 
     std::shared_ptr<base::DispatchQueue> providerQueue_;
     std::shared_ptr<base::DispatchQueue> statusQueue_;
@@ -104,6 +107,7 @@ private:
     std::int64_t backgroundCounter_ = 0;
     std::atomic<bool> isInBackground_{true};
     std::vector<base::ObserverToken> observers_;
+    std::set<std::string> switchedOn_;  // class names of the providers whose switch is on (main queue)
     Stores stores_;
 };
 

@@ -122,6 +122,9 @@ public:
     // Start-up (loading and routing).
     void switchToStartViewWithId(const std::string& id);
     bool validateViewId(const std::optional<std::string>& id) const;
+    // While the PIN lock is on, the window in the background shows a plain cover instead of its screens,
+    // until the lock (when due) is in front again.
+    const std::shared_ptr<views::View>& privacyCover() const { return privacyCover_; }
     void checkLoginStatus();
     void startOnboardingV3();
     void createAccountOrLoginDone();
@@ -273,9 +276,6 @@ private:
     void newTopics();
     void becameActive();
     void enteredBackground();
-    // While the PIN lock is on, the window in the background shows a plain cover instead of its screens,
-    // until the lock (when due) is in front again.
-    const std::shared_ptr<views::View>& privacyCover() const { return privacyCover_; }
     void applyModeColor(const char* color);
     void setRegularModeColors() { applyModeColor(RegularColor); }
     void setDrilldownModeColors() { applyModeColor(DrilldownColor); }

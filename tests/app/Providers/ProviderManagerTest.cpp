@@ -5,6 +5,7 @@
 #include "base/UserDefaults.h"
 #include "Providers/LocationProvider.h"
 #include "Providers/ProviderManager.h"
+#include "Providers/ProvidersManager.h"
 #include "support/FakeDeviceStores.h"
 
 namespace murvel {
@@ -99,6 +100,33 @@ TEST_F(ProviderManagerTest, ADueProviderStartsAtTheNextUpdateOnlyOnce) {
     runUntilIdle();
     EXPECT_EQ(stillRunning(), 1u);
     EXPECT_NE(providerLog().find("ProviderManager didUpdateLocation"), std::string::npos);  // the rate line
+}
+
+// With no location updates coming, a source switched on still gets its chance: when its first-run delay ends
+// if it is not over yet, else at once; a switch already on, or turned off, starts nothing.
+TEST_F(ProviderManagerTest, ASourceSwitchedOnRunsWithoutLocationUpdates) {
+    fake->setDelivery(FakeTransport::Delivery::Manual);  // the questions stay unanswered: the runs go on
+    location->changeAuthorization(device::AuthorizationStatus::AuthorizedWhenInUse);  // no updates
+    auto questions = [this] { return fake->requests("POST", "/Vello/dentsavailable/").size(); };
+    auto turn = [this](const char* key, bool on) {
+        base::UserDefaults::standard().setBool(key, on);
+        base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
+        runUntilIdle();
+    };
+    turn("ActivateContactsProvider", true);
+    EXPECT_FALSE(contactsProvider().isRunning());  // not yet 30 s old
+    advance(30);
+    runUntilIdle();
+    EXPECT_TRUE(contactsProvider().isRunning());
+    EXPECT_EQ(questions(), 1u);
+
+    turn("ActivateContactsProvider", true);  // already on
+    turn("ActivateCalendarProvider", false);
+    EXPECT_EQ(questions(), 1u);
+    turn("ActivateCalendarProvider", true);
+    EXPECT_TRUE(manager->providers()[2]->isRunning());
+    EXPECT_EQ(questions(), 2u);
+    EXPECT_EQ(location->starts, 0);
 }
 
 TEST_F(ProviderManagerTest, FixesReachTheLocationProviderWhileItIsIdle) {

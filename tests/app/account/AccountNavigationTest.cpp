@@ -5,6 +5,8 @@
 
 #include "app/SideMenuNavigation.h"
 #include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "services/PinCodeInformationManager.h"
 #include "shell/DemoController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "views/AppNotification.h"
@@ -173,6 +175,36 @@ TEST_F(AccountNavigationTest, ResetPasswordAndDeleteAccountOpenTheirDialogs) {
     stack = std::dynamic_pointer_cast<views::NavigationController>(screen->presentedOverScreen());
     ASSERT_TRUE(stack);
     EXPECT_TRUE(std::dynamic_pointer_cast<DeleteAccountStep1ViewController>(stack->topViewController()));
+}
+
+// The account screen left in the background with the lock on: covered at once, locked after five minutes, and
+// still there (over the main view, the menus where they were) once the right PIN has opened the lock.
+TEST_F(AccountNavigationTest, TheAccountScreenLeftInTheBackgroundComesBackAfterTheUnlock) {
+    auto root = WheelsMenuViewController::getSingletonInstance();
+    ASSERT_TRUE(root);
+    fake->respond("GET", "/Vello/reportevent/", 200, "ok", {}, true);
+    registerPinAtBackend(135790);
+    base::UserDefaults::standard().setBool(PinCodeInformationManager::ProtectionEnabledKey, true);
+    auto screen = openAccount();
+    ASSERT_TRUE(screen);
+    auto& center = base::NotificationCenter::defaultCenter();
+
+    center.post(views::AppNotification::DidEnterBackground);
+    ASSERT_TRUE(root->privacyCover());
+    EXPECT_EQ(root->privacyCover()->window(), window.get()) << "the screen was not covered at once";
+    advance(300);
+    center.post(views::AppNotification::DidBecomeActive);
+    runUntilIdle();
+    advance(2);
+    auto lock = std::dynamic_pointer_cast<PinCodeProtectViewController>(app.outer->presentedViewController());
+    ASSERT_TRUE(lock) << "no lock after five minutes in the background";
+    EXPECT_FALSE(root->privacyCover());
+
+    typeOnKeys(*lock, 135790);
+    EXPECT_FALSE(app.outer->presentedViewController()) << "the right PIN left the lock up";
+    EXPECT_EQ(screen, app.outer->rearViewController());
+    EXPECT_EQ(app.outer->frontViewPosition(), KpFrontRightFar);
+    EXPECT_EQ(screen->view()->window(), window.get()) << "the account screen is gone after the unlock";
 }
 
 // What the application's own start-up installs for the root container: the visit report when the application

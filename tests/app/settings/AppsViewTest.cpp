@@ -9,6 +9,7 @@
 #include "base/UserDefaults.h"
 #include "Providers/ProvidersManager.h"
 #include "services/GoogleSignInClient.h"
+#include "device/AlertPresenter.h"
 #include "device/WebSignInPage.h"
 #include "shell/WheelsMenuViewController.h"
 #include "support/FakeDeviceStores.h"
@@ -27,6 +28,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Switch.h"
+#include "views/TestDriver.h"
 
 namespace murvel::test {
 namespace {
@@ -244,6 +246,49 @@ TEST_F(AppsViewTest, WebRowsListTheirAccountsClosedAndOpen) {
     ASSERT_TRUE(unavailable);
     EXPECT_LT(unavailable->addButton->alpha(), 1);
     EXPECT_EQ(unavailable->titleLabel->text(), "Dropbox");
+}
+
+// A mail account removed as a person removes it: the row opened, its line's delete tapped in the window, the
+// question answered "Disconnect"; the backend is asked to remove that account, and the row follows the new list.
+TEST_F(AppsViewTest, AMailAccountIsRemovedFromItsRow) {
+    // (The preferences answered as the backend does: an error alert over the screen would take the taps.)
+    fake->respond("GET", "/Vello/preferences/", 200, "[]", {}, true);
+    loadLists();
+    open();
+    views::TestDriver driver(window);
+    auto tapOn = [&](const views::View& target) {
+        window->layoutIfNeeded();
+        driver.tap(target.convertPointTo(target.bounds().center(), window.get()));
+        runUntilIdle();
+        advance(0.5);
+    };
+    auto mailRow = [&] {
+        for (const auto& row : rows<AppsConfigurationPassiveCellView>())
+            if (row->titleLabel->text() == "Mail") return row;
+        return std::shared_ptr<AppsConfigurationPassiveCellView>();
+    };
+    auto mail = mailRow();
+    ASSERT_TRUE(mail);
+    ASSERT_EQ(mail->lines().size(), 2u);  // the account and the add line
+    tapOn(*mail->openCloseButton);
+    ASSERT_EQ(mail->lines()[0]->button->alpha(), 1) << "the row did not open";
+
+    auto& alerts = device::AlertPresenter::shared();
+    fake->clearJournal();
+    tapOn(*mail->lines()[0]->button);
+    auto question = alerts.current();
+    ASSERT_TRUE(question) << "no question before the account goes";
+    EXPECT_EQ(question->message, "Are you sure you want to disconnect this account for this provider?");
+    accounts = R"([{"id":1,"providerType":12,"displayName":"anna@dropbox","failed":false}])";
+    ASSERT_TRUE(alerts.chooseAction("Disconnect"));
+    runUntilIdle();
+    advance(1);
+    auto paths = pathsSent();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "removeprovider/sess-1/3"), 1);
+    mail = mailRow();
+    ASSERT_TRUE(mail);
+    EXPECT_TRUE(mail->lines().empty()) << "the removed account is still listed";
+    EXPECT_EQ(mail->addButton->alpha(), 1);
 }
 
 TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesReport) {

@@ -139,28 +139,50 @@ protected:
         return quiet(seen ? seen - 1 : 0);
     }
 
-    // The window once it differs from `before` below its top rows and has stopped moving there over two
-    // frames in a row: for screens whose progress bar along the top never lets the window fall quiet.
+    // The window once it differs from `before` below its top rows and has stopped moving there: a frame drawn
+    // since the last look changed nothing, or the window has fallen quiet. For screens whose progress bar along
+    // the top never lets the window fall quiet. (Two looks with no frame between them say nothing: a page still
+    // sliding in on a loaded machine would pass for one at rest, and a tap sent then lands where it is passing.)
     xtest::Picture changedFrom(const xtest::Picture& before, const char* what, std::chrono::seconds limit = 60s) {
         constexpr int Below = 8;
         xtest::Picture last, now;
+        std::uint64_t lastFrame = 0;
         bool ok = session->waitUntil([&] {
+            const auto& lines = session->frameLog().lines();
+            const bool resting = !lines.empty() && lines.back().kind == "idle";
+            const std::uint64_t frame = session->frameLog().frames();
             now = session->display().capture();
-            bool steady = !now.empty() && !last.empty() && !xtest::differs(last, now, 0, Below, Width, Height);
-            last = now;
+            if (now.empty()) return false;
+            const bool steady = resting || (!last.empty() && frame > lastFrame &&
+                                            !xtest::differs(last, now, 0, Below, Width, Height));
+            if (last.empty() || frame > lastFrame || xtest::differs(last, now, 0, Below, Width, Height)) {
+                last = now;
+                lastFrame = frame;
+            }
             return steady && (before.empty() || xtest::differs(before, now, 0, Below, Width, Height));
         }, limit);
         EXPECT_TRUE(ok) << "the window never showed " << what;
         return now;
     }
 
-    // Taps (x, y) until the window changes from `before` (a page still arriving may not take the first tap on
-    // a loaded machine), then the window once it has stopped moving.
+    // Taps (x, y) until the window changes from `before`, then the window once it has stopped moving. A page
+    // still arriving may not take a tap on a loaded machine; the tap is sent again only once the application
+    // has taken the last one and drawn a second's frames (or fallen quiet) after it with nothing changed: a
+    // tap sent again while the first is still on its way would land on the page the first one led to.
     xtest::Picture tapUntilChanged(int x, int y, const xtest::Picture& before, const char* what) {
+        auto changed = [&] { return xtest::differs(before, session->display().capture(), 0, 8, Width, Height); };
+        auto ignored = [&] {
+            const size_t up = session->lastUpLine();
+            if (up == std::string::npos) return false;
+            if (session->frameLog().quietAfter(up)) return true;
+            const auto& lines = session->frameLog().lines();
+            return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(up) + 1, lines.end(),
+                                 [](const xtest::FrameLogLine& line) { return line.kind == "frame"; }) >= 60;
+        };
         for (int attempt = 0; attempt < 8; ++attempt) {
             tap(x, y);
-            if (session->waitUntil([&] { return xtest::differs(before, session->display().capture(), 0, 8, Width, Height); }, 15s))
-                return changedFrom(before, what);
+            if (!session->waitUntil([&] { return changed() || ignored(); }, 120s)) break;
+            if (changed()) return changedFrom(before, what);
         }
         ADD_FAILURE() << "the window never showed " << what;
         return session->display().capture();
@@ -356,12 +378,6 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
 class FirstStartTest : public WindowEndToEndTest {
 protected:
     FirstStartTest() { firstStart = true; }
-    // Runs when MURVEL_WINDOW_FIRST_START is set: on a loaded machine a tap on the notifications question now
-    // and then never leads to the tour, a fault not yet found, and a test that fails by chance would stop CI.
-    void SetUp() override {
-        if (!std::getenv("MURVEL_WINDOW_FIRST_START")) GTEST_SKIP() << "set MURVEL_WINDOW_FIRST_START=1 to run it";
-        WindowEndToEndTest::SetUp();
-    }
 };
 
 // A first start as a new person meets it, from the launch screen through onboarding to the first primary
@@ -447,6 +463,9 @@ TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplica
     auto first = session->display().capture();
     keep(first, "first-view");
     EXPECT_TRUE(started) << "the application did not come up after onboarding";
+    // The new account holds nothing but what its switched-on sources send: the six photos of ~/Pictures.
+    EXPECT_TRUE(session->waitUntil([&] { return session->commandCount("dent") >= 6; }, 120s))
+        << "the photos did not reach the backend: " << session->commandCount("dent") << " records sent";
 }
 
 // A pinmark of the side menu's list opens its detail.
