@@ -167,6 +167,20 @@ size_t lastFrameOnceStill(xtest::FrameLog& log, size_t from, std::chrono::millis
     return std::string::npos;
 }
 
+// With WINDOW_BENCH_PICTURES=DIR set, keeps what the window shows now as DIR/<name>.ppm (to see what a figure
+// was taken of).
+void keepPicture(xtest::WindowSession& session, const std::string& name) {
+    const char* folder = std::getenv("WINDOW_BENCH_PICTURES");
+    if (!folder) return;
+    auto picture = session.display().capture();
+    std::ofstream out(std::filesystem::path(folder) / (name + ".ppm"), std::ios::binary);
+    out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+    for (auto pixel : picture.pixels) {
+        char rgb[3] = {char((pixel >> 16) & 0xff), char((pixel >> 8) & 0xff), char(pixel & 0xff)};
+        out.write(rgb, 3);
+    }
+}
+
 int fail(const char* what, xtest::WindowSession& session) {
     std::fprintf(stderr, "window_bench: %s\nThe application said:\n%s\nThe end of its frame log:\n%s", what,
                  session.errors().c_str(), session.frameLogTail(30).c_str());
@@ -314,6 +328,7 @@ int main(int argc, char** argv) {
                     return fail("a view's link was refused", *session);
                 if (!session->quiet(before, 180s)) return fail("a view did not fall quiet", *session);
                 size_t last = lastFrameOnceStill(log, before, 1500ms);
+                keepPicture(*session, view.name);
                 auto frames = framesBetween(log, before, last + 1);
                 double settle = frames.empty() ? 0 : (frames.back()->time - frames.front()->time);
                 double cpu = processorSeconds(session->applicationPid());
@@ -389,16 +404,19 @@ int main(int argc, char** argv) {
             session->tap(227, 782);
             if (!session->quiet(before, 180s)) return fail("the places did not open", *session);
             lastFrameOnceStill(log, before, 1500ms);
+            keepPicture(*session, "places-before-zooms");
             for (int round = 0; round < rounds; ++round) {
                 before = log.lines().size();
                 pinch(PinchX, MapY, round % 2 ? -1 : 1);
                 if (!measure("places zoom step", before)) return fail("the places did not rest after a zoom step", *session);
+                keepPicture(*session, "places-zoom-step-" + std::to_string(round + 1));
             }
             for (int round = 0; round < 2; ++round) {
                 before = log.lines().size();
                 session->tap(PinchX, MapY);
                 session->tap(PinchX, MapY);
                 if (!measure("places double tap", before)) return fail("the places did not rest after a double tap", *session);
+                keepPicture(*session, "places-double-tap-" + std::to_string(round + 1));
             }
             auto zoomAccounts = slowFrames(log.path());
             for (const auto& [name, motion] : motions) {

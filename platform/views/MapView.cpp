@@ -1,9 +1,19 @@
 #include "views/MapView.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
+#include "base/DispatchQueue.h"
+#include "base/Shutdown.h"
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
 #include "views/Animation.h"
@@ -19,7 +29,12 @@ namespace views {
 namespace {
 
 constexpr double kTileSize = 256;
+// Layers of tiles kept, shown or not.
 constexpr std::size_t kTileLimit = 96;
+// The drawn tiles' pixels kept: 96 tiles at scale 2.
+constexpr std::size_t kTileBytes = std::size_t(96) << 20;
+// Tiles drawn at once on the workers.
+constexpr std::size_t kTileWorkers = 2;
 constexpr double kFlightDuration = 0.35;
 
 double wrapUnit(double x) {
@@ -46,6 +61,66 @@ void paintTile(cairo_t* cr, const gfx::Image& image, const gfx::Rect& rect) {
     cairo_restore(cr);
 }
 
+// Threads of their own, at a low priority, draw the tiles, so that on a busy processor the frames come first.
+// With deterministic queues (tests) the drawing goes to the global queue, pumped as the rest.
+class TileThreads {
+public:
+    static TileThreads& shared() {
+        static auto* threads = new TileThreads;  // outlives every map; stopped at the process's end
+        return *threads;
+    }
+
+    void post(std::function<void()> job) {
+        if (base::DispatchQueue::isDeterministic()) {
+            base::DispatchQueue::global()->async(std::move(job));
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        if (stopped_) return;
+        jobs_.push_back(std::move(job));
+        if (threads_.empty()) {
+            for (std::size_t i = 0; i < kTileWorkers; ++i) threads_.emplace_back([this] { run(); });
+            base::Shutdown::addStep([this] { stop(); });
+        }
+        ready_.notify_one();
+    }
+
+private:
+    void run() {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+        ::pthread_setname_np(::pthread_self(), "map tiles");
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [this] { return stopped_ || !jobs_.empty(); });
+            if (stopped_) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    // The process ends: the tiles being drawn are finished, the others dropped.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            jobs_.clear();
+        }
+        ready_.notify_all();
+        for (auto& thread : threads_)
+            if (thread.joinable()) thread.join();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    bool stopped_ = false;
+};
+
 double easeInOut(double t) {
     return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
 }
@@ -54,17 +129,41 @@ double easeInOut(double t) {
 
 // ---- the map's layers ----
 
-// A tile of the map: the drawn picture, with the server's over it once that has come.
+// A tile of the map, shown from a picture as its contents with no bitmap of its own: the drawn tile (256 points
+// at the screen's scale) stretched to the layer, until a copy of it at the layer's own pixels has been made on
+// the tile threads; then that copy, shown as it is. The server's picture, once it has come, lies over it in a
+// sublayer.
 class MapView::TileLayer : public Layer {
 public:
-    std::shared_ptr<gfx::Image> drawn, raster;
     unsigned long use = 0;
-    bool drawsContent() const override { return true; }
-    void drawInContext(gfx::Context& context) override {
-        gfx::Rect rect{0, 0, bounds().width(), bounds().height()};
-        if (drawn) paintTile(context.cairo(), *drawn, rect);
-        if (raster) paintTile(context.cairo(), *raster, rect);
+    std::shared_ptr<gfx::Image> drawn, sized;
+    std::pair<int, int> sizing;  // the pixels of the copy of `drawn` being made (none: 0 x 0)
+    bool showsContentsUnstored() const override { return true; }
+    void setRaster(std::shared_ptr<gfx::Image> image) {
+        if (rasterLayer_ ? image == rasterLayer_->picture : !image) return;
+        if (!rasterLayer_) {
+            rasterLayer_ = std::make_shared<RasterLayer>();
+            rasterLayer_->setAnchorPoint({0, 0});
+            addSublayer(rasterLayer_);
+        }
+        rasterLayer_->picture = std::move(image);
+        rasterLayer_->setNeedsDisplay();
+        fitRaster();
     }
+    void fitRaster() {
+        if (rasterLayer_) rasterLayer_->setBounds({{0, 0}, bounds().size});
+    }
+
+private:
+    class RasterLayer : public Layer {
+    public:
+        std::shared_ptr<gfx::Image> picture;
+        bool drawsContent() const override { return picture != nullptr; }
+        void drawInContext(gfx::Context& context) override {
+            if (picture) paintTile(context.cairo(), *picture, {0, 0, bounds().width(), bounds().height()});
+        }
+    };
+    std::shared_ptr<RasterLayer> rasterLayer_;
 };
 
 // A name on the map in a white rim, and for a city its dot, drawn once and moved with the map.
@@ -73,6 +172,8 @@ public:
     LabelText text;
     gfx::Point textOrigin;          // in the layer
     std::optional<gfx::Point> dot;  // the city's point, in the layer
+    gfx::Point unit;                // where on the map it stands (unit plane)
+    gfx::Point anchor;              // that point, in the layer
     unsigned long use = 0;
     bool drawsContent() const override { return true; }
     void drawInContext(gfx::Context& context) override {
@@ -215,11 +316,7 @@ std::shared_ptr<MapTileSource> MapView::defaultTileSource() { return defaultSour
 void MapView::setTileSource(std::shared_ptr<MapTileSource> source) {
     tileSource_ = std::move(source);
     rasterWaiting_.clear();
-    for (auto& [key, layer] : tileLayers_)
-        if (layer->raster) {
-            layer->raster.reset();
-            layer->setNeedsDisplay();
-        }
+    for (auto& [key, layer] : tileLayers_) layer->setRaster(nullptr);
     updateMapLayers();
 }
 
@@ -338,12 +435,15 @@ gfx::Point MapView::unitForPoint(gfx::Point point) const {
             centre_.y + (point.y - bounds().height() / 2) / worldWidth_};
 }
 
-gfx::Point MapView::convertCoordinate(MapCoordinate coordinate, const View* toView) const {
-    gfx::Point unit = mercator::project(coordinate);
+gfx::Point MapView::pointForUnit(gfx::Point unit) const {
     // The copy of the world nearest the centre.
     double dx = unit.x - centre_.x;
     dx -= std::round(dx);
-    gfx::Point point{bounds().width() / 2 + dx * worldWidth_, bounds().height() / 2 + (unit.y - centre_.y) * worldWidth_};
+    return {bounds().width() / 2 + dx * worldWidth_, bounds().height() / 2 + (unit.y - centre_.y) * worldWidth_};
+}
+
+gfx::Point MapView::convertCoordinate(MapCoordinate coordinate, const View* toView) const {
+    gfx::Point point = pointForUnit(mercator::project(coordinate));
     return toView ? convertPointTo(point, toView) : point;
 }
 
@@ -620,23 +720,101 @@ void MapView::setShowsLabels(bool shows) {
     updateMapLayers();
 }
 
-std::shared_ptr<gfx::Image> MapView::tile(int zoom, long x, long y, double scale) {
-    TileKey key{zoom, x, y};
-    if (auto found = tiles_.find(key); found != tiles_.end()) {
-        found->second.second = ++tileUse_;
-        return found->second.first;
-    }
-    if (tiles_.size() >= kTileLimit) {
-        auto oldest = std::min_element(tiles_.begin(), tiles_.end(),
-                                       [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
-        tiles_.erase(oldest);
-    }
+namespace {
+// The drawn picture of a tile (zoom, x from the west, y from the north), `scale` pixels a point. Reads nothing
+// but the map data, so that it runs on any thread.
+std::shared_ptr<gfx::Image> drawnTile(int zoom, long x, long y, double scale) {
     double count = std::ldexp(1.0, zoom);
     gfx::BitmapContext bitmap({kTileSize, kTileSize}, scale, true);
+    if (!bitmap.isValid()) return nullptr;
     MapData::shared().drawTile(bitmap, {x / count, y / count, 1 / count, 1 / count}, {kTileSize, kTileSize}, kTileSize * count);
-    auto image = bitmap.makeImage();
-    tiles_[key] = {image, ++tileUse_};
-    return image;
+    return bitmap.makeImage();
+}
+
+std::size_t imageBytes(const gfx::Image& image) {
+    return std::size_t(image.pixelWidth()) * std::size_t(image.pixelHeight()) * 4;
+}
+}  // namespace
+
+std::shared_ptr<gfx::Image> MapView::cachedTile(int zoom, long x, long y) {
+    auto found = tiles_.find({zoom, x, y});
+    if (found == tiles_.end()) return nullptr;
+    found->second.second = ++tileUse_;
+    return found->second.first;
+}
+
+void MapView::keepTile(const TileKey& key, std::shared_ptr<gfx::Image> image) {
+    tileBytes_ += imageBytes(*image);
+    tiles_[key] = {std::move(image), ++tileUse_};
+    // The least recently shown go first; layers showing one keep their picture.
+    while (tileBytes_ > kTileBytes && tiles_.size() > 1) {
+        auto oldest = std::min_element(tiles_.begin(), tiles_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+        tileBytes_ -= imageBytes(*oldest->second.first);
+        tiles_.erase(oldest);
+    }
+}
+
+void MapView::drawWantedTiles() {
+    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    while (tilesDrawing_.size() < kTileWorkers && !tilesWanted_.empty()) {
+        TileKey key = tilesWanted_.front();
+        tilesWanted_.pop_front();
+        if (tiles_.count(key) || !tilesDrawing_.insert(key).second) continue;
+        double scale = tileScale_;
+        TileThreads::shared().post([weak, key, scale] {
+            auto image = drawnTile(std::get<0>(key), std::get<1>(key), std::get<2>(key), scale);
+            base::DispatchQueue::main()->async([weak, key, scale, image = std::move(image)]() mutable {
+                if (auto map = weak.lock()) map->tileDrawn(key, scale, std::move(image));
+            });
+        });
+    }
+}
+
+void MapView::fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn, int pixelWidth, int pixelHeight,
+                      bool sized) {
+    if (drawn != layer.drawn) {
+        layer.drawn = drawn;
+        layer.sized.reset();
+        layer.sizing = {};
+    }
+    auto fits = [&](const std::shared_ptr<gfx::Image>& image) {
+        return image && image->pixelWidth() == pixelWidth && image->pixelHeight() == pixelHeight;
+    };
+    if (!fits(layer.sized)) layer.sized = fits(drawn) ? drawn : nullptr;
+    const auto& shown = layer.sized ? layer.sized : drawn;
+    if (shown != layer.contents()) layer.setContents(shown);
+    // The copy is made once the map rests: while it moves, the layers keep their sizes and are scaled.
+    if (layer.sized || !drawn || !sized || moving_ || layer.sizing == std::pair{pixelWidth, pixelHeight}) return;
+    layer.sizing = {pixelWidth, pixelHeight};
+    std::weak_ptr<TileLayer> weakLayer = std::static_pointer_cast<TileLayer>(layer.shared_from_this());
+    TileThreads::shared().post([weakLayer, drawn, pixelWidth, pixelHeight] {
+        gfx::BitmapContext bitmap({double(pixelWidth), double(pixelHeight)}, 1, true);
+        if (!bitmap.isValid()) return;
+        paintTile(bitmap.cairo(), *drawn, {0, 0, double(pixelWidth), double(pixelHeight)});
+        base::DispatchQueue::main()->async([weakLayer, drawn, copy = bitmap.makeImage()] {
+            auto layer = weakLayer.lock();
+            // Shown when the layer still shows that picture at the size the copy was made for.
+            if (!layer || !copy || layer->drawn != drawn || layer->sizing != std::pair{copy->pixelWidth(), copy->pixelHeight()})
+                return;
+            layer->sizing = {};
+            Transaction::begin();
+            Transaction::setDisableActions(true);
+            layer->sized = copy;
+            layer->setContents(copy);
+            Transaction::commit();
+        });
+    });
+}
+
+void MapView::tileDrawn(const TileKey& key, double scale, std::shared_ptr<gfx::Image> image) {
+    tilesDrawing_.erase(key);
+    if (image && scale == tileScale_) {
+        keepTile(key, std::move(image));
+        updateMapLayers();  // shows it, and asks for the next
+        return;
+    }
+    drawWantedTiles();
 }
 
 void MapView::updateMapLayers() {
@@ -659,9 +837,13 @@ void MapView::updateMapLayers() {
         stretch = 1;
     }
     double count = std::ldexp(1.0, zoom);
-    double tilePoints = layoutWidth_ / count;
-    double scale = std::min(2.0, Screen::main().scale());
     double device = Screen::main().scale();
+    // Tiles are drawn at the screen's pixels (up to 3 a point), so that each is shown as it was drawn.
+    if (double scale = std::min(3.0, device); scale != tileScale_) {
+        tiles_.clear();
+        tileBytes_ = 0;
+        tileScale_ = scale;
+    }
     gfx::Point origin = unitForPoint({0, 0});
     long firstX = long(std::floor(origin.x * count)), firstY = std::max(0L, long(std::floor(origin.y * count)));
     long lastX = long(std::floor((origin.x + width / worldWidth_) * count));
@@ -671,60 +853,107 @@ void MapView::updateMapLayers() {
     gfx::Point planeOrigin{centre_.x - width / 2 / layoutWidth_, centre_.y - height / 2 / layoutWidth_};
     double originX = std::round(planeOrigin.x * layoutWidth_ * device);
     double originY = std::round(planeOrigin.y * layoutWidth_ * device);
-    auto edge = [&](long index) { return std::round(double(index) * tilePoints * device); };
+    auto edge = [&](long index, int level) { return std::round(double(index) * (layoutWidth_ / std::ldexp(1.0, level)) * device); };
     tilePlane_->setSublayerTransform(gfx::Transform3D::makeScale(stretch, stretch, 1));
     auto source = tileSource_ && zoom <= tileSource_->maximumZoom() ? tileSource_ : nullptr;
     bool allRaster = source != nullptr;
     std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    auto wrap = [](long x, int level) {
+        long n = long(std::ldexp(1.0, level));
+        return ((x % n) + n) % n;
+    };
+    // The drawn picture of a tile (x unwrapped) when it is at hand: kept, or on the layer that shows it.
+    auto picture = [&](int level, long tx, long ty) -> std::shared_ptr<gfx::Image> {
+        if (auto image = cachedTile(level, wrap(tx, level), ty)) return image;
+        auto layer = tileLayers_.find({level, tx, ty});
+        return layer != tileLayers_.end() ? layer->second->drawn : nullptr;
+    };
     std::vector<TileLayer*> shown;
+    // Shows a tile's layer (made when new) with `image`; tiles of other zooms lie below those of this one.
+    auto show = [&](int level, long tx, long ty, const std::shared_ptr<gfx::Image>& image) -> TileLayer& {
+        auto& layer = tileLayers_[{level, tx, ty}];
+        if (!layer) {
+            layer = std::make_shared<TileLayer>();
+            layer->setAnchorPoint({0, 0});
+            tilePlane_->addSublayer(layer);
+        }
+        if (layer->use == layerUse_) return *layer;
+        layer->use = layerUse_;
+        layer->setHidden(false);
+        layer->setZPosition(level == zoom ? 0 : level > zoom ? -0.5 : -double(zoom - level));
+        double x0 = edge(tx, level), y0 = edge(ty, level);
+        int pixelWidth = int(edge(tx + 1, level) - x0), pixelHeight = int(edge(ty + 1, level) - y0);
+        layer->setBounds({0, 0, pixelWidth / device, pixelHeight / device});
+        layer->setPosition({(x0 - originX) / device, (y0 - originY) / device});
+        layer->fitRaster();
+        // Stand-ins for tiles still to draw are shown stretched for the little while they are there.
+        fitTile(*layer, image, pixelWidth, pixelHeight, level == zoom);
+        shown.push_back(layer.get());
+        return *layer;
+    };
+    bool covered = true;
+    std::vector<std::pair<double, TileKey>> wanted;
     for (long ty = firstY; ty <= lastY; ++ty) {
         for (long tx = firstX; tx <= lastX; ++tx) {
-            long wrapped = ((tx % long(count)) + long(count)) % long(count);
-            auto& layer = tileLayers_[{zoom, tx, ty}];
-            if (!layer) {
-                layer = std::make_shared<TileLayer>();
-                layer->setAnchorPoint({0, 0});
-                tilePlane_->addSublayer(layer);
-            }
-            if (auto image = tile(zoom, wrapped, ty, scale); image != layer->drawn) {
-                layer->drawn = std::move(image);
-                layer->setNeedsDisplay();
-            }
-            layer->use = layerUse_;
-            layer->setHidden(false);
-            double x0 = edge(tx), y0 = edge(ty);
-            layer->setBounds({0, 0, (edge(tx + 1) - x0) / device, (edge(ty + 1) - y0) / device});
-            layer->setPosition({(x0 - originX) / device, (y0 - originY) / device});
-            shown.push_back(layer.get());
-            if (!source) continue;
+            long wrapped = wrap(tx, zoom);
+            auto image = picture(zoom, tx, ty);
             // The server's picture over the drawn one, once it has come; the drawn map stays where it has not.
-            TileKey key{zoom, wrapped, ty};
-            std::function<void()> arrived;
-            if (!rasterWaiting_.count(key))
-                arrived = [weak, key] {
-                    if (auto map = weak.lock()) {
-                        map->rasterWaiting_.erase(key);
-                        map->updateMapLayers();
-                    }
-                };
-            auto raster = source->tile(zoom, wrapped, ty, arrived);
-            if (!raster) {
-                allRaster = false;
-                if (arrived) rasterWaiting_.insert(key);
+            std::shared_ptr<gfx::Image> raster;
+            if (source) {
+                TileKey key{zoom, wrapped, ty};
+                std::function<void()> arrived;
+                if (!rasterWaiting_.count(key))
+                    arrived = [weak, key] {
+                        if (auto map = weak.lock()) {
+                            map->rasterWaiting_.erase(key);
+                            map->updateMapLayers();
+                        }
+                    };
+                raster = source->tile(zoom, wrapped, ty, arrived);
+                if (!raster) {
+                    allRaster = false;
+                    if (arrived) rasterWaiting_.insert(key);
+                }
             }
-            if (raster != layer->raster) {
-                layer->raster = std::move(raster);
-                layer->setNeedsDisplay();
-            }
+            if (image || raster) show(zoom, tx, ty, image).setRaster(raster);
+            if (image) continue;
+            // Not drawn yet: asked of the workers, those nearest the middle first. Meanwhile the nearest zoom
+            // out whose picture is at hand stands in for it, stretched, else those of the zoom in.
+            double dx = (double(tx) + 0.5) / count - centre_.x, dy = (double(ty) + 0.5) / count - centre_.y;
+            wanted.emplace_back(dx * dx + dy * dy, TileKey{zoom, wrapped, ty});
+            bool standIn = false;
+            for (int up = 1; up <= zoom && !standIn; ++up)
+                if (auto larger = picture(zoom - up, tx >> up, ty >> up)) {
+                    show(zoom - up, tx >> up, ty >> up, larger);
+                    standIn = true;
+                }
+            if (standIn || raster) continue;
+            covered = false;
+            if (zoom < 21)
+                for (long part = 0; part < 4; ++part) {
+                    long cx = 2 * tx + (part & 1), cy = 2 * ty + (part >> 1);
+                    if (auto smaller = picture(zoom + 1, cx, cy)) show(zoom + 1, cx, cy, smaller);
+                }
         }
     }
+    std::sort(wanted.begin(), wanted.end());
+    tilesWanted_.clear();
+    for (const auto& [distance, key] : wanted) tilesWanted_.push_back(key);
     auto inView = [&](double planeEdge) { return ((planeEdge - originY) / device - height / 2) * stretch + height / 2; };
-    bool covered = firstY <= lastY && inView(edge(firstY)) <= 0 && inView(edge(lastY + 1)) >= height;
+    covered = covered && firstY <= lastY && inView(edge(firstY, zoom)) <= 0 && inView(edge(lastY + 1, zoom)) >= height;
     tilePlane_->setBackgroundColor(covered ? gfx::Color::clear() : mapColor(MapData::palette.water));
+    // Layers no longer shown let go of their pictures (the kept ones stay in the cache).
     for (auto* layer : shownTiles_)
-        if (layer->use != layerUse_) layer->setHidden(true);
+        if (layer->use != layerUse_) {
+            layer->setHidden(true);
+            layer->setContents(nullptr);
+            layer->drawn.reset();
+            layer->sized.reset();
+            layer->sizing = {};
+            layer->setRaster(nullptr);
+        }
     shownTiles_ = std::move(shown);
-    // Layers of tiles not shown for a while go (their bitmaps with them).
+    // Layers of tiles not shown for a while go.
     if (tileLayers_.size() > kTileLimit) {
         std::vector<std::pair<unsigned long, TileKey>> idle;
         for (auto& [key, layer] : tileLayers_)
@@ -736,8 +965,19 @@ void MapView::updateMapLayers() {
             tileLayers_.erase(found);
         }
     }
-    // A server's tiles carry their own names.
-    placeLabels(showsLabels_ && !allRaster);
+    drawWantedTiles();
+    // A server's tiles carry their own names. While the map zooms, the names placed before it began move with
+    // it; they are placed afresh once it rests (names drawn for every zoom on the way would cost frames).
+    bool names = showsLabels_ && !allRaster;
+    if (moving_ && names == labelsPlaced_ && worldWidth_ != labelsWidth_) {
+        for (auto* label : shownLabels_) {
+            gfx::Point p = pointForUnit(label->unit);
+            label->setPosition({p.x - label->anchor.x, p.y - label->anchor.y});
+        }
+    } else {
+        placeLabels(names);
+        labelsWidth_ = worldWidth_;
+    }
     Transaction::commit();
 }
 
@@ -779,8 +1019,8 @@ void MapView::placeLabels(bool showsLabels) {
             return slot;
         };
         // Shows the label `key`: its layer made when new, moved to `at` (the layer's top left).
-        auto show = [&](std::uint64_t key, const LabelText& text, gfx::Rect frame, gfx::Point textOrigin,
-                        std::optional<gfx::Point> dot) {
+        auto show = [&](std::uint64_t key, const LabelText& text, gfx::Point unit, gfx::Point at, gfx::Rect frame,
+                        gfx::Point textOrigin, std::optional<gfx::Point> dot) {
             auto& layer = labelLayers_[key];
             if (!layer) {
                 layer = std::make_shared<LabelLayer>();
@@ -788,6 +1028,8 @@ void MapView::placeLabels(bool showsLabels) {
                 layer->text = text;
                 layer->textOrigin = textOrigin;
                 layer->dot = dot;
+                layer->unit = unit;
+                layer->anchor = {at.x - frame.x(), at.y - frame.y()};
                 layer->setBounds({{0, 0}, frame.size});
                 labelPlane_->addSublayer(layer);
             }
@@ -796,11 +1038,7 @@ void MapView::placeLabels(bool showsLabels) {
             layer->setPosition(frame.origin);
             shown.push_back(layer.get());
         };
-        auto onScreen = [&](gfx::Point unit) {
-            double dx = unit.x - centre_.x;
-            dx -= std::round(dx);
-            return gfx::Point{bounds.width() / 2 + dx * worldWidth_, bounds.height() / 2 + (unit.y - centre_.y) * worldWidth_};
-        };
+        auto onScreen = [&](gfx::Point unit) { return pointForUnit(unit); };
         double zoom = std::log2(worldWidth_ / kTileSize);
         // Cities: the larger ones first; smaller ones as the map zooms in.
         double minimumPopulation = zoom < 1.5 ? 5e6 : zoom < 2.5 ? 2e6 : zoom < 3.5 ? 8e5 : zoom < 4.5 ? 3e5 : zoom < 6 ? 1e5 : 0;
@@ -832,7 +1070,7 @@ void MapView::placeLabels(bool showsLabels) {
             double above = std::max(3.5, size.height / 2 + 1);
             double left = right ? 3.5 : 5 + size.width + 1, across = right ? 3.5 + 5 + size.width + 1 : left + 3.5;
             gfx::Rect frame{p.x - left, p.y - above, across, 2 * above};
-            show(key | (right ? 1 : 0), text, frame,
+            show(key | (right ? 1 : 0), text, city.unit, p, frame,
                  {right ? left + 5 : 1, above - size.height / 2}, gfx::Point{left, above});
             ++drawn;
         }
@@ -853,7 +1091,8 @@ void MapView::placeLabels(bool showsLabels) {
                 gfx::Rect label{p.x - size.width / 2, p.y - size.height / 2, size.width, size.height};
                 if (!fits(label)) continue;
                 taken.push_back(label);
-                show(key, text, {label.x() - 1, label.y() - 1, size.width + 2, size.height + 2}, {1, 1}, std::nullopt);
+                show(key, text, country.labelUnit, p, {label.x() - 1, label.y() - 1, size.width + 2, size.height + 2}, {1, 1},
+                     std::nullopt);
             }
         }
     }

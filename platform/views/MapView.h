@@ -5,9 +5,11 @@
 // annotation of its own; a draggable pin; callbacks when the region has changed; and conversions between
 // points and coordinates.
 //
-// The world repeats sideways. Tiles of 256 points at whole zoom levels are drawn once and kept (a few dozen),
-// each shown by a layer of its own at whole device pixels, and city and country names are set over them where
-// they fit, each name a layer drawn once: moving the map moves layers and draws nothing. With a tile source
+// The world repeats sideways. Tiles of 256 points at whole zoom levels are drawn once, at the screen's scale, on
+// worker threads and kept (a few dozen), each shown by a layer of its own at whole device pixels, and city and
+// country names are set over them where they fit, each name a layer drawn once: moving the map moves layers and
+// draws nothing. Until a tile is drawn, a tile of a nearby zoom that is at hand stands in for it, stretched,
+// so that no frame waits for a drawing. With a tile source
 // (a tile server's raster images), each image is drawn over the drawn tile of the same zoom, x and y once it has
 // arrived; until then, and where it fails, the drawn map shows.
 #pragma once
@@ -218,8 +220,10 @@ public:
     static void setDefaultTileSource(std::shared_ptr<MapTileSource> source);
     static std::shared_ptr<MapTileSource> defaultTileSource();
 
-    // Drawn tiles kept, and the layers showing tiles and names now (for tests and benchmarks).
+    // Drawn tiles kept, those still to draw, and the layers showing tiles and names now (for tests and
+    // benchmarks).
     std::size_t cachedTileCount() const { return tiles_.size(); }
+    std::size_t tilesToDraw() const { return tilesWanted_.size() + tilesDrawing_.size(); }
     std::size_t shownTileCount() const { return shownTiles_.size(); }
     std::size_t shownLabelCount() const { return shownLabels_.size(); }
     // Where the names shown stand (a city's with its point), in the map's coordinates.
@@ -227,10 +231,14 @@ public:
 
 private:
     friend class MapAnnotationView;
+    class TileLayer;
+    class LabelLayer;
     void setup();
     void placeAnnotationViews();
     void placeView(MapAnnotationView& view);
     gfx::Point unitForPoint(gfx::Point point) const;
+    // Where a point of the unit plane is in this view (its copy of the world nearest the centre).
+    gfx::Point pointForUnit(gfx::Point unit) const;
     void setCamera(gfx::Point centreUnit, double worldWidth);
     double minimumWorldWidth() const;
     std::pair<gfx::Point, double> cameraForRegion(const MapRegion& region) const;
@@ -243,7 +251,16 @@ private:
     void placeLabels(bool shown);
     // Places the names again where they stand now (annotations came or went).
     void replaceLabels();
-    std::shared_ptr<gfx::Image> tile(int zoom, long x, long y, double scale);
+    using TileKey = std::tuple<int, long, long>;  // zoom, x (wrapped or not), y
+    // The drawn picture of a tile (x wrapped) when it is kept.
+    std::shared_ptr<gfx::Image> cachedTile(int zoom, long x, long y);
+    void keepTile(const TileKey& key, std::shared_ptr<gfx::Image> image);
+    // Hands the tiles wanted to the workers, a few at a time; each comes back through tileDrawn.
+    void drawWantedTiles();
+    void tileDrawn(const TileKey& key, double scale, std::shared_ptr<gfx::Image> image);
+    // Shows `drawn` on a tile's layer of that many device pixels: a copy made at exactly that size when there is
+    // one, else the picture stretched, and (`sized`, at rest) asks the tile threads for the copy.
+    void fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn, int pixelWidth, int pixelHeight, bool sized);
     void annotationDragged(MapAnnotationView& view, MapDragState newState, MapDragState oldState);
 
     gfx::Point centre_{0.5, 0.5};  // unit plane
@@ -273,16 +290,17 @@ private:
     std::optional<Flight> flight_;
     std::shared_ptr<DisplayLink> flightLink_;
 
-    using TileKey = std::tuple<int, long, long>;
     std::map<TileKey, std::pair<std::shared_ptr<gfx::Image>, unsigned long>> tiles_;  // by wrapped x
+    std::size_t tileBytes_ = 0;  // their pixels
     unsigned long tileUse_ = 0;
+    double tileScale_ = 0;              // pixels a point of the tiles drawn
+    std::deque<TileKey> tilesWanted_;   // not drawn yet, the most wanted first
+    std::set<TileKey> tilesDrawing_;    // on the workers now
     std::shared_ptr<MapTileSource> tileSource_;
     std::set<TileKey> rasterWaiting_;  // raster tiles asked for whose `arrived` has not run yet
 
     // The layers under the annotation views: tiles (by zoom, x unwrapped, so that a world shown twice has
     // a layer for each copy, and y), then the names over them (by what they show).
-    class TileLayer;
-    class LabelLayer;
     std::shared_ptr<Layer> tilePlane_, labelPlane_;
     std::map<TileKey, std::shared_ptr<TileLayer>> tileLayers_;
     std::vector<TileLayer*> shownTiles_;
@@ -294,6 +312,7 @@ private:
     std::vector<LabelLayer*> shownLabels_;
     std::vector<gfx::Rect> takenLabelRects_;
     bool labelsPlaced_ = false;  // whether the last placement showed names
+    double labelsWidth_ = 0;     // the world width they were placed at
     unsigned long layerUse_ = 0;
     double layoutWidth_ = 0;  // the world width the tiles are laid out for
     bool showsLabels_ = true;

@@ -271,6 +271,7 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     };
     for (auto c : {Case{{{10, 0}, {140, 360}}}, Case{{{59, 18}, {8, 8}}}, Case{{{59.33, 18.07}, {0.2, 0.2}}}}) {
         map->setRegion(c.region, false);
+        runUntilIdle();  // the tiles are drawn on the workers
         gfx::BitmapContext bitmap({390, 844}, 1, true);
         Compositor::draw(*map->layer(), bitmap);
         auto image = bitmap.makeImage();
@@ -279,6 +280,7 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     }
     map->setShowsLabels(false);
     auto sample = [&](MapCoordinate c) {
+        runUntilIdle();
         gfx::BitmapContext bitmap({390, 844}, 1, true);
         Compositor::draw(*map->layer(), bitmap);
         gfx::Point p = map->convertCoordinate(c);
@@ -300,6 +302,7 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
 // ground already seen draws no bitmap again, and the picture back at the start is the one first drawn there.
 TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
     map->setRegion({{50, 10}, {12, 12}}, false);
+    runUntilIdle();
     MapCoordinate start = map->centerCoordinate();
     MapCoordinate moved = map->convertPoint({195 + 40, 422 + 25});
     double width = map->worldWidth();
@@ -319,6 +322,7 @@ TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
     for (int round = 0; round < 2; ++round) {
         for (MapCoordinate at : {moved, start}) {
             map->setCenterCoordinate(at, false);
+            runUntilIdle();
             EXPECT_EQ(map->worldWidth(), width);  // the zoom stays
             compositor.renderFrame(*window->layer(), target);
             EXPECT_GT(compositor.lastStats().damagedPixels, 0);
@@ -367,6 +371,7 @@ TEST_F(MapViewTest, NamesStayClearOfMarkers) {
 TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
     map->setShowsLabels(false);
     map->setRegion({{50, 10}, {12, 12}}, false);
+    runUntilIdle();
     Compositor compositor;
     gfx::BitmapContext target({390, 844}, Screen::main().scale(), true);
     compositor.renderFrame(*window->layer(), target);
@@ -379,11 +384,13 @@ TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
         }
     }
     ASSERT_FALSE(map->isMoving());
+    runUntilIdle();
     compositor.renderFrame(*window->layer(), target);
     auto still = MapView::create({0, 0, 390, 844});
     still->setShowsLabels(false);
     still->layoutIfNeeded();
     still->setRegion({{50, 10}, {10, 10}}, false);
+    runUntilIdle();
     gfx::BitmapContext flown({390, 844}, Screen::main().scale(), true), set({390, 844}, Screen::main().scale(), true);
     Compositor::draw(*map->layer(), flown);
     Compositor::draw(*still->layer(), set);
@@ -395,6 +402,44 @@ TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
             differing += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) > 0.1;
         }
     EXPECT_LT(differing, a->pixelWidth() * a->pixelHeight() / 9 / 50);  // shores a pixel off at most
+}
+
+// The tiles of a zoom reached are drawn on the workers, never in the frame: until they come, the tiles of
+// the zoom left stand in for them, stretched (the larger ones when zooming in, the smaller when zooming out),
+// so the map shows land where land is; each picture that comes is shown as it was drawn.
+TEST_F(MapViewTest, ANewZoomShowsTheTilesAtHandUntilItsOwnAreDrawn) {
+    map->setShowsLabels(false);
+    const MapCoordinate land{50.1, 10.2};  // inland Germany
+    Compositor compositor;
+    gfx::BitmapContext target({390, 844}, Screen::main().scale(), true);
+    auto landShown = [&] {
+        compositor.renderFrame(*window->layer(), target);
+        gfx::Point p = map->convertCoordinate(land);
+        gfx::Color c = target.makeImage()->pixelAt(int(p.x * Screen::main().scale()), int(p.y * Screen::main().scale()));
+        gfx::Color l = mapColor(MapData::palette.land);
+        return std::abs(c.red - l.red) + std::abs(c.green - l.green) + std::abs(c.blue - l.blue) < 0.05;
+    };
+    map->setRegion({land, {12, 12}}, false);
+    EXPECT_GT(map->tilesToDraw(), 0u);
+    EXPECT_EQ(map->cachedTileCount(), 0u);
+    EXPECT_FALSE(landShown());  // nothing at hand yet: the water
+    runUntilIdle();
+    EXPECT_EQ(map->tilesToDraw(), 0u);
+    ASSERT_TRUE(landShown());
+    for (double factor : {2.0, 0.25}) {
+        SCOPED_TRACE(factor);
+        std::size_t kept = map->cachedTileCount();
+        map->zoomBy(factor, map->convertCoordinate(land), false);
+        EXPECT_GT(map->tilesToDraw(), 0u);
+        EXPECT_EQ(map->cachedTileCount(), kept);  // nothing drawn on the main thread
+        EXPECT_TRUE(landShown());
+        EXPECT_EQ(compositor.lastStats().storesDrawn, 0u);
+        runUntilIdle();
+        EXPECT_EQ(map->tilesToDraw(), 0u);
+        EXPECT_GT(map->cachedTileCount(), kept);
+        EXPECT_TRUE(landShown());
+        EXPECT_EQ(compositor.lastStats().storesDrawn, 0u);
+    }
 }
 
 }  // namespace
