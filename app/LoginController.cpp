@@ -21,6 +21,7 @@
 #include "services/NoticesManager.h"
 #include "services/PersistentDataCacheManager.h"
 #include "services/PinCodeInformationManager.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "ui/EMailCredentialsViewController.h"
@@ -197,8 +198,8 @@ void LoginController::signIn(LoginReason reason, const base::Dictionary& credent
         if (reason == LoginReason::EndpointSwitch) Session::current().setSessionId(std::nullopt);
         request = SigninVelloRetriever::withQuery(std::move(path));
         std::weak_ptr<SigninVelloRetriever> weak = request;
-        signinObservation_ = request->observe("response", [this, weak, reason] {
-            if (auto r = weak.lock()) handleSigninAnswer(r, reason);
+        signinObservation_ = deliverOnAnswerQueue(request, this, [reason](LoginController& self, const std::shared_ptr<SigninVelloRetriever>& r) {
+            self.handleSigninAnswer(r, reason);
         });
         request->setErrorHandler([this, weak](long status, const std::string& body) {
             auto r = weak.lock();
@@ -328,8 +329,8 @@ void LoginController::startHandshake(const std::string& identity) {
             {"handshake", "validate", stringByAddingPercentEscapesForNonASCIICharacters(identity)});
         request->setUserInfo(base::Dictionary{{"userid", identity}});
         std::weak_ptr<StringVelloRetriever> weak = request;
-        validateObservation_ = request->observe("response", [this, weak] {
-            if (auto r = weak.lock()) handleValidateAnswer(r, r->response());
+        validateObservation_ = deliverOnAnswerQueue(request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+            self.handleValidateAnswer(r, r->response());
         });
         request->setErrorHandler([this, weak](long status, const base::Data&) {
             if (auto r = weak.lock()) handleValidateAnswer(r, std::nullopt);
@@ -409,9 +410,7 @@ void LoginController::acknowledgeRegistrationForUserid(const std::string& userid
             {"handshake", "acknowledge", stringByAddingPercentEscapesForNonASCIICharacters(userid)});
         request->setUserInfo(base::Dictionary{{"userid", userid}});
         std::weak_ptr<StringVelloRetriever> weak = request;
-        acknowledgeObservation_ = request->observe("response", [this, weak] {
-            if (auto r = weak.lock()) handleAcknowledgeAnswer(r);
-        });
+        acknowledgeObservation_ = deliverOnAnswerQueue(request, this, &LoginController::handleAcknowledgeAnswer);
         request->setErrorHandler([this, weak](long status, const base::Data&) {
             if (auto r = weak.lock()) handleAcknowledgeAnswer(r);
             return status == 404;

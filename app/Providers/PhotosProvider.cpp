@@ -9,6 +9,7 @@
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "Vello/JSONVelloRetriever.h"
 
@@ -205,10 +206,8 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
         dropped.cancel();
         if (unanswered) unanswered(std::nullopt);
     };
-    auto observation = request->observe("response", [weak, weakRequest, drop] {
-        auto self = weak.lock();
-        auto r = weakRequest.lock();
-        if (!self || !r) return;
+    auto observation = deliverOnAnswerQueue(request, weak, [drop](PhotosProvider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
+        auto* self = &provider;
         auto answer = r->response();
         self->log("determineNumberOfRemainingItems",
                   base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));

@@ -6,6 +6,7 @@
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "services/ConnectivityManager.h"
 #include "Vello/ErrorReporter.h"
@@ -241,10 +242,8 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
 void Provider::observeAvailabilityAnswer(const std::shared_ptr<JSONVelloRetriever>& request) {
     std::weak_ptr<Provider> weak = weak_from_this();
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    auto subscription = request->observe("response", [weak, weakRequest] {
-        auto self = weak.lock();
-        auto r = weakRequest.lock();
-        if (!self || !r) return;
+    auto subscription = deliverOnAnswerQueue(request, weak, [weak, weakRequest](Provider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
+        auto* self = &provider;
         {
             std::lock_guard guard(self->lock_);
             if (self->availableDentsRetriever_ != r) return;  // dropped meanwhile (time-out, 409)
@@ -436,11 +435,8 @@ std::int64_t Provider::countFailedDent() {
 
 void Provider::sendReport(const std::shared_ptr<StringVelloRetriever>& request, bool mobile) {
     std::weak_ptr<Provider> weak = weak_from_this();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    auto observation = request->observe("response", [weak, weakRequest, mobile] {
-        auto self = weak.lock();
-        auto r = weakRequest.lock();
-        if (!self || !r) return;
+    auto observation = deliverOnAnswerQueue(request, weak, [mobile](Provider& provider, const std::shared_ptr<StringVelloRetriever>& r) {
+        auto* self = &provider;
         base::Subscription finished;
         {
             std::lock_guard guard(self->lock_);

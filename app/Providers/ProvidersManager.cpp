@@ -10,6 +10,7 @@
 #include "model/BackendCommands.h"
 #include "Providers/ProviderManager.h"
 #include "services/MurvelMixpanel.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "Vello/VelloPoster.h"
 #include "views/AppNotification.h"
@@ -174,17 +175,12 @@ void ProvidersManager::fetchList(List list) {
     observation->cancel();  // the earlier request's answer changes nothing now
     *slot = request;
     if (!request) return;
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    *observation = request->observe("response", [weak, weakRequest, list] {
-        auto request = weakRequest.lock();
-        if (!request) return;
-        auto answer = request->response();
-        const JSONVelloRetriever* identity = request.get();
-        base::DispatchQueue::main()->async([weak, identity, list, answer] {
-            if (auto self = weak.lock()) self->handleAnswer(list, identity, answer);
-        });
-    });
+    // handleAnswer() drops the answer of a request a later fetch replaced.
+    const JSONVelloRetriever* identity = request.get();
+    *observation = deliverOnMain(request, weak_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
+                                 [list, identity](ProvidersManager& self, const std::optional<base::Value>& answer) {
+                                     self.handleAnswer(list, identity, answer);
+                                 });
     request->fetch();
 }
 

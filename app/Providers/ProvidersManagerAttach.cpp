@@ -13,6 +13,7 @@
 #include "services/MurvelMixpanel.h"
 #include "services/NoticesManager.h"
 #include "services/ServiceSignInController.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
@@ -322,12 +323,11 @@ void ProvidersManager::sendRemoval(const std::string& credentialsId) {
     removeObservation_.cancel();
     removeRetriever_ = BackendCommands::removeProvider(credentialsId);
     if (!removeRetriever_) return;
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
-    removeObservation_ = removeRetriever_->observe("response", [weak] {
-        base::DispatchQueue::main()->async([weak] {
-            if (auto self = weak.lock()) self->reloadProviders();
-        });
-    });
+    // Whatever the answer, the list is asked for again.
+    removeObservation_ = deliverOnMain(removeRetriever_, weak_from_this(), anyAnswer,
+                                       [](ProvidersManager& self, const std::shared_ptr<StringVelloRetriever>&) {
+                                           self.reloadProviders();
+                                       });
     removeRetriever_->fetch();
 }
 

@@ -1,3 +1,4 @@
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentRetriever.h"
 
 #include "base/Crypto.h"
@@ -87,9 +88,7 @@ void ContentRetriever::fetch() {
         auto self = weak.lock();
         return self && self->downloadFailed(weakDownload.lock(), status);
     });
-    auto observation = download->observe("response", [weak, weakDownload] {
-        if (auto self = weak.lock()) self->downloadAnswered(weakDownload.lock());
-    });
+    auto observation = deliverOnAnswerQueue(download, weak, &ContentRetriever::downloadAnswered);
     base::Subscription previous;
     {
         std::lock_guard guard(lock_);
@@ -110,17 +109,12 @@ void ContentRetriever::fetchWithDigest() {
 
 void ContentRetriever::requestTemporaryUrl() {
     auto request = StringVelloRetriever::withCommand("gettemporaryurl", {digest_});
-    std::weak_ptr<ContentRetriever> weak = weak_from_this();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    auto observation = request->observe("response", [weak, weakRequest] {
-        auto self = weak.lock();
-        auto request = weakRequest.lock();
-        if (!self || !request) return;
+    auto observation = deliverOnAnswerQueue(request, weak_from_this(), [](ContentRetriever& self, const StringVelloRetriever::Ptr& request) {
         {
-            std::lock_guard guard(self->lock_);
-            if (self->urlRetriever_ != request) return;  // an answer for a request given up meanwhile
+            std::lock_guard guard(self.lock_);
+            if (self.urlRetriever_ != request) return;  // an answer for a request given up meanwhile
         }
-        self->urlAnswered(request->response());
+        self.urlAnswered(request->response());
     });
     base::Subscription previous;
     {

@@ -5,6 +5,7 @@
 
 #include "base/DispatchQueue.h"
 #include "model/QueryVelloRetriever.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
@@ -46,15 +47,10 @@ void DentBlockEnumerator::countWithCompletionHandler(CountHandler handler) {
         return;
     }
     countRetriever_ = StringVelloRetriever::withCommand("querycount", {*path});
-    std::weak_ptr<StringVelloRetriever> weakRequest = countRetriever_;
-    countObservation_ = countRetriever_->observe("response", [weak, weakRequest, generation] {
-        auto request = weakRequest.lock();
-        if (!request) return;
-        auto count = countFromAnswer(request->response());
-        base::DispatchQueue::main()->async([weak, generation, count] {
-            if (auto self = weak.lock(); self && self->countGeneration_ == generation) self->finishCount(count);
-        });
-    });
+    countObservation_ = deliverOnMain(
+        countRetriever_, weak, [generation](const DentBlockEnumerator& self) { return self.countGeneration_ == generation; },
+        parseOff([](const StringVelloRetriever& request) { return countFromAnswer(request.response()); }),
+        &DentBlockEnumerator::finishCount);
     base::DispatchQueue::main()->asyncAfter(AnswerTimeout, [weak, generation] {
         if (auto self = weak.lock(); self && self->countGeneration_ == generation) self->finishCount(std::nullopt);
     });
@@ -96,15 +92,11 @@ void DentBlockEnumerator::fetchPage() {
     // One request per page: its answer always belongs to its offset, whatever re-sends it.
     dataRetriever_ = QueryVelloRetriever::withCommand("query", {*path}, chunkSize_, std::nullopt);
     dataRetriever_->setInitialOffset(static_cast<std::int64_t>(received_));
-    std::weak_ptr<QueryVelloRetriever> weakRequest = dataRetriever_;
-    dataObservation_ = dataRetriever_->observe("items", [weak, weakRequest, generation] {
-        auto request = weakRequest.lock();
-        if (!request) return;
-        auto items = request->items();
-        base::DispatchQueue::main()->async([weak, generation, items] {
-            if (auto self = weak.lock()) self->handlePage(generation, items);
-        });
-    });
+    // handlePage() takes the page of the current generation only.
+    dataObservation_ = deliverOnMain(dataRetriever_, weak, anyAnswer, parseOff(&QueryVelloRetriever::items),
+                                     [generation](DentBlockEnumerator& self, QueryVelloRetriever::Items items) {
+                                         self.handlePage(generation, std::move(items));
+                                     });
     base::DispatchQueue::main()->asyncAfter(AnswerTimeout, [weak, generation] {
         if (auto self = weak.lock(); self && self->pageGeneration_ == generation) self->finishEnumeration();
     });

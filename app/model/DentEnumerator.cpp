@@ -2,6 +2,7 @@
 
 #include "base/DispatchQueue.h"
 #include "model/QueryVelloRetriever.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
@@ -12,16 +13,9 @@ std::shared_ptr<DentEnumerator> DentEnumerator::withDentFilter(DentFilterPtr fil
 DentEnumerator::~DentEnumerator() = default;
 
 void DentEnumerator::observe() {
-    std::weak_ptr<DentEnumerator> weak = weak_from_this();
-    std::weak_ptr<QueryVelloRetriever> request = dataRetriever_;
-    observation_ = dataRetriever_->observe("items", [weak, request] {
-        auto query = request.lock();
-        if (!query) return;
-        auto items = query->items();
-        base::DispatchQueue::main()->async([weak, items] {
-            if (auto self = weak.lock()) self->pageArrived(items);
-        });
-    });
+    // The enumerator keeps one request and takes each page it answers.
+    observation_ = deliverOnMain(dataRetriever_, weak_from_this(), anyAnswer, parseOff(&QueryVelloRetriever::items),
+                                 &DentEnumerator::pageArrived);
 }
 
 void DentEnumerator::nextObject(Handler handler) {

@@ -5,6 +5,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "model/BackendCommands.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
@@ -132,10 +133,8 @@ void Pinmark::requestCount(Kind kind, CountCompletion completion) {
     }
     std::weak_ptr<Pinmark> weak = self;
     std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    c.observation = request->observe("response", [weak, weakRequest, kind] {
-        auto pinmark = weak.lock();
-        auto r = weakRequest.lock();
-        if (pinmark && r) pinmark->completeCount(kind, r, integerAnswer(r->response()));
+    c.observation = deliverOnAnswerQueue(request, weak, [kind](Pinmark& pinmark, const std::shared_ptr<StringVelloRetriever>& r) {
+        pinmark.completeCount(kind, r, integerAnswer(r->response()));
     });
     if (kind == Kind::Providers) {
         // A failed source count is answered here (unknown), without an error alert.

@@ -8,6 +8,7 @@
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/BackendCommands.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/DataRetriever.h"
 #include "Vello/Session.h"
@@ -118,12 +119,7 @@ void PreferencesManager::fetch() {
         });
         return false;
     });
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    retrieverObservation_ = request->observe("response", [weak, weakRequest] {
-        auto self = weak.lock();
-        auto request = weakRequest.lock();
-        if (self && request) self->applyResponse(request);
-    });
+    retrieverObservation_ = deliverOnAnswerQueue(request, weak, &PreferencesManager::applyResponse);
     retriever_ = request;
     const unsigned generation = ++generation_;
     base::DispatchQueue::main()->asyncAfter(FetchTimeout, [weak, identity, generation] {
@@ -273,7 +269,11 @@ void PreferencesManager::updatePreferences(const std::map<std::string, std::stri
     });
     {
         std::lock_guard guard(lock_);
-        updaterObservation_ = request->observe("response", finish);
+        // Whether the update is still the current one is decided under the lock, in finishUpdate().
+        updaterObservation_ = deliverOnMain(request, weak, anyAnswer,
+                                            [](PreferencesManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                                                self.finishUpdate(r.get());
+                                            });
         updater_ = request;
     }
     request->fetch();

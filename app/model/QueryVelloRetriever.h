@@ -19,6 +19,8 @@ public:
     using Ptr = std::shared_ptr<QueryVelloRetriever>;
     using Items = std::shared_ptr<const std::vector<DentPtr>>;  // null: no items (not yet, or failed)
 
+    // The observable that carries its answer (the answer delivery looks for it).
+    static constexpr const char* AnswerKey = "items";
     // The application's became-active notification, which reloads from the start offset.
     static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
 

@@ -1,6 +1,7 @@
 #include "model/SearchTokensController.h"
 
 #include "base/Text.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/RequestHelpers.h"
 
@@ -37,13 +38,11 @@ std::vector<DeetSearchTokenPtr> SearchTokensController::tokensFromAnswer(const s
 void SearchTokensController::refreshCommonTokens() {
     if (!commonRetriever_) {
         commonRetriever_ = JSONVelloRetriever::withCommand("getcommontags");
-        std::weak_ptr<JSONVelloRetriever> weak = commonRetriever_;
-        commonObservation_ = commonRetriever_->observe("response", [this, weak] {
-            auto request = weak.lock();
-            if (!request) return;
-            auto tokens = tokensFromAnswer(request->response());
-            if (auto target = delegate()) target->receivedCommonTokens(std::move(tokens));
-        });
+        commonObservation_ = deliverOnAnswerQueue(commonRetriever_, this,
+                                                  [](SearchTokensController& self, const JSONVelloRetriever::Ptr& request) {
+                                                      auto tokens = tokensFromAnswer(request->response());
+                                                      if (auto target = self.delegate()) target->receivedCommonTokens(std::move(tokens));
+                                                  });
     }
     commonRetriever_->fetch();
 }
@@ -59,8 +58,9 @@ void SearchTokensController::setPrefix(std::optional<std::string> prefix) {
             std::lock_guard guard(lock_);
             tokensRetriever_ = request;
         }
-        const JSONVelloRetriever* current = request.get();
-        tokensObservation_ = request->observe("response", [this, current] { tokensAnswered(current); });
+        tokensObservation_ = deliverOnAnswerQueue(request, this, [](SearchTokensController& self, const JSONVelloRetriever::Ptr& r) {
+            self.tokensAnswered(r.get());
+        });
         request->fetch();
         return;
     }

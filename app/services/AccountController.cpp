@@ -4,6 +4,7 @@
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "services/MurvelMixpanel.h"
 #include "model/BackendCommands.h"
@@ -112,10 +113,8 @@ void AccountController::start(Command command, std::shared_ptr<StringVelloRetrie
         Pending& pending = slot(command);
         replaced = std::move(pending.observation);  // a replaced request's answer is ignored
         pending.request = request;
-        pending.observation = request->observe("response", [weak, weakRequest, command] {
-            auto self = weak.lock();
-            auto r = weakRequest.lock();
-            if (self && r) self->answered(command, r);
+        pending.observation = deliverOnAnswerQueue(request, weak, [command](AccountController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+            self.answered(command, r);
         });
     }
     replaced.cancel();

@@ -7,6 +7,7 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
 #include "model/BackendCommands.h"
 
@@ -130,19 +131,17 @@ void CIDURLProtocol::startLoading() {
     std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
     {
         std::lock_guard guard(lock_);
-        observation_ = retriever->observe("response", [weak] {
-            auto self = weak.lock();
-            if (!self) return;
+        observation_ = deliverOnAnswerQueue(retriever, weak, [](CIDURLProtocol& self, const std::shared_ptr<JSONVelloRetriever>&) {
             std::shared_ptr<JSONVelloRetriever> request;
             base::Subscription observation;
             {
-                std::lock_guard guard(self->lock_);
-                request = std::exchange(self->temporaryURLRetriever_, nullptr);
-                observation = std::move(self->observation_);
+                std::lock_guard guard(self.lock_);
+                request = std::exchange(self.temporaryURLRetriever_, nullptr);
+                observation = std::move(self.observation_);
             }
             if (!request) return;  // stopped meanwhile
             observation.cancel();
-            self->answered(request->response());
+            self.answered(request->response());
         });
         temporaryURLRetriever_ = retriever;
     }

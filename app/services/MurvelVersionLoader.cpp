@@ -3,6 +3,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
@@ -16,21 +17,16 @@ void MurvelVersionLoader::loadVersions(Completion completion) {
     clientName_ = bundle.infoString("CFBundleName");
     clientVersion_ = clientVersionText(bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
     auto request = BackendCommands::version();
-    std::weak_ptr<MurvelVersionLoader> weak = weak_from_this();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    observation_ = request->observe("response", [weak, weakRequest] {
-        auto r = weakRequest.lock();
-        auto answer = r ? r->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, answer] {
-            auto self = weak.lock();
-            if (!self || !self->versionRetriever_) return;
-            self->backendVersion_ = answer.value_or("(null)");
-            self->observation_.cancel();
-            self->versionRetriever_.reset();
-            auto done = std::exchange(self->completion_, nullptr);
-            if (done) done(self->clientName_, self->clientVersion_, self->backendVersion_);
+    // Any answer while a request is out ends the wait.
+    observation_ = deliverOnMain(
+        request, weak_from_this(), [](const MurvelVersionLoader& self) { return self.versionRetriever_ != nullptr; },
+        parseOff(&StringVelloRetriever::response), [](MurvelVersionLoader& self, const std::optional<std::string>& answer) {
+            self.backendVersion_ = answer.value_or("(null)");
+            self.observation_.cancel();
+            self.versionRetriever_.reset();
+            auto done = std::exchange(self.completion_, nullptr);
+            if (done) done(self.clientName_, self.clientVersion_, self.backendVersion_);
         });
-    });
     versionRetriever_ = request;
     request->fetch();
 }

@@ -16,6 +16,7 @@
 #include "base/Timer.h"
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/DataRetriever.h"
 #include "Vello/RequestHelpers.h"
 #include "Vello/Session.h"
@@ -178,7 +179,6 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
     challengeRetrieverCompletion_ = std::move(completion);
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     const void* key = request.get();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
     request->setErrorHandler([weak, key](long status, const base::Data& body) {
         if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
         base::DispatchQueue::main()->async([weak, key, status] {
@@ -186,28 +186,25 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
         });
         return true;
     });
-    challengeObservation_ = request->observe("response", [weak, weakRequest, key] {
-        auto r = weakRequest.lock();
-        std::optional<std::string> text = r ? r->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, key, text] {
-            auto self = weak.lock();
-            if (!self) return;
+    // finishChallenge() hands over only the answer of the challenge still asked for.
+    challengeObservation_ = deliverOnMain(
+        request, weak, anyAnswer, parseOff(&StringVelloRetriever::response),
+        [key](PinCodeInformationManager& self, const std::optional<std::string>& text) {
             if (!text) {
                 base::Log::info("[PinCodeInformationManager]:sendChallengeWithCompletion: response is wrong class: %s",
                                 "(null)");
-                self->finishChallenge(key, false, std::nullopt);
+                self.finishChallenge(key, false, std::nullopt);
                 return;
             }
             auto challenge = decodeChallenge(*text);
             if (!challenge) {
                 // Not a 32-byte challenge: nothing to answer, and nothing to conclude about the lock.
                 base::Log::warning("[PinCodeInformationManager]: the challenge is not 32 bytes of base64");
-                self->finishChallenge(key, false, std::nullopt);
+                self.finishChallenge(key, false, std::nullopt);
                 return;
             }
-            self->finishChallenge(key, true, std::move(challenge));
+            self.finishChallenge(key, true, std::move(challenge));
         });
-    });
     request->fetch();
 }
 
@@ -238,7 +235,6 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     }
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     const void* key = request.get();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
     request->setErrorHandler([weak, key](long status, const base::Data& body) {
         if (DataRetriever::isInvalidSession(status, body.toString())) return false;
         base::DispatchQueue::main()->async([weak, key, status] {
@@ -246,21 +242,17 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
         });
         return true;
     });
-    responseObservation_ = request->observe("response", [weak, weakRequest, key] {
-        auto r = weakRequest.lock();
-        std::optional<std::string> text = r ? r->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, key, text] {
-            auto self = weak.lock();
-            if (!self) return;
+    responseObservation_ = deliverOnMain(
+        request, weak, anyAnswer, parseOff(&StringVelloRetriever::response),
+        [key](PinCodeInformationManager& self, const std::optional<std::string>& text) {
             if (!text) {
                 base::Log::info("[PinCodeInformationManager]:sendResponse:withCompletion: response is wrong class: %s",
                                 "(null)");
-                self->finishResponse(key, false, false, false);
+                self.finishResponse(key, false, false, false);
                 return;
             }
-            self->finishResponse(key, true, *text == "true", true);
+            self.finishResponse(key, true, *text == "true", true);
         });
-    });
     request->fetch();
 }
 

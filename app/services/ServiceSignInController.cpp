@@ -21,6 +21,7 @@
 #include "services/SpotifyController.h"
 #include "services/TwitterController.h"
 #include "services/TwitterSignInClient.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/RequestHelpers.h"
 #include "Vello/Session.h"
 
@@ -107,17 +108,15 @@ void ServiceSignInController::reset() {
 
 void ServiceSignInController::reload() {
     auto request = BackendCommands::clientIdsAndScopes();
-    std::weak_ptr<JSONVelloRetriever> weak = request;
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
         replaced = std::move(clientAndScopeObservation_);
-        clientAndScopeObservation_ = request->observe("response", [this, weak] {
-            auto r = weak.lock();
-            if (!r) return;
+        // Read where it arrives; the clients are configured on the main thread, where sign-ins start (later()
+        // drops it when the sign-ins were reset meanwhile).
+        clientAndScopeObservation_ = deliverOnAnswerQueue(request, this, [](ServiceSignInController& self, const JSONVelloRetriever::Ptr& r) {
             auto answer = r->response();
-            // The clients are configured on the main thread, where sign-ins start.
-            later([this, answer] { setupSignInFromClientAndScope(answer); });
+            self.later([&self, answer] { self.setupSignInFromClientAndScope(answer); });
         });
         clientAndScopeRetriever_ = request;
     }

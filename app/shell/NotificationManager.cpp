@@ -16,6 +16,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ConstraintHelper.h"
 #include "shell/FloatingNotificationView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
@@ -184,17 +185,16 @@ void NotificationManager::getNotificationsWithCompletion(std::function<void(cons
     jsonRetriever_ = request;
     std::weak_ptr<NotificationManager> weak = weak_from_this();
     const std::uint64_t identity = ++fetchGeneration_;
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    fetchObservation_ = request->observe("response", [weak, weakRequest, identity] {
-        auto request = weakRequest.lock();
-        base::Array messages;
-        if (request) {
-            if (auto response = request->response(); response && response->isArray()) messages = response->array();
-        }
-        base::DispatchQueue::main()->async([weak, identity, messages] {
-            if (auto self = weak.lock()) self->finishFetch(identity, messages);
-        });
-    });
+    // finishFetch() takes the answer of the current fetch only.
+    fetchObservation_ = deliverOnMain(request, weak, anyAnswer, parseOff([](const JSONVelloRetriever& r) {
+                                          base::Array messages;
+                                          if (auto response = r.response(); response && response->isArray())
+                                              messages = response->array();
+                                          return messages;
+                                      }),
+                                      [identity](NotificationManager& self, const base::Array& messages) {
+                                          self.finishFetch(identity, messages);
+                                      });
     base::DispatchQueue::main()->asyncAfter(FetchTimeout, [weak, identity] {
         if (auto self = weak.lock()) self->finishFetch(identity, base::Array());
     });

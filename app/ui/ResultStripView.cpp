@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "views/Layer.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
@@ -48,15 +49,8 @@ void ResultStripView::fetchFromOffset(std::int64_t offset, std::int64_t count) {
     fetchInProgress_ = true;
     observation_ = {};
     auto request = makePageRequest(offset, count);
-    std::weak_ptr<ResultStripView> weak = std::static_pointer_cast<ResultStripView>(shared_from_this());
-    std::weak_ptr<FilterListVelloRetriever> weakRequest = request;
-    observation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto strip = weak.lock();
-            auto answered = weakRequest.lock();
-            if (strip && answered && answered == strip->pageRequest_) strip->pageAnswered(answered);
-        });
-    });
+    observation_ = deliverOnMain(request, std::static_pointer_cast<ResultStripView>(shared_from_this()),
+                                 &ResultStripView::pageRequest_, &ResultStripView::pageAnswered);
     pageRequest_ = request;
     request->fetch();
 }

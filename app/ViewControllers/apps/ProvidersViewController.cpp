@@ -8,6 +8,7 @@
 #include "services/ServiceSignInController.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/RightRevealButton.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "views/Button.h"
@@ -85,15 +86,10 @@ void ProvidersViewController::follow(std::shared_ptr<JSONVelloRetriever> retriev
     observation_.cancel();
     providersRetriever = std::move(retriever);
     if (!providersRetriever) return;
-    std::weak_ptr<ProvidersViewController> weak = std::static_pointer_cast<ProvidersViewController>(shared_from_this());
-    std::weak_ptr<JSONVelloRetriever> weakRequest = providersRetriever;
-    observation_ = providersRetriever->observe("response", [weak, weakRequest] {
-        auto request = weakRequest.lock();
-        auto answer = request ? request->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, answer] {
-            if (auto self = weak.lock()) self->providersArrived(answer);
-        });
-    });
+    // The followed request is fetched again to reload: each of its answers is taken.
+    observation_ = deliverOnMain(providersRetriever, std::static_pointer_cast<ProvidersViewController>(shared_from_this()),
+                                 anyAnswer, parseOff(&JSONVelloRetriever::response),
+                                 &ProvidersViewController::providersArrived);
 }
 
 void ProvidersViewController::reloadProviders() {

@@ -17,6 +17,7 @@
 #include "services/Base64Helper.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
@@ -94,17 +95,11 @@ void CollectionDataSource::loadSessions() {
         sessionsArrived(std::nullopt);
         return;
     }
-    std::weak_ptr<CollectionDataSource> weak = shared_from_this();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
     auto generation = loadGeneration_;
-    sessionObservation_ = request->observe("response", [weak, weakRequest, generation] {
-        auto r = weakRequest.lock();
-        std::optional<base::Value> answer = r ? r->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, generation, answer = std::move(answer)] {
-            auto self = weak.lock();
-            if (self && self->loadGeneration_ == generation) self->sessionsArrived(answer);
-        });
-    });
+    sessionObservation_ = deliverOnMain(
+        request, shared_from_this(),
+        [generation](const CollectionDataSource& self) { return self.loadGeneration_ == generation; },
+        parseOff(&JSONVelloRetriever::response), &CollectionDataSource::sessionsArrived);
     sessionRetriever_ = request;
     request->fetch();
 }
@@ -128,20 +123,19 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
     auto request = BackendCommands::queryDents(narrowedFilter(filter_, sessions, base::Clock::current().now()), PageSize,
                                                std::nullopt, 0);
     if (!request) return refreshPageArrived(nullptr, {}, {}, true);
-    std::weak_ptr<CollectionDataSource> weak = shared_from_this();
-    std::weak_ptr<QueryVelloRetriever> weakRequest = request;
     auto generation = refreshGeneration_;
-    refreshObservation_ = request->observe("items", [weak, weakRequest, generation, sessions = std::move(sessions)] {
-        auto r = weakRequest.lock();
-        if (!r) return;
-        bool failed = !r->items();
-        auto records = r->latestItems();
-        base::DispatchQueue::main()->async([weak, r, generation, sessions, records = std::move(records), failed]() mutable {
-            auto self = weak.lock();
-            if (self && self->refreshGeneration_ == generation && self->refreshing_)
-                self->refreshPageArrived(r, std::move(sessions), std::move(records), failed);
+    struct RefreshPage {
+        std::vector<DentPtr> records;
+        bool failed;
+    };
+    refreshObservation_ = deliverOnMain(
+        request, shared_from_this(),
+        [generation](const CollectionDataSource& self) { return self.refreshGeneration_ == generation && self.refreshing_; },
+        parseOff([](const QueryVelloRetriever& r) { return RefreshPage{r.latestItems(), !r.items()}; }),
+        [sessions = std::move(sessions)](CollectionDataSource& self, RefreshPage page,
+                                         const std::shared_ptr<QueryVelloRetriever>& r) {
+            self.refreshPageArrived(r, sessions, std::move(page.records), page.failed);
         });
-    });
     refreshRequest_ = request;
     request->fetch();
 }
@@ -179,19 +173,15 @@ void CollectionDataSource::loadRecordsFrom(std::int64_t offset) {
 }
 
 void CollectionDataSource::observePages(const std::shared_ptr<QueryVelloRetriever>& request) {
-    std::weak_ptr<CollectionDataSource> weak = shared_from_this();
-    std::weak_ptr<QueryVelloRetriever> weakRequest = request;
     auto generation = loadGeneration_;
-    pageObservation_ = request->observe("items", [weak, weakRequest, generation] {
-        auto r = weakRequest.lock();
-        if (!r) return;
-        auto records = r->latestItems();
-        auto at = r->currentOffset();
-        base::DispatchQueue::main()->async([weak, generation, records = std::move(records), at]() mutable {
-            auto self = weak.lock();
-            if (self && self->loadGeneration_ == generation) self->pageArrived(std::move(records), at);
-        });
-    });
+    struct Page {
+        std::vector<DentPtr> records;
+        std::uint64_t at;
+    };
+    pageObservation_ = deliverOnMain(
+        request, shared_from_this(), [generation](const CollectionDataSource& self) { return self.loadGeneration_ == generation; },
+        parseOff([](const QueryVelloRetriever& r) { return Page{r.latestItems(), r.currentOffset()}; }),
+        [](CollectionDataSource& self, Page page) { self.pageArrived(std::move(page.records), page.at); });
 }
 
 void CollectionDataSource::pageArrived(std::vector<DentPtr> records, std::uint64_t offset) {

@@ -8,6 +8,7 @@
 #include "model/BackendCommands.h"
 #include "services/PersistentDataCacheManager.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/viewers/MailMessageParser.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
@@ -160,17 +161,13 @@ void FeedContentAreaMailView::loadDent(const DentPtr& dent) {
                 self->showText();
                 return;
             }
-            std::weak_ptr<FeedContentAreaMailView> weak = self;
-            std::weak_ptr<JSONVelloRetriever> request = self->dentRetriever_;
-            self->dentObservation_ = self->dentRetriever_->observe("response", [weak, request] {
-                auto r = request.lock();
-                std::optional<base::Value> answer = r ? r->response() : std::nullopt;
-                // Parsed and prepared here, on the request's queue; kept and shown on the main queue.
-                std::optional<base::Data> body = answer ? preparedBodyOfAnswer(*answer) : std::nullopt;
-                base::DispatchQueue::main()->async([weak, body = std::move(body)] {
-                    if (auto area = weak.lock()) area->bodyArrived(body);
-                });
-            });
+            // Parsed and prepared on the request's queue; kept and shown on the main queue.
+            self->dentObservation_ = deliverOnMain(self->dentRetriever_, self, &FeedContentAreaMailView::dentRetriever_,
+                                                   parseOff([](const JSONVelloRetriever& r) {
+                                                       auto answer = r.response();
+                                                       return answer ? preparedBodyOfAnswer(*answer) : std::nullopt;
+                                                   }),
+                                                   &FeedContentAreaMailView::bodyArrived);
             self->dentRetriever_->fetch();
         });
 }

@@ -15,6 +15,7 @@
 #include "gfx/ImageCache.h"
 #include "model/BackendCommands.h"
 #include "model/DentFilter.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
@@ -384,14 +385,11 @@ void FeedItemData::reloadDent(Loaded completion) {
         });
         return;
     }
-    std::weak_ptr<FeedItemData> weak = shared_from_this();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    reload_->subscription = request->observe("response", [weak, weakRequest] {
-        auto r = weakRequest.lock();
-        std::optional<base::Value> answer = r ? r->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, answer = std::move(answer)] {
-            auto self = weak.lock();
-            if (!self) return;
+    // A reload cancels the one before; whatever answer arrives ends the wait.
+    reload_->subscription = deliverOnMain(
+        request, shared_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
+        [](FeedItemData& item, const std::optional<base::Value>& answer) {
+            auto self = item.shared_from_this();
             self->reload_->subscription.cancel();
             self->reload_->request = nullptr;
             const base::Array* list = answer ? answer->getArray() : nullptr;
@@ -400,7 +398,6 @@ void FeedItemData::reloadDent(Loaded completion) {
             }
             if (auto done = std::exchange(self->reload_->onLoaded, nullptr)) done(self, self->dent);
         });
-    });
     reload_->request = request;
     request->fetch();
 }

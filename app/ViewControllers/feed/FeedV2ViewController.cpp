@@ -28,6 +28,7 @@
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelWaitViewController.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloRetriever.h"
@@ -365,20 +366,14 @@ void FeedV2ViewController::updateTitle() {
     if (root) root->titleUpdateRequest();
     auto request = BackendCommands::queryCount(myFilter);
     if (!request) return;
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    countObservation_ = request->observe("response", [weak, weakRequest] {
-        auto r = weakRequest.lock();
-        std::optional<std::string> answer = r ? r->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, weakRequest, answer] {
-            auto s = weak.lock();
-            if (!s || s->countRetriever_ != weakRequest.lock()) return;
-            s->topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
-            if (auto root = WheelsMenuViewController::getSingletonInstance()) root->titleUpdateRequest();
-            s->countObservation_.cancel();
-            s->countRetriever_ = nullptr;
-        });
-    });
+    countObservation_ = deliverOnMain(request, self(), &FeedV2ViewController::countRetriever_,
+                                      parseOff(&StringVelloRetriever::response),
+                                      [](FeedV2ViewController& s, const std::optional<std::string>& answer) {
+                                          s.topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
+                                          if (auto root = WheelsMenuViewController::getSingletonInstance()) root->titleUpdateRequest();
+                                          s.countObservation_.cancel();
+                                          s.countRetriever_ = nullptr;
+                                      });
     countRetriever_ = request;
     request->fetch();
 }

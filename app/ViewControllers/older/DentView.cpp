@@ -17,6 +17,7 @@
 #include "net/URL.h"
 #include "services/CIDURLProtocol.h"
 #include "ui/DataURLAttachment.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
@@ -435,34 +436,32 @@ void DentView::expandText() {
     auto request = BackendCommands::queryRawDent(cardDentIdText(dent_));
     htmlRetriever_ = request;
     if (!request) return;
-    auto weak = weakSelf();
     DentPtr shown = dent_;
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    htmlObservation_ = request->observe("response", [weak, weakRequest, shown] {
-        auto r = weakRequest.lock();
-        std::optional<base::Value> answer = r ? r->response() : std::nullopt;
-        DentPtr record;
-        if (answer) {
-            const base::Dictionary* values = answer->getDictionary();
-            if (const base::Array* list = answer->getArray(); list && list->size() > 0) values = (*list)[0].getDictionary();
-            if (values) record = Dent::withDictionary(*values);
-        }
-        base::DispatchQueue::main()->async([weak, shown, record] {
-            auto self = weak.lock();
-            // An answer for a record the card no longer shows is dropped.
-            if (!self || self->dent_ != shown) return;
-            self->htmlObservation_.cancel();
-            self->htmlRetriever_.reset();
+    // An answer for a record the card no longer shows is dropped.
+    htmlObservation_ = deliverOnMain(
+        request, weakSelf(), [shown](const DentView& self) { return self.dent_ == shown; },
+        parseOff([](const JSONVelloRetriever& r) {
+            auto answer = r.response();
+            DentPtr record;
+            if (answer) {
+                const base::Dictionary* values = answer->getDictionary();
+                if (const base::Array* list = answer->getArray(); list && list->size() > 0) values = (*list)[0].getDictionary();
+                if (values) record = Dent::withDictionary(*values);
+            }
+            return record;
+        }),
+        [shown](DentView& self, const DentPtr& record) {
+            self.htmlObservation_.cancel();
+            self.htmlRetriever_.reset();
             // A failed request or one without a record leaves the card as it is.
             if (!record) return;
             auto body = expandedBody(*record);
             if (body.plainText) {
-                self->showPlainText(body.text, shown->category() == "mail");
+                self.showPlainText(body.text, shown->category() == "mail");
             } else {
-                self->showHtml(body.text, body.contentType);
+                self.showHtml(body.text, body.contentType);
             }
         });
-    });
     request->fetch();
 }
 

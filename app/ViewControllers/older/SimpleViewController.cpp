@@ -21,6 +21,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelRefreshControl.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/Storyboard.h"
@@ -255,17 +256,10 @@ void SimpleViewController::reload() {
         queryNowAnswered(std::nullopt);
         return;
     }
-    std::weak_ptr<SimpleViewController> weak = self();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
     auto generation = generation_;
-    querynowObservation_ = request->observe("response", [weak, weakRequest, generation] {
-        auto r = weakRequest.lock();
-        auto answer = r ? r->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, answer, generation] {
-            auto s = weak.lock();
-            if (s && s->generation_ == generation) s->queryNowAnswered(answer);
-        });
-    });
+    querynowObservation_ = deliverOnMain(
+        request, self(), [generation](const SimpleViewController& s) { return s.generation_ == generation; },
+        parseOff(&StringVelloRetriever::response), &SimpleViewController::queryNowAnswered);
     request->fetch();
 }
 
@@ -287,16 +281,8 @@ void SimpleViewController::loadDents() {
         return;
     }
     request->setInitialOffset(queryOffset_);
-    std::weak_ptr<SimpleViewController> weak = self();
-    std::weak_ptr<QueryVelloRetriever> weakRequest = request;
-    itemsObservation_ = request->observe("items", [weak, weakRequest] {
-        auto r = weakRequest.lock();
-        auto items = r ? r->items() : nullptr;
-        base::DispatchQueue::main()->async([weak, weakRequest, items] {
-            auto s = weak.lock();
-            if (s && s->retriever_ == weakRequest.lock()) s->dentsArrived(items);
-        });
-    });
+    itemsObservation_ = deliverOnMain(request, self(), &SimpleViewController::retriever_,
+                                      parseOff(&QueryVelloRetriever::items), &SimpleViewController::dentsArrived);
     request->fetch();
 }
 
@@ -360,16 +346,8 @@ void SimpleViewController::loadPhotos() {
         photosView_->reloadData();
         return;
     }
-    std::weak_ptr<SimpleViewController> weak = self();
-    std::weak_ptr<QueryVelloRetriever> weakRequest = request;
-    photosObservation_ = request->observe("items", [weak, weakRequest] {
-        auto r = weakRequest.lock();
-        auto items = r ? r->items() : nullptr;
-        base::DispatchQueue::main()->async([weak, weakRequest, items] {
-            auto s = weak.lock();
-            if (s && s->photosRetriever_ == weakRequest.lock()) s->photosArrived(items);
-        });
-    });
+    photosObservation_ = deliverOnMain(request, self(), &SimpleViewController::photosRetriever_,
+                                       parseOff(&QueryVelloRetriever::items), &SimpleViewController::photosArrived);
     request->fetch();
 }
 

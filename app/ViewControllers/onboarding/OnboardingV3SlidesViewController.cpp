@@ -15,6 +15,7 @@
 #include "shell/NotificationManager.h"
 #include "shell/ShellIcons.h"
 #include "ui/HintBoxView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
@@ -216,11 +217,11 @@ void OnboardingSlidesDoneViewController::checkForContent() {
     }
     itemsObservation_ = {};
     retriever = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, EnoughRecords, std::nullopt, 0);
-    itemsObservation_ = retriever->observe("items", [weak] {
-        base::DispatchQueue::main()->async([weak] {
-            if (auto me = weak.lock()) me->itemsArrived();
-        });
-    });
+    // itemsArrived() reads the page from the request it still holds.
+    itemsObservation_ = deliverOnMain(retriever, weak, anyAnswer,
+                                      [](OnboardingSlidesDoneViewController& me, const QueryVelloRetriever::Ptr&) {
+                                          me.itemsArrived();
+                                      });
     retriever->fetch();
 }
 

@@ -11,6 +11,7 @@
 #include "ViewControllers/people/PeopleViewController.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 namespace {
@@ -202,18 +203,13 @@ void MergeContactViewController::mergeButtonPressed() {
         });
         return;
     }
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    mergeObservation_ = request->observe("response", [weak, weakRequest] {
-        auto answered = weakRequest.lock();
-        auto response = answered ? answered->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, weakRequest, response] {
-            auto s = weak.lock();
-            if (!s || s->mergeRetriever_ != weakRequest.lock()) return;
-            s->mergeObservation_ = {};
-            s->mergeRetriever_.reset();
-            s->finishWithResponse(response);
-        });
-    });
+    mergeObservation_ = deliverOnMain(request, weak, &MergeContactViewController::mergeRetriever_,
+                                      parseOff(&StringVelloRetriever::response),
+                                      [](MergeContactViewController& s, const std::optional<std::string>& response) {
+                                          s.mergeObservation_ = {};
+                                          s.mergeRetriever_.reset();
+                                          s.finishWithResponse(response);
+                                      });
     mergeRetriever_ = request;
     request->fetch();
 }

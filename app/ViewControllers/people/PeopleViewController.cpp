@@ -15,6 +15,7 @@
 #include "ui/AlphaScrubView.h"
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelReloadView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "ui/AnimatedPeopleLoadingView.h"
 #include "ViewControllers/people/MergeContactViewController.h"
@@ -334,16 +335,8 @@ void PeopleViewController::fetchPeopleFromOffset(std::int64_t offset, std::int64
     setWaiting(true);
     dataObservation_ = {};
     auto request = PeopleVelloRetriever::withDataOffset(offset, count, sortOrder_, myFilter);
-    std::weak_ptr<PeopleViewController> weak = self();
-    std::weak_ptr<PeopleVelloRetriever> weakRequest = request;
-    dataObservation_ = request->observe("response", [weak, weakRequest] {
-        // The answer is read where it arrives; everything else happens on the main queue.
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto s = weak.lock();
-            auto answered = weakRequest.lock();
-            if (s && answered && answered == s->peopleDataRetriever_) s->pageAnswered(answered);
-        });
-    });
+    dataObservation_ = deliverOnMain(request, self(), &PeopleViewController::peopleDataRetriever_,
+                                     &PeopleViewController::pageAnswered);
     peopleDataRetriever_ = request;
     request->fetch();
 }
@@ -403,15 +396,8 @@ void PeopleViewController::fetchPeopleIndex() {
     setWaiting(true);
     indexObservation_ = {};
     auto request = PeopleVelloRetriever::withIndexFilter(myFilter);
-    std::weak_ptr<PeopleViewController> weak = self();
-    std::weak_ptr<PeopleVelloRetriever> weakRequest = request;
-    indexObservation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto s = weak.lock();
-            auto answered = weakRequest.lock();
-            if (s && answered && answered == s->peopleIndexRetriever_) s->indexAnswered(answered);
-        });
-    });
+    indexObservation_ = deliverOnMain(request, self(), &PeopleViewController::peopleIndexRetriever_,
+                                      &PeopleViewController::indexAnswered);
     peopleIndexRetriever_ = request;
     request->fetch();
 }

@@ -14,6 +14,7 @@
 #include "ui/KeyboardChange.h"
 #include "ui/TokensView.h"
 #include "ui/UnderConstructionView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/tags/TagEntry.h"
@@ -359,22 +360,22 @@ void PinmarksCreateViewController::create() {
     if (!request) return;  // without a name nothing is sent
     std::weak_ptr<PinmarksCreateViewController> weak = self();
     createRetriever_ = request;
-    createObservation_ = observeTextAnswer(request, [weak](const std::shared_ptr<StringVelloRetriever>& r, std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s || s->createRetriever_ != r) return;
-        s->createObservation_.cancel();
-        s->createRetriever_.reset();
+    createObservation_ = deliverOnMain(request, weak, &PinmarksCreateViewController::createRetriever_,
+                                       [weak](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
+        s.createObservation_.cancel();
+        s.createRetriever_.reset();
         if (!answer) return;  // failed: the editor stays with its input
         // A picture chosen while creating follows in a save of the new pinmark, so that it is not lost.
         std::string identity = base::trim(*answer);
         bool numeric = !identity.empty() && std::all_of(identity.begin(), identity.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (s->updatedImage_ && numeric) {
-            s->sendPicture(identity, [weak] {
+        if (s.updatedImage_ && numeric) {
+            s.sendPicture(identity, [weak] {
                 if (auto again = weak.lock()) again->closeEditor(true);
             });
             return;
         }
-        s->closeEditor(true);
+        s.closeEditor(true);
     });
     request->fetch();
 }
@@ -389,7 +390,8 @@ void PinmarksCreateViewController::sendPicture(const std::string& identity, std:
                        : nullptr;
     if (!request) return done();
     pictureRetriever_ = request;
-    pictureObservation_ = observeTextAnswer(request, [done](const std::shared_ptr<StringVelloRetriever>&, std::optional<std::string>) { done(); });
+    pictureObservation_ = deliverOnMain(request, self(), firstAnswer,
+                                        [done](PinmarksCreateViewController&, const std::shared_ptr<StringVelloRetriever>&) { done(); });
     request->fetch();
 }
 
@@ -399,13 +401,13 @@ void PinmarksCreateViewController::save() {
     if (!request) return;  // a pinmark without id cannot be saved
     std::weak_ptr<PinmarksCreateViewController> weak = self();
     updateRetriever_ = request;
-    updateObservation_ = observeTextAnswer(request, [weak](const std::shared_ptr<StringVelloRetriever>& r, std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s || s->updateRetriever_ != r) return;
-        s->updateObservation_.cancel();
-        s->updateRetriever_.reset();
-        if (answer) s->closeEditor(false);
-    });
+    updateObservation_ = deliverOnMain(request, weak, &PinmarksCreateViewController::updateRetriever_,
+                                       [](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+                                           auto answer = r->response();
+                                           s.updateObservation_.cancel();
+                                           s.updateRetriever_.reset();
+                                           if (answer) s.closeEditor(false);
+                                       });
     request->fetch();
 }
 

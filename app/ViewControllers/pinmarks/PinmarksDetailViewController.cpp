@@ -13,6 +13,7 @@
 #include "ui/AlertController.h"
 #include "ui/TokensView.h"
 #include "ui/UnderConstructionView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
@@ -162,30 +163,27 @@ void PinmarksDetailViewController::viewDidLoad() {
     displayPinmark();
     auto request = BackendCommands::getAllProviderTypesWithoutSession();
     if (request) {
-        std::weak_ptr<PinmarksDetailViewController> weak = self();
-        std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-        providerTypesObservation_ = request->observe("response", [weak, weakRequest] {
-            auto r = weakRequest.lock();
-            if (!r) return;
-            std::map<std::string, ProviderTypePtr> known;
-            auto answer = r->response();
-            if (const base::Array* array = answer ? answer->getArray() : nullptr) {
-                for (const auto& entry : *array) {
-                    const base::Dictionary* d = entry.getDictionary();
-                    if (!d) continue;
-                    auto type = ProviderType::withDictionary(*d);
-                    if (type->displayName()) known[type->values().get("id").stringValue()] = type;
+        providerTypesObservation_ = deliverOnMain(
+            request, self(), &PinmarksDetailViewController::providerTypesRetriever_,
+            parseOff([](const JSONVelloRetriever& r) {
+                std::map<std::string, ProviderTypePtr> known;
+                auto answer = r.response();
+                if (const base::Array* array = answer ? answer->getArray() : nullptr) {
+                    for (const auto& entry : *array) {
+                        const base::Dictionary* d = entry.getDictionary();
+                        if (!d) continue;
+                        auto type = ProviderType::withDictionary(*d);
+                        if (type->displayName()) known[type->values().get("id").stringValue()] = type;
+                    }
                 }
-            }
-            base::DispatchQueue::main()->async([weak, weakRequest, known = std::move(known)]() mutable {
-                auto s = weak.lock();
-                if (!s || s->providerTypesRetriever_ != weakRequest.lock()) return;
-                s->providerTypes_ = std::move(known);
-                s->providerTypesObservation_.cancel();
-                s->providerTypesRetriever_.reset();
-                s->reloadProviderTypes();
+                return known;
+            }),
+            [](PinmarksDetailViewController& s, std::map<std::string, ProviderTypePtr> known) {
+                s.providerTypes_ = std::move(known);
+                s.providerTypesObservation_.cancel();
+                s.providerTypesRetriever_.reset();
+                s.reloadProviderTypes();
             });
-        });
         providerTypesRetriever_ = request;
         request->fetch();
     }
@@ -198,24 +196,17 @@ void PinmarksDetailViewController::viewWillAppear(bool animated) {
     auto request = pinmark_ ? BackendCommands::getPinmarkInfo(pinmark_->values().get("id").stringValue()) : nullptr;
     pinmarkRetriever_ = request;
     if (!request) return;  // a pinmark without id cannot be refreshed: the one handed over stays
-    std::weak_ptr<PinmarksDetailViewController> weak = self();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    pinmarkObservation_ = request->observe("response", [weak, weakRequest] {
-        auto r = weakRequest.lock();
-        if (!r) return;
-        auto answer = r->response();
-        base::DispatchQueue::main()->async([weak, weakRequest, answer] {
-            auto s = weak.lock();
-            if (!s || s->pinmarkRetriever_ != weakRequest.lock()) return;
-            s->pinmarkObservation_.cancel();
-            s->pinmarkRetriever_.reset();
-            const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
-            if (!d) return;
-            s->pinmark_ = Pinmark::withDictionary(*d);
-            s->editButton_->setEnabled(true);
-            s->displayPinmark();
-        });
-    });
+    pinmarkObservation_ = deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkRetriever_,
+                                        parseOff(&JSONVelloRetriever::response),
+                                        [](PinmarksDetailViewController& s, const std::optional<base::Value>& answer) {
+                                            s.pinmarkObservation_.cancel();
+                                            s.pinmarkRetriever_.reset();
+                                            const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
+                                            if (!d) return;
+                                            s.pinmark_ = Pinmark::withDictionary(*d);
+                                            s.editButton_->setEnabled(true);
+                                            s.displayPinmark();
+                                        });
     request->fetch();
 }
 
@@ -351,15 +342,14 @@ void PinmarksDetailViewController::deletePinmark(bool withDeets) {
     if (pinmarkDeleter_ || !pinmark_) return;
     auto request = BackendCommands::deletePinmark(pinmark_->values().get("id").stringValue(), withDeets);
     if (!request) return;  // no id: nothing can be deleted
-    std::weak_ptr<PinmarksDetailViewController> weak = self();
     pinmarkDeleter_ = request;
-    deleterObservation_ = observeTextAnswer(request, [weak](const std::shared_ptr<StringVelloRetriever>& r, std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s || s->pinmarkDeleter_ != r) return;
-        s->deleterObservation_.cancel();
-        s->pinmarkDeleter_.reset();
-        if (answer) s->dismiss(true);
-    });
+    deleterObservation_ = deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkDeleter_,
+                                        [](PinmarksDetailViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+                                            auto answer = r->response();
+                                            s.deleterObservation_.cancel();
+                                            s.pinmarkDeleter_.reset();
+                                            if (answer) s.dismiss(true);
+                                        });
     request->fetch();
 }
 

@@ -5,6 +5,7 @@
 #include "model/HTMLColor.h"
 #include "shell/RightRevealButton.h"
 #include "ui/UnderConstructionView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
@@ -143,22 +144,15 @@ void PinmarksListViewController::fetch() {
     auto request = BackendCommands::getPinmarks();
     if (!request) return;
     pinmarksObservation_.cancel();
-    std::weak_ptr<PinmarksListViewController> weak = self();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    pinmarksObservation_ = request->observe("response", [weak, weakRequest] {
-        auto r = weakRequest.lock();
-        if (!r) return;
-        auto answer = r->response();
-        base::DispatchQueue::global()->async([weak, weakRequest, answer] {
-            const base::Array* array = answer ? answer->getArray() : nullptr;
-            auto list = array ? Pinmark::pinmarksFromArray(*array) : std::vector<PinmarkPtr>{};
-            base::DispatchQueue::main()->async([weak, weakRequest, list = std::move(list)]() mutable {
-                auto s = weak.lock();
-                if (!s || !weakRequest.lock() || s->pinmarksRetriever_ != weakRequest.lock()) return;
-                s->showList(std::move(list));
-            });
-        });
-    });
+    pinmarksObservation_ = deliverOnMain(request, self(), &PinmarksListViewController::pinmarksRetriever_,
+                                         parseOff([](const JSONVelloRetriever& r) {
+                                             auto answer = r.response();
+                                             const base::Array* array = answer ? answer->getArray() : nullptr;
+                                             return array ? Pinmark::pinmarksFromArray(*array) : std::vector<PinmarkPtr>{};
+                                         }, base::DispatchQueue::global()),
+                                         [](PinmarksListViewController& s, std::vector<PinmarkPtr> list) {
+                                             s.showList(std::move(list));
+                                         });
     pinmarksRetriever_ = request;
     request->fetch();
 }

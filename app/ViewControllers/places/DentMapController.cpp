@@ -10,10 +10,14 @@
 #include "views/Button.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
 namespace {
+
+// A change of place is taken when the backend answers it at all.
+bool locationAccepted(const StringVelloRetriever& request) { return request.response().has_value(); }
 
 // A record on the map: its coordinate is the record's.
 class DentAnnotation : public views::MapAnnotation {
@@ -177,19 +181,12 @@ void DentMapController::sendRemove(Coordinate coordinate, std::function<void(boo
         if (then) then(false);
         return;
     }
-    std::weak_ptr<DentMapController> weak = shared_from_this();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    removeObservation_ = request->observe("response", [weak, weakRequest, then] {
-        auto answered = weakRequest.lock();
-        bool accepted = answered && answered->response().has_value();
-        base::DispatchQueue::main()->async([weak, weakRequest, then, accepted] {
-            auto controller = weak.lock();
-            if (!controller || weakRequest.lock() != controller->removeLocationRetriever_) return;
-            controller->removeObservation_ = {};
-            controller->removeLocationRetriever_.reset();
-            if (then) then(accepted);
-        });
-    });
+    removeObservation_ = deliverOnMain(request, shared_from_this(), &DentMapController::removeLocationRetriever_,
+                                       parseOff(locationAccepted), [then](DentMapController& controller, bool accepted) {
+                                           controller.removeObservation_ = {};
+                                           controller.removeLocationRetriever_.reset();
+                                           if (then) then(accepted);
+                                       });
     removeLocationRetriever_ = request;
     request->fetch();
 }
@@ -200,21 +197,14 @@ void DentMapController::sendAdd(Coordinate coordinate) {
     if (!request) return;
     request->setUserInfo(base::Dictionary{
         {"location", base::Dictionary{{"longitude", coordinate.longitude}, {"latitude", coordinate.latitude}}}});
-    std::weak_ptr<DentMapController> weak = shared_from_this();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
     DentPtr dent = dent_;
-    addObservation_ = request->observe("response", [weak, weakRequest, dent, coordinate] {
-        auto answered = weakRequest.lock();
-        bool accepted = answered && answered->response().has_value();
-        base::DispatchQueue::main()->async([weak, weakRequest, dent, coordinate, accepted] {
-            auto controller = weak.lock();
-            if (!controller || weakRequest.lock() != controller->addLocationRetriever_) return;
-            controller->addObservation_ = {};
-            controller->addLocationRetriever_.reset();
-            // The place changes here only once the backend has taken it.
-            if (accepted) dent->setCoordinate(coordinate);
-        });
-    });
+    addObservation_ = deliverOnMain(request, shared_from_this(), &DentMapController::addLocationRetriever_,
+                                    parseOff(locationAccepted), [dent, coordinate](DentMapController& controller, bool accepted) {
+                                        controller.addObservation_ = {};
+                                        controller.addLocationRetriever_.reset();
+                                        // The place changes here only once the backend has taken it.
+                                        if (accepted) dent->setCoordinate(coordinate);
+                                    });
     addLocationRetriever_ = request;
     request->fetch();
 }

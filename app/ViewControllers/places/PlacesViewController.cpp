@@ -16,6 +16,7 @@
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/VelloLogger.h"
 #include "ViewControllers/places/ClusterAnnotationView.h"
 #include "views/ImageView.h"
@@ -197,22 +198,15 @@ void PlacesViewController::fetchClusters() {
     placesObservation_ = {};
     auto request = JSONVelloRetriever::withCommand(
         "querygeoclusters", clusterArguments(region, myFilter, placesView_->bounds().size));
-    std::weak_ptr<PlacesViewController> weak = self();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    placesObservation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto controller = weak.lock();
-            auto answered = weakRequest.lock();
-            // An answer to a request that was replaced, or given up when the view went away, is ignored.
-            if (!controller || !answered || answered != controller->placesRetriever_) return;
-            controller->placesObservation_ = {};
-            controller->placesRetriever_.reset();
-            controller->receiveClusters(answered->response());
-            controller->setWaiting(false);
-            if (auto* host = controller->primaryHost()) host->setWaiting(false);
-            CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
-        });
-    });
+    placesObservation_ = deliverOnMain(request, self(), &PlacesViewController::placesRetriever_,
+                                       [](PlacesViewController& controller, const JSONVelloRetriever::Ptr& answered) {
+                                           controller.placesObservation_ = {};
+                                           controller.placesRetriever_.reset();
+                                           controller.receiveClusters(answered->response());
+                                           controller.setWaiting(false);
+                                           if (auto* host = controller.primaryHost()) host->setWaiting(false);
+                                           CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
+                                       });
     placesRetriever_ = request;
     request->fetch();
 }
@@ -241,21 +235,16 @@ void PlacesViewController::fetchArea() {
     auto request = JSONVelloRetriever::withCommand(
         "queryarea", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
     std::weak_ptr<PlacesViewController> weak = self();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    areaObservation_ = request->observe("response", [weak, weakRequest] {
-        auto answered = weakRequest.lock();
-        auto answer = answered ? answered->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, weakRequest, answer] {
-            auto controller = weak.lock();
-            if (!controller || weakRequest.lock() != controller->areaRetriever_ || !controller->areaRetriever_) return;
-            controller->areaObservation_ = {};
-            controller->areaRetriever_.reset();
-            if (auto region = regionForArea(answer)) controller->placesView_->setRegion(*region, true);
-            base::DispatchQueue::main()->async([weak] {
-                if (auto controller = weak.lock()) controller->fetchClusters();
-            });
-        });
-    });
+    areaObservation_ = deliverOnMain(request, weak, &PlacesViewController::areaRetriever_,
+                                     parseOff(&JSONVelloRetriever::response),
+                                     [weak](PlacesViewController& controller, const std::optional<base::Value>& answer) {
+                                         controller.areaObservation_ = {};
+                                         controller.areaRetriever_.reset();
+                                         if (auto region = regionForArea(answer)) controller.placesView_->setRegion(*region, true);
+                                         base::DispatchQueue::main()->async([weak] {
+                                             if (auto controller = weak.lock()) controller->fetchClusters();
+                                         });
+                                     });
     areaRetriever_ = request;
     request->fetch();
 }

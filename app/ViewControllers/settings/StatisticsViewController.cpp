@@ -7,6 +7,7 @@
 #include "ui/MurvelActivityIndicator.h"
 #include "Providers/ProvidersManager.h"
 #include "ui/ObjectStorageImageView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "ViewControllers/settings/StorageIndicatorView.h"
@@ -115,18 +116,14 @@ void StatisticsViewController::viewDidLoad() {
     activityIndicator->startAnimating();
     statisticsRetriever = JSONVelloRetriever::withCommand("getstatistics");
     std::weak_ptr<StatisticsViewController> weak = self;
-    std::weak_ptr<JSONVelloRetriever> weakRequest = statisticsRetriever;
-    observation_ = statisticsRetriever->observe("response", [weak, weakRequest] {
-        auto request = weakRequest.lock();
-        auto answer = request ? request->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, answer] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->statisticsRows.clear();
-            if (answer && answer->isArray()) self->statisticsRows.assign(answer->array().begin(), answer->array().end());
-            self->refresh();
-        });
-    });
+    // The one request of the screen: each of its answers is shown.
+    observation_ = deliverOnMain(statisticsRetriever, weak, anyAnswer, parseOff(&JSONVelloRetriever::response),
+                                 [](StatisticsViewController& self, const std::optional<base::Value>& answer) {
+                                     self.statisticsRows.clear();
+                                     if (answer && answer->isArray())
+                                         self.statisticsRows.assign(answer->array().begin(), answer->array().end());
+                                     self.refresh();
+                                 });
     statisticsRetriever->fetch();
     // The rows show the services' own pictures once the registry knows the kinds of source.
     auto& registry = ProvidersManager::getSingletonInstance();

@@ -6,6 +6,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "views/Label.h"
 
@@ -60,24 +61,18 @@ void StorageIndicatorView::loadStorageData(std::function<void(const base::Dictio
     completion_ = std::move(completion);
     observation_.cancel();
     retriever_ = JSONVelloRetriever::withCommand("storage");
-    std::weak_ptr<StorageIndicatorView> weak = std::static_pointer_cast<StorageIndicatorView>(shared_from_this());
-    std::weak_ptr<JSONVelloRetriever> weakRequest = retriever_;
-    observation_ = retriever_->observe("response", [weak, weakRequest] {
-        auto request = weakRequest.lock();
-        auto answer = request ? request->response() : std::nullopt;
-        base::DispatchQueue::main()->async([weak, request, answer] {
-            auto self = weak.lock();
-            if (!self || self->retriever_ != request) return;
+    observation_ = deliverOnMain(
+        retriever_, std::static_pointer_cast<StorageIndicatorView>(shared_from_this()), &StorageIndicatorView::retriever_,
+        parseOff(&JSONVelloRetriever::response), [](StorageIndicatorView& self, const std::optional<base::Value>& answer) {
             if (answer && answer->isDictionary()) {
-                if (self->completion_) self->completion_(answer->dictionary());
+                if (self.completion_) self.completion_(answer->dictionary());
             } else {
                 base::Log::warning("Warning: Bad class in response to 'storage' from backend (%s)",
                                    answer ? base::Json::write(*answer).value_or("?").c_str() : "(null)");
             }
-            self->observation_.cancel();
-            self->retriever_.reset();
+            self.observation_.cancel();
+            self.retriever_.reset();
         });
-    });
     retriever_->fetch();
 }
 

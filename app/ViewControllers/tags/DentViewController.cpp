@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "model/HTMLColor.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
@@ -162,20 +163,13 @@ void DentViewController::loadDent(DentPtr dent) {
     dentObservation_.cancel();
     dentRetriever_ = dent ? BackendCommands::queryRawDent(dent->dentId().stringValue()) : nullptr;
     if (!dentRetriever_) return;
-    std::weak_ptr<DentViewController> weak = std::static_pointer_cast<DentViewController>(shared_from_this());
-    std::weak_ptr<JSONVelloRetriever> weakRequest = dentRetriever_;
-    dentObservation_ = dentRetriever_->observe("response", [weak, weakRequest] {
-        auto request = weakRequest.lock();
-        if (!request) return;
-        auto answer = request->response();
-        base::DispatchQueue::main()->async([weak, weakRequest, answer] {
-            auto s = weak.lock();
-            if (!s || s->dentRetriever_ != weakRequest.lock()) return;
-            const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
-            if (!d) return;
-            s->requestImage(Dent::withDictionary(*d));
-        });
-    });
+    dentObservation_ = deliverOnMain(dentRetriever_, std::static_pointer_cast<DentViewController>(shared_from_this()),
+                                     &DentViewController::dentRetriever_, parseOff(&JSONVelloRetriever::response),
+                                     [](DentViewController& s, const std::optional<base::Value>& answer) {
+                                         const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
+                                         if (!d) return;
+                                         s.requestImage(Dent::withDictionary(*d));
+                                     });
     dentRetriever_->fetch();
 }
 

@@ -10,6 +10,7 @@
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
 #include "ui/TokensView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/shared/SelectedDentsSource.h"
 #include "ViewControllers/tags/TagEditorPlace.h"
@@ -169,17 +170,16 @@ void EditMultiTagsViewController::addTokenToDent(const SearchTokenPtr& token, co
     request->setUserInfo(base::Dictionary{{"deetType", *deet->deetType()},
                                           {"value", *deet->value()},
                                           {"displayValue", deet->displayValue().value_or(*deet->value())}});
-    std::weak_ptr<EditMultiTagsViewController> weak = self();
     // The record travels with its request; the user data carries the texts.
-    auto observation = observeTextAnswer(request, [weak, dent](const std::shared_ptr<StringVelloRetriever>& r, std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s) return;
+    auto observation = deliverOnMain(request, self(), firstAnswer,
+                                     [dent](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
         const auto& info = r->userInfo();
         if (answer && info) {
             dent->addSearchTokenWithDeetType(userText(info, "deetType"), userText(info, "value"),
                                              userText(info, "displayValue"));
         }
-        s->tagAnswered(r, answer.has_value());
+        s.tagAnswered(r, answer.has_value());
     });
     addTokenRetrievers_.push_back({request, std::move(observation)});
     request->fetch();
@@ -239,15 +239,14 @@ void EditMultiTagsViewController::addLocationToDent(const DentPtr& dent, double 
     // The old place goes first; the new one follows once the backend has accepted the removal.
     auto request = BackendCommands::removeLocationFromDent(dent->dentId().stringValue(), old.latitude, old.longitude);
     if (!request) return;
-    std::weak_ptr<EditMultiTagsViewController> weak = self();
-    auto observation = observeTextAnswer(request, [weak, dent, coordinate](const std::shared_ptr<StringVelloRetriever>& r,
-                                                                            std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s) return;
-        bool current = s->takePending(s->removeLocationRetrievers_, r);
-        if (answer) return s->sendLocation(dent, coordinate);
+    auto observation = deliverOnMain(request, self(), firstAnswer,
+                                     [dent, coordinate](EditMultiTagsViewController& s,
+                                                        const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
+        bool current = s.takePending(s.removeLocationRetrievers_, r);
+        if (answer) return s.sendLocation(dent, coordinate);
         // Not removed: the record keeps its place, and the batch may be complete now.
-        if (current) s->locationAnswered(nullptr, false);
+        if (current) s.locationAnswered(nullptr, false);
     });
     removeLocationRetrievers_.push_back({request, std::move(observation)});
     request->fetch();
@@ -257,13 +256,12 @@ void EditMultiTagsViewController::sendLocation(const DentPtr& dent, Coordinate c
     auto request = BackendCommands::addLocationToDent(dent->dentId().stringValue(), coordinate.latitude, coordinate.longitude);
     if (!request) return;
     request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude}, {"latitude", coordinate.latitude}}}});
-    std::weak_ptr<EditMultiTagsViewController> weak = self();
-    auto observation = observeTextAnswer(request, [weak, dent, coordinate](const std::shared_ptr<StringVelloRetriever>& r,
-                                                                            std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s) return;
+    auto observation = deliverOnMain(request, self(), firstAnswer,
+                                     [dent, coordinate](EditMultiTagsViewController& s,
+                                                        const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
         if (answer) dent->setCoordinate(coordinate);
-        s->locationAnswered(r, answer.has_value());
+        s.locationAnswered(r, answer.has_value());
     });
     addLocationRetrievers_.push_back({request, std::move(observation)});
     request->fetch();

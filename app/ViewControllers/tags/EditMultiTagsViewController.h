@@ -15,6 +15,7 @@
 #include "model/Coordinate.h"
 #include "model/Dent.h"
 #include "model/DentsSelection.h"
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/tags/TagEntry.h"
 #include "views/ViewController.h"
 
@@ -71,10 +72,7 @@ public:
     static std::string locationNoticeText(std::size_t count);
 
 private:
-    struct Pending {
-        std::shared_ptr<StringVelloRetriever> request;
-        base::Subscription observation;
-    };
+    using Pending = RequestSlot<StringVelloRetriever>;
     std::shared_ptr<EditMultiTagsViewController> self();
     void tagAnswered(const std::shared_ptr<StringVelloRetriever>& request, bool accepted);
     void locationAnswered(const std::shared_ptr<StringVelloRetriever>& request, bool accepted);

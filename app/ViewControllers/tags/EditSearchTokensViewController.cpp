@@ -13,6 +13,7 @@
 #include "ui/AlertController.h"
 #include "ui/KeyboardChange.h"
 #include "ui/TokensView.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/tags/TagEditorPlace.h"
 #include "views/AppNotification.h"
@@ -186,19 +187,18 @@ void EditSearchTokensViewController::sendTag(const DeetSearchTokenPtr& token) {
     request->setUserInfo(base::Dictionary{{"deetType", *token->deetType()},
                                           {"value", *token->value()},
                                           {"displayValue", token->displayValue().value_or(*token->value())}});
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
     addTag_.request = request;
-    addTag_.observation = observeTextAnswer(request, [weak](const std::shared_ptr<StringVelloRetriever>& r, std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s || s->addTag_.request != r) return;
-        s->addTag_.reset();
+    addTag_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::addTag_,
+                                        [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
+        s.addTag_.reset();
         // Only a tag the backend accepted is shown as the record's.
         const auto& info = r->userInfo();
-        if (!answer || !info || !s->dent()) return;
-        s->dent()->addSearchTokenWithDeetType(userText(info, "deetType"),
-                                              userText(info, "value"),
-                                              userText(info, "displayValue"));
-        s->refreshTokens();
+        if (!answer || !info || !s.dent()) return;
+        s.dent()->addSearchTokenWithDeetType(userText(info, "deetType"),
+                                             userText(info, "value"),
+                                             userText(info, "displayValue"));
+        s.refreshTokens();
     });
     request->fetch();
 }
@@ -221,17 +221,16 @@ void EditSearchTokensViewController::sendRemoval(const DeetSearchTokenPtr& token
     auto request = BackendCommands::removeTagFromDent(dent()->dentId().stringValue(), *token->deetType(), *token->value());
     if (!request) return;
     request->setUserInfo(base::Dictionary{{"deetType", *token->deetType()}, {"value", *token->value()}});
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
     removeTag_.request = request;
-    removeTag_.observation = observeTextAnswer(request, [weak](const std::shared_ptr<StringVelloRetriever>& r, std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s || s->removeTag_.request != r) return;
-        s->removeTag_.reset();
+    removeTag_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::removeTag_,
+                                           [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
+        s.removeTag_.reset();
         const auto& info = r->userInfo();
-        if (!answer || !info || !s->dent()) return;
-        s->dent()->removeSearchTokenWithDeetType(userText(info, "deetType"),
-                                                 userText(info, "value"));
-        s->refreshTokens();
+        if (!answer || !info || !s.dent()) return;
+        s.dent()->removeSearchTokenWithDeetType(userText(info, "deetType"),
+                                                userText(info, "value"));
+        s.refreshTokens();
     });
     request->fetch();
 }
@@ -254,18 +253,17 @@ void EditSearchTokensViewController::setDentCoordinate(Coordinate coordinate) {
     addLocation_.reset();
     auto request = BackendCommands::removeLocationFromDent(dent()->dentId().stringValue(), old.latitude, old.longitude);
     if (!request) return;
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
     removeLocation_.request = request;
-    removeLocation_.observation = observeTextAnswer(request, [weak, coordinate](const std::shared_ptr<StringVelloRetriever>& r,
-                                                                                std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s || s->removeLocation_.request != r) return;
-        s->removeLocation_.reset();
+    removeLocation_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::removeLocation_,
+                                                [coordinate](EditSearchTokensViewController& s,
+                                                             const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
+        s.removeLocation_.reset();
         if (!answer) {
             base::Log::info("[EditSearchTokensViewController] the old place was not removed; the new one is not sent");
             return;
         }
-        s->sendLocation(coordinate);
+        s.sendLocation(coordinate);
     });
     request->fetch();
 }
@@ -275,16 +273,15 @@ void EditSearchTokensViewController::sendLocation(Coordinate coordinate) {
     auto request = BackendCommands::addLocationToDent(dent()->dentId().stringValue(), coordinate.latitude, coordinate.longitude);
     if (!request) return;
     request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude}, {"latitude", coordinate.latitude}}}});
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
     addLocation_.request = request;
-    addLocation_.observation = observeTextAnswer(request, [weak, coordinate](const std::shared_ptr<StringVelloRetriever>& r,
-                                                                             std::optional<std::string> answer) {
-        auto s = weak.lock();
-        if (!s || s->addLocation_.request != r) return;
-        s->addLocation_.reset();
-        if (!answer || !s->dent()) return;
-        s->dent()->setCoordinate(coordinate);
-        s->refreshPlace();
+    addLocation_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::addLocation_,
+                                             [coordinate](EditSearchTokensViewController& s,
+                                                          const std::shared_ptr<StringVelloRetriever>& r) {
+        auto answer = r->response();
+        s.addLocation_.reset();
+        if (!answer || !s.dent()) return;
+        s.dent()->setCoordinate(coordinate);
+        s.refreshPlace();
     });
     request->fetch();
 }

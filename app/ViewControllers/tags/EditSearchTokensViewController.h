@@ -14,6 +14,7 @@
 
 #include "base/NotificationCenter.h"
 #include "model/Coordinate.h"
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/tags/DentViewController.h"
 #include "ViewControllers/tags/TagEntry.h"
 
@@ -73,14 +74,7 @@ protected:
     double bottomInset() const override { return bottomMargin_ + keyboardHeight_; }
 
 private:
-    struct Followed {
-        std::shared_ptr<StringVelloRetriever> request;
-        base::Subscription observation;
-        void reset() {
-            observation.cancel();
-            request.reset();
-        }
-    };
+    using Followed = RequestSlot<StringVelloRetriever>;
     std::shared_ptr<EditSearchTokensViewController> self();
     void sendTag(const DeetSearchTokenPtr& token);
     void sendRemoval(const DeetSearchTokenPtr& token);

@@ -4,23 +4,10 @@
 #include "base/DispatchQueue.h"
 #include "model/HTMLColor.h"
 #include "ui/TokensView.h"
-#include "Vello/StringVelloRetriever.h"
 #include "views/Button.h"
 #include "views/Label.h"
 
 namespace murvel {
-
-base::Subscription observeTextAnswer(const std::shared_ptr<StringVelloRetriever>& request, TextAnswer answered) {
-    std::weak_ptr<StringVelloRetriever> weak = request;
-    auto done = std::make_shared<std::once_flag>();
-    return request->observe("response", [weak, done, answered = std::move(answered)] {
-        auto r = weak.lock();
-        if (!r) return;
-        std::call_once(*done, [&] {
-            base::DispatchQueue::main()->async([r, answered, answer = r->response()] { answered(r, answer); });
-        });
-    });
-}
 
 TagEntry::~TagEntry() = default;
 

@@ -25,14 +25,8 @@ class View;
 
 namespace murvel {
 
-class StringVelloRetriever;
 class TokensView;
 class TokenButton;
-
-// Observes the request's "response" and runs `answered` once, on the main queue, with the request and its
-// answer (nothing: the request failed).
-using TextAnswer = std::function<void(const std::shared_ptr<StringVelloRetriever>& request, std::optional<std::string> answer)>;
-base::Subscription observeTextAnswer(const std::shared_ptr<StringVelloRetriever>& request, TextAnswer answered);
 
 class TagEntry : public AutocompleteViewDelegate, public SearchTokensDelegate {
 public:

@@ -16,6 +16,7 @@
 #include "ui/AlphaScrubView.h"
 #include "ui/AnimatedPeopleLoadingView.h"
 #include "ui/MurvelRefreshControl.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "views/CollectionView.h"
 #include "views/Label.h"
@@ -417,15 +418,8 @@ void TagViewController::fetchTagIndex() {
     if (auto* host = primaryHost()) host->setWaiting(true);
     indexObservation_ = {};
     auto request = TagsVelloRetriever::withIndexFilter(myFilter);
-    std::weak_ptr<TagViewController> weak = self();
-    std::weak_ptr<TagsVelloRetriever> weakRequest = request;
-    indexObservation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto s = weak.lock();
-            auto r = weakRequest.lock();
-            if (s && r && r == s->tagIndexRetriever_) s->indexAnswered(r);
-        });
-    });
+    indexObservation_ =
+        deliverOnMain(request, self(), &TagViewController::tagIndexRetriever_, &TagViewController::indexAnswered);
     tagIndexRetriever_ = request;
     request->fetch();
 }
@@ -467,15 +461,8 @@ void TagViewController::fetchTagsFromOffset(std::int64_t offset, std::int64_t co
     if (auto* host = primaryHost()) host->setWaiting(true);
     pageObservation_ = {};
     auto request = TagsVelloRetriever::withDataOffset(offset, count, sortOrder_, myFilter);
-    std::weak_ptr<TagViewController> weak = self();
-    std::weak_ptr<TagsVelloRetriever> weakRequest = request;
-    pageObservation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto s = weak.lock();
-            auto r = weakRequest.lock();
-            if (s && r && r == s->tagDataRetriever_) s->pageAnswered(r);
-        });
-    });
+    pageObservation_ =
+        deliverOnMain(request, self(), &TagViewController::tagDataRetriever_, &TagViewController::pageAnswered);
     tagDataRetriever_ = request;
     request->fetch();
 }

@@ -21,6 +21,7 @@
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "Vello/RequestHelpers.h"
@@ -310,15 +311,8 @@ void TimelineV2ViewController::fetchTimespan(bool position) {
     auto filter = myFilter ? myFilter : DentFilter::emptyFilter();
     auto request = JSONVelloRetriever::withCommand(
         "querytime", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
-    std::weak_ptr<TimelineV2ViewController> weak = self();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    timespanObservation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto controller = weak.lock();
-            auto answered = weakRequest.lock();
-            if (controller && answered && answered == controller->timespanRetriever_) controller->timespanAnswered(answered);
-        });
-    });
+    timespanObservation_ = deliverOnMain(request, self(), &TimelineV2ViewController::timespanRetriever_,
+                                         &TimelineV2ViewController::timespanAnswered);
     timespanRetriever_ = request;
     request->fetch();
 }

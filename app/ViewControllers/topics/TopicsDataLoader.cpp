@@ -1,6 +1,7 @@
 #include "ViewControllers/topics/TopicsDataLoader.h"
 
 #include "base/DispatchQueue.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/DataRetriever.h"
 #include "Vello/RequestHelpers.h"
 #include "Vello/StringVelloRetriever.h"
@@ -25,13 +26,7 @@ void TopicsDataLoader::loadDataForCategory(const std::string& category, LoadComp
     auto request = TopicsVelloRetriever::withDataOffset(0, PageCount, category);
     std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
     std::weak_ptr<TopicsVelloRetriever> weakRequest = request;
-    dataObservation_ = request->observe("response", [weak, weakRequest] {
-        base::DispatchQueue::main()->async([weak, weakRequest] {
-            auto loader = weak.lock();
-            auto answered = weakRequest.lock();
-            if (loader && answered && answered == loader->dataRetriever_) loader->loadAnswered(answered);
-        });
-    });
+    dataObservation_ = deliverOnMain(request, weak, &TopicsDataLoader::dataRetriever_, &TopicsDataLoader::loadAnswered);
     dataRetriever_ = request;
     request->fetch();
     // A load that never answers ends as a failure.

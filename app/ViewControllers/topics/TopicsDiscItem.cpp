@@ -22,6 +22,7 @@
 #include "ui/CoreTextStyle.h"
 #include "ui/ImageAspectFill.h"
 #include "ui/UIImageEffects.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/RequestHelpers.h"
@@ -264,21 +265,20 @@ void TopicsDiscItem::fetchProviderImagesForFilter(const DentFilterPtr& filter) {
     if (!filter) return;
     auto request = JSONVelloRetriever::withCommand(
         "queryproviders", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
-    std::weak_ptr<TopicsDiscItem> weak = self();
-    std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    providerObservation_ = request->observe("response", [weak, weakRequest] {
-        auto answered = weakRequest.lock();
-        if (!answered) return;
-        auto response = answered->response();
-        if (!response || !response->isArray()) return;
-        base::DispatchQueue::main()->async([weak, weakRequest, list = *response->getArray()] {
-            auto item = weak.lock();
-            if (!item || item->providerImagesRetriever_ != weakRequest.lock()) return;
-            item->receiveData(list);
-            item->providerObservation_ = {};
-            item->providerImagesRetriever_.reset();
+    providerObservation_ = deliverOnMain(
+        request, self(), &TopicsDiscItem::providerImagesRetriever_,
+        parseOff([](const JSONVelloRetriever& answered) -> std::optional<base::Array> {
+            auto response = answered.response();
+            if (!response || !response->isArray()) return std::nullopt;
+            return *response->getArray();
+        }),
+        [](TopicsDiscItem& item, const std::optional<base::Array>& list) {
+            // Anything but a list leaves the request waiting, as if unanswered.
+            if (!list) return;
+            item.receiveData(*list);
+            item.providerObservation_ = {};
+            item.providerImagesRetriever_.reset();
         });
-    });
     providerImagesRetriever_ = request;
     request->fetch();
 }

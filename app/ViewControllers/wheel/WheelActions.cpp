@@ -20,6 +20,7 @@
 #include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "views/Application.h"
 #include "views/Storyboard.h"
+#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 namespace {
@@ -249,18 +250,13 @@ void WheelActionView2Controller::loadExtendedContactInfo() {
     auto filter = DentFilter::withDentIds(base::Array{dent->dentId()}, "Contact");
     peopleObservation_ = {};
     peopleRetriever_ = PeopleVelloRetriever::withDataOffset(0, 1, 2, filter);
-    const void* request = peopleRetriever_.get();
-    std::weak_ptr<PeopleVelloRetriever> weakRequest = peopleRetriever_;
-    peopleObservation_ = peopleRetriever_->observe("response", [weak, weakRequest, request] {
-        auto retriever = weakRequest.lock();
-        auto answer = retriever ? retriever->response() : std::nullopt;
-        if (!answer || !answer->isArray()) return;  // not a list: the discs keep turning as they are
-        base::DispatchQueue::main()->async([weak, request, answer = *answer] {
-            auto s = weak.lock();
-            if (!s || s->peopleRetriever_.get() != request) return;
-            s->contactLookupAnswered(answer);
-        });
-    });
+    peopleObservation_ = deliverOnMain(peopleRetriever_, weak, &WheelActionView2Controller::peopleRetriever_,
+                                       parseOff(&PeopleVelloRetriever::response),
+                                       [](WheelActionView2Controller& s, const std::optional<base::Value>& answer) {
+                                           // Not a list: the discs keep turning as they are.
+                                           if (!answer || !answer->isArray()) return;
+                                           s.contactLookupAnswered(*answer);
+                                       });
     peopleRetriever_->fetch();
 }
 

@@ -1,0 +1,217 @@
+// Hands a request's answer to the object that asked for it, held weakly, on the queue it wants it on.
+//
+// A request publishes its answer as the observable "response" (a page of records: "items") on its session's
+// callback queue. Screens want it on the main queue, and only while they still care:
+//
+//     pageObservation_ = deliverOnMain(request, self(), &PeopleViewController::peopleDataRetriever_,
+//                                      &PeopleViewController::pageAnswered);
+//
+// The handler runs on the main queue when, at that moment,
+//   - the owner (held weakly: the answer keeps nothing alive) still exists, and
+//   - the answer is still wanted, as the third argument says:
+//       * a member of the owner that holds its current request (`std::shared_ptr<...> Owner::*`, or a
+//         RequestSlot): the answer of a request that was replaced or dropped meanwhile is ignored;
+//       * a test of the owner's own (`bool(Owner&)`, such as a generation count, or `bool(Owner&, const
+//         std::shared_ptr<Request>&)` for a request held somewhere a member pointer cannot name);
+//       * `anyAnswer`: every answer, for an owner that checks for itself or keeps one request for good;
+//       * `firstAnswer`: the first answer only.
+// Without a parser the handler is given the request (`handler(Owner&, const std::shared_ptr<Request>&)`) and
+// reads its response() on the main queue. With parseOff(parse) the answer is read and turned into a value on
+// the queue it arrives on (`parse(const Request&)`), and only that value crosses to the main queue
+// (`handler(Owner&, Value)`, or `handler(Owner&, Value, const std::shared_ptr<Request>&)` when the handler
+// wants the request too): for answers worth parsing away from the main queue.
+//
+// deliverOnAnswerQueue() is the same without the hop, for owners that do their own locking (model and service
+// objects): the handler runs on the session's callback queue, where the answer arrives.
+//
+// The handler may be a member function (`&Owner::answered`) or any callable taking the owner first. The returned
+// subscription ends the delivery: drop it (or give up the request) and no later answer is handed over. An answer
+// already on its way to the main queue is still checked there, so dropping the owner's current request is enough.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "base/DispatchQueue.h"
+#include "base/Subscription.h"
+
+namespace murvel {
+
+// Every answer is wanted while the owner exists.
+struct AnyAnswer {};
+inline constexpr AnyAnswer anyAnswer{};
+
+// Only the first answer is wanted (a request that is sent again after a change of session answers again), while
+// the owner exists.
+struct FirstAnswer {};
+inline constexpr FirstAnswer firstAnswer{};
+
+// An answer turned into a value where it arrives, before it crosses to the main queue.
+// Parsed where the answer arrives, or on `queue` when one is given (for work too long to hold up the session's
+// other answers).
+template <class Parse>
+struct ParseOff {
+    Parse parse;
+    std::shared_ptr<base::DispatchQueue> queue;
+};
+template <class Parse>
+ParseOff<std::decay_t<Parse>> parseOff(Parse&& parse, std::shared_ptr<base::DispatchQueue> queue = nullptr) {
+    return {std::forward<Parse>(parse), std::move(queue)};
+}
+
+// A request an owner waits for and the delivery of its answer, given up together by reset(). A member pointer
+// to a slot says "still wanted" as one to a request does.
+template <class Request>
+struct RequestSlot {
+    std::shared_ptr<Request> request;
+    base::Subscription observation;
+    void reset() {
+        observation.cancel();
+        request.reset();
+    }
+};
+
+namespace answer_delivery {
+
+template <class Request>
+const std::shared_ptr<Request>& held(const std::shared_ptr<Request>& request) {
+    return request;
+}
+template <class Request>
+const std::shared_ptr<Request>& held(const RequestSlot<Request>& slot) {
+    return slot.request;
+}
+
+// The key under which a request publishes its answer: "response", or its own `AnswerKey` (pages of records
+// publish "items").
+template <class Request>
+constexpr const char* answerKey() {
+    if constexpr (requires { Request::AnswerKey; }) {
+        return Request::AnswerKey;
+    } else {
+        return "response";
+    }
+}
+
+template <class OwnerPtr>
+using OwnerOf = typename decltype(std::weak_ptr(std::declval<OwnerPtr>()))::element_type;
+
+// The owner as the answer holds it: weakly, or, for an object that ends the delivery before it goes (it keeps
+// the subscription as a member), by its address.
+template <class OwnerPtr>
+struct Holder {
+    std::weak_ptr<OwnerOf<OwnerPtr>> owner;
+    auto lock() const { return owner.lock(); }
+};
+template <class Owner>
+struct Holder<Owner*> {
+    Owner* owner;
+    Owner* lock() const { return owner; }
+};
+
+template <class Owner, class Request, class Wanted>
+bool stillWanted(Owner& owner, const std::shared_ptr<Request>& request, const Wanted& wanted) {
+    if constexpr (std::is_same_v<Wanted, AnyAnswer> || std::is_same_v<Wanted, FirstAnswer>) {
+        return true;
+    } else if constexpr (std::is_member_object_pointer_v<Wanted>) {
+        // Nothing held means nothing is waited for, not "any request".
+        return request && held(owner.*wanted) == request;
+    } else if constexpr (std::is_invocable_v<const Wanted&, Owner&, const std::shared_ptr<Request>&>) {
+        return std::invoke(wanted, owner, request);
+    } else {
+        return std::invoke(wanted, owner);
+    }
+}
+
+// Only the first answer passes when that is all that is wanted; decided where the answers arrive.
+template <class Wanted>
+bool passes(const std::shared_ptr<std::atomic<bool>>& answeredOnce) {
+    return !std::is_same_v<Wanted, FirstAnswer> || !answeredOnce->exchange(true);
+}
+
+template <class Request, class OwnerPtr, class Wanted, class Handler>
+base::Subscription toMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
+                          Handler handler) {
+    std::weak_ptr<OwnerOf<OwnerPtr>> owner = ownerPtr;
+    std::weak_ptr<Request> weakRequest = request;
+    auto answeredOnce = std::make_shared<std::atomic<bool>>(false);
+    return request->observe(answerKey<Request>(), [owner, weakRequest, wanted, handler, answeredOnce] {
+        if (!passes<Wanted>(answeredOnce)) return;
+        base::DispatchQueue::main()->async([owner, weakRequest, wanted, handler] {
+            auto self = owner.lock();
+            auto answered = weakRequest.lock();
+            if (!self || !answered || !stillWanted(*self, answered, wanted)) return;
+            std::invoke(handler, *self, answered);
+        });
+    });
+}
+
+template <class Request, class OwnerPtr, class Wanted, class Parse, class Handler>
+base::Subscription parsedToMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
+                                ParseOff<Parse> parser, Handler handler) {
+    std::weak_ptr<OwnerOf<OwnerPtr>> owner = ownerPtr;
+    std::weak_ptr<Request> weakRequest = request;
+    auto answeredOnce = std::make_shared<std::atomic<bool>>(false);
+    return request->observe(answerKey<Request>(), [owner, weakRequest, wanted, parser, handler, answeredOnce] {
+        if (!passes<Wanted>(answeredOnce)) return;
+        auto parseAndHandOver = [owner, weakRequest, wanted, parse = parser.parse, handler] {
+            auto answered = weakRequest.lock();
+            if (!answered) return;
+            auto value = std::invoke(parse, std::as_const(*answered));
+            answered.reset();
+            base::DispatchQueue::main()->async([owner, weakRequest, wanted, handler, value = std::move(value)]() mutable {
+                auto self = owner.lock();
+                if (!self) return;
+                auto answered = weakRequest.lock();
+                if (!stillWanted(*self, answered, wanted)) return;
+                using Value = decltype(value);
+                if constexpr (std::is_invocable_v<Handler&, decltype(*self), Value&&, const std::shared_ptr<Request>&>) {
+                    if (answered) std::invoke(handler, *self, std::move(value), answered);
+                } else {
+                    std::invoke(handler, *self, std::move(value));
+                }
+            });
+        };
+        if (parser.queue) {
+            parser.queue->async(std::move(parseAndHandOver));
+        } else {
+            parseAndHandOver();
+        }
+    });
+}
+
+}  // namespace answer_delivery
+
+// The answer on the main queue, given the request (its response() is read there).
+template <class Request, class OwnerPtr, class Wanted, class Handler>
+base::Subscription deliverOnMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
+                                 Handler handler) {
+    return answer_delivery::toMain(request, ownerPtr, std::move(wanted), std::move(handler));
+}
+
+// The answer parsed where it arrives, and the parsed value handed over on the main queue.
+template <class Request, class OwnerPtr, class Wanted, class Parse, class Handler>
+base::Subscription deliverOnMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
+                                 ParseOff<Parse> parser, Handler handler) {
+    return answer_delivery::parsedToMain(request, ownerPtr, std::move(wanted), std::move(parser), std::move(handler));
+}
+
+// The answer where it arrives (the session's callback queue), for owners that take their own locks. The owner
+// may be given by its address (`this`) when it ends the delivery in its destructor: the subscription waits for a
+// delivery under way.
+template <class Request, class OwnerPtr, class Handler>
+base::Subscription deliverOnAnswerQueue(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr,
+                                        Handler handler) {
+    answer_delivery::Holder<OwnerPtr> owner{ownerPtr};
+    std::weak_ptr<Request> weakRequest = request;
+    return request->observe(answer_delivery::answerKey<Request>(), [owner, weakRequest, handler] {
+        auto self = owner.lock();
+        auto answered = weakRequest.lock();
+        if (self && answered) std::invoke(handler, *self, answered);
+    });
+}
+
+}  // namespace murvel
