@@ -380,6 +380,11 @@ struct ApplicationWalk::Context {
             }
         }
         if (steps.size() > limits.maxControlsPerScreen) steps.resize(limits.maxControlsPerScreen);
+        // A keypad: the walk's PIN typed as a whole, and a wrong one until no attempt is left.
+        if (keyOf(*window, '1')) {
+            steps.insert(steps.begin(), Step{Step::Keys, {}, std::string(6, '1'), "type the PIN 111111"});
+            steps.insert(steps.begin() + 1, Step{Step::Keys, {}, std::string(6, '2'), "type the wrong PIN 222222"});
+        }
         return steps;
     }
 
@@ -388,6 +393,11 @@ struct ApplicationWalk::Context {
         uint64_t hash = 0;
         for (const auto& step : controls(limits)) hash = mix(mix(hash, step.label.substr(0, step.label.rfind(" @"))), step.kind);
         return std::to_string(hash);
+    }
+
+    // A state: the screen, its controls and whether a PIN is set (which the screens do not all show).
+    uint64_t stateKey(const Look& look, const Limits& limits) {
+        return mix(mix(mix(0, look.screen), controlsKey(limits)), pinSet() ? 1 : 0);
     }
 
     // Whether a PIN protects the application (set through the account screen).
@@ -405,6 +415,37 @@ struct ApplicationWalk::Context {
         app.setApplicationState(views::ApplicationState::Active);
     }
 
+    // The key of a keypad titled `title`, shown in `window`.
+    static std::shared_ptr<views::Button> keyOf(views::View& window, char title) {
+        std::shared_ptr<views::Button> found;
+        std::function<void(const std::shared_ptr<views::View>&)> look = [&](const std::shared_ptr<views::View>& view) {
+            if (found || !shown(*view)) return;
+            if (auto button = std::dynamic_pointer_cast<views::Button>(view))
+                if (button->currentTitle() == std::string(1, title)) found = button;
+            for (const auto& child : view->subviews()) look(child);
+        };
+        look(window.shared_from_this());
+        return found;
+    }
+
+    // Types the keys on the keypad of the front window, the whole again while the keypad stays.
+    static bool typeKeys(const std::string& keys, double settleSeconds) {
+        constexpr int Rounds = 6;
+        for (int round = 0; round < Rounds; ++round) {
+            auto window = frontWindow();
+            if (!window || !keyOf(*window, keys.front())) return round > 0;
+            for (char key : keys) {
+                auto button = window ? keyOf(*window, key) : nullptr;
+                if (!button) return round > 0;
+                auto point = button->convertPointTo({button->bounds().width() / 2, button->bounds().height() / 2}, window.get());
+                views::TestDriver(window).tap(point);
+                settle(0.1);
+            }
+            settle(settleSeconds);
+        }
+        return true;
+    }
+
     // Takes the step; false when the touch would not land where it did when the step was found.
     bool take(const Step& step, double settleSeconds) {
         if (step.kind == Step::Away) {
@@ -412,6 +453,7 @@ struct ApplicationWalk::Context {
             settle(settleSeconds);
             return true;
         }
+        if (step.kind == Step::Keys) return typeKeys(step.hitClass, settleSeconds);
         auto window = frontWindow();
         if (!window) return false;
         auto hit = window->hitTest(step.point, nullptr);
@@ -514,8 +556,11 @@ void trace(const char* what, int64_t since, const Path& path) {
 }
 
 // Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f.
-std::string kindName(Step::Kind kind) { return kind == Step::Tap ? "T" : kind == Step::LongPress ? "L" : "A"; }
-Step::Kind kindOf(const std::string& name) { return name == "L" ? Step::LongPress : name == "A" ? Step::Away : Step::Tap; }
+std::string kindName(Step::Kind kind) { return std::string(1, "TLAK"[kind]); }
+Step::Kind kindOf(const std::string& name) {
+    const auto at = std::string_view("TLAK").find(name.empty() ? 'T' : name[0]);
+    return at == std::string_view::npos ? Step::Tap : static_cast<Step::Kind>(at);
+}
 
 std::string encode(const Path& path) {
     std::string text;
@@ -609,7 +654,7 @@ std::optional<std::string> inChild(const std::function<std::string()>& body, uns
 uint64_t pictureHash() {
     auto window = frontWindow();
     if (!window) return 0;
-    auto image = views::Renderer::snapshot(*window, 1, true);
+    auto image = views::Renderer::snapshot(*window, 0.5, true);
     if (!image) return 0;
     cairo_surface_t* surface = image->surface();
     cairo_surface_flush(surface);
@@ -693,7 +738,7 @@ struct ApplicationWalk::Explorer {
         for (const auto& text : c.loggedSince(logMark)) emit("L\t" + where + "\t" + text);
         if (!changed || next.size() >= limits.maxDepth) return;
         bool added = false;
-        Shared::slot(shared->states, mix(mix(0, after.screen), c.controlsKey(limits)), added);
+        Shared::slot(shared->states, c.stateKey(after, limits), added);
         if (!added) return;
         const size_t screen = Shared::slot(shared->screens, mix(0, after.screen), added);
         const uint32_t visits = shared->screenVisits[screen].fetch_add(1);
@@ -908,7 +953,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     shared->spareWorkers = static_cast<int>(limits_.parallel) - 1;
     shared->deadline = steadyNow() + static_cast<int64_t>(limits_.maxSeconds * 1e9);
     bool added = false;
-    Shared::slot(shared->states, mix(mix(0, start.screen), c.controlsKey(limits_)), added);
+    Shared::slot(shared->states, c.stateKey(start, limits_), added);
     shared->screenVisits[Shared::slot(shared->screens, mix(0, start.screen), added)] = 1;
 
     Explorer explorer{c, limits_, pictures};

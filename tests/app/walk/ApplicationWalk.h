@@ -30,10 +30,12 @@ namespace walk {
 
 // One step of a path.
 struct Step {
-    enum Kind { Tap, LongPress, Away };
+    // Keys: the keys of a keypad named by their titles, tapped in turn, the whole again while the keypad
+    // stays (a PIN asked twice, or until no attempt is left), a few times at most.
+    enum Kind { Tap, LongPress, Away, Keys };
     Kind kind = Tap;
     gfx::Point point;       // in the window (Tap, LongPress)
-    std::string hitClass;   // the class the window's hit test lands on there
+    std::string hitClass;   // the class the window's hit test lands on there; the keys' titles (Keys)
     std::string label;      // what a person would call it
 };
 using Path = std::vector<Step>;
