@@ -679,9 +679,9 @@ struct Baseline {
 
 // The exploration of the screen a process shows, in two rounds. First each control is tried in a child of its
 // own, which reports what the touch did; a child whose touch led to a state that no process of the walk has
-// claimed yet claims it and waits. Then each waiting child explores its state in turn, with a share of the
-// time left: every screen reached gets its turn, however much lies beyond the first ones, and no step is taken
-// twice. Children run one at a time, besides those that could take a spare worker.
+// claimed yet claims it and waits. Then each waiting child explores its state in turn: those that show a new
+// screen first, with the time this one has, then those that show a screen again with other controls, each
+// with a share of the time left. No step is taken twice. Children run one at a time, besides those that could take a spare worker.
 struct ApplicationWalk::Explorer {
     Context& c;
     const Limits& limits;
@@ -753,7 +753,8 @@ struct ApplicationWalk::Explorer {
         if (holdsWorker) shared->spareWorkers.fetch_add(1);
         holdsWorker = false;
         Go told{};
-        if (!writeAll(report, "C", 1) || readSome(go, &told, sizeof told) != static_cast<ssize_t>(sizeof told)) return;
+        if (!writeAll(report, visits == 0 ? "N" : "C", 1) || readSome(go, &told, sizeof told) != static_cast<ssize_t>(sizeof told))
+            return;
         ::close(report);
         ::close(go);
         if (told.end == 0) return;
@@ -790,6 +791,7 @@ struct ApplicationWalk::Explorer {
             size_t step = 0;
             int report = -1;  // read: "C" when it waits, nothing when it ends
             int go = -1;      // write: a Go
+            bool newScreen = false;  // its state is the first of its screen
         };
         std::vector<Child> trying, waiting, exploring;
         auto pathTo = [&](size_t i) {
@@ -822,6 +824,7 @@ struct ApplicationWalk::Explorer {
             if (!block && ::poll(&fd, 1, 0) == 0) return false;
             char said = 0;
             if (readSome(child.report, &said, 1) == 1) {
+                child.newScreen = said == 'N';
                 waiting.push_back(child);
                 return true;
             }
@@ -872,7 +875,11 @@ struct ApplicationWalk::Explorer {
             else settled(child, true);
         }
         sweep(trying, true);
-        std::sort(waiting.begin(), waiting.end(), [](const Child& a, const Child& b) { return a.step < b.step; });
+        // New screens first, each with all the time this screen has (reaching every screen matters most);
+        // then the same screens with other controls, each with a share of the time left.
+        std::sort(waiting.begin(), waiting.end(), [](const Child& a, const Child& b) {
+            return std::make_pair(!a.newScreen, a.step) < std::make_pair(!b.newScreen, b.step);
+        });
         for (size_t k = 0; k < waiting.size(); ++k) {
             Child& child = waiting[k];
             sweep(exploring, false);
@@ -883,7 +890,8 @@ struct ApplicationWalk::Explorer {
                 continue;
             }
             const int64_t now = steadyNow();
-            Go told{now + (std::min(end, shared->deadline.load()) - now) / static_cast<int64_t>(waiting.size() - k), takeWorker()};
+            const int64_t until = std::min(end, shared->deadline.load());
+            Go told{child.newScreen ? until : now + (until - now) / static_cast<int64_t>(waiting.size() - k), takeWorker()};
             child.worker = told.worker;
             const bool sent = writeAll(child.go, &told, sizeof told);
             closeFd(child.go);
