@@ -33,9 +33,9 @@ std::string ensureFolder(const std::string& dir) {
 
 }  // namespace
 
-Archive::Archive(const std::string& dataDir)
+Archive::Archive(const std::string& dataDir, Sqlite::Storage storage)
     : dataDir_(ensureFolder(dataDir)),
-      db_(dataDir + "/archive.sqlite"),
+      db_(dataDir + "/archive.sqlite", storage),
       cipher_(readOrCreateSecret(dataDir + "/content.key")) {
     createSchema();
     load();

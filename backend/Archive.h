@@ -21,7 +21,9 @@ namespace backend {
 
 class Archive {
 public:
-    explicit Archive(const std::string& dataDir);
+    // The database is the folder's file, or a copy of it in memory (see Sqlite::Storage); the other files of
+    // the folder are used as they are.
+    explicit Archive(const std::string& dataDir, Sqlite::Storage storage = Sqlite::Storage::File);
 
     struct NewRecord {
         JsonDocument dictionary;             // the record dictionary without "dentId", "id" and "digest"

@@ -25,9 +25,10 @@ public:
     // The origin the content links of the answers name; every request is answered whatever its host.
     static constexpr const char* Origin = "https://127.0.0.1:8443";
 
-    // Serves the archive in `dataDir` (an empty archive is made there when there is none).
-    explicit InProcessTransport(const std::string& dataDir)
-        : archive_(std::make_unique<Archive>(dataDir)), commands_(std::make_unique<Commands>(*archive_)) {}
+    // Serves the archive in `dataDir` (an empty archive is made there when there is none); with
+    // Sqlite::Storage::MemoryCopy, a copy of it in memory that each process forked later changes on its own.
+    explicit InProcessTransport(const std::string& dataDir, Sqlite::Storage storage = Sqlite::Storage::File)
+        : archive_(std::make_unique<Archive>(dataDir, storage)), commands_(std::make_unique<Commands>(*archive_)) {}
     ~InProcessTransport() override { close(); }
     InProcessTransport(const InProcessTransport&) = delete;
     InProcessTransport& operator=(const InProcessTransport&) = delete;

@@ -116,15 +116,46 @@ std::string Sqlite::Statement::text(int column) const {
     return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
 }
 
-Sqlite::Sqlite(const std::string& path) : path_(path), serial_(nextSerial++) {
+Sqlite::Sqlite(const std::string& path, Storage storage)
+    : path_(storage == Storage::MemoryCopy ? ":memory:" : path), serial_(nextSerial++), storage_(storage) {
     sqlite3* db = connection();
-    char* error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown";
-        sqlite3_free(error);
+    try {
+        if (storage_ == Storage::MemoryCopy) {
+            copyFrom(path);
+            return;
+        }
+        char* error = nullptr;
+        if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : "unknown";
+            sqlite3_free(error);
+            throw SqliteError("open " + path + ": " + message);
+        }
+    } catch (...) {
         for (sqlite3* c : connections_) sqlite3_close(c);
-        throw SqliteError("open " + path + ": " + message);
+        throw;
     }
+}
+
+void Sqlite::copyFrom(const std::string& file) {
+    sqlite3* source = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(source);  // no database there yet: the copy starts empty
+        return;
+    }
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(source, "main", &size, 0);
+    const std::string problem = bytes ? "" : sqlite3_errmsg(source);
+    sqlite3_close(source);
+    if (!bytes) {
+        if (size == 0 && problem == "not an error") return;  // an empty file
+        throw SqliteError("copy " + file + " into memory: " + problem);
+    }
+    // The file's pages as they stand, WAL included; the copy keeps no log of its own (bytes 18 and 19 of the
+    // header say "rollback journal").
+    if (size >= 20) bytes[18] = bytes[19] = 1;
+    if (sqlite3_deserialize(connection(), "main", bytes, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+        fail(connection(), "copy " + file + " into memory");
 }
 
 Sqlite::~Sqlite() {
@@ -135,8 +166,10 @@ Sqlite::~Sqlite() {
 sqlite3* Sqlite::open() const {
     sqlite3* db = nullptr;
     // Each connection serves one thread at a time, so SQLite's own per-connection locking is not needed.
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    // The copy in memory has one connection, which threads take in turns.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                      (storage_ == Storage::MemoryCopy ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+    if (sqlite3_open_v2(path_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         if (db) sqlite3_close(db);
         throw SqliteError("open " + path_ + ": " + message);
@@ -149,6 +182,10 @@ sqlite3* Sqlite::open() const {
 }
 
 sqlite3* Sqlite::connection() {
+    if (storage_ == Storage::MemoryCopy) {
+        std::lock_guard lock(connectionsMutex_);
+        if (!connections_.empty()) return connections_.front();
+    }
     for (const auto& c : threadConnections) {
         if (c.serial == serial_) return c.db;
     }

@@ -58,7 +58,12 @@ public:
         bool writes_ = false;
     };
 
-    explicit Sqlite(const std::string& path);
+    // File: the database file at `path` (made when missing). MemoryCopy: a copy of it (empty when there is
+    // none) held in this process's memory: what is written never reaches the file, and a process forked
+    // later works on a copy of its own. The copy has one connection for all threads, so a statement's row id
+    // and change count are the last of any thread (for programs that use the database from one thread).
+    enum class Storage { File, MemoryCopy };
+    explicit Sqlite(const std::string& path, Storage storage = Storage::File);
     ~Sqlite();
     Sqlite(const Sqlite&) = delete;
     Sqlite& operator=(const Sqlite&) = delete;
@@ -101,8 +106,11 @@ private:
     sqlite3* connection();  // the calling thread's, opened on first use
     sqlite3* open() const;
 
-    std::string path_;
-    std::uint64_t serial_;  // tells this database from one that later lives at the same address
+    void copyFrom(const std::string& file);
+
+    std::string path_;  // a file, or an SQLite URI for the copy in memory
+    std::uint64_t serial_;
+    Storage storage_;  // tells this database from one that later lives at the same address
     std::mutex connectionsMutex_;
     std::vector<sqlite3*> connections_;
     std::recursive_mutex writeLock_;

@@ -31,8 +31,12 @@ std::shared_ptr<ViewController> Storyboard::instantiate(const std::string& ident
     auto controller = it->second();
     if (!controller) return nullptr;
     // A scene that refers to another storyboard answers that storyboard's controller, which keeps where it
-    // came from (its segues are that storyboard's) and has woken already.
-    if (!controller->storyboardName_.empty()) return controller;
+    // came from (its segues are that storyboard's) and has woken already; the observer hears of the
+    // reference too.
+    if (!controller->storyboardName_.empty()) {
+        if (const auto& observer = instantiationObserver()) observer(name_, identifier, *controller);
+        return controller;
+    }
     controller->storyboardName_ = name_;
     controller->storyboardId_ = identifier;
     if (const auto& observer = instantiationObserver()) observer(name_, identifier, *controller);

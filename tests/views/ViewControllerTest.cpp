@@ -338,8 +338,15 @@ TEST_F(ViewControllerTest, AReferencedSceneKeepsItsStoryboardAndMissingLinksAreF
     Storyboard::registerSegue("Other", "screen", define("broken", SegueKind::Present, "nowhere"));
     Storyboard::registerSegue("Other", "next", define("back", SegueKind::Unwind, "", "unwindToNobody:"));
 
+    // The observer hears of the scene made and of the reference that made it.
+    std::vector<std::string> told;
+    Storyboard::setInstantiationObserver([&](const std::string& board, const std::string& id, ViewController&) {
+        told.push_back(board + "/" + id);
+    });
     auto screen = Storyboard("Main").instantiate("Other");
+    Storyboard::setInstantiationObserver(nullptr);
     ASSERT_TRUE(screen);
+    EXPECT_EQ(told, (std::vector<std::string>{"Other/screen", "Main/Other"}));
     EXPECT_EQ(screen->storyboardName(), "Other");
     EXPECT_EQ(screen->storyboardIdentifier(), "screen");
     window->setRootViewController(screen);

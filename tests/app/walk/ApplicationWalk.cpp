@@ -1,12 +1,16 @@
 #include "ApplicationWalk.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -14,9 +18,12 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <typeinfo>
+
+#include <cairo.h>
 
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
@@ -57,7 +64,6 @@ constexpr double Frame = 1.0 / 60;
 // A long press holds the finger this long; "away" keeps the application in the background past the PIN
 // lock's due time.
 constexpr double LongPressSeconds = 0.8;
-constexpr int WalkPin = 135790;
 // More views of one class than this under one parent are taken as a list: only the first few are tried.
 constexpr size_t ManyOfAKind = 6;
 
@@ -374,6 +380,11 @@ struct ApplicationWalk::Context {
             }
         }
         if (steps.size() > limits.maxControlsPerScreen) steps.resize(limits.maxControlsPerScreen);
+        // A keypad: the walk's PIN typed as a whole, and a wrong one until no attempt is left.
+        if (keyOf(*window, '1')) {
+            steps.insert(steps.begin(), Step{Step::Keys, {}, std::string(6, '1'), "type the PIN 111111"});
+            steps.insert(steps.begin() + 1, Step{Step::Keys, {}, std::string(6, '2'), "type the wrong PIN 222222"});
+        }
         return steps;
     }
 
@@ -384,19 +395,55 @@ struct ApplicationWalk::Context {
         return std::to_string(hash);
     }
 
-    // Sets a PIN as the account screen does, then leaves the application in the background until its lock is
-    // due and comes back.
+    // A state: the screen, its controls and whether a PIN is set (which the screens do not all show).
+    uint64_t stateKey(const Look& look, const Limits& limits) {
+        return mix(mix(mix(0, look.screen), controlsKey(limits)), pinSet() ? 1 : 0);
+    }
+
+    // Whether a PIN protects the application (set through the account screen).
+    static bool pinSet() {
+        return base::UserDefaults::standard().boolForKey(murvel::PinCodeInformationManager::ProtectionEnabledKey);
+    }
+
+    // Leaves the application in the background until its PIN lock is due and comes back.
     void goAway() {
-        bool answered = false;
-        auto pins = murvel::PinCodeInformationManager::create();
-        pins->hashAndRegisterPinCode(WalkPin, [&](bool) { answered = true; });
-        for (int i = 0; i < 600 && !answered; ++i) settle(Frame);
         auto& app = views::Application::shared();
         app.setApplicationState(views::ApplicationState::Inactive);
         app.setApplicationState(views::ApplicationState::Background);
         for (double left = murvel::PinCodeInformationManager::LockAfterSeconds + 1; left > 0; left -= 1) views::TestDriver::advance(1);
         app.setApplicationState(views::ApplicationState::Inactive);
         app.setApplicationState(views::ApplicationState::Active);
+    }
+
+    // The key of a keypad titled `title`, shown in `window`.
+    static std::shared_ptr<views::Button> keyOf(views::View& window, char title) {
+        std::shared_ptr<views::Button> found;
+        std::function<void(const std::shared_ptr<views::View>&)> look = [&](const std::shared_ptr<views::View>& view) {
+            if (found || !shown(*view)) return;
+            if (auto button = std::dynamic_pointer_cast<views::Button>(view))
+                if (button->currentTitle() == std::string(1, title)) found = button;
+            for (const auto& child : view->subviews()) look(child);
+        };
+        look(window.shared_from_this());
+        return found;
+    }
+
+    // Types the keys on the keypad of the front window, the whole again while the keypad stays.
+    static bool typeKeys(const std::string& keys, double settleSeconds) {
+        constexpr int Rounds = 6;
+        for (int round = 0; round < Rounds; ++round) {
+            auto window = frontWindow();
+            if (!window || !keyOf(*window, keys.front())) return round > 0;
+            for (char key : keys) {
+                auto button = window ? keyOf(*window, key) : nullptr;
+                if (!button) return round > 0;
+                auto point = button->convertPointTo({button->bounds().width() / 2, button->bounds().height() / 2}, window.get());
+                views::TestDriver(window).tap(point);
+                settle(0.1);
+            }
+            settle(settleSeconds);
+        }
+        return true;
     }
 
     // Takes the step; false when the touch would not land where it did when the step was found.
@@ -406,6 +453,7 @@ struct ApplicationWalk::Context {
             settle(settleSeconds);
             return true;
         }
+        if (step.kind == Step::Keys) return typeKeys(step.hitClass, settleSeconds);
         auto window = frontWindow();
         if (!window) return false;
         auto hit = window->hitTest(step.point, nullptr);
@@ -448,100 +496,412 @@ struct ApplicationWalk::Context {
 
 namespace {
 
-struct ChildOutput {
-    std::string text;
-    std::string crash;  // how the child ended, when not normally
-};
+// What every process of the walk shares: the states claimed for exploring, the screens seen, the processes
+// that may work beside the others, the steps tried and when the walk stops starting steps. Kept in memory
+// mapped shared before the first fork; its atomics are lock-free, so they work across processes.
+struct Shared {
+    static constexpr size_t Slots = 1 << 14;
+    std::atomic<uint64_t> states[Slots];
+    std::atomic<uint64_t> screens[Slots];
+    std::atomic<uint32_t> screenVisits[Slots];
+    std::atomic<int> spareWorkers;
+    std::atomic<uint64_t> steps;
+    std::atomic<int64_t> deadline;  // steady clock, nanoseconds
 
-struct RunningChild {
-    pid_t pid = -1;
-    int output = -1;
-    unsigned limitSeconds = 0;
-    std::string problem;
-};
-
-// Starts `body` in a child process forked from this one; what it returns comes back through finish().
-RunningChild startChild(const std::function<std::string()>& body, unsigned limitSeconds) {
-    RunningChild running;
-    running.limitSeconds = limitSeconds;
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        running.problem = "no pipe";
-        return running;
+    // The slot of `key` in `table`, taken for it when new; `added` tells which.
+    static size_t slot(std::atomic<uint64_t>* table, uint64_t key, bool& added) {
+        key |= 1;  // never the empty slot's 0
+        for (size_t i = key % Slots, tries = 0; tries < Slots; i = (i + 1) % Slots, ++tries) {
+            uint64_t expected = 0;
+            if (table[i].compare_exchange_strong(expected, key)) {
+                added = true;
+                return i;
+            }
+            if (expected == key) {
+                added = false;
+                return i;
+            }
+        }
+        added = false;
+        return 0;  // full: taken as seen, so the walk ends rather than loops
     }
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+Shared* shared = nullptr;
+int outputFd = -1;          // the walk's record, appended to by every process
+bool holdsWorker = false;   // this process took one of the spare workers and gives it back when it ends
+
+// MURVEL_WALK_TRACE=1: what each step and each screen's preparation took, on the standard error.
+void trace(const char* what, int64_t since, const Path& path);
+
+int64_t steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One line of the record, written at once so that the lines of processes never mix.
+void emit(const std::string& line) {
+    std::string text = line + "\n";
+    for (size_t written = 0; written < text.size();) {
+        ssize_t n = ::write(outputFd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+}
+
+void trace(const char* what, int64_t since, const Path& path) {
+    static const bool on = std::getenv("MURVEL_WALK_TRACE") != nullptr;
+    if (on) std::fprintf(stderr, "walk: %6.3f s %s %s\n", (steadyNow() - since) / 1e9, what, describe(path).c_str());
+}
+
+// Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f.
+std::string kindName(Step::Kind kind) { return std::string(1, "TLAK"[kind]); }
+Step::Kind kindOf(const std::string& name) {
+    const auto at = std::string_view("TLAK").find(name.empty() ? 'T' : name[0]);
+    return at == std::string_view::npos ? Step::Tap : static_cast<Step::Kind>(at);
+}
+
+std::string encode(const Path& path) {
+    std::string text;
+    for (const auto& step : path) {
+        if (!text.empty()) text += '\x1f';
+        text += kindName(step.kind) + '\x1e' + std::to_string(step.point.x) + '\x1e' + std::to_string(step.point.y) + '\x1e' +
+                step.hitClass + '\x1e' + step.label;
+    }
+    return text;
+}
+
+Path decode(const std::string& text) {
+    Path path;
+    if (text.empty()) return path;
+    for (const auto& field : split(text, '\x1f')) {
+        auto parts = split(field, '\x1e');
+        if (parts.size() < 5) continue;
+        Step step;
+        step.kind = kindOf(parts[0]);
+        step.point = {std::strtod(parts[1].c_str(), nullptr), std::strtod(parts[2].c_str(), nullptr)};
+        step.hitClass = parts[3];
+        step.label = parts[4];
+        path.push_back(step);
+    }
+    return path;
+}
+
+// How a child ended, in words; empty when it returned normally.
+std::string howEnded(int status, unsigned limitSeconds) {
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? "no end within " + std::to_string(limitSeconds) + " s"
+                                            : std::string("signal ") + strsignal(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit status " + std::to_string(WEXITSTATUS(status));
+    return {};
+}
+
+// Forks; the child runs `body` and ends there (giving back its worker when it took one).
+pid_t forkChild(bool worker, const std::function<void()>& body) {
     std::fflush(nullptr);
     pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        running.problem = "no fork";
-        return running;
+    if (child != 0) return child;
+    // Ends with the walk.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    holdsWorker = worker;
+    // Pixel memory kept from the parent's bitmaps is not reused here.
+    gfx::BitmapMemory::releaseKept();
+    try {
+        body();
+    } catch (const std::exception& e) {
+        emit("E\t\t" + oneLine(e.what(), 300));
     }
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        // Ends with the walk, and within its time.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (holdsWorker) shared->spareWorkers.fetch_add(1);
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+// Runs `body` in a child and answers what it returned, or nothing when the child did not end normally.
+std::optional<std::string> inChild(const std::function<std::string()>& body, unsigned limitSeconds) {
+    int ends[2];
+    if (::pipe(ends) != 0) return std::nullopt;
+    pid_t child = forkChild(false, [&] {
+        ::close(ends[0]);
         ::alarm(limitSeconds);
-        // Pixel memory kept from the parent's bitmaps is not reused here.
-        gfx::BitmapMemory::releaseKept();
-        std::string text;
-        try {
-            text = body();
-        } catch (const std::exception& e) {
-            text = std::string("E\t") + oneLine(e.what(), 300) + "\n";
-        }
+        std::string text = body();
         for (size_t written = 0; written < text.size();) {
-            ssize_t n = ::write(pipeEnds[1], text.data() + written, text.size() - written);
+            ssize_t n = ::write(ends[1], text.data() + written, text.size() - written);
             if (n <= 0) break;
             written += static_cast<size_t>(n);
         }
-        std::fflush(nullptr);
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    running.pid = child;
-    running.output = pipeEnds[0];
-    return running;
-}
-
-// What the child wrote; a child that ended other than by returning (a crash, a sanitizer's report, the time
-// limit) is reported with how it ended.
-ChildOutput finish(RunningChild& running) {
-    ChildOutput output;
-    if (running.pid < 0) {
-        output.crash = running.problem;
-        return output;
-    }
+    });
+    ::close(ends[1]);
+    std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(running.output, buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n; child > 0 && (n = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        output.text.append(buffer, static_cast<size_t>(n));
+        text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(running.output);
+    ::close(ends[0]);
     int status = 0;
-    while (::waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFSIGNALED(status)) {
-        output.crash = WTERMSIG(status) == SIGALRM ? "no end within " + std::to_string(running.limitSeconds) + " s"
-                                                   : std::string("signal ") + strsignal(WTERMSIG(status));
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        output.crash = "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    return output;
+    if (child < 0 || !howEnded(status, limitSeconds).empty()) return std::nullopt;
+    return text;
 }
 
-ChildOutput inChild(const std::function<std::string()>& body, unsigned limitSeconds) {
-    auto running = startChild(body, limitSeconds);
-    return finish(running);
+// A hash of the composed picture of the front window: what a person sees, views that draw themselves
+// included.
+uint64_t pictureHash() {
+    auto window = frontWindow();
+    if (!window) return 0;
+    auto image = views::Renderer::snapshot(*window, 0.5, true);
+    if (!image) return 0;
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    uint64_t hash = 0;
+    for (int y = 0; data && y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        for (int x = 0; x < width; ++x) hash = mix(hash, row[x]);
+    }
+    return hash;
 }
 
-std::string kindName(Step::Kind kind) { return kind == Step::Tap ? "T" : kind == Step::LongPress ? "L" : "A"; }
-Step::Kind kindOf(const std::string& name) { return name == "L" ? Step::LongPress : name == "A" ? Step::Away : Step::Tap; }
+// The screen as it was before a step, and as it became with time alone.
+struct Baseline {
+    uint64_t signature = 0, idleSignature = 0;
+    uint64_t picture = 0, idlePicture = 0;
+};
 
 }  // namespace
+
+// The exploration of the screen a process shows, in two rounds. First each control is tried in a child of its
+// own, which reports what the touch did; a child whose touch led to a state that no process of the walk has
+// claimed yet claims it and waits. Then each waiting child explores its state in turn: those that show a new
+// screen first, with the time this one has, then those that show a screen again with other controls, each
+// with a share of the time left. No step is taken twice. Children run one at a time, besides those that could take a spare worker.
+struct ApplicationWalk::Explorer {
+    Context& c;
+    const Limits& limits;
+    const std::string& pictures;
+
+    // What a waiting child is told: until when to explore, and whether it works beside its parent.
+    struct Go {
+        int64_t end;
+        bool worker;
+    };
+
+    static bool timeLeft(int64_t end) { return steadyNow() < std::min(end, shared->deadline.load()); }
+
+    static bool writeAll(int fd, const void* data, size_t size) {
+        for (size_t done = 0; done < size;) {
+            ssize_t n = ::write(fd, static_cast<const char*>(data) + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    static ssize_t readSome(int fd, void* data, size_t size) {
+        ssize_t n;
+        while ((n = ::read(fd, data, size)) < 0 && errno == EINTR) {
+        }
+        return n;
+    }
+
+    // In the child that took `step` from the screen `path` led to: what the touch did; when it led to a new
+    // state, the child says so on `report` and waits on `go` to explore it.
+    void tryStep(const Path& path, const Step& step, const Baseline& baseline, size_t logMark, int report, int go) {
+        Path next = path;
+        next.push_back(step);
+        const std::string where = encode(next);
+        ::alarm(limits.stepSeconds);
+        const int64_t began = steadyNow();
+        if (!c.take(step, limits.settleSeconds)) {
+            emit("P\t" + where + "\t\"" + step.label + "\" no longer there");
+            return;
+        }
+        shared->steps.fetch_add(1);
+        trace("take", began, next);
+        auto after = c.look();
+        bool changed = after.signature != baseline.signature && after.signature != baseline.idleSignature;
+        if (!changed) {
+            // The same views: whatever draws itself may still have changed.
+            const uint64_t picture = pictureHash();
+            changed = picture != baseline.picture && picture != baseline.idlePicture;
+        }
+        std::string scenes;
+        for (const auto& scene : after.scenes) scenes += (scenes.empty() ? "" : "|") + scene;
+        emit("R\t" + where + "\t" + (changed ? "1" : "0") + "\t" + after.screen + "\t" + scenes);
+        for (const auto& text : c.loggedSince(logMark)) emit("L\t" + where + "\t" + text);
+        if (!changed || next.size() >= limits.maxDepth) return;
+        bool added = false;
+        Shared::slot(shared->states, c.stateKey(after, limits), added);
+        if (!added) return;
+        const size_t screen = Shared::slot(shared->screens, mix(0, after.screen), added);
+        const uint32_t visits = shared->screenVisits[screen].fetch_add(1);
+        if (visits == 0) {
+            emit("N\t" + where + "\t" + after.screen);
+            Context::picture(pictures, next);
+        }
+        if (visits > limits.variantsPerScreen) return;
+        trace("claimed", began, next);
+        // Waits, working no more.
+        ::alarm(0);
+        if (holdsWorker) shared->spareWorkers.fetch_add(1);
+        holdsWorker = false;
+        Go told{};
+        if (!writeAll(report, visits == 0 ? "N" : "C", 1) || readSome(go, &told, sizeof told) != static_cast<ssize_t>(sizeof told))
+            return;
+        ::close(report);
+        ::close(go);
+        if (told.end == 0) return;
+        holdsWorker = told.worker;
+        explore(next, after, told.end);
+    }
+
+    // Explores the screen this process shows now, which `path` led to, until `end` at most.
+    void explore(const Path& path, const Context::Look& before, int64_t end) {
+        const size_t logMark = c.log.entries().size();
+        const int64_t began = steadyNow();
+        std::vector<Step> steps = c.controls(limits);
+        if (c.pinSet()) {
+            bool added = false;
+            Shared::slot(shared->states, mix(0, std::string("away")), added);
+            if (added) steps.insert(steps.begin(), Step{Step::Away, {}, "", "leave for five minutes and come back"});
+        }
+        // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
+        Baseline baseline;
+        baseline.signature = before.signature;
+        baseline.picture = pictureHash();
+        if (auto idle = inChild([&] {
+                settle(limits.settleSeconds + Frame * 2);
+                return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
+            }, limits.stepSeconds)) {
+            std::istringstream in(*idle);
+            in >> baseline.idleSignature >> baseline.idlePicture;
+        }
+        trace("prepared", began, path);
+
+        struct Child {
+            pid_t pid = -1;
+            bool worker = false;
+            size_t step = 0;
+            int report = -1;  // read: "C" when it waits, nothing when it ends
+            int go = -1;      // write: a Go
+            bool newScreen = false;  // its state is the first of its screen
+        };
+        std::vector<Child> trying, waiting, exploring;
+        auto pathTo = [&](size_t i) {
+            Path next = path;
+            next.push_back(steps[i]);
+            return next;
+        };
+        auto closeFd = [](int& fd) {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        };
+        auto waitFor = [&](Child& child, int options) {
+            int status = 0;
+            pid_t done;
+            while ((done = ::waitpid(child.pid, &status, options)) < 0 && errno == EINTR) {
+            }
+            if (done == 0) return false;
+            const std::string how = done > 0 ? howEnded(status, limits.stepSeconds) : std::string();
+            if (!how.empty()) {
+                emit("X\t" + encode(pathTo(child.step)) + "\t" + how);
+                if (child.worker) shared->spareWorkers.fetch_add(1);
+            }
+            closeFd(child.report);
+            closeFd(child.go);
+            return true;
+        };
+        // A trying child has ended or waits; false while it still works (and `block` is false).
+        auto settled = [&](Child& child, bool block) {
+            pollfd fd{child.report, POLLIN, 0};
+            if (!block && ::poll(&fd, 1, 0) == 0) return false;
+            char said = 0;
+            if (readSome(child.report, &said, 1) == 1) {
+                child.newScreen = said == 'N';
+                waiting.push_back(child);
+                return true;
+            }
+            return waitFor(child, 0);
+        };
+        auto sweep = [&](std::vector<Child>& children, bool block) {
+            for (auto it = children.begin(); it != children.end();)
+                it = (&children == &trying ? settled(*it, block) : waitFor(*it, block ? 0 : WNOHANG)) ? children.erase(it) : it + 1;
+        };
+        auto takeWorker = [] {
+            for (int spare = shared->spareWorkers.load(); spare > 0;)
+                if (shared->spareWorkers.compare_exchange_weak(spare, spare - 1)) return true;
+            return false;
+        };
+
+        for (size_t i = 0; i < steps.size() && timeLeft(end); ++i) {
+            sweep(trying, false);
+            sweep(exploring, false);
+            int report[2], go[2];
+            if (::pipe(report) != 0) continue;
+            if (::pipe(go) != 0) {
+                ::close(report[0]);
+                ::close(report[1]);
+                continue;
+            }
+            Child child;
+            child.step = i;
+            child.worker = takeWorker();
+            child.pid = forkChild(child.worker, [&, i] {
+                ::close(report[0]);
+                ::close(go[1]);
+                for (auto* children : {&trying, &waiting, &exploring})
+                    for (auto& other : *children) closeFd(other.report), closeFd(other.go);
+                tryStep(path, steps[i], baseline, logMark, report[1], go[0]);
+            });
+            ::close(report[1]);
+            ::close(go[0]);
+            child.report = report[0];
+            child.go = go[1];
+            if (child.pid < 0) {
+                if (child.worker) shared->spareWorkers.fetch_add(1);
+                closeFd(child.report);
+                closeFd(child.go);
+                emit("X\t" + encode(pathTo(i)) + "\tno fork");
+                continue;
+            }
+            if (child.worker) trying.push_back(child);
+            else settled(child, true);
+        }
+        sweep(trying, true);
+        // New screens first, each with all the time this screen has (reaching every screen matters most);
+        // then the same screens with other controls, each with a share of the time left.
+        std::sort(waiting.begin(), waiting.end(), [](const Child& a, const Child& b) {
+            return std::make_pair(!a.newScreen, a.step) < std::make_pair(!b.newScreen, b.step);
+        });
+        for (size_t k = 0; k < waiting.size(); ++k) {
+            Child& child = waiting[k];
+            sweep(exploring, false);
+            if (!timeLeft(end)) {
+                const Go stop{0, false};
+                writeAll(child.go, &stop, sizeof stop);
+                waitFor(child, 0);
+                continue;
+            }
+            const int64_t now = steadyNow();
+            const int64_t until = std::min(end, shared->deadline.load());
+            Go told{child.newScreen ? until : now + (until - now) / static_cast<int64_t>(waiting.size() - k), takeWorker()};
+            child.worker = told.worker;
+            const bool sent = writeAll(child.go, &told, sizeof told);
+            closeFd(child.go);
+            if (!sent && child.worker) shared->spareWorkers.fetch_add(1), child.worker = false;
+            if (child.worker) exploring.push_back(child);
+            else waitFor(child, 0);
+        }
+        sweep(exploring, true);
+    }
+};
 
 ApplicationWalk::ApplicationWalk(Limits limits) : limits_(limits) {}
 ApplicationWalk::~ApplicationWalk() {
@@ -562,7 +922,8 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     walkClock = &c.clock.clock();
     auto dataDir = c.folder.root() / "backend";
     support::copySampleArchive(dataDir);
-    c.transport = std::make_shared<backend::InProcessTransport>(dataDir.string());
+    // The archive in memory: each process of the walk changes a copy of its own.
+    c.transport = std::make_shared<backend::InProcessTransport>(dataDir.string(), backend::Sqlite::Storage::MemoryCopy);
     c.transport->commands().setAttachSampleAccount(true);
     net::Transport::setDefault(c.transport);
     murvel::BackendURL::load(std::string(backend::InProcessTransport::Origin) + "/Vello/");
@@ -587,140 +948,64 @@ Findings ApplicationWalk::run(const std::string& pictures) {
         findings.registeredScenes.insert(storyboard + "/" + identifier);
     for (const auto& text : c.loggedSince(0)) findings.logged.push_back({text, {}});
     auto start = c.look();
-    std::set<std::string> seenScreens{start.screen};
     findings.screens[start.screen] = {};
     for (const auto& scene : start.scenes) findings.scenes.emplace(scene, Path{});
     Context::picture(pictures, {});
 
-    // Screens with controls of their own go first; the same screen with other controls (a hint closed, a
-    // panel opened) after them.
-    std::deque<Path> newScreens{Path{}}, otherControls;
-    std::set<std::string> seenStates{start.screen + "#" + c.controlsKey(limits_)};
+    // The record every process appends to, and the memory they share.
+    const auto recordFile = c.folder.root() / "walk-record";
+    outputFd = ::open(recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (outputFd < 0 || memory == MAP_FAILED) throw std::runtime_error("the walk cannot keep its record");
+    shared = new (memory) Shared();
+    shared->spareWorkers = static_cast<int>(limits_.parallel) - 1;
+    shared->deadline = steadyNow() + static_cast<int64_t>(limits_.maxSeconds * 1e9);
+    bool added = false;
+    Shared::slot(shared->states, c.stateKey(start, limits_), added);
+    shared->screenVisits[Shared::slot(shared->screens, mix(0, start.screen), added)] = 1;
+
+    Explorer explorer{c, limits_, pictures};
+    explorer.explore({}, start, shared->deadline.load());
+    findings.stepsTried = shared->steps.load();
+    ::close(outputFd);
+    outputFd = -1;
+    shared->~Shared();
+    ::munmap(memory, sizeof(Shared));
+    shared = nullptr;
+
+    std::ifstream record(recordFile);
     std::set<std::pair<std::string, std::string>> unchangedSeen;
     std::set<std::string> loggedSeen;
     for (const auto& entry : findings.logged) loggedSeen.insert(entry.text);
-    size_t explored = 0;
-    std::map<std::string, size_t> variants;
-    const Limits limits = limits_;
-
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
-    while ((!newScreens.empty() || !otherControls.empty()) && explored < limits.maxScreens &&
-           elapsed() < limits.maxSeconds) {
-        auto& queue = newScreens.empty() ? otherControls : newScreens;
-        Path node = std::move(queue.front());
-        queue.pop_front();
-        ++explored;
-        // In a child: replay the path, find the controls, try each in a child of its own, a few at a time.
-        auto explore = [&]() -> std::string {
-            std::ostringstream out;
-            for (const auto& step : node) {
-                if (!c.take(step, limits.settleSeconds)) {
-                    out << "P\t" << oneLine(describe(node), 400) << ": \"" << step.label << "\" no longer there\n";
-                    return out.str();
-                }
+    // Paths found later may be longer than one found first by another process: the shortest is kept.
+    auto keepShortest = [](std::map<std::string, Path>& map, const std::string& key, const Path& path) {
+        auto [it, isNew] = map.emplace(key, path);
+        if (!isNew && path.size() < it->second.size()) it->second = path;
+    };
+    for (std::string line; std::getline(record, line);) {
+        auto fields = split(line, '\t');
+        if (fields.size() < 3) continue;
+        const std::string& type = fields[0];
+        const Path path = decode(fields[1]);
+        if (type == "P") {
+            findings.replayProblems.push_back(describe(path) + ": " + fields[2]);
+        } else if (type == "E") {
+            findings.crashes.push_back({"exception: " + fields[2], path});
+        } else if (type == "L") {
+            if (loggedSeen.insert(fields[2]).second) findings.logged.push_back({fields[2], path});
+        } else if (type == "X") {
+            findings.crashes.push_back({fields[2], path});
+        } else if (type == "N") {
+            keepShortest(findings.screens, fields[2], path);
+        } else if (type == "R" && fields.size() >= 4) {
+            const std::string& screen = fields[3];
+            if (fields[2] == "0") {
+                if (unchangedSeen.insert({screen, path.back().label}).second) findings.unchanged.push_back({screen, path});
+                continue;
             }
-            auto before = c.look();
-            const size_t logMark = c.log.entries().size();
-            for (const auto& text : c.loggedSince(0)) out << "L\t-1\t" << text << "\n";
-            std::vector<Step> steps = c.controls(limits);
-            if (node.empty()) steps.push_back(Step{Step::Away, {}, "", "set a PIN, leave for five minutes and come back"});
-            // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
-            auto idle = inChild([&] {
-                settle(limits.settleSeconds + Frame * 2);
-                return std::to_string(c.look().signature);
-            }, limits.stepSeconds);
-            uint64_t idleSignature = idle.crash.empty() ? std::strtoull(idle.text.c_str(), nullptr, 10) : 0;
-            for (size_t i = 0; i < steps.size(); ++i)
-                out << "S\t" << i << "\t" << kindName(steps[i].kind) << "\t" << steps[i].point.x << "\t" << steps[i].point.y
-                    << "\t" << steps[i].hitClass << "\t" << steps[i].label << "\n";
-            for (size_t first = 0; first < steps.size(); first += limits.parallel) {
-                std::vector<RunningChild> running;
-                for (size_t i = first; i < steps.size() && i < first + limits.parallel; ++i) {
-                    running.push_back(startChild([&, i] {
-                        std::ostringstream result;
-                        const auto stepBegan = std::chrono::steady_clock::now();
-                        c.take(steps[i], limits.settleSeconds);
-                        result << "T\t" << i << "\t"
-                               << std::chrono::duration<double>(std::chrono::steady_clock::now() - stepBegan).count() << "\n";
-                        auto after = c.look();
-                        bool changed = after.signature != before.signature && after.signature != idleSignature;
-                        result << "R\t" << i << "\t" << (changed ? 1 : 0) << "\t" << after.screen << "\t"
-                               << c.controlsKey(limits) << "\t";
-                        bool firstScene = true;
-                        for (const auto& scene : after.scenes) result << (firstScene ? "" : "|") << scene, firstScene = false;
-                        result << "\n";
-                        for (const auto& text : c.loggedSince(logMark)) result << "L\t" << i << "\t" << text << "\n";
-                        if (!seenScreens.count(after.screen)) {
-                            Path path = node;
-                            path.push_back(steps[i]);
-                            Context::picture(pictures, path);
-                        }
-                        return result.str();
-                    }, limits.stepSeconds));
-                }
-                for (size_t k = 0; k < running.size(); ++k) {
-                    auto tried = finish(running[k]);
-                    out << tried.text;
-                    if (!tried.crash.empty()) out << "X\t" << first + k << "\t" << tried.crash << "\n";
-                }
-            }
-            return out.str();
-        };
-        const auto nodeBegan = std::chrono::steady_clock::now();
-        auto output = inChild(explore, 400);
-        if (std::getenv("MURVEL_WALK_TRACE"))
-            std::fprintf(stderr, "walk: %.1f s for %s%s\n",
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - nodeBegan).count(),
-                         describe(node).c_str(), output.crash.empty() ? "" : (" (" + output.crash + ")").c_str());
-        if (!output.crash.empty()) findings.crashes.push_back({output.crash + " (while replaying the path)", node});
-        std::map<size_t, Step> steps;
-        auto pathTo = [&](const std::string& index) {
-            Path path = node;
-            long i = std::stol(index);
-            if (i >= 0 && steps.count(static_cast<size_t>(i))) path.push_back(steps[static_cast<size_t>(i)]);
-            return path;
-        };
-        for (const auto& line : split(output.text, '\n')) {
-            auto fields = split(line, '\t');
-            if (fields.empty()) continue;
-            const std::string& type = fields[0];
-            if (type == "P" && fields.size() >= 2) {
-                findings.replayProblems.push_back(fields[1]);
-            } else if (type == "E" && fields.size() >= 2) {
-                findings.crashes.push_back({"exception: " + fields[1], node});
-            } else if (type == "S" && fields.size() >= 7) {
-                Step step;
-                step.kind = kindOf(fields[2]);
-                step.point = {std::strtod(fields[3].c_str(), nullptr), std::strtod(fields[4].c_str(), nullptr)};
-                step.hitClass = fields[5];
-                step.label = fields[6];
-                steps[std::stoul(fields[1])] = step;
-                ++findings.stepsTried;
-            } else if (type == "L" && fields.size() >= 3) {
-                if (loggedSeen.insert(fields[2]).second) findings.logged.push_back({fields[2], pathTo(fields[1])});
-            } else if (type == "T" && fields.size() >= 3) {
-                if (std::getenv("MURVEL_WALK_TRACE"))
-                    std::fprintf(stderr, "walk:   %s s for %s\n", fields[2].c_str(), describe(pathTo(fields[1])).c_str());
-            } else if (type == "X" && fields.size() >= 3) {
-                findings.crashes.push_back({fields[2], pathTo(fields[1])});
-            } else if (type == "R" && fields.size() >= 5) {
-                Path path = pathTo(fields[1]);
-                const std::string& screen = fields[3];
-                if (fields[2] == "0") {
-                    if (unchangedSeen.insert({screen, path.back().label}).second) findings.unchanged.push_back({screen, path});
-                    continue;
-                }
-                if (fields.size() >= 6)
-                    for (const auto& scene : split(fields[5], '|'))
-                        if (!scene.empty()) findings.scenes.emplace(scene, path);
-                if (path.size() > limits.maxDepth || !seenStates.insert(screen + "#" + fields[4]).second) continue;
-                if (seenScreens.insert(screen).second) {
-                    findings.screens[screen] = path;
-                    newScreens.push_back(path);
-                } else if (++variants[screen] <= limits.variantsPerScreen) {
-                    otherControls.push_back(path);
-                }
-            }
+            if (fields.size() >= 5)
+                for (const auto& scene : split(fields[4], '|'))
+                    if (!scene.empty()) keepShortest(findings.scenes, scene, path);
         }
     }
     findings.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -1,18 +1,20 @@
 // A walk through the whole application as a person would take it: the application started headless as the
 // program starts it (its delegate and storyboards, the hooks of start-up) against the stand-in backend in this
-// process with the sample archive, on a manual clock, and then every control found on the screen tried in turn
-// with real touches through the window, breadth first. A screen is known by the controllers whose views
-// touches reach; a screen seen before is explored again only when it shows other controls (a hint closed, a
-// panel opened), a few times at most.
+// process with the sample archive (a copy in memory), on a manual clock, and then every control found on the
+// screen tried in turn with real touches through the window. A screen is known by the controllers whose views
+// touches reach; a state by its screen and the controls it shows.
 //
-// The state the walk starts from is kept in this process untouched: each screen is explored in a child process
-// forked from it, which replays the path to the screen, and each control of that screen is tried in a child of
-// that child, so every try starts from the same state and nothing has to be undone. A child that crashes (or
-// that a sanitizer stops) is a finding with the path that led to it.
+// Nothing is replayed: each control is tried in a process forked from the one that shows the screen, so every
+// try starts from the same state and nothing has to be undone; a child whose touch led to a state that no
+// process of the walk has claimed yet explores it in turn, depth first and bounded. The processes share the
+// states claimed, the screens seen and a record of what each step did (memory mapped shared, a file appended
+// to); a few run side by side. A child that crashes (or that a sanitizer stops) is a finding with its path.
 //
 // Controls are found generically: the visible, touchable views of the front window that are controls, cells
 // (the first few of each list) or carry a tap or long-press recognizer, each touched at a point where the
-// window's hit test lands on it. A scene is reached when a controller made from it is visible.
+// window's hit test lands on it. A scene is reached when a controller made from it is visible. A step changed
+// something when the views shown (their places, texts and states) or the composed picture differ from before
+// and from what time alone makes of the screen.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +30,12 @@ namespace walk {
 
 // One step of a path.
 struct Step {
-    enum Kind { Tap, LongPress, Away };
+    // Keys: the keys of a keypad named by their titles, tapped in turn, the whole again while the keypad
+    // stays (a PIN asked twice, or until no attempt is left), a few times at most.
+    enum Kind { Tap, LongPress, Away, Keys };
     Kind kind = Tap;
     gfx::Point point;       // in the window (Tap, LongPress)
-    std::string hitClass;   // the class the window's hit test lands on there
+    std::string hitClass;   // the class the window's hit test lands on there; the keys' titles (Keys)
     std::string label;      // what a person would call it
 };
 using Path = std::vector<Step>;
@@ -40,14 +44,13 @@ using Path = std::vector<Step>;
 std::string describe(const Path& path);
 
 struct Limits {
-    size_t maxScreens = 160;         // screens explored
     size_t maxDepth = 6;             // steps in a path
     size_t variantsPerScreen = 2;    // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
     size_t cellsPerList = 2;         // the first cells of each list, in reading order
     double settleSeconds = 1.2;      // after each step: frame by frame while the screen moves, else to what is due
-    size_t parallel = 4;             // steps tried at once, each in a process of its own
-    double maxSeconds = 45;          // no screen is begun after this much time of the walk
+    size_t parallel = 3;             // processes at work at once
+    double maxSeconds = 45;          // no step is begun after this much time of the walk
     unsigned stepSeconds = 15;       // a step not ended within this time is reported as such
 };
 
@@ -76,7 +79,7 @@ struct Findings {
         Path path;
     };
     std::vector<Crash> crashes;
-    // A replayed path that did not lead to the same place (the application is not deterministic there).
+    // A control that was no longer where it had been found when its step was taken.
     std::vector<std::string> replayProblems;
     size_t stepsTried = 0;
     double seconds = 0;
@@ -95,6 +98,7 @@ public:
 
 private:
     struct Context;
+    struct Explorer;
     std::unique_ptr<Context> context_;
     Limits limits_;
 };

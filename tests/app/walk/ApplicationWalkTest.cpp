@@ -3,9 +3,11 @@
 // nothing on the screen, when a warning or an error is logged, or when a path crashes. What it found is printed
 // in full: the screens with the path to each, the scenes left, the touches that changed nothing, the log lines.
 // MURVEL_WALK_PICTURES=DIR keeps a picture of each screen, named after the path to it; MURVEL_WALK_TRACE=1
-// prints the time each screen's exploration took.
+// prints the time each step and each screen's preparation took; MURVEL_WALK_SECONDS=N walks for N seconds
+// instead of the budget of the test phase (to see every screen on a slow machine).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,7 +64,9 @@ const Allowed* allowedFor(const std::string& text, const std::vector<const std::
 
 TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     const char* pictures = std::getenv("MURVEL_WALK_PICTURES");
-    walk::ApplicationWalk walker;
+    walk::Limits limits;
+    if (const char* seconds = std::getenv("MURVEL_WALK_SECONDS")) limits.maxSeconds = std::max(1.0, std::atof(seconds));
+    walk::ApplicationWalk walker(limits);
     auto findings = walker.run(pictures ? pictures : "");
 
     std::printf("The walk tried %zu steps in %.1f s.\n", findings.stepsTried, findings.seconds);
