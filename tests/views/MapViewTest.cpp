@@ -37,13 +37,22 @@ public:
 
 class MapViewTest : public test::ViewsTest {
 protected:
+    // The map draws its tiles whenever its region changes, at up to twice the screen's scale: on a screen of
+    // scale 1 the tiles are a quarter of the pixels, and the geometry, the placing and the drawing checked here
+    // are the same at any scale. The test of whole device pixels uses the phone's scale.
     void SetUp() override {
         test::ViewsTest::SetUp();
+        Screen::main().setScale(1);
         window->makeKeyAndVisible();
         window->addSubview(map);
         map->delegate = delegate;
         map->layoutIfNeeded();
     }
+    void TearDown() override {
+        Screen::main().setScale(kPhoneScale);
+        test::ViewsTest::TearDown();
+    }
+    static constexpr double kPhoneScale = 3;
     std::shared_ptr<Window> window = Window::create({0, 0, 390, 844});
     std::shared_ptr<MapView> map = MapView::create({0, 0, 390, 844});
     std::shared_ptr<RecordingMapDelegate> delegate = std::make_shared<RecordingMapDelegate>();
@@ -301,6 +310,7 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
 // Moving the centre keeps the zoom, and moves the tiles and the names as they were drawn: going back over
 // ground already seen draws no bitmap again, and the picture back at the start is the one first drawn there.
 TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
+    Screen::main().setScale(kPhoneScale);
     map->setRegion({{50, 10}, {12, 12}}, false);
     runUntilIdle();
     MapCoordinate start = map->centerCoordinate();

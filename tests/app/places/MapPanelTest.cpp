@@ -13,6 +13,7 @@
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/LongPressGestureRecognizer.h"
+#include "views/Screen.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 
@@ -41,6 +42,9 @@ protected:
         VelloFixture::SetUp();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
+        // The map draws its tiles at up to twice the screen's scale; what is checked here is the same at scale 1,
+        // with a quarter of the pixels to draw.
+        views::Screen::main().setScale(1);
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
             auto parts = testing_support::pathComponents(request.url.path());
             if (parts.size() < 3) return std::nullopt;
@@ -53,6 +57,7 @@ protected:
         window->addSubview(host);
     }
     void TearDown() override {
+        views::Screen::main().setScale(3);
         window.reset();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();

@@ -16,6 +16,7 @@
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/LongPressGestureRecognizer.h"
+#include "views/Screen.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 
@@ -151,6 +152,9 @@ protected:
         VelloFixture::SetUp();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
+        // The map draws its tiles at up to twice the screen's scale; what is checked here is the same at scale 1,
+        // with a quarter of the pixels to draw.
+        views::Screen::main().setScale(1);
         PlacesViewController::resetFirstRegionChange();
         FilterManager::manager().setDentFilter(nullptr);
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
@@ -175,6 +179,7 @@ protected:
         settle();
     }
     void TearDown() override {
+        views::Screen::main().setScale(3);
         window.reset();
         screen.reset();
         views::AnimationEngine::shared().reset();
