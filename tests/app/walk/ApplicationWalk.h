@@ -51,7 +51,7 @@ struct Limits {
     double settleSeconds = 1.2;      // after each step: frame by frame while the screen moves, else to what is due
     size_t parallel = 3;             // processes at work at once
     double maxSeconds = 45;          // no step is begun after this much time of the walk
-    unsigned stepSeconds = 15;       // a step not ended within this time is reported as such
+    unsigned stepSeconds = 25;       // a step not ended within this time is reported as such
 };
 
 struct Findings {

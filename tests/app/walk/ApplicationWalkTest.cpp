@@ -38,6 +38,9 @@ const std::vector<Allowed> unchangedAllowed = {
 
 // Log lines that are expected on the way.
 const std::vector<Allowed> loggedAllowed = {
+    {"primaryViewDidScroll:ignored (too small content height)",
+     "the root container notes a scroll of a list too short to move the bars, in its own words"},
+    {"Help: the film cannot be played here", "no film player in the headless walk: the help screen says so plainly"},
 };
 
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
