@@ -44,7 +44,7 @@ using Path = std::vector<Step>;
 std::string describe(const Path& path);
 
 struct Limits {
-    size_t maxDepth = 6;             // steps in a path
+    size_t maxDepth = 8;             // steps in a path (the PIN lock is six steps away)
     size_t variantsPerScreen = 2;    // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
     size_t cellsPerList = 2;         // the first cells of each list, in reading order
