@@ -415,13 +415,16 @@ struct ApplicationWalk::Context {
         app.setApplicationState(views::ApplicationState::Active);
     }
 
-    // The key of a keypad titled `title`, shown in `window`.
+    // The key of a keypad titled `title`, shown in `window` where a touch reaches it (not under a box).
     static std::shared_ptr<views::Button> keyOf(views::View& window, char title) {
         std::shared_ptr<views::Button> found;
         std::function<void(const std::shared_ptr<views::View>&)> look = [&](const std::shared_ptr<views::View>& view) {
             if (found || !shown(*view)) return;
-            if (auto button = std::dynamic_pointer_cast<views::Button>(view))
-                if (button->currentTitle() == std::string(1, title)) found = button;
+            if (auto button = std::dynamic_pointer_cast<views::Button>(view)) {
+                const auto centre = button->convertPointTo({button->bounds().width() / 2, button->bounds().height() / 2}, &window);
+                for (auto hit = window.hitTest(centre, nullptr); hit && button->currentTitle() == std::string(1, title); hit = hit->superview())
+                    if (hit == button) found = button;
+            }
             for (const auto& child : view->subviews()) look(child);
         };
         look(window.shared_from_this());

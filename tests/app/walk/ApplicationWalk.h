@@ -44,14 +44,14 @@ using Path = std::vector<Step>;
 std::string describe(const Path& path);
 
 struct Limits {
-    size_t maxDepth = 6;             // steps in a path
+    size_t maxDepth = 8;             // steps in a path (the PIN lock is six steps away)
     size_t variantsPerScreen = 2;    // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
     size_t cellsPerList = 2;         // the first cells of each list, in reading order
     double settleSeconds = 1.2;      // after each step: frame by frame while the screen moves, else to what is due
     size_t parallel = 3;             // processes at work at once
     double maxSeconds = 45;          // no step is begun after this much time of the walk
-    unsigned stepSeconds = 15;       // a step not ended within this time is reported as such
+    unsigned stepSeconds = 25;       // a step not ended within this time is reported as such
 };
 
 struct Findings {

@@ -38,6 +38,9 @@ const std::vector<Allowed> unchangedAllowed = {
 
 // Log lines that are expected on the way.
 const std::vector<Allowed> loggedAllowed = {
+    {"primaryViewDidScroll:ignored (too small content height)",
+     "the root container notes a scroll of a list too short to move the bars, in its own words"},
+    {"Help: the film cannot be played here", "no film player in the headless walk: the help screen says so plainly"},
 };
 
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
@@ -45,11 +48,13 @@ const std::vector<Allowed> loggedAllowed = {
 const std::vector<Allowed> pendingMends = {
 };
 
-// The walk is bounded (see walk::Limits) and does not yet reach every scene within its time on a loaded
-// machine: until it does, the scenes it leaves are printed rather than failed, and so are the steps that did
-// not end within a child's time limit (printed with their path: a step that never settles is worth a look).
-// The same holds for the touches that changed nothing and the lines logged: which of them the walk meets
-// depends on how far it got in its time.
+// The walk is bounded (see walk::Limits): within the test phase's budget on a loaded machine it reaches the
+// side menu's screens, the primary views and the first screens behind them, not yet every scene (given a few
+// minutes, MURVEL_WALK_SECONDS=240, it reaches the account screens, the PIN set and its lock, the pinmark
+// screens and help's too). Until it reaches every scene within its budget, the scenes it leaves are printed
+// rather than failed, and so are the steps that did not end within a child's time limit (printed with their
+// path: a step that never settles is worth a look). The same holds for the touches that changed nothing and
+// the lines logged: which of them the walk meets depends on how far it got in its time.
 constexpr bool RequireEveryScene = false;
 constexpr bool RequireEveryStepToEnd = false;
 constexpr bool RequireEveryTouchToChange = false;
@@ -114,7 +119,7 @@ TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
         for (const auto& step : unchanged) ADD_FAILURE() << "A touch changed nothing: " << step;
     if (RequireQuietLog)
         for (const auto& line : logged) ADD_FAILURE() << "Logged on the way: " << line;
-    // At least the start screen, the screen behind the first-use hint and the PIN lock.
+    // At least the start screen, the screen behind the first-use hint and the side menu.
     EXPECT_GE(findings.screens.size(), 3u);
 }
 
