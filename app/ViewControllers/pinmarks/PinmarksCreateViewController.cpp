@@ -461,10 +461,14 @@ void PinmarksCreateViewController::showCountryPicker() {
     if (currentTextField_) currentTextField_->resignFirstResponder();
     later([](PinmarksCreateViewController& s) {
         auto root = s.view();
+        std::weak_ptr<PinmarksCreateViewController> weak = s.self();
         views::View::animate(0.25, [&s, root] {
             s.countryPickerConstraint_ = PickerShown;
             root->setNeedsLayout();
             root->layoutIfNeeded();
+        }, [weak](bool) {
+            // The rest of the form (the fields after the country and the button) comes into view above it.
+            if (auto again = weak.lock()) again->scrollView_->scrollRectToVisible(again->doneButton_->frame(), true);
         });
     });
 }

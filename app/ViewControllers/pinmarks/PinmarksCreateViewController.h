@@ -117,6 +117,7 @@ public:
     const std::shared_ptr<views::TextField>& currentTextField() const { return currentTextField_; }
     const std::shared_ptr<views::ScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<views::View>& countryPickerBox() const { return pickerBox_; }
+    const std::shared_ptr<views::Button>& doneButton() const { return doneButton_; }
 
 protected:
     std::shared_ptr<PinmarksCreateViewController> self();

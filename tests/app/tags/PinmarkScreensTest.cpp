@@ -271,6 +271,10 @@ TEST_F(PinmarkScreensTest, TheFormEndsAboveTheCountryPicker) {
     double pickerTop = vehicle->countryPickerBox()->frame().minY();
     ASSERT_LT(pickerTop, screenBottom);
     EXPECT_LE(bottomOfForm(), pickerTop);
+    // The form is scrolled to its end: the save button shows whole above the picker.
+    auto& form = *vehicle->scrollView();
+    double buttonBottom = vehicle->doneButton()->frame().maxY() - form.contentOffset().y + form.frame().y();
+    EXPECT_LE(buttonBottom, pickerTop);
     vehicle->hideCountryPicker();
     settle();
     EXPECT_DOUBLE_EQ(bottomOfForm(), screenBottom - vehicle->scrollViewBottom());  // down to the keyboard, if any
