@@ -468,7 +468,7 @@ void PinmarksCreateViewController::showCountryPicker() {
             root->layoutIfNeeded();
         }, [weak](bool) {
             // The rest of the form (the fields after the country and the button) comes into view above it.
-            if (auto again = weak.lock()) again->scrollView_->scrollRectToVisible(again->doneButton_->frame(), true);
+            if (auto again = weak.lock()) again->scrollView_->scrollRectToVisible(again->doneButton_->frame().insetBy(0, -16), true);
         });
     });
 }
