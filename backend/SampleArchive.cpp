@@ -15,6 +15,8 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@ namespace {
 constexpr std::int64_t kStart = 1546300800;  // 2019-01-01 00:00 UTC
 constexpr std::int64_t kEnd = 1735689600;    // 2025-01-01 00:00 UTC
 constexpr std::int64_t kDay = 86400;
+// The size of the photos: about what a phone's screen shows of a picture.
+constexpr int kPhotoWidth = 1024, kPhotoHeight = 768;
 
 const char* const kFirst[] = {"Anna", "Erik", "Maja", "Lars", "Sofia", "Johan", "Elin", "Oskar", "Ida", "Nils",
                               "Karin", "Anders", "Linnea", "Per", "Emma", "Gustav", "Sara", "Henrik", "Frida", "Olof"};
@@ -70,6 +74,24 @@ const char* const kMoreTags[] = {
     "yacht", "yard sale", "yarn", "yoga", "yoghurt", "youth club",
     "zebra crossing", "zinnias", "zip line", "zoo", "zucchini", "Zurich",
     "1970s", "2nd hand", "4th of july", "90s music"};
+// A photo of the archive. Drawing one takes a while, so the pictures are kept for the life of the process:
+// the same archive made again (the tests, the look-book's pages) draws none of them again.
+std::string samplePhoto(unsigned seed, int variant) {
+    static std::mutex mutex;
+    static std::map<std::pair<unsigned, int>, std::string> drawn;
+    std::lock_guard lock(mutex);
+    auto [it, added] = drawn.try_emplace({seed, variant});
+    if (added) {
+        try {
+            it->second = JpegWriter::photo(kPhotoWidth, kPhotoHeight, seed, variant);
+        } catch (...) {
+            drawn.erase(it);
+            throw;
+        }
+    }
+    return it->second;
+}
+
 const char* const kArtists[] = {"The Northern Lights", "Kite Harbour", "Mira Sol", "Paper Oranges", "Velvet Ferry"};
 const char* const kAlbums[] = {"Polar Nights", "Harbour Lights", "Sol y Sombra", "Orange Peel", "Ferry Tales"};
 const char* const kTracks[] = {"Morning Tide", "Glass City", "Long Road Home", "Paper Boats", "Slow Orbit", "Midnight Bus",
@@ -398,7 +420,7 @@ private:
                 std::uint64_t h = k == 0 ? hash : hash ^ 0x0000000000000005ULL;  // two bits apart
                 std::string hashBytes;
                 for (int b = 7; b >= 0; --b) hashBytes += static_cast<char>((h >> (b * 8)) & 0xFF);
-                std::string jpeg = JpegWriter::gradient(64, 48, 100u + static_cast<unsigned>(i), k);
+                std::string jpeg = samplePhoto(100u + static_cast<unsigned>(i), k);
                 JsonDocument d = base("image", date + k * 3, "Photo in " + std::string(place.name), "image/jpeg", 2);
                 location(d, lat, lon);
                 token(d, "location", place.name, place.name);
@@ -412,7 +434,7 @@ private:
                 }
                 tagSome(d);
                 setText(d, "perceptualHash", ContentCipher::base64Url(hashBytes));  // URL-safe, as the feed reads it
-                set(d, "aspectRatio", JsonValue(64.0 / 48.0));
+                set(d, "aspectRatio", JsonValue(static_cast<double>(kPhotoWidth) / kPhotoHeight));
                 add(std::move(d), jpeg, "image/jpeg", place.name, false, true);
             }
         }

@@ -103,6 +103,7 @@ std::optional<MapData> MapData::parse(std::string_view mapFile, std::string_view
         !in.read(translateY) || !in.read(arcCount) || arcCount > in.remaining() / 5)
         return std::nullopt;
     data.arcs_.resize(arcCount);
+    data.quantum_ = std::abs(scaleX) / 360;
     for (auto& arc : data.arcs_) {
         std::uint8_t kind = 0;
         std::uint32_t count = 0;
@@ -226,8 +227,35 @@ void MapData::drawTile(gfx::Context& context, const gfx::Rect& unitRect, gfx::Si
     gfx::Rect visible = unitRect.insetBy(-minimumStep * 8, -minimumStep * 8);
     auto toTile = [&](gfx::Point p) { return gfx::Point{(p.x - unitRect.x()) * sx, (p.y - unitRect.y()) * sy}; };
     cairo_t* cr = context.cairo();
+    // Close in, the data's grid shows: a shore would run in steps along it, so the arcs are rounded (two
+    // rounds of corner cutting, the ends kept, so that neighbouring arcs and tiles still meet).
+    // Only the parts near the tile are rounded (the same parts for its neighbours, which reach as far).
+    const bool rounded = quantum_ * sx >= 1.0;
+    const gfx::Rect near = unitRect.insetBy(-unitRect.width(), -unitRect.height());
+    std::vector<gfx::Point> corners, cut;
     // Points of an arc, skipping those closer than `minimumStep` to the last one kept.
     auto collect = [&](const Arc& arc, bool reversed, std::vector<gfx::Point>& out) {
+        if (rounded) {
+            corners.assign(arc.points.begin(), arc.points.end());
+            if (reversed) std::reverse(corners.begin(), corners.end());
+            for (int round = 0; round < 2 && corners.size() > 2; ++round) {
+                cut.clear();
+                cut.push_back(corners.front());
+                for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
+                    const gfx::Point a = corners[k], b = corners[k + 1];
+                    if (!near.contains(a) && !near.contains(b)) {
+                        cut.push_back(b);
+                        continue;
+                    }
+                    cut.push_back({a.x * 0.75 + b.x * 0.25, a.y * 0.75 + b.y * 0.25});
+                    cut.push_back({a.x * 0.25 + b.x * 0.75, a.y * 0.25 + b.y * 0.75});
+                }
+                if (!(cut.back() == corners.back())) cut.push_back(corners.back());
+                corners.swap(cut);
+            }
+            out.insert(out.end(), corners.begin(), corners.end());
+            return;
+        }
         std::size_t n = arc.points.size();
         for (std::size_t k = 0; k < n; ++k) {
             const gfx::Point& p = arc.points[reversed ? n - 1 - k : k];

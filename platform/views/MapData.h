@@ -97,6 +97,7 @@ private:
     };
     std::vector<Arc> arcs_;
     std::vector<Polygon> polygons_;
+    double quantum_ = 0;  // the data's grid step across the unit plane: shores follow it in steps
     std::vector<City> cities_;
     std::vector<Country> countries_;
 };

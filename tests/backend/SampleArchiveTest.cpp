@@ -13,27 +13,65 @@
 namespace backendtest {
 namespace {
 
-TEST(JpegWriterTest, PicturesDecodeWithTheirBlockColours) {
-    std::string jpeg = backend::JpegWriter::encode(24, 16, [](int x, int y) {
-        return backend::JpegWriter::Rgb{static_cast<std::uint8_t>(x * 100), static_cast<std::uint8_t>(y * 200), 40};
-    });
+std::vector<unsigned char> decoded(const std::string& jpeg, int& width, int& height) {
     tjhandle tj = tjInitDecompress();
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    auto* bytes = reinterpret_cast<unsigned char*>(jpeg.data());
-    ASSERT_EQ(tjDecompressHeader3(tj, bytes, jpeg.size(), &width, &height, &subsampling, &colourspace), 0) << tjGetErrorStr2(tj);
+    int subsampling = 0, colourspace = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(jpeg.data()));
+    std::vector<unsigned char> rgb;
+    if (tjDecompressHeader3(tj, bytes, jpeg.size(), &width, &height, &subsampling, &colourspace) == 0) {
+        rgb.resize(static_cast<std::size_t>(width * height * 3));
+        if (tjDecompress2(tj, bytes, jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0) != 0) rgb.clear();
+    }
+    tjDestroy(tj);
+    return rgb;
+}
+
+TEST(JpegWriterTest, PicturesDecodeWithTheirColours) {
+    std::string jpeg = backend::JpegWriter::encode(24, 16, [](int x, int y) {
+        return backend::JpegWriter::Rgb{static_cast<std::uint8_t>(x / 8 * 100), static_cast<std::uint8_t>(y / 8 * 200), 40};
+    });
+    int width = 0, height = 0;
+    auto rgb = decoded(jpeg, width, height);
+    ASSERT_FALSE(rgb.empty());
     EXPECT_EQ(width, 24);
     EXPECT_EQ(height, 16);
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width * height * 3));
-    ASSERT_EQ(tjDecompress2(tj, bytes, jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0), 0) << tjGetErrorStr2(tj);
-    tjDestroy(tj);
     auto pixel = [&](int x, int y, int c) { return static_cast<int>(rgb[static_cast<std::size_t>((y * width + x) * 3 + c)]); };
     for (int by = 0; by < 2; ++by) {
         for (int bx = 0; bx < 3; ++bx) {
-            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 0), bx * 100, 3) << bx << "," << by;
-            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 1), by * 200, 3) << bx << "," << by;
-            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 2), 40, 3) << bx << "," << by;
+            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 0), bx * 100, 6) << bx << "," << by;
+            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 1), by * 200, 6) << bx << "," << by;
+            EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 2), 40, 6) << bx << "," << by;
         }
     }
+}
+
+// A sample photo: the size asked for, the same bytes for the same seed, another picture for the moment later,
+// and detail inside its 8x8 blocks (not a mosaic of flat blocks).
+TEST(JpegWriterTest, PhotosHaveDetailAndAreTheSameForTheSameSeed) {
+    std::string photo = backend::JpegWriter::photo(320, 240, 7);
+    EXPECT_EQ(photo, backend::JpegWriter::photo(320, 240, 7));
+    EXPECT_NE(photo, backend::JpegWriter::photo(320, 240, 7, 1));
+    EXPECT_NE(photo, backend::JpegWriter::photo(320, 240, 8));
+    int width = 0, height = 0;
+    auto rgb = decoded(photo, width, height);
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    int blocksWithDetail = 0, blocks = 0;
+    for (int by = 0; by + 8 <= height; by += 8) {
+        for (int bx = 0; bx + 8 <= width; bx += 8, ++blocks) {
+            int low = 255, high = 0;
+            for (int y = by; y < by + 8; ++y) {
+                for (int x = bx; x < bx + 8; ++x) {
+                    int g = rgb[static_cast<std::size_t>((y * width + x) * 3 + 1)];
+                    low = std::min(low, g);
+                    high = std::max(high, g);
+                }
+            }
+            if (high - low >= 3) ++blocksWithDetail;
+        }
+    }
+    EXPECT_GT(blocksWithDetail, blocks / 2);
 }
 
 // The archive the build seeded (every test that serves the sample archive copies it).

@@ -274,6 +274,55 @@ TEST(MapData, ParsesTheBundledWorldAndRefusesBadFiles) {
     EXPECT_EQ(cities->cities()[0].name, "Big");
 }
 
+// Close in, a shore that the data's grid makes into a staircase is drawn rounded: the outer corner of a step
+// falls in the water, while land and sea away from the shore stay as they are.
+TEST(MapData, ShoresAreRoundedWhereTheGridWouldShowAsSteps) {
+    std::string file = "MVMAP001";
+    auto put = [&file](const auto& value) { file.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    for (double v : {1.0, 1.0, 0.0, 0.0}) put(v);  // one degree a grid step
+    // One coastline: along the equator to 10 degrees east, up a staircase to 10 degrees north, back down.
+    std::vector<std::pair<int, int>> ring{{0, 0}, {10, 0}};
+    for (int k = 10; k >= 1; --k) {
+        ring.push_back({k, 11 - k});
+        ring.push_back({k - 1, 11 - k});
+    }
+    ring.push_back({0, 0});
+    put(std::uint32_t{1});
+    put(std::uint8_t{0});
+    put(static_cast<std::uint32_t>(ring.size()));
+    std::pair<int, int> last{0, 0};
+    for (auto [x, y] : ring) {
+        put(static_cast<std::int16_t>(x - last.first));
+        put(static_cast<std::int16_t>(y - last.second));
+        last = {x, y};
+    }
+    put(std::uint32_t{1});  // one polygon of one ring: the arc
+    put(std::uint32_t{1});
+    put(std::uint32_t{1});
+    put(std::int32_t{0});
+    put(std::uint32_t{0});  // no countries
+    auto data = MapData::parse(file, "");
+    ASSERT_TRUE(data);
+    gfx::Point topLeft = mercator::project({11, 0}), bottomRight = mercator::project({0, 11});
+    gfx::Rect unit{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    const double side = 440;  // 40 points a degree
+    gfx::BitmapContext bitmap({side, side}, 1, true);
+    data->drawTile(bitmap, unit, {side, side}, side / unit.width());
+    auto image = bitmap.makeImage();
+    auto at = [&](double latitude, double longitude) {
+        gfx::Point p = mercator::project({latitude, longitude});
+        return image->pixelAt(int((p.x - unit.x()) / unit.width() * side), int((p.y - unit.y()) / unit.height() * side));
+    };
+    auto is = [](gfx::Color a, std::uint32_t rgb) {
+        gfx::Color b = mapColor(rgb);
+        return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) < 0.05;
+    };
+    EXPECT_TRUE(is(at(2, 2), MapData::palette.land));
+    EXPECT_TRUE(is(at(9, 9), MapData::palette.water));
+    EXPECT_TRUE(is(at(5.92, 4.92), MapData::palette.water)) << "the corner of the step at 5 E, 6 N is cut";
+    EXPECT_TRUE(is(at(5.5, 4.5), MapData::palette.land));  // inside the step, away from its corner
+}
+
 TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     struct Case {
         MapRegion region;

@@ -118,7 +118,15 @@ void FeedMusicAreaBase::layOutList() {
     double w = bounds().width();
     titleLabel_->setNumberOfLines(1);
     double height = titleLabel_->sizeThatFits({w + 175, 0}).height;
-    titleLabel_->setFrame({-255, 40, w + 175, height});
+    // The line hangs below the small cover; it moves up as far as needed to stay whole inside the view that
+    // clips it (the list cell).
+    double top = 40;
+    for (auto v = superview(); v; v = v->superview()) {
+        if (!v->clipsToBounds()) continue;
+        top = std::min(top, v->convertRectTo(v->bounds(), this).maxY() - height);
+        break;
+    }
+    titleLabel_->setFrame({-255, top, w + 175, height});
     titleLabel_->setAlpha(1);
     dividerLineView_->setAlpha(0);
     artistLabel_->setAlpha(0);

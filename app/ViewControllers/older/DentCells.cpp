@@ -348,6 +348,7 @@ void CollectionDentCell::setDent(const DentPtr& dent, std::weak_ptr<CollectionDe
         nullptr);
     if (!fullsizePhotoView_) return;
     fullsizePhotoView_->setImage(nullptr);
+    photoView_->setHidden(false);
     progress_->startAnimating();
     ++fullsizeRequests_;
     dent->requestFullsizeImageWithCompletion([weak, shown](std::shared_ptr<gfx::Image> image, DentPtr) {
@@ -362,6 +363,8 @@ void CollectionDentCell::showFullsizeImage(const std::shared_ptr<gfx::Image>& im
     if (!fullsizePhotoView_) return;
     progress_->stopAnimating();
     fullsizePhotoView_->setImage(image);
+    // The thumbnail (or its placeholder plate) shows only until the full-size image is there.
+    photoView_->setHidden(image != nullptr);
     gfx::Size size = image ? image->size() : gfx::Size{1, 1};
     auto weak = std::dynamic_pointer_cast<CollectionDentCell>(shared_from_this());
     zoomView_->delegate = std::static_pointer_cast<views::ScrollViewDelegate>(weak);
@@ -424,8 +427,6 @@ void CollectionDentCell::layoutSubviews() {
         zoomView_->setFrame(box);
         progress_->setFrame({box.midX() - 20, box.midY() - 20, 40, 40});
         if (changed && fullsizePhotoView_->image()) showFullsizeImage(fullsizePhotoView_->image());
-        // The thumbnail shows until the full-size image is there.
-        photoView_->setHidden(fullsizePhotoView_->image() != nullptr);
     }
     multitaggedButton_->setFrame({box.maxX() - 30, 6, 24, 24});
 }

@@ -225,7 +225,12 @@ void PinmarksCreateViewController::viewDidLayoutSubviews() {
     barTitle_->setFrame({90, top, b.width() - 180, kFormBar});
     cancelButton_->setFrame({b.width() - 86, top, 80, kFormBar});
     double barBottom = bar_->frame().maxY();
-    scrollView_->setFrame({0, barBottom, b.width(), std::max(0.0, b.height() - barBottom - scrollViewBottom_)});
+    // The form ends above the keyboard, or above the country picker while the picker is up, so that the
+    // whole form (the save button too) can be scrolled to.
+    double boxHeight = kPickerHeight + kPickerBar;
+    double shown = countryPickerConstraint_ > PickerHidden ? 1 : 0;
+    double formBottom = std::max(scrollViewBottom_, boxHeight * shown);
+    scrollView_->setFrame({0, barBottom, b.width(), std::max(0.0, b.height() - barBottom - formBottom)});
     double inner = b.width() - 2 * kFormSide;
     double y = 20;
     thumbnailView_->setFrame({(b.width() - 96) / 2, y, 96, 96});
@@ -259,8 +264,6 @@ void PinmarksCreateViewController::viewDidLayoutSubviews() {
     y += 44 + 30;
     scrollView_->setContentSize({b.width(), y});
     // The country picker rises from the bottom while it is shown.
-    double boxHeight = kPickerHeight + kPickerBar;
-    double shown = countryPickerConstraint_ > PickerHidden ? 1 : 0;
     pickerBox_->setFrame({0, b.height() - boxHeight * shown, b.width(), boxHeight});
     pickerDoneButton_->setFrame({b.width() - 90, 0, 80, kPickerBar});
     countryPickerView_->setFrame({0, kPickerBar, b.width(), kPickerHeight});
@@ -460,10 +463,14 @@ void PinmarksCreateViewController::showCountryPicker() {
     if (currentTextField_) currentTextField_->resignFirstResponder();
     later([](PinmarksCreateViewController& s) {
         auto root = s.view();
+        std::weak_ptr<PinmarksCreateViewController> weak = s.self();
         views::View::animate(0.25, [&s, root] {
             s.countryPickerConstraint_ = PickerShown;
             root->setNeedsLayout();
             root->layoutIfNeeded();
+        }, [weak](bool) {
+            // The rest of the form (the fields after the country and the button) comes into view above it.
+            if (auto again = weak.lock()) again->scrollView_->scrollRectToVisible(again->doneButton_->frame().insetBy(0, -16), true);
         });
     });
 }

@@ -115,6 +115,9 @@ public:
     double scrollViewBottomMargin() const { return scrollViewBottomMargin_; }
     double scrollViewBottom() const { return scrollViewBottom_; }
     const std::shared_ptr<views::TextField>& currentTextField() const { return currentTextField_; }
+    const std::shared_ptr<views::ScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<views::View>& countryPickerBox() const { return pickerBox_; }
+    const std::shared_ptr<views::Button>& doneButton() const { return doneButton_; }
 
 protected:
     std::shared_ptr<PinmarksCreateViewController> self();

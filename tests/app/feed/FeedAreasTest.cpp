@@ -451,6 +451,23 @@ TEST_F(FeedMusicAreaTest, LayoutsAtTwoWidths) {
         EXPECT_EQ(song->titleLabel()->frame().maxX(), 62 - 60 - 20);
         EXPECT_EQ(song->albumArtImageView()->frame(), (gfx::Rect{2, 5, 50, 50}));
     }
+    // In the list cell (70 points, clipping) the title's line hangs below the 62-point area and stays whole
+    // inside the cell; with room below it keeps its place 40 points down.
+    for (double cellHeight : {70.0, 200.0}) {
+        auto cell = views::View::create();
+        cell->setFrame({0, 0, 390, cellHeight});
+        cell->setClipsToBounds(true);
+        auto main = views::View::create();
+        main->setFrame({390 - 70, 4, 62, 62});
+        cell->addSubview(main);
+        auto listed = areaShown<FeedContentAreaMusicView>(play(5, "spotify:track:y"), {0, 0, 62, 62});
+        main->addSubview(listed);
+        listed->layoutSubviewsForFlowType(2);
+        gfx::Rect title = listed->convertRectTo(listed->titleLabel()->frame(), cell.get());
+        EXPECT_LE(title.maxY(), cellHeight);
+        EXPECT_GE(title.y(), 4 + 30.0);
+        if (cellHeight > 100) EXPECT_EQ(listed->titleLabel()->frame().y(), 40);
+    }
     // A play inside an expanded session shows its bar and no category icons.
     auto inside = play(4, "spotify:track:x");
     inside->isPartOfOpenSession = true;

@@ -220,7 +220,10 @@ TEST_F(OlderListTest, CellsHeightCacheAndPhotoZoom) {
     auto slide = std::make_shared<SlideDentCell>();
     slide->setFrame({0, 0, 400, 600});
     slide->layoutIfNeeded();
+    slide->setDent(record(6, "image"), {});
+    EXPECT_FALSE(slide->photoView()->isHidden());  // the thumbnail's place until the photo is there
     slide->showFullsizeImage(gfx::Image::create(4000, 3000));
+    EXPECT_TRUE(slide->photoView()->isHidden()) << "no plate around the full-size photo";
     EXPECT_DOUBLE_EQ(slide->fullsizeZoomView()->minimumZoomScale, 0.1);
     EXPECT_DOUBLE_EQ(slide->fullsizeZoomView()->zoomScale(), 0.1);
     EXPECT_EQ(slide->fullsizePhotoView()->frame(), (gfx::Rect{0, 150, 400, 300}));
@@ -230,7 +233,8 @@ TEST_F(OlderListTest, CellsHeightCacheAndPhotoZoom) {
     EXPECT_EQ(grid->fullsizeRequests(), 0);
     EXPECT_EQ(grid->fullsizePhotoView(), nullptr);
     slide->setDent(record(5, "image"), {});
-    EXPECT_EQ(slide->fullsizeRequests(), 1);
+    EXPECT_EQ(slide->fullsizeRequests(), 2);
+    EXPECT_FALSE(slide->photoView()->isHidden());
 }
 
 TEST_F(OlderListTest, SlideshowOpeningFrameAndHintCounter) {

@@ -256,6 +256,30 @@ TEST_F(PinmarkScreensTest, SavingSendsOnlyWhatChangedWithASmallMaskedPicture) {
     EXPECT_EQ(fake->journal()[0].request.method, "POST");
 }
 
+// While the country picker is up the form ends above it, so nothing of the form (its save button at the end)
+// stays hidden under the picker; with the picker down the form reaches the bottom again.
+TEST_F(PinmarkScreensTest, TheFormEndsAboveTheCountryPicker) {
+    auto vehicle = std::make_shared<PinmarksCreateVehicleViewController>();
+    show(vehicle);
+    auto bottomOfForm = [&] { return vehicle->scrollView()->frame().maxY(); };
+    double screenBottom = vehicle->view()->bounds().height();
+    EXPECT_LE(bottomOfForm(), screenBottom);  // above the keyboard of the name field
+    vehicle->nameField()->setText("Camper");
+    vehicle->updatedName();  // goes on to the country picker
+    settle();
+    ASSERT_GT(vehicle->countryPickerConstraint(), 250);
+    double pickerTop = vehicle->countryPickerBox()->frame().minY();
+    ASSERT_LT(pickerTop, screenBottom);
+    EXPECT_LE(bottomOfForm(), pickerTop);
+    // The form is scrolled to its end: the save button shows whole above the picker.
+    auto& form = *vehicle->scrollView();
+    double buttonBottom = vehicle->doneButton()->frame().maxY() - form.contentOffset().y + form.frame().y();
+    EXPECT_LE(buttonBottom, pickerTop);
+    vehicle->hideCountryPicker();
+    settle();
+    EXPECT_DOUBLE_EQ(bottomOfForm(), screenBottom - vehicle->scrollViewBottom());  // down to the keyboard, if any
+}
+
 TEST_F(PinmarkScreensTest, CountriesAreSortedByTheirNamesInTheLocale) {
     auto countries = Country::allCountries();
     ASSERT_GT(countries.size(), 200u);
