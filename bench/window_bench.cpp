@@ -16,7 +16,8 @@
 //     The first click is the menu's first opening: run the bench several times to see it more than once.
 //   - Views: each primary view opened by its bottom bar item or its link: from its first frame to the last before it rests (the
 //     topics' force layout among them), then the processor time the application takes over 10 s at rest
-//     there, in per cent of a core (a window at rest should take next to none).
+//     there, in per cent of a core (a window at rest should take next to none). Last, the same for the tag
+//     editor of a record selected in the feed.
 //   - Years: the timeline's sub-menu jumps to years: frame intervals over 33 ms, and the time from the tap to
 //     the last frame before the window rests (the discs settled).
 //   - Zooms: the timeline pinched (Ctrl + wheel, three notches out and three in), the places view zoomed a
@@ -319,6 +320,28 @@ int main(int argc, char** argv) {
                 const char* name;
                 int barX;
             };
+            // From line `before` to rest, then 10 s at rest; false when the window did not fall quiet.
+            auto atRest = [&](const std::string& name, size_t before) {
+                if (!session->quiet(before, 180s)) return false;
+                size_t last = lastFrameOnceStill(log, before, 1500ms);
+                keepPicture(*session, name);
+                auto frames = framesBetween(log, before, last + 1);
+                double settle = frames.empty() ? 0 : (frames.back()->time - frames.front()->time);
+                double cpu = processorSeconds(session->applicationPid());
+                auto threads = threadSeconds(session->applicationPid());
+                std::this_thread::sleep_for(10s);
+                double rest = (processorSeconds(session->applicationPid()) - cpu) / 10 * 100;
+                size_t drawn = framesBetween(log, last, log.lines().size()).size();
+                std::printf("%s: first frame to rest %.2f s (%zu frames); at rest %.2f %% of a core over 10 s, %zu frames",
+                            name.c_str(), settle, frames.size(), rest, drawn);
+                // The threads that took any of it.
+                for (const auto& [thread, seconds] : threadSeconds(session->applicationPid())) {
+                    double used = seconds - (threads.count(thread) ? threads[thread] : 0);
+                    if (used > 0) std::printf("; %s %.2f %%", thread.c_str(), used / 10 * 100);
+                }
+                std::printf("\n");
+                return true;
+            };
             for (const View& view : {View{"timeline", 292}, View{"feed", 162}, View{"places", 227}, View{"topics", 97},
                                      View{"people", 0}, View{"tags", 0}}) {
                 size_t before = log.lines().size();
@@ -326,24 +349,7 @@ int main(int argc, char** argv) {
                     session->tap(view.barX, 782);
                 else if (session->openURL(std::string("com.murvel.Murvel://dl/") + view.name) != 0)
                     return fail("a view's link was refused", *session);
-                if (!session->quiet(before, 180s)) return fail("a view did not fall quiet", *session);
-                size_t last = lastFrameOnceStill(log, before, 1500ms);
-                keepPicture(*session, view.name);
-                auto frames = framesBetween(log, before, last + 1);
-                double settle = frames.empty() ? 0 : (frames.back()->time - frames.front()->time);
-                double cpu = processorSeconds(session->applicationPid());
-                auto threads = threadSeconds(session->applicationPid());
-                std::this_thread::sleep_for(10s);
-                double atRest = (processorSeconds(session->applicationPid()) - cpu) / 10 * 100;
-                size_t drawn = framesBetween(log, last, log.lines().size()).size();
-                std::printf("%s: first frame to rest %.2f s (%zu frames); at rest %.2f %% of a core over 10 s, %zu frames",
-                            view.name, settle, frames.size(), atRest, drawn);
-                // The threads that took any of it.
-                for (const auto& [thread, seconds] : threadSeconds(session->applicationPid())) {
-                    double used = seconds - (threads.count(thread) ? threads[thread] : 0);
-                    if (used > 0) std::printf("; %s %.2f %%", thread.c_str(), used / 10 * 100);
-                }
-                std::printf("\n");
+                if (!atRest(view.name, before)) return fail("a view did not fall quiet", *session);
             }
 
             // The timeline's jump to years, from the view's default zoom.
@@ -418,6 +424,22 @@ int main(int argc, char** argv) {
                 if (!measure("places double tap", before)) return fail("the places did not rest after a double tap", *session);
                 keepPicture(*session, "places-double-tap-" + std::to_string(round + 1));
             }
+            // The tag editor of the records selected in the feed (select, a card, the bar's tag button), at rest;
+            // last, as nothing here closes it.
+            auto tapToRest = [&](int x, int y) {
+                size_t from = log.lines().size();
+                session->tap(x, y);
+                if (!session->quiet(from, 180s)) return false;
+                lastFrameOnceStill(log, from, 1500ms);
+                return true;
+            };
+            if (!tapToRest(162, 782) || !tapToRest(364, 74) || !tapToRest(195, 420))
+                return fail("the feed did not fall quiet on the way to the tag editor", *session);
+            keepPicture(*session, "feed-selected");
+            before = log.lines().size();
+            session->tap(244, 782);
+            if (!atRest("tag editor", before)) return fail("the tag editor did not fall quiet", *session);
+
             auto zoomAccounts = slowFrames(log.path());
             for (const auto& [name, motion] : motions) {
                 if (motion.waits.empty()) {

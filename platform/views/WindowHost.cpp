@@ -161,6 +161,7 @@ struct WindowHost::Desktop {
     EventClock serverClock;
     EventClock sdlClock;
     std::optional<std::uint32_t> serverTime;
+    std::optional<bool> serverControl;  // Ctrl at the X server's last button event
     double eventTime = 0;
 
     explicit Desktop(WindowHost& h) : host(h) {}
@@ -533,6 +534,7 @@ struct WindowHost::Desktop {
     void handle(const SDL_Event& e) {
         if (e.type == SDL_SYSWMEVENT) {
             serverTime = desktopEventTime(e);
+            serverControl = desktopControlHeld(e);
             return;
         }
         stampEvent(e);
@@ -573,7 +575,9 @@ struct WindowHost::Desktop {
                 gfx::Point at = pointer;
 #endif
                 logInput("wheel");
-                wheelMoved(at, dx, dy, (SDL_GetModState() & KMOD_CTRL) != 0);
+                // Ctrl as the X server saw it at the wheel's event: SDL's key state misses a Ctrl pressed while
+                // the window did not have the keyboard's focus.
+                wheelMoved(at, dx, dy, (SDL_GetModState() & KMOD_CTRL) != 0 || serverControl.value_or(false));
                 break;
             }
             case SDL_TEXTINPUT:
@@ -755,6 +759,7 @@ bool WindowHost::processEvents() {
     ++account.turns;
     SDL_Event event;
     desktop_->serverTime.reset();
+    desktop_->serverControl.reset();
     desktop_->handledInput = false;
     while (!closed_ && SDL_PollEvent(&event)) desktop_->handle(event);
     if (closed_) return false;

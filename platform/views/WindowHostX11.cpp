@@ -25,6 +25,17 @@ std::optional<std::uint32_t> desktopEventTime(const SDL_Event& event) {
     return std::nullopt;
 }
 
+std::optional<bool> desktopControlHeld(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg) return std::nullopt;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == ButtonPress || x.type == ButtonRelease) return (x.xbutton.state & ControlMask) != 0;
+    }
+#endif
+    return std::nullopt;
+}
+
 std::optional<int> desktopConnection(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;

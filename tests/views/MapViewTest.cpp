@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/DispatchQueue.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "ViewsFixture.h"
@@ -498,6 +499,20 @@ TEST_F(MapViewTest, ANewZoomShowsTheTilesAtHandUntilItsOwnAreDrawn) {
         EXPECT_GT(map->cachedTileCount(), kept);
         EXPECT_TRUE(landShown());
         EXPECT_EQ(compositor.lastStats().storesDrawn, 0u);
+    }
+}
+
+// A map at rest asks nothing of the tile threads: laying it out again (as a screen around it may every frame)
+// posts no work.
+TEST_F(MapViewTest, AMapAtRestPostsNoWork) {
+    for (auto region : {MapRegion{{10, 0}, {140, 360}}, MapRegion{{50, 10}, {12, 12}}}) {
+        map->setRegion(region, false);
+        runUntilIdle();
+        for (int i = 0; i < 3; ++i) {
+            map->setNeedsLayout();
+            map->layoutIfNeeded();
+            EXPECT_EQ(base::DispatchQueue::discardPendingForTesting(), 0u);
+        }
     }
 }
 

@@ -245,6 +245,29 @@ TEST_F(PlacesViewTest, EveryRegionChangeFetchesClustersAndAFailureKeepsThem) {
     EXPECT_FALSE(screen->isWaiting());
 }
 
+// Two fingers spreading on the map zoom it about the point between them, as on the map alone: nothing of the
+// screen takes the fingers. The desktop window's Ctrl + wheel is such a pinch (60 points apart, then 66).
+TEST_F(PlacesViewTest, APinchZoomsTheMap) {
+    auto& map = *screen->placesView();
+    map.setRegion({{48.85, 2.35}, {40, 40}}, false);
+    settle();
+    double width = map.worldWidth();
+    auto between = map.convertPoint({195, 450});
+    views::TestDriver driver(window);
+    views::TouchSet fingers{std::make_shared<views::Touch>(), std::make_shared<views::Touch>()};
+    fingers[0]->locationInWindow = {165, 450};
+    fingers[1]->locationInWindow = {225, 450};
+    driver.touchesDown(fingers);
+    driver.touchesMove(fingers, {{162, 450}, {228, 450}});
+    EXPECT_NEAR(map.worldWidth(), width * 1.1, width * 1e-6);
+    driver.touchesUp(fingers);
+    settle();
+    EXPECT_NEAR(map.worldWidth(), width * 1.1, width * 1e-6);
+    gfx::Point still = map.convertCoordinate(between);
+    EXPECT_NEAR(still.x, 195, 1e-6);
+    EXPECT_NEAR(still.y, 450, 1e-6);
+}
+
 TEST_F(PlacesViewTest, BackFromADrillDownAtTheAreaLeft) {
     const auto before = screen->placesView()->region();
     // The drill-down zooms to its cluster's area; the way back hands over the filter left.

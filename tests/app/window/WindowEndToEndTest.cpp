@@ -333,6 +333,23 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     EXPECT_FALSE(xtest::differs(feed, back, 0, 0, Width, TopBarBottom)) << "the top bar did not come back whole";
 }
 
+// Ctrl + wheel is the desktop's pinch: on the places screen it zooms the map (the wheel alone is a one-finger
+// drag, which at the world's zoom moves nothing: the whole height is in view). Ctrl is read from the server's
+// pointer events: SDL's key state misses a Ctrl pressed while the window did not have the keyboard's focus.
+TEST_F(WindowEndToEndTest, CtrlAndTheWheelZoomThePlaces) {
+    startScreen();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(session->openURL("com.murvel.Murvel://dl/places"), 0) << session->errors();
+    auto world = settled();
+    keep(world, "places");
+    session->display().key("Control_L", true);
+    for (int notch = 0; notch < 3; ++notch) session->wheel(Width / 2, 450, true);
+    session->display().key("Control_L", false);
+    auto zoomed = settled();
+    keep(zoomed, "places-zoomed");
+    EXPECT_TRUE(xtest::differs(world, zoomed, 80, ContentTop, Width - 80, 650)) << "Ctrl + wheel did not zoom the map";
+}
+
 // A PIN set from the side menu's account screen locks the application at "Lock now" (which first closes the
 // menus over the main view); a wrong PIN leaves it locked and the right one opens it again on the main view.
 TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
