@@ -50,10 +50,10 @@ void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card
 void FeedContentAreaNoteView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
-    if (flowType == 0 || flowType == 3) {
+    if (flowType == FeedFlow::Clean || flowType == FeedFlow::Detailed) {
         content_->setFrame({10, 10, w - 20, h - 10});
         content_->setAlpha(1);
-    } else if (flowType == 1 || flowType == 2) {
+    } else if (flowType == FeedFlow::Grid || flowType == FeedFlow::Compressed) {
         content_->setAlpha(0);
     }
 }

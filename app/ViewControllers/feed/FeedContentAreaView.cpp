@@ -168,7 +168,7 @@ void FeedContentAreaView::layoutSubviewsForFlowType(int flowType) {
     auto b = bounds();
     if (pictureView_) pictureView_->setFrame(b);
     if (summaryLabel_) {
-        bool small = flowType == 1 || flowType == 2;
+        bool small = flowType == FeedFlow::Grid || flowType == FeedFlow::Compressed;
         summaryLabel_->setHidden(small);
         double width = std::max(0.0, b.width() - 30);
         auto fits = summaryLabel_->sizeThatFits({width, std::max(0.0, b.height() - 4)});

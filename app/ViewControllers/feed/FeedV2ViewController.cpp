@@ -63,13 +63,13 @@ int& processMode() {
 
 const char* modeName(int mode) {
     switch (mode) {
-        case 0:
+        case FeedFlow::Clean:
             return "simple";
-        case 1:
+        case FeedFlow::Grid:
             return "grid";
-        case 2:
+        case FeedFlow::Compressed:
             return "list";
-        case 3:
+        case FeedFlow::Detailed:
             return "detailed";
         default:
             return "?";
@@ -332,9 +332,9 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
             const auto* token = (*tokens)[0].getDictionary();
             const auto* value = token ? token->getString("displayValue") : nullptr;
             if (value && std::string_view(*value) == "murvel:who-is-this?") {
-                currentFlowType_ = 3;
+                currentFlowType_ = FeedFlow::Detailed;
                 if (auto root = WheelsMenuViewController::getSingletonInstance()) root->menuUpdateRequest();
-                collectionView_->selectLayoutType(3, true);
+                collectionView_->selectLayoutType(FeedFlow::Detailed, true);
             }
         }
     }
