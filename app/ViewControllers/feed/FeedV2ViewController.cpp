@@ -542,10 +542,6 @@ FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemDat
 }
 
 void FeedV2ViewController::presentViewerScene(const std::string& scene, const DentPtr& dent) {
-    if (openViewer) {
-        openViewer(scene, dent);
-        return;
-    }
     for (const char* storyboard : {"FeedV2View", "Main"}) {
         if (!views::Storyboard::hasScene(storyboard, scene)) continue;
         auto controller = views::Storyboard(storyboard).instantiate(scene);
@@ -571,7 +567,7 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;
     auto route = routeForCard(*card);
-    if (route == Route::PhotoPager && !openViewer) {
+    if (route == Route::PhotoPager) {
         openPhotoPager(card);
         return;
     }
