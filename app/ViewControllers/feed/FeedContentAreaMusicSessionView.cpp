@@ -7,13 +7,14 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
 namespace {
 
 const gfx::Color& sessionInk() {
-    static const gfx::Color ink = HTMLColor::colorWithHTMLColor("36314c").value_or(gfx::Color::black());
+    static const gfx::Color ink = Theme::brand();
     return ink;
 }
 

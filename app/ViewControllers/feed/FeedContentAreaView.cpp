@@ -19,6 +19,7 @@
 #include "ViewControllers/feed/FeedContentAreaTextViews.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -154,7 +155,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
         return;
     }
     summaryLabel_ = std::make_shared<views::Label>();
-    summaryLabel_->setFont(gfx::Font("ProximaNova-Regular", 14));
+    summaryLabel_->setFont(Theme::font(Theme::Regular, 14));
     summaryLabel_->setTextColor(gfx::Color::fromWhite(0.3));
     summaryLabel_->setNumberOfLines(0);
     auto summary = card_->sessionItem ? std::optional<std::string>(card_->sessionItem->uniqueArtistList())

@@ -20,6 +20,7 @@
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedImages.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -479,7 +480,7 @@ void FeedRegularCell::didTransitionFromLayout(views::CollectionViewLayout* oldLa
 
 FeedHeaderCollectionReusableView::FeedHeaderCollectionReusableView() {
     titleLabel_ = std::make_shared<views::Label>();
-    titleLabel_->setFont(gfx::Font("ProximaNova-Semibold", 15));
+    titleLabel_->setFont(Theme::font(Theme::Semibold, 15));
     titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
     selectMarkView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     selectMarkView_->setAlpha(0);

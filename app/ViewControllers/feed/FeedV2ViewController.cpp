@@ -51,6 +51,7 @@
 #include "ViewControllers/people/PeopleViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -115,7 +116,7 @@ void FeedV2ViewController::setProcessFlowType(int flowType) { processMode() = fl
 
 gfx::AttributedString FeedV2ViewController::regularTitle(const std::string& text) {
     gfx::TextAttributes attributes;
-    attributes.font = gfx::Font("ProximaNova-Regular", 20);
+    attributes.font = Theme::font(Theme::Regular, 20);
     attributes.foregroundColor = gfx::Color::white();
     return gfx::AttributedString(text, attributes);
 }
@@ -123,7 +124,7 @@ gfx::AttributedString FeedV2ViewController::regularTitle(const std::string& text
 gfx::AttributedString FeedV2ViewController::countTitle(const std::string& count) {
     auto title = regularTitle(count + "\u2006");
     gfx::TextAttributes circle;
-    circle.font = gfx::Font("ProximaNova-Regular", 15);
+    circle.font = Theme::font(Theme::Regular, 15);
     circle.foregroundColor = gfx::Color::white();
     title.append("\u25CF", circle);
     return title;
