@@ -347,21 +347,21 @@ bool connectedAccountBodyComplete(int kind, const JsonValue& body, std::string& 
         secret = std::string(Json::text(body, key));
         return !secret.empty();
     };
-    switch (kind) {
-        case 2: return ids() && take("auth_code");
-        case 3: return has("account_name") && take("access_token");
-        case 4: {
+    switch (static_cast<CredentialType>(kind)) {
+        case CredentialType::Google: return ids() && take("auth_code");
+        case CredentialType::Dropbox: return has("account_name") && take("access_token");
+        case CredentialType::Mail: {
             const std::string store(Json::text(body, "store"));
             return has("mail_address") && has("host") && (store == "imaps" || store == "pop3") && take("password");
         }
-        case 5:
-        case 9: return has("apple_id") && take("password");
-        case 6: return take("access_token");
-        case 10: return has("oauth_token_secret") && take("oauth_token");
-        case 11: return ids() && has("redirectUrl") && take("code");
-        case 12:
-        case 15:
-        case 16: return has("redirect_uri") && take("code");
+        case CredentialType::ICloud:
+        case CredentialType::ICloudOther: return has("apple_id") && take("password");
+        case CredentialType::Evernote: return take("access_token");
+        case CredentialType::Twitter: return has("oauth_token_secret") && take("oauth_token");
+        case CredentialType::Microsoft: return ids() && has("redirectUrl") && take("code");
+        case CredentialType::Spotify:
+        case CredentialType::Facebook:
+        case CredentialType::Instagram: return has("redirect_uri") && take("code");
         default: return false;
     }
 }
@@ -386,8 +386,8 @@ void Commands::credentials(Call& c) {
     }  // the read ends before anything is written
     int kind = static_cast<int>(*type);
     auto& db = archive_.db();
-    switch (kind) {
-        case -3: {  // PIN digest, or null to remove it
+    switch (static_cast<CredentialType>(kind)) {
+        case CredentialType::PinRegistration: {  // PIN digest, or null to remove it
             if (!account) return c.fail(403, "No account");
             // A PIN in place changes or goes only shortly after the account proved it knows it (a right answer
             // to a challenge) or its password (a log-in): knowing the account's id is not enough, and a
@@ -415,7 +415,7 @@ void Commands::credentials(Call& c) {
                 .bindBlob(1, *digest).bind(2, *account).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
-        case 0: {
+        case CredentialType::RemoveCredentials: {
             auto id = Json::member(*body, "credentials_id");
             auto text = id ? Json::scalarText(*id) : std::nullopt;
             auto n = text ? parseInteger(*text) : std::nullopt;
@@ -424,7 +424,7 @@ void Commands::credentials(Call& c) {
             db.prepare("DELETE FROM providers WHERE id = ?1").bind(1, *n).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
-        case 7: {  // push token: only its hash is kept
+        case CredentialType::PushToken: {  // push token: only its hash is kept
             std::string token(Json::text(*body, "deviceToken"));
             if (token.empty()) return c.fail(400, "Bad push token");
             const std::string device(Json::text(*body, "deviceUUID"));
@@ -433,7 +433,7 @@ void Commands::credentials(Call& c) {
                 .bind(1, device).bind(2, ContentCipher::hex(ContentCipher::sha256(token))).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
-        case 17: {  // an on-device provider switched on
+        case CredentialType::OnDeviceProvider: {  // an on-device provider switched on
             std::string typeUuid(Json::text(*body, "provider_type_uuid"));
             std::string device(Json::text(*body, "device_uuid"));
             if (!speaksForDevice(who, device)) return c.fail(403, "Not this user's device");
@@ -461,7 +461,7 @@ void Commands::credentials(Call& c) {
                 exchange = codeExchange_;
             }
             const ExchangeOutcome outcome = exchange ? exchange(kind, secret) : ExchangeOutcome::Attached;
-            if (outcome == ExchangeOutcome::Unavailable && kind == 15) return c.ok("temporaryFailure");
+            if (outcome == ExchangeOutcome::Unavailable && kind == static_cast<int>(CredentialType::Facebook)) return c.ok("temporaryFailure");
             if (outcome != ExchangeOutcome::Attached) return c.ok("failed");
             // Google and Microsoft sign in for the types they name (several types share each); the others, and a
             // named type this catalogue does not hold, attach to the first type of their credential type.

@@ -23,6 +23,25 @@
 
 namespace backend {
 
+// The "credential_type" numbers of the "credentials" post, as they travel.
+enum class CredentialType : int {
+    PinRegistration = -3,
+    RemoveCredentials = 0,
+    Google = 2,
+    Dropbox = 3,
+    Mail = 4,
+    ICloud = 5,
+    Evernote = 6,
+    PushToken = 7,
+    ICloudOther = 9,
+    Twitter = 10,
+    Microsoft = 11,
+    Spotify = 12,
+    Facebook = 15,
+    Instagram = 16,
+    OnDeviceProvider = 17,
+};
+
 class Commands {
 public:
     explicit Commands(Archive& archive, std::function<std::int64_t()> now = nullptr);

@@ -1,7 +1,7 @@
 # Frame pacing in the application's real window under Xvfb, driven through XTEST (the end-to-end test's
 # driver). A program run by hand, not a Google Benchmark.
 find_package(X11 QUIET)
-if(TARGET murvel AND TARGET murvel_backend_lib AND X11_FOUND AND X11_Xtst_FOUND)
+if(X11_FOUND AND X11_Xtst_FOUND)
   set(window_driver ${PROJECT_SOURCE_DIR}/tests/app/window)
   murvel_bench(window_bench ${CMAKE_CURRENT_LIST_DIR}/window_bench.cpp ${window_driver}/WindowSession.cpp
                ${window_driver}/FrameLog.cpp ${window_driver}/XDisplay.cpp DEPS murvel_backend_lib X11::X11 X11::Xtst)

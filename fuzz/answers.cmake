@@ -1,3 +1,1 @@
-if(TARGET murvel_app)
-  murvel_fuzz(answers ${CMAKE_CURRENT_LIST_DIR}/answers_fuzz.cpp DEPS murvel_app)
-endif()
+murvel_fuzz(answers ${CMAKE_CURRENT_LIST_DIR}/answers_fuzz.cpp DEPS murvel_app)

@@ -1,3 +1,1 @@
-if(TARGET murvel_gfx)
-  murvel_fuzz(image ${CMAKE_CURRENT_LIST_DIR}/image_fuzz.cpp DEPS murvel_gfx)
-endif()
+murvel_fuzz(image ${CMAKE_CURRENT_LIST_DIR}/image_fuzz.cpp DEPS murvel_gfx)

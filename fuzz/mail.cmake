@@ -1,4 +1,2 @@
-if(TARGET murvel_app)
-  murvel_fuzz(mail ${CMAKE_CURRENT_LIST_DIR}/mail_fuzz.cpp DEPS murvel_app)
-  murvel_fuzz(vcard ${CMAKE_CURRENT_LIST_DIR}/vcard_fuzz.cpp DEPS murvel_app)
-endif()
+murvel_fuzz(mail ${CMAKE_CURRENT_LIST_DIR}/mail_fuzz.cpp DEPS murvel_app)
+murvel_fuzz(vcard ${CMAKE_CURRENT_LIST_DIR}/vcard_fuzz.cpp DEPS murvel_app)

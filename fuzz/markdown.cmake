@@ -1,3 +1,1 @@
-if(TARGET murvel_app)
-  murvel_fuzz(markdown ${CMAKE_CURRENT_LIST_DIR}/markdown_fuzz.cpp DEPS murvel_app)
-endif()
+murvel_fuzz(markdown ${CMAKE_CURRENT_LIST_DIR}/markdown_fuzz.cpp DEPS murvel_app)

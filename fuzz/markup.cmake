@@ -1,3 +1,1 @@
-if(TARGET murvel_app)
-  murvel_fuzz(markup ${CMAKE_CURRENT_LIST_DIR}/markup_fuzz.cpp DEPS murvel_app)
-endif()
+murvel_fuzz(markup ${CMAKE_CURRENT_LIST_DIR}/markup_fuzz.cpp DEPS murvel_app)

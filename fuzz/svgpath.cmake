@@ -1,3 +1,1 @@
-if(TARGET murvel_app)
-  murvel_fuzz(svgpath ${CMAKE_CURRENT_LIST_DIR}/svgpath_fuzz.cpp DEPS murvel_app)
-endif()
+murvel_fuzz(svgpath ${CMAKE_CURRENT_LIST_DIR}/svgpath_fuzz.cpp DEPS murvel_app)

@@ -88,12 +88,12 @@ std::optional<std::string> ProvidersManager::missingClientSetting(const Provider
     const base::Value credentialType = type.credentialType();
     const char* setting = nullptr;
     switch (credentialType.isNumber() ? credentialType.intValue() : -1) {
-        case 2: setting = "googleClientId"; break;
-        case 3: setting = "dropboxAppKey"; break;
-        case 6: setting = "evernoteConsumerKey"; break;
-        case 10: setting = "twitterConsumerKey"; break;
-        case 11: setting = "microsoftClientId"; break;
-        case 12: setting = "spotifyClientId"; break;
+        case CredentialsPost::Google: setting = "googleClientId"; break;
+        case CredentialsPost::Dropbox: setting = "dropboxAppKey"; break;
+        case CredentialsPost::Evernote: setting = "evernoteConsumerKey"; break;
+        case CredentialsPost::Twitter: setting = "twitterConsumerKey"; break;
+        case CredentialsPost::Microsoft: setting = "microsoftClientId"; break;
+        case CredentialsPost::Spotify: setting = "spotifyClientId"; break;
         default: return std::nullopt;
     }
     if (!base::Settings::shared().string(setting).empty()) return std::nullopt;
@@ -113,17 +113,17 @@ void ProvidersManager::addCredentialsForProviderType(const ProviderType& type) {
     const base::Value credentialType = type.credentialType();
     const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
     switch (kind) {
-        case 2: return attachMultiService("google", type);
-        case 3: return attachWebService("dropbox", false);
-        case 4: return attachMail();
-        case 5:
-        case 9: return attachICloud();
-        case 6: return attachWebService("evernote", false);
-        case 10: return attachWebService("twitter", false);
-        case 11: return attachMultiService("microsoft", type);
-        case 12: return attachWebService("spotify", false);
-        case 15: return attachWebService("facebook", true);
-        case 16: return attachWebService("instagram", false);
+        case CredentialsPost::Google: return attachMultiService("google", type);
+        case CredentialsPost::Dropbox: return attachWebService("dropbox", false);
+        case CredentialsPost::Mail: return attachMail();
+        case CredentialsPost::ICloud:
+        case CredentialsPost::ICloudOther: return attachICloud();
+        case CredentialsPost::Evernote: return attachWebService("evernote", false);
+        case CredentialsPost::Twitter: return attachWebService("twitter", false);
+        case CredentialsPost::Microsoft: return attachMultiService("microsoft", type);
+        case CredentialsPost::Spotify: return attachWebService("spotify", false);
+        case CredentialsPost::Facebook: return attachWebService("facebook", true);
+        case CredentialsPost::Instagram: return attachWebService("instagram", false);
         default: break;
     }
     showCannotAddAlert(credentialType);

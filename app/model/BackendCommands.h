@@ -148,6 +148,7 @@ public:
         ICloud = 5,
         Evernote = 6,
         PushToken = 7,
+        ICloudOther = 9,
         Twitter = 10,
         Microsoft = 11,
         Spotify = 12,

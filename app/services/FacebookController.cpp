@@ -10,7 +10,7 @@ OAuthSignInController::Service FacebookController::service() {
     std::string bundle = base::Bundle::main().bundleIdentifier();
     Service s;
     s.name = "facebook";
-    s.credentialType = 15;
+    s.credentialType = CredentialsPost::Facebook;
     s.clientId = applicationId();
     s.redirectURI = "fb" + s.clientId + "://authorize/";
     s.authorizePage = "https://www.facebook.com/dialog/oauth";

@@ -11,7 +11,7 @@ OAuthSignInController::Service InstagramController::service() {
     std::string bundle = base::Bundle::main().bundleIdentifier();
     Service s;
     s.name = "instagram";
-    s.credentialType = 16;
+    s.credentialType = CredentialsPost::Instagram;
     s.clientId = applicationId();
     auto redirect = BackendCommands::instagramRedirectURL();
     s.redirectURI = redirect ? redirect->absoluteString() : std::string();

@@ -11,7 +11,7 @@ OAuthSignInController::Service MicrosoftController::service(const std::optional<
     std::string bundle = base::Bundle::main().bundleIdentifier();
     Service s;
     s.name = "microsoft";
-    s.credentialType = 11;
+    s.credentialType = CredentialsPost::Microsoft;
     s.clientId = base::Settings::shared().string("microsoftClientId");
     if (services) {
         std::string joined;

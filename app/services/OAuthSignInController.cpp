@@ -84,7 +84,7 @@ bool OAuthSignInController::handleURL(const net::URL& url) {
     std::shared_ptr<VelloPoster> poster =
         service_.providerTypeIds
             ? CredentialsPost::microsoft(*user, *service_.providerTypeIds, *code, escapedRedirect_)
-            : CredentialsPost::oauthCode(*user, static_cast<CredentialsPost::Type>(service_.credentialType), *code,
+            : CredentialsPost::oauthCode(*user, service_.credentialType, *code,
                                          escapedRedirect_);
     postCredentials(poster);
     return true;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/Value.h"
+#include "model/BackendCommands.h"
 #include "net/URL.h"
 #include "services/CredentialsSignIn.h"
 
@@ -26,7 +27,7 @@ class OAuthSignInController : public CredentialsSignIn {
 public:
     struct Service {
         std::string name;             // for the log: "spotify", "microsoft", ...
-        int credentialType = 0;
+        CredentialsPost::Type credentialType = CredentialsPost::RemoveCredentials;
         std::string clientId;
         std::string scope;
         std::string redirectURI;      // unescaped

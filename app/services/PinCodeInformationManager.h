@@ -43,7 +43,6 @@ public:
     static constexpr const char* TimestampKey = "PinCodeTimestampKey";
     static constexpr const char* CheckActiveKey = "PinCodeCheckActiveKey";
     static constexpr const char* RetryCountKey = "PinCodeRetryCount";
-    static constexpr int PinCredentialType = -3;
     static constexpr double LockAfterSeconds = 300;
     static constexpr double DecisionWindowSeconds = 3;
     static constexpr double RegistrationTimeout = 30;

@@ -10,7 +10,7 @@ OAuthSignInController::Service SpotifyController::service() {
     std::string bundle = base::Bundle::main().bundleIdentifier();
     Service s;
     s.name = "spotify";
-    s.credentialType = 12;
+    s.credentialType = CredentialsPost::Spotify;
     s.clientId = base::Settings::shared().string("spotifyClientId");
     s.redirectURI = bundle + "://spotify";
     s.authorizePage = "https://accounts.spotify.com/authorize";

@@ -3,6 +3,7 @@
 #include "base/DispatchQueue.h"
 #include "model/HTMLColor.h"
 #include "views/Application.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -94,7 +95,7 @@ std::shared_ptr<views::View> AnimatedBurgerButton::hitTest(gfx::Point point, con
 }
 
 gfx::Color BlueBurgerButton::color() const {
-    static const gfx::Color blue = *HTMLColor::colorWithHTMLColor("36314c");
+    static const gfx::Color blue = Theme::brand();
     return blue;
 }
 

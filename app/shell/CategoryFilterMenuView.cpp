@@ -11,6 +11,7 @@
 #include "shell/WheelsMenuViewController.h"
 #include "ui/LetterDiscView.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -100,7 +101,7 @@ void CategoryFilterMenuView::updateAppearance() {
         }, views::ControlEvent::TouchUpInside);
 
         auto label = std::make_shared<views::Label>();
-        label->setFont(gfx::Font("ProximaNova-Regular", 13));
+        label->setFont(Theme::font(Theme::Regular, 13));
         label->setTextAlignment(gfx::TextAlignment::center);
         label->setTextColor(gfx::Color::black());
         label->setText(entry.label);

@@ -11,6 +11,7 @@
 #include "views/Layer.h"
 #include "views/Screen.h"
 #include "views/TextLayer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -54,7 +55,7 @@ void ColoredTabBarView::awakeFromNib() {
 
 void ColoredTabBarView::setupDefaults() {
     darkenAmount_ = 0.3;
-    baseColor_ = *HTMLColor::colorWithHTMLColor("36314c");
+    baseColor_ = Theme::brand();
 }
 
 void ColoredTabBarView::setupLayers() {
@@ -142,7 +143,7 @@ void ColoredTabBarView::configureMenu(const std::vector<TabBarItem>& items, doub
             label->setString(item.label);
             label->setAlignment(gfx::TextAlignment::center);
             label->setForegroundColor(gfx::Color(1, 1, 1));
-            label->setFont(gfx::Font("ProximaNova-Regular", 12));
+            label->setFont(Theme::font(Theme::Regular, 12));
             iconLayer_->addSublayer(label);
 
             auto block = views::Layer::create();
@@ -227,9 +228,9 @@ void ColoredTabBarView::layoutButton(long i) {
     if (auto* text = dynamic_cast<views::TextLayer*>(sub[base + 2].get())) {
         // The size follows the bar's width, and shrinks where a label would not fit its item whole.
         double size = W / 375 * 12;
-        double wide = gfx::TextLayout::measure(text->string(), gfx::Font("ProximaNova-Regular", size)).width;
+        double wide = gfx::TextLayout::measure(text->string(), Theme::font(Theme::Regular, size)).width;
         if (wide > u - 8 && wide > 0) size = std::floor(size * (u - 8) / wide * 4) / 4;
-        text->setFont(gfx::Font("ProximaNova-Regular", size));
+        text->setFont(Theme::font(Theme::Regular, size));
     }
 }
 

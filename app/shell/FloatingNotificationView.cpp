@@ -3,6 +3,7 @@
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -58,17 +59,17 @@ void FloatingNotificationView::build() {
     shadowView->addSubview(text);
     add(shadowView, text, LayoutAttribute::Left, shadowView, LayoutAttribute::Left, 64, 500);
     noIconConstraint = add(shadowView, text, LayoutAttribute::Left, shadowView, LayoutAttribute::Left, 16, 750);
-    auto ink = *HTMLColor::colorWithHTMLColor("36314c");
+    auto ink = Theme::brand();
     titleLabel = std::make_shared<views::Label>();
     titleLabel->setFrame({0, 0, text->bounds().width(), 22});
     titleLabel->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
-    titleLabel->setFont(gfx::Font("ProximaNova-Bold", 16));
+    titleLabel->setFont(Theme::font(Theme::Bold, 16));
     titleLabel->setTextColor(ink);
     text->addSubview(titleLabel);
     bodyLabel = std::make_shared<views::Label>();
     bodyLabel->setFrame({0, 22, text->bounds().width(), 40});
     bodyLabel->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
-    bodyLabel->setFont(gfx::Font("ProximaNova-Regular", 14));
+    bodyLabel->setFont(Theme::font(Theme::Regular, 14));
     bodyLabel->setTextColor(ink);
     bodyLabel->setNumberOfLines(2);
     text->addSubview(bodyLabel);

@@ -1,19 +1,20 @@
 #include "shell/JaxoNavigationBar.h"
 
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
 JaxoNavigationBar::JaxoNavigationBar() {
     title_ = std::make_shared<views::Label>();
-    title_->setFont(gfx::Font("ProximaNova-Bold", 16));
+    title_->setFont(Theme::font(Theme::Bold, 16));
     title_->setTextAlignment(gfx::TextAlignment::center);
     JaxoNavigationBar::applyLook();
 }
 
-void JaxoNavigationBar::applyLook() { setColors(*HTMLColor::colorWithHTMLColor("36314c"), gfx::Color::white()); }
+void JaxoNavigationBar::applyLook() { setColors(Theme::brand(), gfx::Color::white()); }
 
-void WhiteNavigationBar::applyLook() { setColors(gfx::Color::white(), *HTMLColor::colorWithHTMLColor("36314c")); }
+void WhiteNavigationBar::applyLook() { setColors(gfx::Color::white(), Theme::brand()); }
 
 void JaxoNavigationBar::setColors(gfx::Color bar, gfx::Color title) {
     barTint_ = bar;

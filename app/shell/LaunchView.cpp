@@ -14,6 +14,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -62,7 +63,7 @@ std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     view->topBarView_ = views::View::create();
     view->bottomBarView_ = views::View::create();
     for (auto* bar : {view->topBarView_.get(), view->bottomBarView_.get()}) {
-        bar->setBackgroundColor(HTMLColor::constant("36314c"));
+        bar->setBackgroundColor(Theme::brand());
         bar->setUserInteractionEnabled(false);
     }
 
@@ -79,8 +80,8 @@ std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     // The name under the logo, as the static launch image shows it.
     auto name = std::make_shared<views::Label>();
     name->setText("MURVEL");
-    name->setFont(gfx::Font("ProximaNova-Bold", 20));
-    name->setTextColor(HTMLColor::constant("36314c"));
+    name->setFont(Theme::font(Theme::Bold, 20));
+    name->setTextColor(Theme::brand());
     name->setTextAlignment(gfx::TextAlignment::center);
     name->setTag(NameTag);
     name->setUserInteractionEnabled(false);
@@ -88,7 +89,7 @@ std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
 
     view->waitLabel_ = std::make_shared<views::Label>();
     view->waitLabel_->setBackgroundColor(HTMLColor::constant("E4E0EC"));
-    view->waitLabel_->setFont(gfx::Font("ProximaNova-Regular", 16));
+    view->waitLabel_->setFont(Theme::font(Theme::Regular, 16));
     view->waitLabel_->setTextAlignment(gfx::TextAlignment::center);
     view->waitLabel_->setTextColor(gfx::Color::clear());
     view->waitLabel_->setAlpha(0);
@@ -99,8 +100,8 @@ std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     // The whole screen is the button; its title sits in a band near the bottom.
     view->tapToContinueButton_ = views::Button::create();
     view->tapToContinueButton_->setTitle("Tap to continue", views::ControlState::Normal);
-    view->tapToContinueButton_->setTitleColor(HTMLColor::constant("36314c").withAlpha(0.55), views::ControlState::Normal);
-    view->tapToContinueButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 15));
+    view->tapToContinueButton_->setTitleColor(Theme::brand().withAlpha(0.55), views::ControlState::Normal);
+    view->tapToContinueButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
     std::weak_ptr<LaunchView> weak = view;
     view->tapToContinueButton_->addTarget(
         [weak](views::Control&) {

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -34,7 +35,7 @@ void MasterBurgerBadge::awakeFromNib() {
     countLabel->setAlpha(0);
     countLabel->setTextColor(gfx::Color::white());
     countLabel->setBackgroundColor(*HTMLColor::colorWithHTMLColor("FC5339"));
-    countLabel->setFont(gfx::Font("ProximaNova-Regular", 12));
+    countLabel->setFont(Theme::font(Theme::Regular, 12));
     countLabel->setLineBreakMode(gfx::LineBreakMode::clip);
     countLabel->setTextAlignment(gfx::TextAlignment::center);
     containerView->addSubview(countLabel);

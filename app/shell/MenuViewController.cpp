@@ -15,6 +15,7 @@
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/Window.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -64,7 +65,7 @@ void MenuViewController::loadView() {
     double y = HeaderTop;
     auto title = std::make_shared<views::Label>();
     title->setText("MURVEL");
-    title->setFont(gfx::Font("ProximaNova-Bold", 22));
+    title->setFont(Theme::font(Theme::Bold, 22));
     title->setTextColor(gfx::Color::white());
     title->setFrame({ButtonLeft, y, width, 30});
     scrollView_->addSubview(title);
@@ -74,7 +75,7 @@ void MenuViewController::loadView() {
         auto button = views::Button::createAs<SideMenuButton>();
         button->setTitle(text, views::ControlState::Normal);
         button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-        button->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 18));
+        button->titleLabel()->setFont(Theme::font(Theme::Regular, 18));
         button->contentEdgeInsets = {0, 12, 0, 12};
         button->setFrame({ButtonLeft - 12, y, width, ButtonHeight});
         button->addAction(action, nullptr, views::ControlEvent::TouchUpInside);
@@ -105,7 +106,7 @@ void MenuViewController::loadView() {
 
 void MenuViewController::viewDidLoad() {
     sideMenuOpen = false;
-    view()->setBackgroundColor(HTMLColor::colorWithHTMLColor("36314c"));
+    view()->setBackgroundColor(Theme::brand());
 }
 
 void MenuViewController::viewWillAppear(bool animated) {

@@ -4,6 +4,7 @@
 #include "gfx/Font.h"
 #include "shell/ShellIcons.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -35,7 +36,7 @@ void NoticesView::build() {
     noticeMessage = std::make_shared<views::Label>();
     noticeMessage->setFrame({44, 0, width - 44 - 48, OpenHeight});
     noticeMessage->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
-    noticeMessage->setFont(gfx::Font("ProximaNova-Regular", 14));
+    noticeMessage->setFont(Theme::font(Theme::Regular, 14));
     noticeMessage->setTextColor(gfx::Color::white());
     noticeMessage->setNumberOfLines(2);
     plate->addSubview(noticeMessage);

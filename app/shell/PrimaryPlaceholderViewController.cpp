@@ -6,6 +6,7 @@
 #include "model/HTMLColor.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -14,7 +15,7 @@ void PrimaryPlaceholderViewController::loadView() {
     root->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f7"));
     auto make = [&](double size, const char* color) {
         auto label = std::make_shared<views::Label>();
-        label->setFont(gfx::Font("ProximaNova-Regular", size));
+        label->setFont(Theme::font(Theme::Regular, size));
         label->setTextColor(*HTMLColor::colorWithHTMLColor(color));
         label->setTextAlignment(gfx::TextAlignment::center);
         label->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin |

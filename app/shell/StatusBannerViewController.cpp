@@ -9,6 +9,7 @@
 #include "model/HTMLColor.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -21,13 +22,13 @@ void StatusBannerViewController::registerScenes() {
 
 void StatusBannerViewController::loadView() {
     auto root = views::View::create({0, 0, 312, Height});
-    root->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    root->setBackgroundColor(Theme::brand());
     root->setClipsToBounds(true);
     auto label = std::make_shared<views::Label>();
     label->setTag(TextTag);
     label->setFrame({10, 4, 292, Height - 8});
     label->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
-    label->setFont(gfx::Font("ProximaNova-Regular", 14));
+    label->setFont(Theme::font(Theme::Regular, 14));
     label->setTextColor(gfx::Color::white());
     label->setTextAlignment(gfx::TextAlignment::center);
     label->setNumberOfLines(2);

@@ -9,6 +9,7 @@
 #include "views/Layer.h"
 #include "views/Screen.h"
 #include "views/TextLayer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -98,7 +99,7 @@ void SubMenuView::configureMenu(const std::vector<SubMenuItem>& items, double ma
                 word->setWrapped(false);
                 word->setTruncationMode(gfx::LineBreakMode::truncateTail);
                 word->setForegroundColor(gfx::Color(1, 1, 1));
-                word->setFont(gfx::Font("ProximaNova-Regular", fontSize_));
+                word->setFont(Theme::font(Theme::Regular, fontSize_));
                 maskLayer_->addSublayer(word);
             }
             auto bar = views::Layer::create();
@@ -157,9 +158,9 @@ void SubMenuView::layoutSubviews() {
                     // A word wider than its place ("Most common") is set smaller until it fits.
                     double size = W / 375 * fontSize_;
                     const double room = 14 * u;
-                    const double wide = gfx::TextLayout::measure(word->string(), gfx::Font("ProximaNova-Regular", size)).width;
+                    const double wide = gfx::TextLayout::measure(word->string(), Theme::font(Theme::Regular, size)).width;
                     if (wide > room && wide > 0) size = std::max(9.0, std::floor(size * room / wide * 10) / 10);
-                    word->setFont(gfx::Font("ProximaNova-Regular", size));
+                    word->setFont(Theme::font(Theme::Regular, size));
                 }
             }
             mask[2 * i + 1]->setFrame({x, 75 * v, 14 * u, 10 * v});

@@ -18,6 +18,7 @@
 #include "views/Label.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -241,7 +242,7 @@ void WheelsMenuViewController::setupDrilldownMenu(const std::string& id) {
             {"places", shellIcon("tab_places_icon"), nullptr, "Places", c("f3b946"), show("places")},
             {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline", c("147562"), show("timeline")},
             // The older-record list has no other way in: it pages the same records back from the present.
-            {"older", shellIcon("tab_feed_icon"), nullptr, "Older", c("36314c"), show("older")},
+            {"older", shellIcon("tab_feed_icon"), nullptr, "Older", Theme::brand(), show("older")},
         };
     }
     mainMenuView_->configureMenu(drilldownMenuConfiguration_, std::ceil(view()->bounds().width() / 4));

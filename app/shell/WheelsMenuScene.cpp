@@ -16,6 +16,7 @@
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -86,7 +87,7 @@ void WheelsMenuViewController::buildScene() {
     rewindButton_ = iconButton("nav_rewind_icon", call(&WheelsMenuViewController::popAllPrimaryViews));
     topView_->addSubview(rewindButton_);
     topTitle_ = std::make_shared<views::Label>();
-    topTitle_->setFont(gfx::Font("ProximaNova-Semibold", 18));
+    topTitle_->setFont(Theme::font(Theme::Semibold, 18));
     topTitle_->setTextColor(gfx::Color(1, 1, 1));
     topTitle_->setTextAlignment(gfx::TextAlignment::center);
     topView_->addSubview(topTitle_);
@@ -124,11 +125,11 @@ void WheelsMenuViewController::buildScene() {
     });
     filterMenuButton_->setImage(gfx::Image::imageNamed("typefilter_button_icon", {48, 48}, views::Screen::main().scale()),
                                 views::ControlState::Normal);
-    filterMenuButton_->setBackgroundColor(sceneColor("36314c"));
+    filterMenuButton_->setBackgroundColor(Theme::brand());
     filterMenuButton_->layer()->setCornerRadius(24);
     root->addSubview(filterMenuButton_);
     rangeFilterButton_ = iconButton("filter_range_icon", call(&WheelsMenuViewController::rangeFilterButtonTapped));
-    rangeFilterButton_->setBackgroundColor(sceneColor("36314c"));
+    rangeFilterButton_->setBackgroundColor(Theme::brand());
     rangeFilterButton_->layer()->setCornerRadius(24);
     auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
         if (recognizer.state() != views::GestureState::Began) return;
@@ -169,7 +170,7 @@ void WheelsMenuViewController::buildScene() {
 
     demoIndicatorLabel_ = std::make_shared<views::Label>();
     demoIndicatorLabel_->setText("DEMO");
-    demoIndicatorLabel_->setFont(gfx::Font("ProximaNova-Semibold", 11));
+    demoIndicatorLabel_->setFont(Theme::font(Theme::Semibold, 11));
     demoIndicatorLabel_->setTextColor(sceneColor("F65334"));
     demoIndicatorLabel_->setAlpha(0);
     root->addSubview(demoIndicatorLabel_);
@@ -229,16 +230,13 @@ void WheelsMenuViewController::layoutScene() {
     if (barResized && activeViewController_) updateInsets();
 }
 
-void WheelsMenuViewController::applyModeColor(const char* html) {
-    static std::map<std::string, gfx::Color> made;
-    auto it = made.find(html);
-    if (it == made.end()) it = made.emplace(html, sceneColor(html)).first;
-    topView_->setBackgroundColor(it->second);
+void WheelsMenuViewController::applyModeColor(const gfx::Color& color) {
+    topView_->setBackgroundColor(color);
     // The plate above the top bar and the strip under the bars go with it, so the bars do not look cut.
-    topStatusBarPlateView_->setBackgroundColor(it->second);
-    safeAreaDropView_->setBackgroundColor(it->second);
-    mainMenuView_->setPrimaryColor(it->second);
-    multiSelectBars_[1].view->setBackgroundColor(it->second);
+    topStatusBarPlateView_->setBackgroundColor(color);
+    safeAreaDropView_->setBackgroundColor(color);
+    mainMenuView_->setPrimaryColor(color);
+    multiSelectBars_[1].view->setBackgroundColor(color);
 }
 
 void WheelsMenuViewController::applyCurrentModeColors() {

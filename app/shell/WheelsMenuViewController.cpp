@@ -36,6 +36,7 @@
 #include "views/Screen.h"
 #include "views/Storyboard.h"
 #include "views/Window.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -123,9 +124,9 @@ void WheelsMenuViewController::viewDidLoad() {
     inFeedSubview_ = false;
     for (auto& bar : multiSelectBars_) {
         bar.offset = -160;
-        bar.view->setBackgroundColor(color(MultiSelectColor));
+        bar.view->setBackgroundColor(Theme::multiSelect());
     }
-    for (auto* v : {topStatusBarPlateView_.get(), safeAreaDropView_.get(), topView_.get()}) v->setBackgroundColor(color(RegularColor));
+    for (auto* v : {topStatusBarPlateView_.get(), safeAreaDropView_.get(), topView_.get()}) v->setBackgroundColor(Theme::brand());
 
     auto& onboardingStage = WheelsMenuHooks::required(hooks.onboardingStage, "onboardingStage");
     std::string stage = onboardingStage ? onboardingStage() : std::string("onboardingDone");
@@ -412,7 +413,7 @@ void WheelsMenuViewController::enteredBackground() {
     if (!hooks.pinProtectionOn || !hooks.pinProtectionOn() || !window || privacyCover_) return;
     privacyCover_ = views::View::create(window->bounds());
     privacyCover_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
-    privacyCover_->setBackgroundColor(HTMLColor::constant("36314c"));
+    privacyCover_->setBackgroundColor(Theme::brand());
     auto logo = std::make_shared<views::ImageView>(gfx::Image::imageNamed("splash_screen_logo"));
     logo->setContentMode(views::ContentMode::ScaleAspectFit);
     logo->setFrame({window->bounds().midX() - 60, window->bounds().midY() - 60, 120, 120});

@@ -22,6 +22,7 @@
 #include "shell/ColoredTabBarView.h"
 #include "shell/MainViewBaseViewController.h"
 #include "ui/DentFiltersView.h"
+#include "ui/Theme.h"
 #include "views/ViewController.h"
 
 namespace gfx {
@@ -89,11 +90,6 @@ public:
     static constexpr const char* CreateAccountOrLoginDoneNotification = "CreateAccountOrLoginDoneNotification";
     static constexpr const char* StoryboardName = "Main";
     static constexpr const char* SceneName = "WheelsMenuViewController";
-
-    // Mode colours of the top bar, the bottom menu and multi-select bar 2.
-    static constexpr const char* RegularColor = "36314c";
-    static constexpr const char* DrilldownColor = "1b1824";
-    static constexpr const char* MultiSelectColor = "403a54";
 
     // Fixed heights of the scene, in points.
     static constexpr double StatusPlateHeight = 47;
@@ -276,10 +272,12 @@ private:
     void newTopics();
     void becameActive();
     void enteredBackground();
-    void applyModeColor(const char* color);
-    void setRegularModeColors() { applyModeColor(RegularColor); }
-    void setDrilldownModeColors() { applyModeColor(DrilldownColor); }
-    void setMultiSelectModeColors() { applyModeColor(MultiSelectColor); }
+    // Colours the top bar, the bottom menu and multi-select bar 2 for the mode (regular, drill-down,
+    // multi-select).
+    void applyModeColor(const gfx::Color& color);
+    void setRegularModeColors() { applyModeColor(Theme::brand()); }
+    void setDrilldownModeColors() { applyModeColor(Theme::drilldown()); }
+    void setMultiSelectModeColors() { applyModeColor(Theme::multiSelect()); }
     void applyCurrentModeColors();
     void updateRewindButton();
     void setFilterHolderAndBar(DentFilterPtr filter);

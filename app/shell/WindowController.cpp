@@ -33,6 +33,7 @@
 #include "views/Screen.h"
 #include "views/Storyboard.h"
 #include "views/Window.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -53,7 +54,7 @@ class TopGradientView : public views::View {
 public:
     TopGradientView() : views::View(std::make_shared<views::GradientLayer>()) {
         auto& gradient = static_cast<views::GradientLayer&>(*layer());
-        auto bar = *HTMLColor::colorWithHTMLColor(WindowController::BarColor);
+        auto bar = Theme::brand();
         gradient.setColors({bar.withAlpha(0.55), bar.withAlpha(0)});
         setUserInteractionEnabled(false);
     }
@@ -146,7 +147,7 @@ void WindowController::awakeFromNib() {
 void WindowController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
     const double width = root->bounds().width();
-    const auto bar = *HTMLColor::colorWithHTMLColor(BarColor);
+    const auto bar = Theme::brand();
 
     containerView_ = views::View::create(root->bounds());
     containerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
@@ -224,7 +225,7 @@ void WindowController::viewDidLoad() {
     searchTokensController_ = std::make_unique<SearchTokensController>();
     searchTokensController_->setDelegate(std::dynamic_pointer_cast<SearchTokensDelegate>(shared_from_this()));
     topGradientView_->setAlpha(0);
-    view()->setBackgroundColor(*HTMLColor::colorWithHTMLColor(BarColor));
+    view()->setBackgroundColor(Theme::brand());
     ApplicationHints::getSingletonInstance().setParentView(view());
 }
 

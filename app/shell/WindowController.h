@@ -56,7 +56,6 @@ public:
     static constexpr const char* SummaryFormat = "%d tags";
     static constexpr double ClosedSearchHeight = 70;  // below the status bar
     static constexpr double ConcealingScale = 0.5;     // pixels per point of the concealing view's blurred picture
-    static constexpr const char* BarColor = "36314c";
 
     WindowController();
     ~WindowController() override;

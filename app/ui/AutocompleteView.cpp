@@ -12,6 +12,7 @@
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/ScrollIndicators.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -50,7 +51,7 @@ void AutocompleteView::awakeFromNib() {
     addSubview(fieldBox_);
 
     textField_ = TextWithTokensField::create({0, 0, width - kSearchButtonWidth, RowHeight});
-    textField_->setFont(gfx::Font("ProximaNova-Regular", 18));
+    textField_->setFont(Theme::font(Theme::Regular, 18));
     textField_->setTextColor(gfx::Color::fromWhite(0.15));
     textField_->setPlaceholder("Search");
     textField_->returnKeyType = views::ReturnKeyType::Search;

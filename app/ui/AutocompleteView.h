@@ -18,6 +18,7 @@
 #include "ui/TextWithTokensField.h"
 #include "views/TableView.h"
 #include "views/View.h"
+#include "ui/Theme.h"
 
 namespace views {
 class Button;
@@ -118,8 +119,8 @@ private:
     std::vector<SearchTokenPtr> tokens_;
     std::vector<SearchTokenPtr> suggestions_;
     std::string summaryFormat_;
-    gfx::Font userDefinedTagFont_ = gfx::Font("ProximaNova-Regular", 18);
-    gfx::Font autoDefinedTagFont_ = gfx::Font("ProximaNova-Bold", 18);
+    gfx::Font userDefinedTagFont_ = Theme::font(Theme::Regular, 18);
+    gfx::Font autoDefinedTagFont_ = Theme::font(Theme::Bold, 18);
     double listHeight_ = 0;
     double fieldHeight_ = RowHeight;
     bool extendedSearch_ = false;

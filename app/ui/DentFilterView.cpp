@@ -8,6 +8,7 @@
 #include "model/HTMLColor.h"
 #include "model/TextSearchToken.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -39,7 +40,7 @@ std::shared_ptr<DentFilterView> DentFilterView::create(const gfx::Rect& frame, s
     line->backgroundView_ = views::View::create();
     line->colorBar_ = views::View::create();
     line->filterDescriptionLabel_ = std::make_shared<views::Label>();
-    line->filterDescriptionLabel_->setFont(gfx::Font("ProximaNova-Light", 15));
+    line->filterDescriptionLabel_->setFont(Theme::font(Theme::Light, 15));
     line->filterDescriptionLabel_->setTextAlignment(gfx::TextAlignment::left);
     line->deleteButton_ = views::Button::create(views::ButtonType::Custom);
     line->deleteButton_->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);

@@ -8,6 +8,7 @@
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
 #include "views/Window.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -18,7 +19,6 @@ constexpr double kSelectAllSide = 44;
 constexpr const char* kWhoIsThisValue = "murvel:who-is-this?";
 constexpr const char* kWhoIsThisTitle = "Who is this?";
 
-gfx::Color darkBarColor() { return HTMLColor::constant("36314C"); }
 
 // A control inside `view` (at any depth) that lies under `point` and would take the touch.
 bool hitsInteractiveControl(const views::View& view, gfx::Point point) {
@@ -77,8 +77,8 @@ std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame,
     bar->selectAllButton_->setImage(gfx::Image::imageNamed("multitagging_pil"), views::ControlState::Normal);
     bar->selectAllButton_->setTitle("All", views::ControlState::Normal);
     bar->selectAllButton_->setTitle("None", views::ControlState::Selected);
-    bar->selectAllButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 13));
-    bar->selectAllButton_->setTitleColor(darkBarColor(), views::ControlState::Normal);
+    bar->selectAllButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 13));
+    bar->selectAllButton_->setTitleColor(Theme::brand(), views::ControlState::Normal);
     bar->selectAllButton_->setAlpha(0);
     std::weak_ptr<DentFiltersView> weak = bar;
     bar->selectAllButton_->addTarget([weak](views::Control&) {
@@ -88,8 +88,8 @@ std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame,
 
     // The template of the lines' token buttons: a small rounded plate with the type icon before the name.
     auto token = views::Button::create(views::ButtonType::Custom);
-    token->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
-    token->setTitleColor(colorScheme == 1 ? gfx::Color::white() : darkBarColor(), views::ControlState::Normal);
+    token->titleLabel()->setFont(Theme::font(Theme::Regular, 14));
+    token->setTitleColor(colorScheme == 1 ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     token->setBackgroundColor(colorScheme == 1 ? gfx::Color::fromWhite(1, 0.15) : HTMLColor::constant("EDECF2"));
     token->setContentEdgeInsets({3, 6, 3, 6});
     token->titleEdgeInsets = {0, 4, 0, 0};
@@ -124,7 +124,7 @@ void DentFiltersView::awakeFromNib() {
     layer()->setShadowRadius(0.5);
     layer()->setShadowOffset({0, 2});
 
-    summaryLabel_->setFont(gfx::Font("ProximaNova-Light", 15));
+    summaryLabel_->setFont(Theme::font(Theme::Light, 15));
     summaryLabel_->setTextAlignment(gfx::TextAlignment::left);
     summaryLabel_->setAlpha(0);
 
@@ -155,10 +155,10 @@ void DentFiltersView::awakeFromNib() {
         filterViewsContainer_->setBackgroundColor(gfx::Color::white());
     } else if (colorScheme_ == 1) {
         layer()->setShadowOpacity(1.0);
-        filterViewsContainer_->setBackgroundColor(darkBarColor());
+        filterViewsContainer_->setBackgroundColor(Theme::brand());
         summaryLabel_->setTextColor(gfx::Color::white());
         filterArrowButton_->setImage(gfx::Image::imageNamed("filterpil_ikon_dark"), views::ControlState::Normal);
-        filterArrowButton_->setBackgroundColor(darkBarColor());
+        filterArrowButton_->setBackgroundColor(Theme::brand());
         filterArrowButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     }
     setNeedsLayout();

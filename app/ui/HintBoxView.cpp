@@ -9,6 +9,7 @@
 #include "ui/UIImageEffects.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -28,7 +29,7 @@ std::shared_ptr<HintBoxView> HintBoxView::hintBoxView(std::string message, std::
     box->message_ = std::move(message);
     box->cancelAnywhereOk_ = buttonLabels.size() < 2;
     box->buttonLabels_ = std::move(buttonLabels);
-    box->boxColor_ = HTMLColor::colorWithHTMLColor("36314c").value_or(gfx::Color::black());
+    box->boxColor_ = Theme::brand();
     return box;
 }
 

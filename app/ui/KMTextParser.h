@@ -2,7 +2,7 @@
 // one of its matches by a text computed from the match's groups, carrying the rule's own attributes; a
 // sequence is a parser whose children are rules or further sequences, applied depth first in order.
 //
-//   auto bold = KMTextParser::textParserWithDelimiter("**", {.font = gfx::Font("ProximaNova-Bold", 18)});
+//   auto bold = KMTextParser::textParserWithDelimiter("**", {.font = Theme::font(Theme::Bold, 18)});
 //   auto text = bold->attributedStringFromString("**Long press** it");
 //
 // Each rule sees the text as the rules before it left it, and a replacement carries only its rule's
@@ -19,6 +19,7 @@
 #include "base/Regex.h"
 #include "gfx/AttributedString.h"
 #include "gfx/Font.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 

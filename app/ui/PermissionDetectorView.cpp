@@ -9,6 +9,7 @@
 #include "ui/HintBoxView.h"
 #include "ui/PermissionDetectorBadge.h"
 #include "views/Application.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -38,7 +39,7 @@ void PermissionDetectorView::awakeFromNib() {
     messageLabel->setText(base::Bundle::main().localizedString(
         "Some apps cannot collect: a permission is missing. Tap to see how to fix it."));
     messageLabel->setTextColor(*HTMLColor::colorWithHTMLColor("36314C"));
-    messageLabel->setFont(gfx::Font("ProximaNova-Regular", 14));
+    messageLabel->setFont(Theme::font(Theme::Regular, 14));
     messageLabel->setNumberOfLines(2);
     addSubview(messageLabel);
 

@@ -11,6 +11,7 @@
 #include "views/Button.h"
 #include "views/Label.h"
 #include "Vello/Session.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -73,13 +74,13 @@ std::shared_ptr<UploadWarningStrip> UploadWarningStrip::create(std::string messa
     strip->badge->setContentMode(views::ContentMode::ScaleAspectFit);
     strip->addSubview(strip->badge);
     strip->messageLabel = std::make_shared<views::Label>();
-    strip->messageLabel->setFont(gfx::Font("ProximaNova-Regular", 14));
+    strip->messageLabel->setFont(Theme::font(Theme::Regular, 14));
     strip->messageLabel->setTextColor(HTMLColor::constant("F65334"));
     strip->messageLabel->setNumberOfLines(3);
     strip->messageLabel->setText(std::move(message));
     strip->addSubview(strip->messageLabel);
     strip->closeMark = std::make_shared<views::Label>();
-    strip->closeMark->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    strip->closeMark->setFont(Theme::font(Theme::Semibold, 16));
     strip->closeMark->setTextColor(HTMLColor::constant("F65334"));
     strip->closeMark->setTextAlignment(gfx::TextAlignment::center);
     strip->closeMark->setText("\u2715");

@@ -1,4 +1,5 @@
 #include "ui/XmlLabel.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -6,8 +7,8 @@ void XmlLabel::setText(const std::string& markup) {
     if (!parser_) {
         parser_ = std::make_unique<XmlToAttributedString>();
         double size = font().pointSize();
-        parser_->setNormalFont(gfx::Font("ProximaNova-Regular", size));
-        parser_->setBoldFont(gfx::Font("ProximaNova-Bold", size));
+        parser_->setNormalFont(Theme::font(Theme::Regular, size));
+        parser_->setBoldFont(Theme::font(Theme::Bold, size));
         parser_->setLineHeightMultiplier(lineHeightMultiplier_);
     }
     auto converted = parser_->parseString("<xml>" + markup + "</xml>");

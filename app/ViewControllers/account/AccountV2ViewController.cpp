@@ -32,6 +32,7 @@
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 #include "views/Switch.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -70,7 +71,7 @@ void AccountV2ViewController::loadView() {
     };
 
     auto plate = views::View::create({0, 0, width, AccountStatusPlate});
-    plate->setBackgroundColor(HTMLColor::constant("36314c"));
+    plate->setBackgroundColor(Theme::brand());
     root->addSubview(plate);
     auto bar = std::make_shared<JaxoNavigationBar>();
     bar->setFrame({0, AccountStatusPlate, width, JaxoNavigationBar::Height});
@@ -86,7 +87,7 @@ void AccountV2ViewController::loadView() {
 
     // Who is signed in.
     auto userSection = views::View::create({0, 0, width, 190});
-    userSection->setBackgroundColor(HTMLColor::constant("36314c"));
+    userSection->setBackgroundColor(Theme::brand());
     shieldImageView = std::make_shared<views::ImageView>(gfx::Image::imageNamed("account_shield"));
     shieldImageView->setFrame({width - AccountSide - 28, 18, 28, 28});
     userSection->addSubview(shieldImageView);

@@ -30,6 +30,7 @@
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/ScrollView.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -71,8 +72,8 @@ std::shared_ptr<views::Button> pageButton(const gfx::Rect& frame, const std::str
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 18));
-    button->setTitleColor(HTMLColor::constant("36314c"), views::ControlState::Normal);
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 18));
+    button->setTitleColor(Theme::brand(), views::ControlState::Normal);
     button->setBackgroundColor(gfx::Color::white());
     button->layer()->setCornerRadius(frame.height() / 2);
     return button;
@@ -82,7 +83,7 @@ std::shared_ptr<views::Button> linkButton(const gfx::Rect& frame, const std::str
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 16));
+    button->titleLabel()->setFont(Theme::font(Theme::Regular, 16));
     button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     button->setTitleColor(gfx::Color::fromWhite(1, 0.6), views::ControlState::Highlighted);
     return button;

@@ -8,6 +8,7 @@
 #include "views/KeyframeAnimation.h"
 #include "views/Label.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -19,7 +20,7 @@ constexpr double KeyGapY = 16;
 constexpr double DotSize = 14;
 constexpr double DotGap = 22;
 
-gfx::Color pinBaseColor() { return HTMLColor::constant("36314c"); }
+gfx::Color pinBaseColor() { return Theme::brand(); }
 
 }  // namespace
 
@@ -46,14 +47,14 @@ void PinCodeBaseViewController::loadView() {
     const double height = root->bounds().height();
 
     titleLabel_ = std::make_shared<views::Label>();
-    titleLabel_->setFont(gfx::Font("ProximaNova-Semibold", 20));
+    titleLabel_->setFont(Theme::font(Theme::Semibold, 20));
     titleLabel_->setTextColor(gfx::Color::white());
     titleLabel_->setTextAlignment(gfx::TextAlignment::center);
     titleLabel_->setFrame({20, 110, width - 40, 28});
     root->addSubview(titleLabel_);
 
     pinPromptLabel = std::make_shared<views::Label>();
-    pinPromptLabel->setFont(gfx::Font("ProximaNova-Regular", 17));
+    pinPromptLabel->setFont(Theme::font(Theme::Regular, 17));
     pinPromptLabel->setTextColor(gfx::Color::fromWhite(1, 0.8));
     pinPromptLabel->setTextAlignment(gfx::TextAlignment::center);
     pinPromptLabel->setFrame({20, 150, width - 40, 24});
@@ -86,10 +87,10 @@ void PinCodeBaseViewController::loadView() {
         key->setTag(tag);
         if (tag == BackKeyTag) {
             key->setTitle("\u232B", views::ControlState::Normal);
-            key->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 26));
+            key->titleLabel()->setFont(Theme::font(Theme::Regular, 26));
         } else {
             key->setTitle(std::to_string(tag % 10), views::ControlState::Normal);
-            key->titleLabel()->setFont(gfx::Font("ProximaNova-Light", 34));
+            key->titleLabel()->setFont(Theme::font(Theme::Light, 34));
             key->layer()->setCornerRadius(KeySize / 2);
             key->setBackgroundColor(gfx::Color::fromWhite(1, 0.1));
         }
@@ -146,7 +147,7 @@ std::shared_ptr<views::Button> PinCodeBaseViewController::addCornerButton(const 
     auto button = views::Button::create();
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     const auto pad = keypadContainer->frame();
     button->setFrame({pad.x(), pad.maxY() + 24, pad.width(), 40});
     button->addTarget([action = std::move(action)](views::Control&) { action(); }, views::ControlEvent::TouchUpInside);

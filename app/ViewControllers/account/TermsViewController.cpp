@@ -6,6 +6,7 @@
 #include "views/Button.h"
 #include "views/Screen.h"
 #include "views/ScrollView.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -36,8 +37,8 @@ void TermsViewController::loadView() {
     auto scroll = views::ScrollView::create({0, 50, W, H - 50 - 92});
     scroll->alwaysBounceVertical = true;
     termsLabel = std::make_shared<XmlLabel>();
-    termsLabel->setFont(gfx::Font("ProximaNova-Regular", 16));
-    termsLabel->setTextColor(HTMLColor::constant("36314c"));
+    termsLabel->setFont(Theme::font(Theme::Regular, 16));
+    termsLabel->setTextColor(Theme::brand());
     termsLabel->setNumberOfLines(0);
     termsLabel->setFrame({28, 10, W - 56, H});
     scroll->addSubview(termsLabel);
@@ -50,8 +51,8 @@ void TermsViewController::loadView() {
         auto b = views::Button::create(views::ButtonType::Custom);
         b->setFrame({x, 16, (W - 60) / 2, 52});
         b->setTitle(title, views::ControlState::Normal);
-        b->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 18));
-        b->setTitleColor(accept ? gfx::Color::white() : HTMLColor::constant("36314c"), views::ControlState::Normal);
+        b->titleLabel()->setFont(Theme::font(Theme::Semibold, 18));
+        b->setTitleColor(accept ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
         b->setBackgroundColor(accept ? HTMLColor::constant("D33868") : HTMLColor::constant("EEEDF2"));
         b->layer()->setCornerRadius(26);
         b->addTarget([weak, accept](views::Control&) {

@@ -9,6 +9,7 @@
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Switch.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -31,8 +32,8 @@ void AppsConfigurationActiveCellView::build() {
     iconView->setContentMode(views::ContentMode::ScaleAspectFit);
     addSubview(iconView);
     titleLabel = std::make_shared<views::Label>();
-    titleLabel->setFont(gfx::Font("ProximaNova-Semibold", 18));
-    titleLabel->setTextColor(HTMLColor::constant("36314c"));
+    titleLabel->setFont(Theme::font(Theme::Semibold, 18));
+    titleLabel->setTextColor(Theme::brand());
     addSubview(titleLabel);
     permissionBadge = PermissionDetectorBadge::create({0, 0, 22, 22});
     addSubview(permissionBadge);
@@ -47,7 +48,7 @@ void AppsConfigurationActiveCellView::build() {
         views::ControlEvent::ValueChanged);
     addSubview(onOffSwitch);
     noteLabel = std::make_shared<views::Label>();
-    noteLabel->setFont(gfx::Font("ProximaNova-Regular", 11));
+    noteLabel->setFont(Theme::font(Theme::Regular, 11));
     noteLabel->setNumberOfLines(3);
     noteLabel->setHidden(true);
     addSubview(noteLabel);

@@ -13,6 +13,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -33,8 +34,8 @@ std::shared_ptr<AppsConfigurationPassiveCellButtonView> AppsConfigurationPassive
     line->failedBadge->setContentMode(views::ContentMode::ScaleAspectFit);
     line->addSubview(line->failedBadge);
     line->titleLabel = std::make_shared<views::Label>();
-    line->titleLabel->setFont(gfx::Font("ProximaNova-Regular", 15));
-    line->titleLabel->setTextColor(HTMLColor::constant("36314c").withAlpha(0.8));
+    line->titleLabel->setFont(Theme::font(Theme::Regular, 15));
+    line->titleLabel->setTextColor(Theme::brand().withAlpha(0.8));
     line->addSubview(line->titleLabel);
     line->delimiterView = views::View::create();
     line->delimiterView->setBackgroundColor(HTMLColor::constant("DCD8E2"));
@@ -76,8 +77,8 @@ void AppsConfigurationPassiveCellView::build() {
     iconView->layer()->setCornerRadius(8);
     addSubview(iconView);
     titleLabel = std::make_shared<views::Label>();
-    titleLabel->setFont(gfx::Font("ProximaNova-Semibold", 18));
-    titleLabel->setTextColor(HTMLColor::constant("36314c"));
+    titleLabel->setFont(Theme::font(Theme::Semibold, 18));
+    titleLabel->setTextColor(Theme::brand());
     addSubview(titleLabel);
     openCloseButton = views::Button::create();
     openCloseButton->addTarget(
@@ -108,8 +109,8 @@ void AppsConfigurationPassiveCellView::build() {
         views::ControlEvent::TouchUpInside);
     addSubview(accountsButton_);
     unavailableLabel_ = std::make_shared<views::Label>();
-    unavailableLabel_->setFont(gfx::Font("ProximaNova-Regular", 12));
-    unavailableLabel_->setTextColor(HTMLColor::constant("36314c").withAlpha(0.6));
+    unavailableLabel_->setFont(Theme::font(Theme::Regular, 12));
+    unavailableLabel_->setTextColor(Theme::brand().withAlpha(0.6));
     unavailableLabel_->setText(UnavailableText);
     unavailableLabel_->setHidden(true);
     addSubview(unavailableLabel_);

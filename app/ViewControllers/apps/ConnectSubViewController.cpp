@@ -11,6 +11,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -53,12 +54,12 @@ ConnectSubTableViewCell::ConnectSubTableViewCell() : views::TableViewCell(views:
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
     contentView()->addSubview(icon);
     name = std::make_shared<views::Label>();
-    name->setFont(gfx::Font("ProximaNova-Regular", 17));
-    name->setTextColor(HTMLColor::constant("36314c"));
+    name->setFont(Theme::font(Theme::Regular, 17));
+    name->setTextColor(Theme::brand());
     contentView()->addSubview(name);
     tickBox = views::View::create();
     tickBox->layer()->setBorderWidth(1.5);
-    tickBox->layer()->setBorderColor(HTMLColor::constant("36314c").withAlpha(0.4));
+    tickBox->layer()->setBorderColor(Theme::brand().withAlpha(0.4));
     tickBox->layer()->setCornerRadius(4);
     contentView()->addSubview(tickBox);
     tickMark = std::make_shared<views::ImageView>(gfx::Image::imageNamed("CheckIcon"));
@@ -83,26 +84,26 @@ void ConnectSubViewController::loadView() {
     root->setBackgroundColor(gfx::Color::white());
     const double W = root->bounds().width(), H = root->bounds().height();
     auto plate = views::View::create({0, 0, W, 108});
-    plate->setBackgroundColor(HTMLColor::constant("36314c"));
+    plate->setBackgroundColor(Theme::brand());
     root->addSubview(plate);
     auto close = views::Button::create(views::ButtonType::Custom);
     close->setFrame({8, 52, 48, 48});
     close->setTitle("\u2715", views::ControlState::Normal);
-    close->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 22));
+    close->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
     close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     close->addTarget([this](views::Control&) { closeButtonPressed(); }, views::ControlEvent::TouchUpInside);
     root->addSubview(close);
     providerNameLabel = std::make_shared<views::Label>();
     providerNameLabel->setFrame({60, 52, W - 120, 48});
     providerNameLabel->setTextAlignment(gfx::TextAlignment::center);
-    providerNameLabel->setFont(gfx::Font("ProximaNova-Semibold", 19));
+    providerNameLabel->setFont(Theme::font(Theme::Semibold, 19));
     providerNameLabel->setTextColor(gfx::Color::white());
     root->addSubview(providerNameLabel);
     serviceQuestionLabel = std::make_shared<views::Label>();
     serviceQuestionLabel->setFrame({24, 124, W - 48, 60});
     serviceQuestionLabel->setNumberOfLines(0);
-    serviceQuestionLabel->setFont(gfx::Font("ProximaNova-Regular", 17));
-    serviceQuestionLabel->setTextColor(HTMLColor::constant("36314c"));
+    serviceQuestionLabel->setFont(Theme::font(Theme::Regular, 17));
+    serviceQuestionLabel->setTextColor(Theme::brand());
     root->addSubview(serviceQuestionLabel);
     serviceTableView = views::TableView::create({0, 196, W, H - 196 - 100});
     serviceTableView->rowHeight = SubRowHeight;
@@ -111,7 +112,7 @@ void ConnectSubViewController::loadView() {
     connectButton = views::Button::create(views::ButtonType::Custom);
     connectButton->setFrame({40, H - 84, W - 80, 52});
     connectButton->setTitle(base::Bundle::main().localizedString("Connect"), views::ControlState::Normal);
-    connectButton->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 18));
+    connectButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 18));
     connectButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     connectButton->setBackgroundColor(HTMLColor::constant("D33868"));
     connectButton->layer()->setCornerRadius(26);

@@ -13,6 +13,7 @@
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Switch.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -26,8 +27,8 @@ std::shared_ptr<MobileNetworkUploadView> MobileNetworkUploadView::create(const g
     auto view = std::make_shared<MobileNetworkUploadView>(frame);
     view->setClipsToBounds(true);
     view->title_ = std::make_shared<views::Label>();
-    view->title_->setFont(gfx::Font("ProximaNova-Regular", 15));
-    view->title_->setTextColor(HTMLColor::constant("36314c"));
+    view->title_->setFont(Theme::font(Theme::Regular, 15));
+    view->title_->setTextColor(Theme::brand());
     view->title_->setText("Upload over mobile data");
     view->addSubview(view->title_);
     view->booleanSwitch = views::Switch::create({0, 0, 51, 31});

@@ -10,6 +10,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Switch.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -18,7 +19,7 @@ namespace {
 std::shared_ptr<views::Label> providerCellLabel(const char* font, double size, double alpha = 1) {
     auto label = std::make_shared<views::Label>();
     label->setFont(gfx::Font(font, size));
-    label->setTextColor(HTMLColor::constant("36314c").withAlpha(alpha));
+    label->setTextColor(Theme::brand().withAlpha(alpha));
     return label;
 }
 
@@ -102,7 +103,7 @@ void ProviderTypeCell::setProviderType(const ProviderTypePtr& type, const std::v
     if (connectedView) {
         connectedView->setImage(names ? gfx::Image::imageNamed("CheckIcon") : nullptr);
         // Highlighted while the type has accounts.
-        editView->setTextColor(names ? HTMLColor::constant("347591") : HTMLColor::constant("36314c").withAlpha(0.5));
+        editView->setTextColor(names ? HTMLColor::constant("347591") : Theme::brand().withAlpha(0.5));
     } else {
         const bool marked = names || (type && type->isSelected());
         setAccessoryType(marked ? views::TableViewCellAccessoryType::Checkmark : views::TableViewCellAccessoryType::None);

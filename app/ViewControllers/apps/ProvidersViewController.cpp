@@ -14,13 +14,14 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
 void ProviderCell::setProvider(const UserProvider& account, const ProviderTypePtr& type) {
     textLabel()->setText(account.displayName().value_or(""));
-    textLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
-    textLabel()->setTextColor(HTMLColor::constant("36314c"));
+    textLabel()->setFont(Theme::font(Theme::Regular, 17));
+    textLabel()->setTextColor(Theme::brand());
     imageView()->setImage(nullptr);
     shownType_ = type;
     if (!type) return;
@@ -135,7 +136,7 @@ void ConnectProvidersViewController::loadView() {
             closeButton = views::Button::create();
             closeButton->setFrame(frame.menuButton->frame());
             closeButton->setTitle("\u2715", views::ControlState::Normal);
-            closeButton->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 22));
+            closeButton->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
             closeButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
             std::weak_ptr<views::ViewController> weak = shared_from_this();
             closeButton->addTarget(
@@ -152,7 +153,7 @@ void ConnectProvidersViewController::loadView() {
     providersView->registerFactory(AddIdentifier, [] {
         auto cell = std::make_shared<views::TableViewCell>(views::TableViewCellStyle::Default, AddIdentifier);
         cell->textLabel()->setText("Add an account");
-        cell->textLabel()->setFont(gfx::Font("ProximaNova-Semibold", 17));
+        cell->textLabel()->setFont(Theme::font(Theme::Semibold, 17));
         cell->textLabel()->setTextColor(HTMLColor::constant("347591"));
         cell->imageView()->setImage(gfx::Image::imageNamed("add_new_appaccount"));
         return cell;

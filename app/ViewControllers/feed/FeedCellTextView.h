@@ -10,6 +10,7 @@
 #include "gfx/AttributedString.h"
 #include "gfx/Font.h"
 #include "views/View.h"
+#include "ui/Theme.h"
 
 namespace views {
 class GestureRecognizer;
@@ -52,7 +53,7 @@ private:
 
     std::string text_;
     std::optional<gfx::AttributedString> attributed_;
-    gfx::Font font_ = gfx::Font("ProximaNova-Light", 15);
+    gfx::Font font_ = Theme::font(Theme::Light, 15);
     gfx::Color textColor_ = gfx::Color::black();
 };
 

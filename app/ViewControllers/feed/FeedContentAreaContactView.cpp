@@ -60,8 +60,8 @@ void FeedContentAreaContactView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {
-    case 0:
-    case 3:
+    case FeedFlow::Clean:
+    case FeedFlow::Detailed:
         if (hasPicture_) {
             personImage_->setFrame({w - 110, (h - 100) / 2, 100, 100});
             personImage_->layer()->setCornerRadius(50);
@@ -70,7 +70,7 @@ void FeedContentAreaContactView::layoutSubviewsForFlowType(int flowType) {
         content_->setAlpha(1);
         titleLabel_->setAlpha(0);
         break;
-    case 1:
+    case FeedFlow::Grid:
         if (hasPicture_) {
             personImage_->setFrame(bounds());
             personImage_->layer()->setCornerRadius(0);
@@ -79,7 +79,7 @@ void FeedContentAreaContactView::layoutSubviewsForFlowType(int flowType) {
         titleLabel_->setFrame({5, 50, w - 10, h - 55});
         titleLabel_->setAlpha(1);
         break;
-    case 2:
+    case FeedFlow::Compressed:
         if (hasPicture_) {
             personImage_->setFrame(bounds());
             personImage_->layer()->setCornerRadius(h / 2);

@@ -57,17 +57,17 @@ void FeedContentAreaDocumentView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {
-    case 0:
-    case 3:
+    case FeedFlow::Clean:
+    case FeedFlow::Detailed:
         simpleText_->setFrame({15, 10, w - 30, h - 20});
         simpleText_->setNumberOfLines(0);
         icon_->setFrame({w / 2 - 25, h / 2 - 25, 50, 50});
         break;
-    case 1:
+    case FeedFlow::Grid:
         simpleText_->setFrame({});
         icon_->setFrame({w / 2 - 25, h / 2 - 15, 50, 50});
         break;
-    case 2:
+    case FeedFlow::Compressed:
         simpleText_->setFrame({});
         icon_->setFrame({w - 55, h / 2 - 25, 50, 50});
         break;

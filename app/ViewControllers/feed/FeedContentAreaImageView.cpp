@@ -94,15 +94,15 @@ void FeedContentAreaImageView::layoutSubviewsForFlowType(int flowType) {
     if (auto card = data_.lock()) configureContentArea(card, [] {});
     double side = 30;
     switch (flowType) {
-    case 0:
-    case 3:
+    case FeedFlow::Clean:
+    case FeedFlow::Detailed:
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
         side = 60;
         break;
-    case 1:
+    case FeedFlow::Grid:
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFill);
         break;
-    case 2:
+    case FeedFlow::Compressed:
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
         break;
     default:

@@ -69,20 +69,20 @@ void FeedContentAreaLocationView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     gfx::Rect b = bounds();
     switch (flowType) {
-    case 0:
-    case 3:
+    case FeedFlow::Clean:
+    case FeedFlow::Detailed:
         locationLabel_->setText(verboseLocationString_);
         locationLabel_->setFont(locationFonts().verbose);
         locationLabel_->setFrame({b.x() + 15, b.y() + 5, b.width() - 30, b.height() - 10});
         locationLabel_->setAlpha(1);
         break;
-    case 1:
+    case FeedFlow::Grid:
         locationLabel_->setText(gridLocationString_);
         locationLabel_->setFont(locationFonts().grid);
         locationLabel_->setFrame({b.x() + 5, b.y() + 5 + 30, b.width() - 10, b.height() - 10});
         locationLabel_->setAlpha(1);
         break;
-    case 2:
+    case FeedFlow::Compressed:
         locationLabel_->setAlpha(0);
         break;
     default:

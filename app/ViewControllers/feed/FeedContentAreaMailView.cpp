@@ -239,9 +239,9 @@ void FeedContentAreaMailView::stopIndicator() { activityIndicator_->stopAnimatin
 
 void FeedContentAreaMailView::layoutSubviewsForFlowType(int flowType) {
     FeedContentAreaView::layoutSubviewsForFlowType(flowType);
-    bool small = flowType == 1 || flowType == 2;
-    mainImage_->setContentMode(flowType == 1 ? views::ContentMode::ScaleAspectFill : views::ContentMode::ScaleAspectFit);
-    mainImage_->setClipsToBounds(flowType == 1);
+    bool small = flowType == FeedFlow::Grid || flowType == FeedFlow::Compressed;
+    mainImage_->setContentMode(flowType == FeedFlow::Grid ? views::ContentMode::ScaleAspectFill : views::ContentMode::ScaleAspectFit);
+    mainImage_->setClipsToBounds(flowType == FeedFlow::Grid);
     double side = small ? 25 : 40;
     auto b = bounds();
     activityIndicator_->setFrame({b.midX() - side / 2, b.midY() - side / 2, side, side});

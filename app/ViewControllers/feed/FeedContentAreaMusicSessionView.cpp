@@ -7,13 +7,14 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
 namespace {
 
 const gfx::Color& sessionInk() {
-    static const gfx::Color ink = HTMLColor::colorWithHTMLColor("36314c").value_or(gfx::Color::black());
+    static const gfx::Color ink = Theme::brand();
     return ink;
 }
 
@@ -101,14 +102,14 @@ void FeedContentAreaMusicSessionView::layoutSubviewsForFlowType(int flowType) {
     double w = bounds().width();
     bool expanded = card_ && card_->isPartOfOpenSession;
     switch (flowType) {
-    case 0:
-    case 3: {
+    case FeedFlow::Clean:
+    case FeedFlow::Detailed: {
         double r = expanded ? w - 15 : w - 100;
         titleLabel_->setTextColor(sessionInk());
         layOutBesideCover(r, r - 70, 1);
         break;
     }
-    case 1: {
+    case FeedFlow::Grid: {
         layOutGrid();
         gfx::Rect bar = sideBarView_->frame();
         titleLabel_->setNumberOfLines(1);
@@ -117,7 +118,7 @@ void FeedContentAreaMusicSessionView::layoutSubviewsForFlowType(int flowType) {
         titleLabel_->setAlpha(1);
         break;
     }
-    case 2:
+    case FeedFlow::Compressed:
         titleLabel_->setTextColor(sessionInk());
         layOutList();
         break;

@@ -91,15 +91,15 @@ void FeedContentAreaMusicView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width();
     switch (flowType) {
-    case 0:
-    case 3:
+    case FeedFlow::Clean:
+    case FeedFlow::Detailed:
         layOutBesideCover(w - 100, w - 170, 2);
         break;
-    case 1:
+    case FeedFlow::Grid:
         titleLabel_->setAlpha(0);
         layOutGrid();
         break;
-    case 2:
+    case FeedFlow::Compressed:
         layOutList();
         break;
     default:

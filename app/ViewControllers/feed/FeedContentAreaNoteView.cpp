@@ -2,27 +2,28 @@
 
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ui/XmlToAttributedString.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
 FeedContentAreaNoteView::FeedContentAreaNoteView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
     content_ = std::make_shared<FeedCellTextView>();
-    content_->setFont(gfx::Font("ProximaNova-Light", 15));
+    content_->setFont(Theme::font(Theme::Light, 15));
     addSubview(content_);
 }
 
 std::optional<gfx::AttributedString> FeedContentAreaNoteView::attributedStringFromHTMLData(const base::Data& data) {
     XmlToAttributedString parser;
-    parser.setNormalFont(gfx::Font("ProximaNova-Regular", 15));
-    parser.setBoldFont(gfx::Font("ProximaNova-Bold", 15));
-    parser.setItalicFont(gfx::Font("ProximaNova-Italic", 15));
+    parser.setNormalFont(Theme::font(Theme::Regular, 15));
+    parser.setBoldFont(Theme::font(Theme::Bold, 15));
+    parser.setItalicFont(Theme::font(Theme::Italic, 15));
     return parser.parseData(data.toString());
 }
 
 double FeedContentAreaNoteView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
     const DentPtr dent = card ? card->dent : nullptr;
     if (!dent || !dent->contentData()) return 50;
-    static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(gfx::Font("ProximaNova-Light", 15));
+    static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(Theme::font(Theme::Light, 15));
     measurer->setAttributedText(attributedStringFromHTMLData(*dent->contentData()));
     return measurer->measuredHeight(cellWidth, 200, 230);
 }
@@ -50,10 +51,10 @@ void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card
 void FeedContentAreaNoteView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
-    if (flowType == 0 || flowType == 3) {
+    if (flowType == FeedFlow::Clean || flowType == FeedFlow::Detailed) {
         content_->setFrame({10, 10, w - 20, h - 10});
         content_->setAlpha(1);
-    } else if (flowType == 1 || flowType == 2) {
+    } else if (flowType == FeedFlow::Grid || flowType == FeedFlow::Compressed) {
         content_->setAlpha(0);
     }
 }

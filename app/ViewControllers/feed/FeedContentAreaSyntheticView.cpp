@@ -67,9 +67,9 @@ void FeedContentAreaSyntheticView::queueRendering(const base::Data& content, con
 
 void FeedContentAreaSyntheticView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
-    if (flowType == 1) {
+    if (flowType == FeedFlow::Grid) {
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFill);
-    } else if (flowType == 0 || flowType == 2 || flowType == 3) {
+    } else if (flowType == FeedFlow::Clean || flowType == FeedFlow::Compressed || flowType == FeedFlow::Detailed) {
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
     }
 }

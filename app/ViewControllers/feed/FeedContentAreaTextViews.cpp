@@ -103,21 +103,21 @@ void FeedTextFamilyAreaView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {
-    case 0:
-    case 3:
+    case FeedFlow::Clean:
+    case FeedFlow::Detailed:
         content_->setFrame({10, 10, w - 20, h - 10});
         content_->setAlpha(1);
         timeLabel_->setAlpha(0);
         titleLabel_->setAlpha(0);
         break;
-    case 1:
+    case FeedFlow::Grid:
         content_->setAlpha(0);
         timeLabel_->setFrame({32, 7, w - 37, 20});
         timeLabel_->setAlpha(1);
         titleLabel_->setFrame({5, 50, w - 10, h - 55});
         titleLabel_->setAlpha(1);
         break;
-    case 2:
+    case FeedFlow::Compressed:
         content_->setAlpha(0);
         timeLabel_->setAlpha(0);
         titleLabel_->setAlpha(0);

@@ -19,6 +19,7 @@
 #include "ViewControllers/feed/FeedContentAreaTextViews.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -154,7 +155,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
         return;
     }
     summaryLabel_ = std::make_shared<views::Label>();
-    summaryLabel_->setFont(gfx::Font("ProximaNova-Regular", 14));
+    summaryLabel_->setFont(Theme::font(Theme::Regular, 14));
     summaryLabel_->setTextColor(gfx::Color::fromWhite(0.3));
     summaryLabel_->setNumberOfLines(0);
     auto summary = card_->sessionItem ? std::optional<std::string>(card_->sessionItem->uniqueArtistList())
@@ -168,7 +169,7 @@ void FeedContentAreaView::layoutSubviewsForFlowType(int flowType) {
     auto b = bounds();
     if (pictureView_) pictureView_->setFrame(b);
     if (summaryLabel_) {
-        bool small = flowType == 1 || flowType == 2;
+        bool small = flowType == FeedFlow::Grid || flowType == FeedFlow::Compressed;
         summaryLabel_->setHidden(small);
         double width = std::max(0.0, b.width() - 30);
         auto fits = summaryLabel_->sizeThatFits({width, std::max(0.0, b.height() - 4)});

@@ -360,10 +360,10 @@ double FeedItemData::dynamicHeightForFlowType(int flowType, double cellWidth) {
     auto self = shared_from_this();
     double content = FeedContentAreaView::heightForData(self, flowType, cellWidth);
     switch (flowType) {
-        case 0:
+        case FeedFlow::Clean:
             return content + HeaderHeight + 15;
-        case 3:
-            return content + HeaderHeight + FeedRegularCell::footerHeightForData(self, 3, cellWidth);
+        case FeedFlow::Detailed:
+            return content + HeaderHeight + FeedRegularCell::footerHeightForData(self, FeedFlow::Detailed, cellWidth);
         default:
             return HeaderHeight;
     }

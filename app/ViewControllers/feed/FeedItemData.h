@@ -27,6 +27,12 @@ class Image;
 
 namespace murvel {
 
+// How the feed lays its cards out, as the feed's sub-menu numbers its entries: full cards ("simple"), a grid
+// of squares, compressed rows ("list"), or detailed cards.
+struct FeedFlow {
+    enum Type : int { Clean = 0, Grid = 1, Compressed = 2, Detailed = 3 };
+};
+
 class JSONVelloRetriever;
 
 class MusicSessionItem : public WheelActionItemBase {

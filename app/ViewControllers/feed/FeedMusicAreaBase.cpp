@@ -8,6 +8,7 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -42,7 +43,7 @@ FeedMusicAreaBase::FeedMusicAreaBase(const gfx::Rect& frame, double titleMinimum
     addSubview(dividerLineView_);
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(titleFont);
-    titleLabel_->setTextColor(HTMLColor::constant("36314c"));
+    titleLabel_->setTextColor(Theme::brand());
     titleLabel_->adjustsFontSizeToFitWidth = true;
     titleLabel_->minimumScaleFactor = titleMinimumScale;
     addSubview(titleLabel_);

@@ -20,6 +20,7 @@
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedImages.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -141,13 +142,13 @@ void FeedRegularCell::build() {
 
 std::shared_ptr<views::CollectionViewFlowLayout> FeedRegularCell::flowLayoutForType(int flowType) {
     switch (flowType) {
-        case 0:
+        case FeedFlow::Clean:
             return std::make_shared<FeedViewFlowLayoutClean>();
-        case 1:
+        case FeedFlow::Grid:
             return std::make_shared<FeedViewFlowLayoutGrid>();
-        case 2:
+        case FeedFlow::Compressed:
             return std::make_shared<FeedViewFlowLayoutCompressed>();
-        case 3:
+        case FeedFlow::Detailed:
             return std::make_shared<FeedViewFlowLayoutDetailed>();
         default:
             return nullptr;
@@ -176,12 +177,12 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
     if (type < 0) return true;
     flow->sectionInset = {};
     switch (type) {
-        case 0:
-        case 2:
+        case FeedFlow::Clean:
+        case FeedFlow::Compressed:
             flow->itemSize = {size.width, 70};
             flow->minimumLineSpacing = 0;
             break;
-        case 1: {
+        case FeedFlow::Grid: {
             double s = std::floor((size.width - 15) * 0.25);
             flow->itemSize = {s, s};
             flow->minimumLineSpacing = 5;
@@ -190,7 +191,7 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
             flow->packsLines = true;
             break;
         }
-        case 3:
+        case FeedFlow::Detailed:
             flow->itemSize = {size.width, HeaderHeight + footerHeightForData(nullptr, 3, size.width)};
             flow->minimumLineSpacing = 0;
             break;
@@ -479,7 +480,7 @@ void FeedRegularCell::didTransitionFromLayout(views::CollectionViewLayout* oldLa
 
 FeedHeaderCollectionReusableView::FeedHeaderCollectionReusableView() {
     titleLabel_ = std::make_shared<views::Label>();
-    titleLabel_->setFont(gfx::Font("ProximaNova-Semibold", 15));
+    titleLabel_->setFont(Theme::font(Theme::Semibold, 15));
     titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
     selectMarkView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     selectMarkView_->setAlpha(0);
@@ -581,7 +582,7 @@ gfx::Size FeedCollectionView::sizeForItemAtIndexPath(views::CollectionViewLayout
     gfx::Size size = flow ? flow->itemSize : gfx::Size{bounds().width(), 70};
     auto card = dataSource ? dataSource->dataItemForIndexPath(indexPath) : nullptr;
     int type = feedFlowTypeOfLayout(&layout);
-    if (card && (type == 0 || type == 3)) size.height = card->dynamicHeightForFlowType(type, size.width);
+    if (card && (type == FeedFlow::Clean || type == FeedFlow::Detailed)) size.height = card->dynamicHeightForFlowType(type, size.width);
     return size;
 }
 

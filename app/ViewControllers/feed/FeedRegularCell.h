@@ -40,10 +40,10 @@ public:
         return std::make_shared<FeedViewLayoutAttributes>(*this);
     }
 };
-using FeedViewLayoutAttributesClean = FeedViewLayoutAttributes<0>;
-using FeedViewLayoutAttributesGrid = FeedViewLayoutAttributes<1>;
-using FeedViewLayoutAttributesCompressed = FeedViewLayoutAttributes<2>;
-using FeedViewLayoutAttributesDetailed = FeedViewLayoutAttributes<3>;
+using FeedViewLayoutAttributesClean = FeedViewLayoutAttributes<FeedFlow::Clean>;
+using FeedViewLayoutAttributesGrid = FeedViewLayoutAttributes<FeedFlow::Grid>;
+using FeedViewLayoutAttributesCompressed = FeedViewLayoutAttributes<FeedFlow::Compressed>;
+using FeedViewLayoutAttributesDetailed = FeedViewLayoutAttributes<FeedFlow::Detailed>;
 
 // A plain flow layout that names its own attributes class.
 template <int FlowType>
@@ -56,10 +56,10 @@ protected:
         return std::make_shared<FeedViewLayoutAttributes<FlowType>>();
     }
 };
-using FeedViewFlowLayoutClean = FeedViewFlowLayout<0>;
-using FeedViewFlowLayoutGrid = FeedViewFlowLayout<1>;
-using FeedViewFlowLayoutCompressed = FeedViewFlowLayout<2>;
-using FeedViewFlowLayoutDetailed = FeedViewFlowLayout<3>;
+using FeedViewFlowLayoutClean = FeedViewFlowLayout<FeedFlow::Clean>;
+using FeedViewFlowLayoutGrid = FeedViewFlowLayout<FeedFlow::Grid>;
+using FeedViewFlowLayoutCompressed = FeedViewFlowLayout<FeedFlow::Compressed>;
+using FeedViewFlowLayoutDetailed = FeedViewFlowLayout<FeedFlow::Detailed>;
 
 // The flow type a layout or attributes object stands for; -1 for another class.
 int feedFlowTypeOfLayout(const views::CollectionViewLayout* layout);

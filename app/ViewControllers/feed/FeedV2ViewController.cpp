@@ -52,6 +52,7 @@
 #include "ViewControllers/people/PeopleViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -64,13 +65,13 @@ int& processMode() {
 
 const char* modeName(int mode) {
     switch (mode) {
-        case 0:
+        case FeedFlow::Clean:
             return "simple";
-        case 1:
+        case FeedFlow::Grid:
             return "grid";
-        case 2:
+        case FeedFlow::Compressed:
             return "list";
-        case 3:
+        case FeedFlow::Detailed:
             return "detailed";
         default:
             return "?";
@@ -116,7 +117,7 @@ void FeedV2ViewController::setProcessFlowType(int flowType) { processMode() = fl
 
 gfx::AttributedString FeedV2ViewController::regularTitle(const std::string& text) {
     gfx::TextAttributes attributes;
-    attributes.font = gfx::Font("ProximaNova-Regular", 20);
+    attributes.font = Theme::font(Theme::Regular, 20);
     attributes.foregroundColor = gfx::Color::white();
     return gfx::AttributedString(text, attributes);
 }
@@ -124,7 +125,7 @@ gfx::AttributedString FeedV2ViewController::regularTitle(const std::string& text
 gfx::AttributedString FeedV2ViewController::countTitle(const std::string& count) {
     auto title = regularTitle(count + "\u2006");
     gfx::TextAttributes circle;
-    circle.font = gfx::Font("ProximaNova-Regular", 15);
+    circle.font = Theme::font(Theme::Regular, 15);
     circle.foregroundColor = gfx::Color::white();
     title.append("\u25CF", circle);
     return title;
@@ -333,9 +334,9 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
             const auto* token = (*tokens)[0].getDictionary();
             const auto* value = token ? token->getString("displayValue") : nullptr;
             if (value && std::string_view(*value) == "murvel:who-is-this?") {
-                currentFlowType_ = 3;
+                currentFlowType_ = FeedFlow::Detailed;
                 if (auto root = WheelsMenuViewController::getSingletonInstance()) root->menuUpdateRequest();
-                collectionView_->selectLayoutType(3, true);
+                collectionView_->selectLayoutType(FeedFlow::Detailed, true);
             }
         }
     }
@@ -537,10 +538,6 @@ FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemDat
 }
 
 void FeedV2ViewController::presentViewerScene(const std::string& scene, const DentPtr& dent) {
-    if (openViewer) {
-        openViewer(scene, dent);
-        return;
-    }
     for (const char* storyboard : {"FeedV2View", "Main"}) {
         if (!views::Storyboard::hasScene(storyboard, scene)) continue;
         auto controller = views::Storyboard(storyboard).instantiate(scene);
@@ -566,7 +563,7 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     auto card = dataSource_->dataItemForIndexPath(*path);
     if (!card || !card->dent) return;
     auto route = routeForCard(*card);
-    if (route == Route::PhotoPager && !openViewer) {
+    if (route == Route::PhotoPager) {
         openPhotoPager(card);
         return;
     }

@@ -135,9 +135,8 @@ public:
     void closeButtonPressed(PhotoSlideViewController& pager) override;
     void swipedToClose(PhotoSlideViewController& pager) override;
 
-    // Hooks for the Parts built later: opening a viewer scene by its id (nullptr: the scene from the
-    // storyboards when registered), sharing the selection, and showing a notice.
-    std::function<void(const std::string& scene, const DentPtr& dent)> openViewer;
+    // What the tests watch: the shared selection (unset: the share sheet opens) and the notice shown when
+    // the selection is too large to share (unset: it goes to the log).
     std::function<void(std::vector<DentPtr> dents)> shareDents;
     std::function<void(const std::string& message)> showNotice;
 

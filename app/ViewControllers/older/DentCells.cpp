@@ -20,6 +20,7 @@
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/DentView.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -44,7 +45,7 @@ std::shared_ptr<views::Button> makeSelectionMark() {
     mark->setTitle("", views::ControlState::Normal);
     mark->setTitle("\u2713", views::ControlState::Selected);
     mark->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    mark->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 15));
+    mark->titleLabel()->setFont(Theme::font(Theme::Bold, 15));
     mark->layer()->setCornerRadius(12);
     mark->layer()->setBorderWidth(2);
     mark->layer()->setBorderColor(gfx::Color::white());
@@ -159,12 +160,12 @@ FixedHtmlDentCell::FixedHtmlDentCell() : DentCellBase(views::TableViewCellStyle:
     providerTypeIconView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     providerTypeIconView_->setContentMode(views::ContentMode::ScaleAspectFit);
     titleView_ = std::make_shared<views::Label>(gfx::Rect{});
-    titleView_->setFont(gfx::Font("ProximaNova-Bold", 16));
+    titleView_->setFont(Theme::font(Theme::Bold, 16));
     dateView_ = std::make_shared<views::Label>(gfx::Rect{});
-    dateView_->setFont(gfx::Font("ProximaNova-Regular", 12));
+    dateView_->setFont(Theme::font(Theme::Regular, 12));
     dateView_->setTextColor(gfx::Color(0.45, 0.45, 0.5, 1));
     providerTypeNameView_ = std::make_shared<views::Label>(gfx::Rect{});
-    providerTypeNameView_->setFont(gfx::Font("ProximaNova-Semibold", 10));
+    providerTypeNameView_->setFont(Theme::font(Theme::Semibold, 10));
     providerTypeNameView_->setTextColor(gfx::Color(0.45, 0.45, 0.5, 1));
     providerTypeNameView_->setTextAlignment(gfx::TextAlignment::right);
     htmlView_ = views::WebView::create();
@@ -436,7 +437,7 @@ void CollectionDentCell::layoutSubviews() {
 DentHeaderView::DentHeaderView() {
     setBackgroundColor(gfx::Color(1, 1, 1, 0.95));
     dateView_ = std::make_shared<views::Label>(gfx::Rect{});
-    dateView_->setFont(gfx::Font("ProximaNova-Semibold", 14));
+    dateView_->setFont(Theme::font(Theme::Semibold, 14));
     dateView_->setTextColor(gfx::Color(0.2, 0.2, 0.25, 1));
     addSubview(dateView_);
     multitaggedButton_ = makeSelectionMark();

@@ -26,6 +26,7 @@
 #include "ViewControllers/older/CardTokensView.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -72,7 +73,7 @@ std::shared_ptr<views::Button> cardTextButton(const std::string& title, double s
     auto button = views::Button::create();
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(color, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", size));
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, size));
     return button;
 }
 
@@ -156,7 +157,7 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     dateView_ = cardTextButton("", 12, kSecondary);
     ageView_ = cardTextButton("", 12, kSecondary);
     for (auto* button : {&dateView_, &ageView_}) {
-        (*button)->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 12));
+        (*button)->titleLabel()->setFont(Theme::font(Theme::Regular, 12));
         (*button)->titleLabel()->setTextAlignment(gfx::TextAlignment::left);
         addSubview(*button);
     }
@@ -512,14 +513,14 @@ void DentView::fadeInBody(const std::shared_ptr<views::View>& body, const std::s
 }
 
 void DentView::showPlainText(const std::string& text, bool mail) {
-    plainTextView_->setFont(mail ? gfx::Font("Menlo-Regular", 12) : gfx::Font("ProximaNova-Regular", 14));
+    plainTextView_->setFont(mail ? gfx::Font("Menlo-Regular", 12) : Theme::font(Theme::Regular, 14));
     plainTextView_->setText(text);
     textIsMail_ = mail;
     presentTextBody();
 }
 
 void DentView::showContactText(gfx::AttributedString text) {
-    plainTextView_->setFont(gfx::Font("ProximaNova-Regular", 14));
+    plainTextView_->setFont(Theme::font(Theme::Regular, 14));
     plainTextView_->setAttributedText(std::move(text));
     presentTextBody();
 }
@@ -772,8 +773,8 @@ void DentView::showLocation() {
 gfx::AttributedString DentView::formatJCard(const base::Value& jCard) {
     gfx::AttributedString out;
     gfx::TextAttributes regular, bold, semibold;
-    regular.font = gfx::Font("ProximaNova-Regular", 14);
-    bold.font = gfx::Font("ProximaNova-Bold", 14);
+    regular.font = Theme::font(Theme::Regular, 14);
+    bold.font = Theme::font(Theme::Bold, 14);
     semibold.font = gfx::Font("ProximaNova-SemiBold", 14);
     const base::Array* top = jCard.getArray();
     if (!top) return out;

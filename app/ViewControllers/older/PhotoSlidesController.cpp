@@ -11,6 +11,7 @@
 #include "views/ImageView.h"
 #include "views/TapGestureRecognizer.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -48,7 +49,7 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
     auto close = views::Button::create();
     close->setTitle("\u2715", views::ControlState::Normal);
     close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    close->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 22));
+    close->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
     close->addTarget(
         [weak](views::Control&) {
             if (auto self = weak.lock()) self->hide();
@@ -59,7 +60,7 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
     auto share = views::Button::create();
     share->setTitle("Share", views::ControlState::Normal);
     share->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    share->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    share->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     share->addTarget(
         [weak](views::Control&) {
             auto self = weak.lock();

@@ -15,6 +15,7 @@
 #include "views/PageControl.h"
 #include "views/Screen.h"
 #include "views/Switch.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -40,7 +41,7 @@ std::shared_ptr<views::Button> appsButton(const gfx::Rect& frame, const std::str
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
     button->titleLabel()->setFont(gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
-    button->setTitleColor(filled ? gfx::Color::white() : HTMLColor::constant("36314c"), views::ControlState::Normal);
+    button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     if (filled) {
         button->setBackgroundColor(HTMLColor::constant("D33868"));
         button->layer()->setCornerRadius(frame.height() / 2);
@@ -85,9 +86,9 @@ void OnboardingV3AppsViewController::loadView() {
     pageControl = std::make_shared<views::PageControl>(gfx::Rect{0, stripHeight - 30, W, 20});
     root->addSubview(pageControl);
 
-    root->addSubview(appsLabel({24, stripHeight + 14, W - 48, 34}, setData.title, 28, true, HTMLColor::constant("36314c")));
+    root->addSubview(appsLabel({24, stripHeight + 14, W - 48, 34}, setData.title, 28, true, Theme::brand()));
     root->addSubview(appsLabel({24, stripHeight + 54, W - 48, 44}, setData.text, 16, false,
-                               HTMLColor::constant("36314c").withAlpha(0.7)));
+                               Theme::brand().withAlpha(0.7)));
     providersView = AppsConfigurationView::create({0, stripHeight + 104, W, H - stripHeight - 104});
     providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     root->addSubview(providersView);

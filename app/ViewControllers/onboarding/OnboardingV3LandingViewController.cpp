@@ -19,6 +19,7 @@
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -29,8 +30,8 @@ constexpr double landingRadians(double degrees) { return degrees * std::numbers:
 std::shared_ptr<views::Button> landingButton(const std::string& title, bool filled) {
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 17));
-    button->setTitleColor(filled ? gfx::Color::white() : HTMLColor::constant("36314c"), views::ControlState::Normal);
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
+    button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     button->setBackgroundColor(filled ? HTMLColor::constant("D33868") : gfx::Color::white());
     button->layer()->setCornerRadius(5);
     return button;
@@ -46,7 +47,7 @@ std::string OnboardingV3LandingViewController::introductionVideoURL() {
 
 void OnboardingV3LandingViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
-    root->setBackgroundColor(HTMLColor::constant("36314c"));
+    root->setBackgroundColor(Theme::brand());
     const double W = root->bounds().width(), H = root->bounds().height();
 
     upperPlateView = views::View::create({0, 0, W, H * 0.5});
@@ -54,7 +55,7 @@ void OnboardingV3LandingViewController::loadView() {
     upperPlateView->setClipsToBounds(true);
     root->addSubview(upperPlateView);
     lowerPlateView = views::View::create({0, H * 0.5, W, H * 0.5});
-    lowerPlateView->setBackgroundColor(HTMLColor::constant("36314c"));
+    lowerPlateView->setBackgroundColor(Theme::brand());
     root->addSubview(lowerPlateView);
 
     logoImageView = std::make_shared<views::ImageView>(gfx::Image::imageNamed("splash_screen_logo"));
@@ -70,7 +71,7 @@ void OnboardingV3LandingViewController::loadView() {
     messageLabel->setFrame({30, H * 0.5 + 30, W - 60, 120});
     messageLabel->setNumberOfLines(0);
     messageLabel->setTextAlignment(gfx::TextAlignment::center);
-    messageLabel->setFont(gfx::Font("ProximaNova-Regular", 19));
+    messageLabel->setFont(Theme::font(Theme::Regular, 19));
     messageLabel->setTextColor(gfx::Color::white());
     messageLabel->setText("Welcome to Murvel.\nAll your photos, music, places and messages in one private archive, "
                           "on one timeline.");
@@ -89,7 +90,7 @@ void OnboardingV3LandingViewController::loadView() {
     skipButton = views::Button::create(views::ButtonType::Custom);
     skipButton->setFrame(skipOnboardingView->bounds());
     skipButton->setTitle("Skip \u203A", views::ControlState::Normal);
-    skipButton->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    skipButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     skipButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     skipButton->addAction("skipOnboardingButtonPressed:", this, views::ControlEvent::TouchUpInside);
     skipOnboardingView->addSubview(skipButton);

@@ -11,6 +11,7 @@
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/ScrollView.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -33,7 +34,7 @@ std::shared_ptr<views::Button> privacyButton(const gfx::Rect& frame, const std::
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
     button->titleLabel()->setFont(gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
-    button->setTitleColor(filled ? HTMLColor::constant("36314c") : gfx::Color::white(), views::ControlState::Normal);
+    button->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
     button->setTitleColor(gfx::Color::fromWhite(1, 0.6), views::ControlState::Highlighted);
     if (filled) {
         button->setBackgroundColor(gfx::Color::white());
@@ -147,8 +148,8 @@ void OnboardingManifestoViewController::loadView() {
     auto scroll = views::ScrollView::create({0, 90, W, H - 90});
     scroll->alwaysBounceVertical = true;
     manifestoLabel = std::make_shared<XmlLabel>();
-    manifestoLabel->setFont(gfx::Font("ProximaNova-Regular", 18));
-    manifestoLabel->setTextColor(HTMLColor::constant("36314c"));
+    manifestoLabel->setFont(Theme::font(Theme::Regular, 18));
+    manifestoLabel->setTextColor(Theme::brand());
     manifestoLabel->setNumberOfLines(0);
     manifestoLabel->setFrame({28, 10, W - 56, H});
     scroll->addSubview(manifestoLabel);

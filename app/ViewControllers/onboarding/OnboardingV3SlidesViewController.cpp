@@ -24,6 +24,7 @@
 #include "views/ProgressView.h"
 #include "views/Screen.h"
 #include "views/StoryboardSegue.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -54,8 +55,8 @@ std::shared_ptr<views::Button> slideButton(const gfx::Rect& frame, const std::st
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 17));
-    button->setTitleColor(filled ? HTMLColor::constant("36314c") : gfx::Color::white(), views::ControlState::Normal);
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
+    button->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
     button->setBackgroundColor(filled ? gfx::Color::white() : gfx::Color::clear());
     if (filled) button->layer()->setCornerRadius(frame.height() / 2);
     else {
@@ -335,7 +336,7 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
 
 void Slides::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
-    root->setBackgroundColor(HTMLColor::constant("36314c"));
+    root->setBackgroundColor(Theme::brand());
     const double W = root->bounds().width(), H = root->bounds().height();
     scrollView = views::ScrollView::create(root->bounds());
     scrollView->setPagingEnabled(true);
@@ -360,14 +361,14 @@ void Slides::loadView() {
     skipButton = views::Button::create(views::ButtonType::Custom);
     skipButton->setFrame({W - 90, H - 70, 80, 36});
     skipButton->setTitle("Skip", views::ControlState::Normal);
-    skipButton->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    skipButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     skipButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     skipButton->addTarget([this](views::Control&) { skipButtonPressed(); }, views::ControlEvent::TouchUpInside);
     root->addSubview(skipButton);
     leftButton = views::Button::create(views::ButtonType::Custom);
     leftButton->setFrame({10, 44, 90, 36});
     leftButton->setTitle("\u2039 Back", views::ControlState::Normal);
-    leftButton->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 16));
+    leftButton->titleLabel()->setFont(Theme::font(Theme::Regular, 16));
     leftButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     leftButton->addTarget([this](views::Control&) { backButtonPressed(); }, views::ControlEvent::TouchUpInside);
     root->addSubview(leftButton);

@@ -11,6 +11,7 @@
 #include "views/Label.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -35,7 +36,7 @@ void ContactCardButton::setupContactCard() {
     auto title = std::make_shared<views::Label>();
     title->setTag(TitleTag);
     title->setText(title_);
-    title->setFont(gfx::Font("ProximaNova-Light", 14));
+    title->setFont(Theme::font(Theme::Light, 14));
     title->setTextAlignment(gfx::TextAlignment::center);
     title->setTextColor(gfx::Color::black());
     title->setLineBreakMode(gfx::LineBreakMode::truncateTail);
@@ -44,7 +45,7 @@ void ContactCardButton::setupContactCard() {
         auto initials = std::make_shared<views::Label>();
         initials->setTag(InitialsTag);
         initials->setText(initials_);
-        initials->setFont(gfx::Font("ProximaNova-Light", 20));
+        initials->setFont(Theme::font(Theme::Light, 20));
         initials->setTextAlignment(gfx::TextAlignment::center);
         initials->setTextColor(gfx::Color::white());
         addSubview(initials);

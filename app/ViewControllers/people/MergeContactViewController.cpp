@@ -12,6 +12,7 @@
 #include "views/Button.h"
 #include "views/Label.h"
 #include "Vello/AnswerDelivery.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -32,7 +33,7 @@ std::shared_ptr<views::Button> dialogButton(const std::string& title, bool fille
     const auto green = HTMLColor::constant("7cb93c");
     button->setTitleColor(filled ? gfx::Color::white() : green, views::ControlState::Normal);
     button->setBackgroundColor(filled ? green : gfx::Color::white());
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     button->layer()->setCornerRadius(kCornerRadius);
     button->layer()->setBorderWidth(filled ? 0 : 1);
     button->layer()->setBorderColor(green);
@@ -69,13 +70,13 @@ void MergeContactViewController::viewDidLoad() {
 
     double y = 24;
     numberOfContactsView_ = std::make_shared<views::Label>(gfx::Rect{20, y, kBoxWidth - 40, 26});
-    numberOfContactsView_->setFont(gfx::Font("ProximaNova-Semibold", 20));
-    numberOfContactsView_->setTextColor(HTMLColor::constant("36314c"));
+    numberOfContactsView_->setFont(Theme::font(Theme::Semibold, 20));
+    numberOfContactsView_->setTextColor(Theme::brand());
     numberOfContactsView_->setTextAlignment(gfx::TextAlignment::center);
     box_->addSubview(numberOfContactsView_);
     y += 26 + 8;
     auto hint = std::make_shared<views::Label>(gfx::Rect{24, y, kBoxWidth - 48, 36});
-    hint->setFont(gfx::Font("ProximaNova-Regular", 13));
+    hint->setFont(Theme::font(Theme::Regular, 13));
     hint->setTextColor(gfx::Color::fromWhite(0.45));
     hint->setTextAlignment(gfx::TextAlignment::center);
     hint->setNumberOfLines(2);

@@ -5,6 +5,7 @@
 
 #include "model/HTMLColor.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -22,7 +23,7 @@ void PeopleCollectionHeader::buildParts() {
     };
     auto label = [&](double size) {
         auto l = std::make_shared<views::Label>();
-        l->setFont(gfx::Font("ProximaNova-Semibold", size));
+        l->setFont(Theme::font(Theme::Semibold, size));
         l->setTextColor(green);
         return l;
     };

@@ -8,6 +8,7 @@
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -19,7 +20,7 @@ std::shared_ptr<views::Button> textButton(const std::string& title, const gfx::C
     auto button = views::Button::create();
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(color, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     return button;
 }
 
@@ -55,7 +56,7 @@ void PeoplePopupViewController::viewDidLoad() {
     root->addSubview(people->view());
     people->didMoveToParent(this);
 
-    const auto plate = HTMLColor::constant(WheelsMenuViewController::RegularColor);
+    const auto plate = Theme::brand();
     topPlateView_ = views::View::create({0, 0, bounds.width(), TopPlateHeight});
     topPlateView_->setBackgroundColor(plate);
     topPlateView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
@@ -70,7 +71,7 @@ void PeoplePopupViewController::viewDidLoad() {
     regularTopBar_View_->addSubview(close);
     auto title = std::make_shared<views::Label>(gfx::Rect{60, 8, bounds.width() - 120, 40});
     title->setText("CONTACTS");
-    title->setFont(gfx::Font("ProximaNova-Semibold", 17));
+    title->setFont(Theme::font(Theme::Semibold, 17));
     title->setTextColor(gfx::Color::white());
     title->setTextAlignment(gfx::TextAlignment::center);
     regularTopBar_View_->addSubview(title);
@@ -84,7 +85,7 @@ void PeoplePopupViewController::viewDidLoad() {
     selectionTopBarView_ = views::View::create({0, TopPlateHeight - kBarHeight, bounds.width(), kBarHeight});
     auto prompt = std::make_shared<views::Label>(gfx::Rect{20, 8, bounds.width() - 110, 40});
     prompt->setText("Select the contacts to merge");
-    prompt->setFont(gfx::Font("ProximaNova-Regular", 16));
+    prompt->setFont(Theme::font(Theme::Regular, 16));
     prompt->setTextColor(gfx::Color::white());
     selectionTopBarView_->addSubview(prompt);
     auto done = textButton("Done", HTMLColor::constant("7cb93c"));
@@ -100,7 +101,7 @@ void PeoplePopupViewController::viewDidLoad() {
     connectSubMenu(*subMenuView_, people);
 
     bottomPlateView_ = views::View::create({0, bounds.height(), bounds.width(), BottomPlateHeight});
-    bottomPlateView_->setBackgroundColor(HTMLColor::constant(WheelsMenuViewController::MultiSelectColor));
+    bottomPlateView_->setBackgroundColor(Theme::multiSelect());
     bottomPlateView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin);
     mergeButton_ = textButton("Merge", gfx::Color::white());
     mergeButton_->setBackgroundColor(HTMLColor::constant("7cb93c"));

@@ -26,6 +26,7 @@
 #include "views/LongPressGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/Storyboard.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -107,7 +108,7 @@ void PeopleViewController::loadView() {
     noContentMessageLabel_ = std::make_shared<views::Label>(gfx::Rect{30, bounds.height() / 2 - 40, bounds.width() - 60, 80});
     noContentMessageLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin |
                                                 views::Autoresizing::FlexibleBottomMargin);
-    noContentMessageLabel_->setFont(gfx::Font("ProximaNova-Regular", 18));
+    noContentMessageLabel_->setFont(Theme::font(Theme::Regular, 18));
     noContentMessageLabel_->setTextAlignment(gfx::TextAlignment::center);
     noContentMessageLabel_->setNumberOfLines(3);
     noContentMessageLabel_->setText("No contacts yet.\nThe people in your records show here.");
@@ -122,7 +123,7 @@ void PeopleViewController::loadView() {
     scrubberLetterLabel_ = std::make_shared<views::Label>(gfx::Rect{bounds.width() / 2 - 45, bounds.height() / 2 - 45, 90, 90});
     scrubberLetterLabel_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
                                               views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
-    scrubberLetterLabel_->setFont(gfx::Font("ProximaNova-Semibold", 48));
+    scrubberLetterLabel_->setFont(Theme::font(Theme::Semibold, 48));
     scrubberLetterLabel_->setTextColor(gfx::Color::white());
     scrubberLetterLabel_->setTextAlignment(gfx::TextAlignment::center);
     root->addSubview(scrubberLetterLabel_);

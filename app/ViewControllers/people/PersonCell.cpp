@@ -8,6 +8,7 @@
 #include "ViewControllers/people/PersonImageView.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -39,10 +40,10 @@ void PersonCell::buildParts() {
     initialsView_->setBackgroundColor(gfx::Color::clear());
     personImageView_ = std::make_shared<PersonImageView>();
     nameView_ = std::make_shared<views::Label>();
-    nameView_->setFont(gfx::Font("ProximaNova-Semibold", 16));
-    nameView_->setTextColor(HTMLColor::constant("36314c"));
+    nameView_->setFont(Theme::font(Theme::Semibold, 16));
+    nameView_->setTextColor(Theme::brand());
     infoView_ = std::make_shared<views::Label>();
-    infoView_->setFont(gfx::Font("ProximaNova-Regular", 12));
+    infoView_->setFont(Theme::font(Theme::Regular, 12));
     infoView_->setTextColor(gfx::Color::fromWhite(0.45));
     infoView_->setNumberOfLines(0);
     std::weak_ptr<PersonCell> weak = std::static_pointer_cast<PersonCell>(shared_from_this());

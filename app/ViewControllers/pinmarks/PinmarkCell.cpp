@@ -5,6 +5,7 @@
 #include "gfx/Image.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -22,12 +23,12 @@ PinmarkCell::PinmarkCell() : views::TableViewCell(views::TableViewCellStyle::Def
     thumbnailView_->layer()->setCornerRadius(28);
     thumbnailView_->setClipsToBounds(true);
     nameView_ = std::make_shared<views::Label>();
-    nameView_->setFont(gfx::Font("ProximaNova-Bold", 18));
+    nameView_->setFont(Theme::font(Theme::Bold, 18));
     nameView_->setTextColor(gfx::Color::fromWhite(0.15));
     dentsView_ = std::make_shared<views::Label>();
     providersView_ = std::make_shared<views::Label>();
     for (const auto& l : {dentsView_, providersView_}) {
-        l->setFont(gfx::Font("ProximaNova-Regular", 14));
+        l->setFont(Theme::font(Theme::Regular, 14));
         l->setTextColor(gfx::Color::fromWhite(0.45));
     }
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{thumbnailView_, nameView_, dentsView_, providersView_}) {

@@ -5,6 +5,7 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -12,10 +13,10 @@ void PinmarksCategoriesViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::white());
     bar_ = views::View::create();
-    bar_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    bar_->setBackgroundColor(Theme::brand());
     auto title = std::make_shared<views::Label>();
     title->setText("New pinmark");
-    title->setFont(gfx::Font("ProximaNova-Bold", 18));
+    title->setFont(Theme::font(Theme::Bold, 18));
     title->setTextColor(gfx::Color::white());
     title->setTextAlignment(gfx::TextAlignment::center);
     title->setTag(1);
@@ -23,15 +24,15 @@ void PinmarksCategoriesViewController::loadView() {
     cancelButton_ = views::Button::create();
     cancelButton_->setTitle("Cancel", views::ControlState::Normal);
     cancelButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    cancelButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    cancelButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
     cancelButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
     bar_->addSubview(cancelButton_);
     infoView_ = views::View::create();
     infoView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
     auto info = std::make_shared<views::Label>();
     info->setText("What would you like to pin? Choose the kind of pinmark.");
-    info->setFont(gfx::Font("ProximaNova-Regular", 15));
-    info->setTextColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    info->setFont(Theme::font(Theme::Regular, 15));
+    info->setTextColor(Theme::brand());
     info->setNumberOfLines(2);
     info->setTag(1);
     infoView_->addSubview(info);
@@ -51,8 +52,8 @@ void PinmarksCategoriesViewController::loadView() {
         picture->setTag(1);
         auto label = std::make_shared<views::Label>();
         label->setText(c.title);
-        label->setFont(gfx::Font("ProximaNova-Bold", 18));
-        label->setTextColor(*HTMLColor::colorWithHTMLColor("36314c"));
+        label->setFont(Theme::font(Theme::Bold, 18));
+        label->setTextColor(Theme::brand());
         label->setUserInteractionEnabled(false);
         label->setTag(2);
         b->addSubview(picture);

@@ -22,6 +22,7 @@
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/ScrollView.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -60,7 +61,7 @@ std::shared_ptr<views::TextField> PinmarksCreateViewController::makeField(const 
                                                                           std::function<void()> changed) {
     auto field = std::make_shared<views::TextField>();
     field->setPlaceholder(placeholder);
-    field->setFont(gfx::Font("ProximaNova-Regular", 17));
+    field->setFont(Theme::font(Theme::Regular, 17));
     field->setBorderStyle(views::TextBorderStyle::RoundedRect);
     field->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
     field->layer()->setCornerRadius(6);
@@ -82,16 +83,16 @@ void PinmarksCreateViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::white());
     bar_ = views::View::create();
-    bar_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    bar_->setBackgroundColor(Theme::brand());
     barTitle_ = std::make_shared<views::Label>();
-    barTitle_->setFont(gfx::Font("ProximaNova-Bold", 18));
+    barTitle_->setFont(Theme::font(Theme::Bold, 18));
     barTitle_->setTextColor(gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
     cancelButton_ = views::Button::create();
     cancelButton_->setTitle("Cancel", views::ControlState::Normal);
     cancelButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    cancelButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    cancelButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
     cancelButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
     bar_->addSubview(cancelButton_);
     scrollView_ = views::ScrollView::create();
@@ -106,15 +107,15 @@ void PinmarksCreateViewController::loadView() {
     thumbnailView_->addTarget([this](views::Control&) { updatePhoto(); }, views::ControlEvent::TouchUpInside);
     pictureHint_ = std::make_shared<views::Label>();
     pictureHint_->setText("Tap the picture to choose another");
-    pictureHint_->setFont(gfx::Font("ProximaNova-Regular", 13));
+    pictureHint_->setFont(Theme::font(Theme::Regular, 13));
     pictureHint_->setTextColor(gfx::Color::fromWhite(0.5));
     pictureHint_->setTextAlignment(gfx::TextAlignment::center);
     nameView_ = std::make_shared<views::Label>();
-    nameView_->setFont(gfx::Font("ProximaNova-Bold", 24));
+    nameView_->setFont(Theme::font(Theme::Bold, 24));
     nameView_->setTextColor(gfx::Color::fromWhite(0.12));
     nameView_->setTextAlignment(gfx::TextAlignment::center);
     infoView_ = std::make_shared<views::Label>();
-    infoView_->setFont(gfx::Font("ProximaNova-Regular", 14));
+    infoView_->setFont(Theme::font(Theme::Regular, 14));
     infoView_->setTextColor(gfx::Color::fromWhite(0.4));
     infoView_->setNumberOfLines(4);
     phrasesTitle_ = TagEntry::sectionLabel("PHRASES");
@@ -124,11 +125,11 @@ void PinmarksCreateViewController::loadView() {
     addPhraseButton_ = views::Button::create();
     addPhraseButton_->setTitle("+  Add phrase", views::ControlState::Normal);
     addPhraseButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);
-    addPhraseButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 15));
+    addPhraseButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 15));
     addPhraseButton_->addTarget([this](views::Control&) { addPhrase(); }, views::ControlEvent::TouchUpInside);
     doneButton_ = views::Button::create();
     doneButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    doneButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 17));
+    doneButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
     doneButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
     doneButton_->layer()->setCornerRadius(22);
     doneButton_->addTarget([this](views::Control&) { pinmark_ ? save() : create(); }, views::ControlEvent::TouchUpInside);
@@ -144,7 +145,7 @@ void PinmarksCreateViewController::loadView() {
     pickerDoneButton_ = views::Button::create();
     pickerDoneButton_->setTitle("Done", views::ControlState::Normal);
     pickerDoneButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);
-    pickerDoneButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 17));
+    pickerDoneButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
     pickerDoneButton_->addTarget([this](views::Control&) { hideCountryPicker(); }, views::ControlEvent::TouchUpInside);
     pickerBox_->addSubview(pickerDoneButton_);
     root->addSubview(pickerBox_);

@@ -25,6 +25,7 @@
 #include "views/Label.h"
 #include "views/ScrollView.h"
 #include "views/StoryboardSegue.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -39,7 +40,7 @@ std::shared_ptr<views::Button> actionButton(const std::string& title, const char
     auto b = views::Button::create();
     b->setTitle(title, views::ControlState::Normal);
     b->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    b->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 16));
+    b->titleLabel()->setFont(Theme::font(Theme::Bold, 16));
     b->setBackgroundColor(*HTMLColor::colorWithHTMLColor(colour));
     b->layer()->setCornerRadius(22);
     return b;
@@ -95,17 +96,17 @@ void PinmarksDetailViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::white());
     bar_ = views::View::create();
-    bar_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    bar_->setBackgroundColor(Theme::brand());
     barTitle_ = std::make_shared<views::Label>();
     barTitle_->setText("Pinmark");
-    barTitle_->setFont(gfx::Font("ProximaNova-Bold", 18));
+    barTitle_->setFont(Theme::font(Theme::Bold, 18));
     barTitle_->setTextColor(gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
     closeButton_ = views::Button::create();
     closeButton_->setTitle("Close", views::ControlState::Normal);
     closeButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    closeButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    closeButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
     closeButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
     bar_->addSubview(closeButton_);
     scrollView_ = views::ScrollView::create();
@@ -129,7 +130,7 @@ void PinmarksDetailViewController::loadView() {
     phrasesTitle_ = TagEntry::sectionLabel("PHRASES");
     sourcesTitle_ = TagEntry::sectionLabel("SOURCES");
     providerTypeCountView_ = std::make_shared<views::Label>();
-    providerTypeCountView_->setFont(gfx::Font("ProximaNova-Regular", 14));
+    providerTypeCountView_->setFont(Theme::font(Theme::Regular, 14));
     providerTypeCountView_->setTextColor(gfx::Color::fromWhite(0.4));
     phrasesView_ = TokensView::create();
     TagEntry::styleTokensView(*phrasesView_, false);

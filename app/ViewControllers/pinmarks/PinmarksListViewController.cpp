@@ -12,6 +12,7 @@
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/StoryboardSegue.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -32,7 +33,7 @@ std::shared_ptr<views::Button> addButton(const std::string& title) {
     auto b = views::Button::create();
     b->setTitle(title, views::ControlState::Normal);
     b->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    b->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 16));
+    b->titleLabel()->setFont(Theme::font(Theme::Bold, 16));
     b->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
     b->layer()->setCornerRadius(22);
     return b;
@@ -56,8 +57,8 @@ void PinmarksListViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::white());
     bar_ = views::View::create();
-    bar_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
-    barTitle_ = listLabel("Pinmarks", gfx::Font("ProximaNova-Bold", 18), gfx::Color::white());
+    bar_->setBackgroundColor(Theme::brand());
+    barTitle_ = listLabel("Pinmarks", Theme::font(Theme::Bold, 18), gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
     // The side menu's screens all close the same way: the cross at the right of the bar.
@@ -77,7 +78,7 @@ void PinmarksListViewController::loadView() {
     infoBox_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
     auto info = listLabel("Pinmarks tag your items by themselves: name a vehicle, your home or another place, and every "
                           "item that mentions it carries the pinmark.",
-                          gfx::Font("ProximaNova-Regular", 14), *HTMLColor::colorWithHTMLColor("36314c"), 4);
+                          Theme::font(Theme::Regular, 14), Theme::brand(), 4);
     info->setTag(1);
     infoBox_->addSubview(info);
     pinmarksHeader_->addSubview(infoBox_);
@@ -95,7 +96,7 @@ void PinmarksListViewController::loadView() {
     picture->setContentMode(views::ContentMode::ScaleAspectFit);
     picture->setTag(1);
     auto invite = listLabel("You have no pinmarks yet. Add your first one: your car, your home, your gym.",
-                            gfx::Font("ProximaNova-Regular", 16), gfx::Color::fromWhite(0.4), 3);
+                            Theme::font(Theme::Regular, 16), gfx::Color::fromWhite(0.4), 3);
     invite->setTextAlignment(gfx::TextAlignment::center);
     invite->setTag(2);
     firstTimeAddPinmarkView_->addSubview(picture);

@@ -2,6 +2,7 @@
 
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -9,7 +10,7 @@ ProviderTypeCollectionViewCell::ProviderTypeCollectionViewCell() {
     icon_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     icon_->setContentMode(views::ContentMode::ScaleAspectFit);
     name_ = std::make_shared<views::Label>();
-    name_->setFont(gfx::Font("ProximaNova-Regular", 11));
+    name_->setFont(Theme::font(Theme::Regular, 11));
     name_->setTextColor(gfx::Color::fromWhite(0.4));
     name_->setTextAlignment(gfx::TextAlignment::center);
     contentView()->addSubview(icon_);

@@ -14,6 +14,7 @@
 #include "views/LayoutConstraint.h"
 #include "views/Switch.h"
 #include "views/TextField.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double CellSide = 20;
 
-gfx::Color baseColor() { return HTMLColor::constant("36314c"); }
+gfx::Color baseColor() { return Theme::brand(); }
 
 std::shared_ptr<views::Label> cellLabel(double size, bool bold, gfx::Color color) {
     auto label = std::make_shared<views::Label>();
@@ -76,7 +77,7 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
     switch (kind) {
         case Kind::Text:
             textField = views::TextField::create();
-            textField->setFont(gfx::Font("ProximaNova-Regular", 17));
+            textField->setFont(Theme::font(Theme::Regular, 17));
             textField->setTextColor(baseColor().withAlpha(0.7));
             textField->setTextAlignment(gfx::TextAlignment::right);
             textField->addTarget([this](views::Control&) { valueChanged(); }, views::ControlEvent::EditingChanged);
@@ -92,7 +93,7 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
         case Kind::Locale: {
             auto button = views::Button::createAs<PreferenceButton>();
             button->setTitleColor(HTMLColor::constant("347591"), views::ControlState::Normal);
-            button->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+            button->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
             const std::string type = identifier;
             button->addTarget(
                 [this, type](views::Control& sender) {

@@ -23,6 +23,7 @@
 #include "views/LayoutConstraint.h"
 #include "views/PickerView.h"
 #include "views/TextField.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -90,11 +91,11 @@ void PreferencesViewController::loadView() {
     saveBar->setBackgroundColor(HTMLColor::constant("F6F4F9"));
     saveButton = views::Button::create();
     saveButton->setFrame({20, 14, width - 40, 48});
-    saveButton->setBackgroundColor(HTMLColor::constant("36314c"));
+    saveButton->setBackgroundColor(Theme::brand());
     saveButton->layer()->setCornerRadius(24);
     saveButton->setTitle("Save", views::ControlState::Normal);
     saveButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    saveButton->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 17));
+    saveButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
     saveButton->addTarget([this](views::Control&) { save(); }, views::ControlEvent::TouchUpInside);
     saveBar->addSubview(saveButton);
     content->addSubview(saveBar);
@@ -110,7 +111,7 @@ void PreferencesViewController::loadView() {
     auto search = views::TextField::create({12, 7, width - 112, 30});
     search->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     search->setBorderStyle(views::TextBorderStyle::RoundedRect);
-    search->setFont(gfx::Font("ProximaNova-Regular", 16));
+    search->setFont(Theme::font(Theme::Regular, 16));
     search->setPlaceholder(localized("Search"));
     search->clearButtonMode = views::TextFieldViewMode::WhileEditing;
     search->returnKeyType = views::ReturnKeyType::Done;
@@ -122,13 +123,13 @@ void PreferencesViewController::loadView() {
     done->setFrame({width - 90, 0, 80, 44});
     done->setTitle("Done", views::ControlState::Normal);
     done->setTitleColor(HTMLColor::constant("347591"), views::ControlState::Normal);
-    done->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 17));
+    done->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
     done->addTarget([this](views::Control&) { pickerController->hideChooser(); }, views::ControlEvent::TouchUpInside);
     panel->addSubview(done);
     auto picker = views::PickerView::create({0, 44, width, PickerHeight - 44});
     picker->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
-    picker->font = gfx::Font("ProximaNova-Regular", 20);
-    picker->textColor = HTMLColor::constant("36314c");
+    picker->font = Theme::font(Theme::Regular, 20);
+    picker->textColor = Theme::brand();
     panel->addSubview(picker);
     frame.root->addSubview(panel);
     frame.root->addConstraint(views::LayoutConstraint::create(panel, views::LayoutAttribute::Top, frame.root,

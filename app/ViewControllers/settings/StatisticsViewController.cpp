@@ -13,6 +13,7 @@
 #include "ViewControllers/settings/StorageIndicatorView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -24,7 +25,7 @@ constexpr double FigureWidth = 62;
 std::shared_ptr<views::Label> statisticsLabel(double size, bool bold, gfx::TextAlignment alignment) {
     auto label = std::make_shared<views::Label>();
     label->setFont(gfx::Font(bold ? "ProximaNova-Semibold" : "ProximaNova-Regular", size));
-    label->setTextColor(HTMLColor::constant("36314c"));
+    label->setTextColor(Theme::brand());
     label->setTextAlignment(alignment);
     return label;
 }
@@ -160,13 +161,13 @@ std::shared_ptr<views::View> StatisticsViewController::viewForHeaderInSection(vi
     auto title = statisticsLabel(12, true, gfx::TextAlignment::left);
     title->setText("SOURCE");
     title->setFrame({StatisticsSide, 0, 200, 32});
-    title->setTextColor(HTMLColor::constant("36314c").withAlpha(0.6));
+    title->setTextColor(Theme::brand().withAlpha(0.6));
     header->addSubview(title);
     double x = header->bounds().width() - StatisticsSide - 3 * FigureWidth;
     for (const char* name : {"TOTAL", "WEEK", "TODAY"}) {
         auto label = statisticsLabel(12, true, gfx::TextAlignment::right);
         label->setText(name);
-        label->setTextColor(HTMLColor::constant("36314c").withAlpha(0.6));
+        label->setTextColor(Theme::brand().withAlpha(0.6));
         label->setFrame({x, 0, FigureWidth, 32});
         header->addSubview(label);
         x += FigureWidth;
@@ -205,10 +206,10 @@ void StatisticsRootViewController::viewDidLoad() {
     hideStorageIndicatorViewConstraint->setPriority(250);
     storageIndicatorView->setHidden(false);
     storageIndicatorView->calculating = true;
-    storageIndicatorView->labelColor = HTMLColor::constant("36314c");
-    storageIndicatorView->limitColor = HTMLColor::constant("36314c");
+    storageIndicatorView->labelColor = Theme::brand();
+    storageIndicatorView->limitColor = Theme::brand();
     storageIndicatorView->totalColor = gfx::Color::black().withAlpha(0.3);
-    storageIndicatorView->limitFont = gfx::Font("ProximaNova-Regular", 12);
+    storageIndicatorView->limitFont = Theme::font(Theme::Regular, 12);
     storageIndicatorView->inset = {0, 30, 5, 30};
     storageIndicatorView->updateAppearance();
     std::weak_ptr<StatisticsRootViewController> weak =

@@ -13,6 +13,7 @@
 #include "gfx/Color.h"
 #include "gfx/Font.h"
 #include "views/View.h"
+#include "ui/Theme.h"
 
 namespace views {
 class Label;
@@ -45,7 +46,7 @@ public:
     gfx::Color limitColor = gfx::Color::black();
     gfx::Color labelColor = gfx::Color::black();
     std::string limitString;
-    gfx::Font limitFont = gfx::Font("ProximaNova-Regular", 12);
+    gfx::Font limitFont = Theme::font(Theme::Regular, 12);
     double limitPercentageValue = 0;
     gfx::EdgeInsets inset{0, 30, 5, 30};
 

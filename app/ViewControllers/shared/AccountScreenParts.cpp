@@ -13,6 +13,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TextField.h"
+#include "ui/Theme.h"
 
 namespace murvel::account {
 
@@ -22,7 +23,7 @@ std::optional<std::string> accountEmail() {
     return PreferencesManager::manager().stringForKey("email");
 }
 
-gfx::Color baseColor() { return HTMLColor::constant("36314c"); }
+gfx::Color baseColor() { return Theme::brand(); }
 
 std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,
                                     gfx::Color color) {
@@ -97,7 +98,7 @@ std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::s
 void styleDarkField(TextFieldWithMargins& field, const std::string& placeholder) {
     field.leftMargin = 12;
     field.rightMargin = 12;
-    field.setFont(gfx::Font("ProximaNova-Regular", 17));
+    field.setFont(Theme::font(Theme::Regular, 17));
     field.setTextColor(gfx::Color::white());
     field.placeholderColor = gfx::Color::fromWhite(1, 0.5);
     field.setPlaceholder(placeholder);

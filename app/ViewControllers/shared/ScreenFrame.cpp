@@ -8,6 +8,7 @@
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Screen.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -37,7 +38,7 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     frame.root->setBackgroundColor(HTMLColor::constant("F6F4F9"));
     const double width = frame.root->bounds().width();
     auto plate = views::View::create({0, 0, width, StatusPlate});
-    plate->setBackgroundColor(HTMLColor::constant("36314c"));
+    plate->setBackgroundColor(Theme::brand());
     plate->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     frame.root->addSubview(plate);
     auto bar = std::make_shared<JaxoNavigationBar>();
@@ -65,7 +66,7 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     strip->addSubview(stripPlate);
     auto message = std::make_shared<views::Label>();
     message->setFrame({16, 0, width - 60, NoticeHeight});
-    message->setFont(gfx::Font("ProximaNova-Regular", 15));
+    message->setFont(Theme::font(Theme::Regular, 15));
     message->setTextColor(gfx::Color::white());
     message->setNumberOfLines(2);
     stripPlate->addSubview(message);

@@ -14,6 +14,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/ScrollView.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -52,22 +53,22 @@ void DentViewController::loadView() {
     contentView_ = scrollView_;
 
     navigationBarView_ = views::View::create();
-    barTitle_ = label(gfx::Font("ProximaNova-Bold", 18), gfx::Color::white());
+    barTitle_ = label(Theme::font(Theme::Bold, 18), gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     navigationBarView_->addSubview(barTitle_);
     backButton_ = views::Button::create();
     backButton_->setTitle("Done", views::ControlState::Normal);
     backButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    backButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 17));
+    backButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
     backButton_->addTarget([this](views::Control&) { backButtonPressed(); }, views::ControlEvent::TouchUpInside);
     navigationBarView_->addSubview(backButton_);
     root->addSubview(navigationBarView_);
 
     typeView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     typeView_->setContentMode(views::ContentMode::ScaleAspectFit);
-    kindView_ = label(gfx::Font("ProximaNova-Bold", 12), gfx::Color::fromWhite(0.5));
-    titleView_ = label(gfx::Font("ProximaNova-Bold", 21), gfx::Color::fromWhite(0.12), 3);
-    textView_ = label(gfx::Font("ProximaNova-Regular", 15), gfx::Color::fromWhite(0.3), 4);
+    kindView_ = label(Theme::font(Theme::Bold, 12), gfx::Color::fromWhite(0.5));
+    titleView_ = label(Theme::font(Theme::Bold, 21), gfx::Color::fromWhite(0.12), 3);
+    textView_ = label(Theme::font(Theme::Regular, 15), gfx::Color::fromWhite(0.3), 4);
     imageView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     imageView_->setContentMode(views::ContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);
@@ -75,7 +76,7 @@ void DentViewController::loadView() {
     dateView_ = views::Button::create();
     ageView_ = views::Button::create();
     for (const auto& b : {dateView_, ageView_}) {
-        b->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
+        b->titleLabel()->setFont(Theme::font(Theme::Regular, 14));
         b->setTitleColor(gfx::Color::fromWhite(0.45), views::ControlState::Normal);
     }
     // A tap on the age shows the date, a tap on the date the age.
@@ -83,7 +84,7 @@ void DentViewController::loadView() {
     dateView_->addTarget([this](views::Control&) { revealAgeView(); }, views::ControlEvent::TouchUpInside);
     providerTypeIconView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     providerTypeIconView_->setContentMode(views::ContentMode::ScaleAspectFit);
-    providerTypeNameView_ = label(gfx::Font("ProximaNova-Bold", 12), gfx::Color::fromWhite(0.45));
+    providerTypeNameView_ = label(Theme::font(Theme::Bold, 12), gfx::Color::fromWhite(0.45));
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
              typeView_, kindView_, titleView_, textView_, imageView_, dateView_, ageView_, providerTypeIconView_,
              providerTypeNameView_}) {
@@ -93,7 +94,7 @@ void DentViewController::loadView() {
 }
 
 void DentViewController::viewDidLoad() {
-    navigationBarView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    navigationBarView_->setBackgroundColor(Theme::brand());
     barTitle_->setText(screenTitle());
     dateView_->setAlpha(0);
     if (!dent_) return;

@@ -16,6 +16,7 @@
 #include "ViewControllers/tags/TagEditorPlace.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -49,18 +50,18 @@ void EditMultiTagsViewController::loadView() {
     root->setBackgroundColor(gfx::Color::white());
     navigationBarView_ = views::View::create();
     barTitle_ = std::make_shared<views::Label>();
-    barTitle_->setFont(gfx::Font("ProximaNova-Bold", 18));
+    barTitle_->setFont(Theme::font(Theme::Bold, 18));
     barTitle_->setTextColor(gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     navigationBarView_->addSubview(barTitle_);
     backButton_ = views::Button::create();
     backButton_->setTitle("Done", views::ControlState::Normal);
     backButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    backButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 17));
+    backButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
     backButton_->addTarget([this](views::Control&) { backButtonPressed(); }, views::ControlEvent::TouchUpInside);
     navigationBarView_->addSubview(backButton_);
     infoLabel_ = std::make_shared<views::Label>();
-    infoLabel_->setFont(gfx::Font("ProximaNova-Regular", 16));
+    infoLabel_->setFont(Theme::font(Theme::Regular, 16));
     infoLabel_->setTextColor(gfx::Color::fromWhite(0.3));
     infoLabel_->setNumberOfLines(3);
     addTitle_ = sectionLabel("ADD A TAG TO ALL");
@@ -70,8 +71,8 @@ void EditMultiTagsViewController::loadView() {
     placeButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
     placeButton_->layer()->setCornerRadius(6);
     placeButton_->setTitle("Place all on the map   ›", views::ControlState::Normal);
-    placeButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("36314c"), views::ControlState::Normal);
-    placeButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 15));
+    placeButton_->setTitleColor(Theme::brand(), views::ControlState::Normal);
+    placeButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
     placeButton_->addTarget([this](views::Control&) { showMap(); }, views::ControlEvent::TouchUpInside);
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
              infoLabel_, addTitle_, commonTitle_, placeTitle_, placeButton_, navigationBarView_}) {
@@ -84,7 +85,7 @@ void EditMultiTagsViewController::viewDidLoad() {
     buildTagEntry(self());
     view()->addSubview(commonTokensView_);
     view()->addSubview(tokenField_);
-    navigationBarView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    navigationBarView_->setBackgroundColor(Theme::brand());
     std::size_t n = selectedDents().size();
     barTitle_->setText(n == 1 ? "Tag 1 item" : base::format("Tag %lu items", static_cast<unsigned long>(n)));
     infoLabel_->setText("A tag or a place chosen here is added to every selected item.");

@@ -21,6 +21,7 @@
 #include "views/Label.h"
 #include "views/ScrollView.h"
 #include "views/TextField.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -55,15 +56,15 @@ void EditSearchTokensViewController::loadView() {
     placeTitle_ = sectionLabel("PLACE");
     noTagsLabel_ = std::make_shared<views::Label>();
     noTagsLabel_->setText("No tags yet");
-    noTagsLabel_->setFont(gfx::Font("ProximaNova-Regular", 15));
+    noTagsLabel_->setFont(Theme::font(Theme::Regular, 15));
     noTagsLabel_->setTextColor(gfx::Color::fromWhite(0.55));
     tokensView_ = TokensView::create();
     styleTokensView(*tokensView_, true);
     placeButton_ = views::Button::create();
     placeButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
     placeButton_->layer()->setCornerRadius(6);
-    placeButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("36314c"), views::ControlState::Normal);
-    placeButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 15));
+    placeButton_->setTitleColor(Theme::brand(), views::ControlState::Normal);
+    placeButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
     placeButton_->addTarget([this](views::Control&) { showMap(); }, views::ControlEvent::TouchUpInside);
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
              tagsTitle_, noTagsLabel_, tokensView_, addTitle_, commonTitle_, placeTitle_, placeButton_}) {
@@ -94,7 +95,7 @@ void EditSearchTokensViewController::viewDidLoad() {
     keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, [weak](const base::Notification& n) {
         if (auto s = weak.lock()) s->keyboardWillHide(n);
     });
-    if (auto bar = navigationBarView()) bar->setBackgroundColor(*HTMLColor::colorWithHTMLColor("36314c"));
+    if (auto bar = navigationBarView()) bar->setBackgroundColor(Theme::brand());
 }
 
 void EditSearchTokensViewController::viewWillAppear(bool animated) {

@@ -6,6 +6,7 @@
 #include "model/HTMLColor.h"
 #include "views/Label.h"
 #include "views/Layer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -31,7 +32,7 @@ TagCollectionHeader::TagCollectionHeader() : views::CollectionReusableView(gfx::
     };
     auto label = [](double size) {
         auto l = std::make_shared<views::Label>();
-        l->setFont(gfx::Font("ProximaNova-Bold", size));
+        l->setFont(Theme::font(Theme::Bold, size));
         l->setTextColor(headerPrimary());
         return l;
     };

@@ -6,6 +6,7 @@
 #include "ui/TokensView.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -35,19 +36,19 @@ void TagEntry::buildTagEntry(const std::shared_ptr<TagEntry>& self) {
 void TagEntry::styleTokensView(TokensView& view, bool deletable) {
     auto look = views::Button::create();
     look->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
-    look->setTitleColor(*HTMLColor::colorWithHTMLColor("36314c"), views::ControlState::Normal);
-    look->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 15));
+    look->setTitleColor(Theme::brand(), views::ControlState::Normal);
+    look->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
     look->contentEdgeInsets = {6, 10, 6, 10};
     look->imageEdgeInsets = {0, -4, 0, 4};
     view.templateButton = look;
     auto predefined = views::Button::create();
-    predefined->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 15));
+    predefined->titleLabel()->setFont(Theme::font(Theme::Bold, 15));
     view.templateButtonPredefined = predefined;
     if (deletable) {
         auto remove = views::Button::create();
         remove->setFrame({0, 0, 18, 18});
         remove->setTitle("×", views::ControlState::Normal);
-        remove->titleLabel()->setFont(gfx::Font("ProximaNova-Bold", 14));
+        remove->titleLabel()->setFont(Theme::font(Theme::Bold, 14));
         remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
         remove->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
         remove->layer()->setCornerRadius(9);
@@ -63,7 +64,7 @@ std::string TagEntry::userText(const std::optional<base::Dictionary>& info, cons
 std::shared_ptr<views::Label> TagEntry::sectionLabel(const std::string& text) {
     auto l = std::make_shared<views::Label>();
     l->setText(text);
-    l->setFont(gfx::Font("ProximaNova-Bold", 12));
+    l->setFont(Theme::font(Theme::Bold, 12));
     l->setTextColor(gfx::Color::fromWhite(0.5));
     return l;
 }

@@ -25,6 +25,7 @@
 #include "views/PinchGestureRecognizer.h"
 #include "ViewControllers/tags/TagCollectionCell.h"
 #include "ViewControllers/tags/TagCollectionHeader.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -136,7 +137,7 @@ void TagViewController::loadView() {
 
     noContentMessageLabel_ = std::make_shared<views::Label>();
     noContentMessageLabel_->setText("Your tags will show here once your records carry some.");
-    noContentMessageLabel_->setFont(gfx::Font("ProximaNova-Regular", 18));
+    noContentMessageLabel_->setFont(Theme::font(Theme::Regular, 18));
     noContentMessageLabel_->setTextAlignment(gfx::TextAlignment::center);
     noContentMessageLabel_->setNumberOfLines(0);
     noContentMessageLabel_->setFrame({40, 844 / 2.0 - 40, 310, 80});
@@ -156,7 +157,7 @@ void TagViewController::loadView() {
     scrubberLetterLabel_->setFrame({(390 - kLetterSide) / 2, (844 - kLetterSide) / 2, kLetterSide, kLetterSide});
     scrubberLetterLabel_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
                                               views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
-    scrubberLetterLabel_->setFont(gfx::Font("ProximaNova-Bold", 48));
+    scrubberLetterLabel_->setFont(Theme::font(Theme::Bold, 48));
     scrubberLetterLabel_->setTextColor(gfx::Color::white());
     scrubberLetterLabel_->setTextAlignment(gfx::TextAlignment::center);
     scrubberLetterLabel_->setUserInteractionEnabled(false);

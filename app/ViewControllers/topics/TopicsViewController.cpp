@@ -25,6 +25,7 @@
 #include "views/TapGestureRecognizer.h"
 #include "ViewControllers/topics/TopicsMessageBoxViewController.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -57,7 +58,7 @@ std::shared_ptr<views::View> infoPanel(const gfx::Rect& frame, const std::string
     auto heading = std::make_shared<views::Label>();
     heading->setFrame({0, 0, frame.width(), 30});
     heading->setText(title);
-    heading->setFont(gfx::Font("ProximaNova-Semibold", 22));
+    heading->setFont(Theme::font(Theme::Semibold, 22));
     heading->setTextColor(gfx::Color::white());
     heading->setTextAlignment(gfx::TextAlignment::center);
     panel->addSubview(heading);
@@ -65,7 +66,7 @@ std::shared_ptr<views::View> infoPanel(const gfx::Rect& frame, const std::string
     body->setFrame({0, 36, frame.width(), 44});
     body->setText(detail);
     body->setNumberOfLines(2);
-    body->setFont(gfx::Font("ProximaNova-Regular", 15));
+    body->setFont(Theme::font(Theme::Regular, 15));
     body->setTextColor(gfx::Color::fromWhite(1, 0.7));
     body->setTextAlignment(gfx::TextAlignment::center);
     panel->addSubview(body);
@@ -176,12 +177,12 @@ void TopicsViewController::loadView() {
     auto caption = std::make_shared<views::Label>();
     caption->setFrame({16, 8, panelWidth - 100, 20});
     caption->setText("Topics shown");
-    caption->setFont(gfx::Font("ProximaNova-Regular", 14));
+    caption->setFont(Theme::font(Theme::Regular, 14));
     caption->setTextColor(gfx::Color::fromWhite(1, 0.8));
     sliderView_->addSubview(caption);
     maxTopicsLabel_ = std::make_shared<views::Label>();
     maxTopicsLabel_->setFrame({panelWidth - 76, 8, 60, 20});
-    maxTopicsLabel_->setFont(gfx::Font("ProximaNova-Semibold", 14));
+    maxTopicsLabel_->setFont(Theme::font(Theme::Semibold, 14));
     maxTopicsLabel_->setTextColor(gfx::Color::white());
     maxTopicsLabel_->setTextAlignment(gfx::TextAlignment::right);
     sliderView_->addSubview(maxTopicsLabel_);

@@ -5,6 +5,7 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -27,11 +28,11 @@ void ContactDentViewController::loadView() {
     auto picture = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     root->addSubview(picture);
     auto name = std::make_shared<views::Label>(gfx::Rect{});
-    name->setFont(gfx::Font("ProximaNova-Bold", 22));
+    name->setFont(Theme::font(Theme::Bold, 22));
     name->setTextAlignment(gfx::TextAlignment::center);
     root->addSubview(name);
     auto details = std::make_shared<views::Label>(gfx::Rect{});
-    details->setFont(gfx::Font("ProximaNova-Regular", 15));
+    details->setFont(Theme::font(Theme::Regular, 15));
     details->setNumberOfLines(0);
     root->addSubview(details);
     auto close = makeCloseButton();

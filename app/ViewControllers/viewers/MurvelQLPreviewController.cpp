@@ -3,6 +3,7 @@
 #include "gfx/Font.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -11,7 +12,7 @@ void MurvelQLPreviewController::viewDidLoad() {
     auto done = views::Button::create();
     done->setTitle("Done", views::ControlState::Normal);
     done->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    done->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 17));
+    done->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     done->addTarget(
         [weak](views::Control&) {

@@ -14,6 +14,7 @@
 #include "views/Label.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -83,7 +84,7 @@ void PhotoSlideViewController::loadView() {
     header_->setBackgroundColor(gfx::Color(0, 0, 0, 0.45));
     header_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     headerLabel_ = std::make_shared<views::Label>(gfx::Rect{60, 20, root->bounds().width() - 120, 44});
-    headerLabel_->setFont(gfx::Font("ProximaNova-Semibold", 17));
+    headerLabel_->setFont(Theme::font(Theme::Semibold, 17));
     headerLabel_->setTextColor(gfx::Color::white());
     headerLabel_->setTextAlignment(gfx::TextAlignment::center);
     headerLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
@@ -106,7 +107,7 @@ void PhotoSlideViewController::loadView() {
     auto close = views::Button::create();
     close->setTitle("\u2715", views::ControlState::Normal);
     close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    close->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 22));
+    close->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
     close->addTarget(
         [weak](views::Control&) {
             if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock())) self->closeButtonPressed();

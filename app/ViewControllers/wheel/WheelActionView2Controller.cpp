@@ -24,6 +24,7 @@
 #include "views/Label.h"
 #include "views/Storyboard.h"
 #include "views/Window.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -376,7 +377,7 @@ void WheelActionView2Controller::viewWillLayoutSubviews() {
     middleTitle->setFont(wheel::font(18 * scaleFactor_));
     if (middleButton->discView) middleButton->discView->setFrame(middleButton->bounds().insetBy(side * 0.25, side * 0.25));
 
-    contentDescription->setFont(gfx::Font("ProximaNova-Light", 22 * scaleFactor_));
+    contentDescription->setFont(Theme::font(Theme::Light, 22 * scaleFactor_));
     contentTypeIcon->setFrame({b.width() / 2 - 14, top + 8, 28, 28});
     contentDescription->setFrame({40, top + 40, b.width() - 80, 60 * scaleFactor_});
     closeButton->setFrame({b.width() - 52, top + 4, 44, 44});

@@ -17,10 +17,11 @@
 #include "views/GradientLayer.h"
 #include "views/Label.h"
 #include "views/View.h"
+#include "ui/Theme.h"
 
 namespace murvel::wheel {
 
-gfx::Color baseColor() { return HTMLColor::colorWithHTMLColor("36314c").value_or(gfx::Color::black()); }
+gfx::Color baseColor() { return Theme::brand(); }
 
 gfx::Font font(double size, bool bold) { return gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size); }
 

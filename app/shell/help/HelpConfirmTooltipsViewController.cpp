@@ -9,6 +9,7 @@
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Storyboard.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -40,7 +41,7 @@ std::shared_ptr<views::Button> confirmButton(const gfx::Rect& frame, const std::
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     button->setBackgroundColor(filled ? pink : gfx::Color::clear());
     button->layer()->setBorderColor(filled ? pink : gfx::Color::fromWhite(1, 0.6));
     button->layer()->setBorderWidth(2);
@@ -84,7 +85,7 @@ void HelpConfirmTooltipsViewController::viewDidLoad() {
 
     auto title = std::make_shared<views::Label>();
     title->setText("Show all tips again?");
-    title->setFont(gfx::Font("ProximaNova-Bold", 21));
+    title->setFont(Theme::font(Theme::Bold, 21));
     title->setTextColor(gfx::Color::white());
     title->setTextAlignment(gfx::TextAlignment::center);
     title->setFrame({20, 146, ConfirmBoxWidth - 40, 28});
@@ -92,7 +93,7 @@ void HelpConfirmTooltipsViewController::viewDidLoad() {
     auto detail = std::make_shared<views::Label>();
     detail->setText("Each tip appears once more, when it fits what you are doing.");
     detail->setNumberOfLines(2);
-    detail->setFont(gfx::Font("ProximaNova-Regular", 15));
+    detail->setFont(Theme::font(Theme::Regular, 15));
     detail->setTextColor(gfx::Color::fromWhite(1, 0.7));
     detail->setTextAlignment(gfx::TextAlignment::center);
     detail->setFrame({24, 180, ConfirmBoxWidth - 48, 44});

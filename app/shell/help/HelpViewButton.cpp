@@ -7,6 +7,7 @@
 #include "model/HTMLColor.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -33,7 +34,7 @@ std::shared_ptr<HelpViewButton> HelpViewButton::create() {
     button->addSubview(button->rightSymbol_);
     button->layer()->setCornerRadius(6);
     button->layer()->setBorderWidth(2);
-    button->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
+    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     std::weak_ptr<HelpViewButton> weak = button;
     button->addTarget([weak](views::Control&) { if (auto me = weak.lock()) me->fadeHighlight(0.1); },
                       views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);

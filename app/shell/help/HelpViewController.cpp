@@ -33,6 +33,7 @@
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 #include "views/TapGestureRecognizer.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -119,7 +120,7 @@ void HelpViewController::loadView() {
     const double width = root->bounds().width();
 
     auto plate = views::View::create({0, 0, width, HelpStatusPlate});
-    plate->setBackgroundColor(HTMLColor::constant("36314c"));
+    plate->setBackgroundColor(Theme::brand());
     plate->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     root->addSubview(plate);
     auto bar = std::make_shared<JaxoNavigationBar>();
@@ -141,8 +142,8 @@ void HelpViewController::loadView() {
     intro->setText("Short films show what Murvel can do. Replay the intro, bring back the tips, or tell us what "
                    "went wrong.");
     intro->setNumberOfLines(0);
-    intro->setFont(gfx::Font("ProximaNova-Regular", 15));
-    intro->setTextColor(HTMLColor::constant("36314c").withAlpha(0.75));
+    intro->setFont(Theme::font(Theme::Regular, 15));
+    intro->setTextColor(Theme::brand().withAlpha(0.75));
     intro->setFrame({HelpMargin, y, inner, 60});
     contentView_->addSubview(intro);
     y += 60 + 16;
@@ -162,7 +163,7 @@ void HelpViewController::loadView() {
     for (int i = 0; i < VideoCount; ++i) {
         auto button = make(tutorialVideos[i].title, "");
         button->setFrame({HelpMargin + 16, y, inner - 16, HelpPlayHeight});
-        button->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 15));
+        button->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
         playButtons_[static_cast<size_t>(i)] = button;
         y += HelpPlayHeight + 8;
     }
@@ -199,8 +200,8 @@ void HelpViewController::loadView() {
     }
 
     versionLabel_ = std::make_shared<views::Label>();
-    versionLabel_->setFont(gfx::Font("ProximaNova-Regular", 13));
-    versionLabel_->setTextColor(HTMLColor::constant("36314c").withAlpha(0.55));
+    versionLabel_->setFont(Theme::font(Theme::Regular, 13));
+    versionLabel_->setTextColor(Theme::brand().withAlpha(0.55));
     versionLabel_->setTextAlignment(gfx::TextAlignment::center);
     versionLabel_->setFrame({HelpMargin, ly + 6, inner, 24});
     lower->addSubview(versionLabel_);

@@ -11,6 +11,7 @@
 #include "views/ImageView.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -26,7 +27,7 @@ void MurvelWebPageViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
     const double width = root->bounds().width();
     auto bar = views::View::create({0, 0, width, WebPageBarHeight});
-    bar->setBackgroundColor(HTMLColor::colorWithHTMLColor("36314c"));
+    bar->setBackgroundColor(Theme::brand());
     bar->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     root->addSubview(bar);
     auto close = views::Button::create();

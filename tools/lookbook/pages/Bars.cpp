@@ -7,6 +7,7 @@
 #include "model/HTMLColor.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/MurvelBars.h"
+#include "ui/Theme.h"
 #include "ui/UnderConstructionView.h"
 #include "shell/WindowController.h"
 #include "views/Label.h"
@@ -96,14 +97,14 @@ void tabBarPage(lookbook::Stage& stage) {
     items[3]->selectedImage = gfx::Image::imageNamed("tab_topic_icon_full");
     items[1]->badgeValue = "12";
     tabs->setViewControllers(children, items);
-    tabs->tabBar()->barTintColor = murvel::HTMLColor::constant(murvel::WindowController::BarColor);
+    tabs->tabBar()->barTintColor = murvel::Theme::brand();
     tabs->tabBar()->refresh();
     tabs->setSelectedIndex(0);
 
     auto feed = children[0]->view();
     feed->setBackgroundColor(gfx::Color::white());
     auto header = views::View::create({0, 0, 390, 100});
-    header->setBackgroundColor(murvel::HTMLColor::constant(murvel::WindowController::BarColor));
+    header->setBackgroundColor(murvel::Theme::brand());
     feed->addSubview(header);
     auto title = std::make_shared<views::Label>(gfx::Rect{16, 56, 358, 30});
     title->setFont(gfx::Font("ProximaNova-Bold", 20));
