@@ -150,8 +150,10 @@ protected:
         xtest::Picture last, now;
         std::uint64_t lastFrame = 0, still = 0;
         bool ok = session->waitUntil([&] {
-            const auto& lines = session->frameLog().lines();
-            const bool resting = !lines.empty() && lines.back().kind == "idle";
+            // (Only once the application has handled every input sent: until then an idle line or frames
+            // alike say nothing of what the input will do.)
+            if (!session->inputsHandled()) return false;
+            const bool resting = session->quietNow();
             const std::uint64_t frame = session->frameLog().frames();
             now = session->display().capture();
             if (now.empty()) return false;
