@@ -435,6 +435,12 @@ TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplica
     ASSERT_TRUE(xtest::differs(filled, privacy, 0, 0, Width, Height)) << "the account page stayed";
 
     auto photos = tapUntilChanged(FeedX, PrivacyContinueY, privacy, "the photos page");
+    // The page's rows come with the backend's list of services, after the page: the Photos row's purple icon.
+    auto photosRow = [](const xtest::Picture& p) {
+        std::uint32_t c = p.at(24, PhotosSwitchY);
+        return ((c >> 16) & 0xFF) > 0x70 && (c & 0xFF) > 0x70 && ((c >> 8) & 0xFF) < 0x60;
+    };
+    photos = showing(photosRow, "the Photos row", 120s);
     keep(photos, "photos");
     auto photosOn = tapUntilChanged(PhotosSwitchX, PhotosSwitchY, photos, "the Photos switch on");
     keep(photosOn, "photos-on");
