@@ -440,7 +440,9 @@ TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplica
         std::uint32_t c = p.at(24, PhotosSwitchY);
         return ((c >> 16) & 0xFF) > 0x70 && (c & 0xFF) > 0x70 && ((c >> 8) & 0xFF) < 0x60;
     };
-    photos = showing(photosRow, "the Photos row", 120s);
+    ASSERT_TRUE(session->waitUntil([&] { return photosRow(session->display().capture()); }, 120s))
+        << "the photos page showed no Photos row";
+    photos = changedFrom({}, "the photos page with its rows");
     keep(photos, "photos");
     auto photosOn = tapUntilChanged(PhotosSwitchX, PhotosSwitchY, photos, "the Photos switch on");
     keep(photosOn, "photos-on");
