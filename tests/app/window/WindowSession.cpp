@@ -227,17 +227,22 @@ void WindowSession::type(const std::string& text) {
 
 size_t WindowSession::lastUpLine() const { return sentUps_ ? frameLog_->indexOfInput("up", sentUps_) : std::string::npos; }
 
+bool WindowSession::inputsHandled() const {
+    return frameLog_->inputs("up") >= sentUps_ && frameLog_->inputs("wheel") >= sentWheels_ &&
+           frameLog_->inputs("key") >= sentKeys_;
+}
+
+bool WindowSession::quietNow(size_t since) const {
+    if (!inputsHandled()) return false;
+    size_t last = since;
+    if (sentUps_) last = std::max(last, frameLog_->indexOfInput("up", sentUps_));
+    if (sentWheels_) last = std::max(last, frameLog_->indexOfInput("wheel", sentWheels_));
+    if (sentKeys_) last = std::max(last, frameLog_->indexOfInput("key", sentKeys_));
+    return frameLog_->quietAfter(last);
+}
+
 bool WindowSession::quiet(size_t since, std::chrono::seconds limit) {
-    return waitUntil([&] {
-        if (frameLog_->inputs("up") < sentUps_ || frameLog_->inputs("wheel") < sentWheels_ ||
-            frameLog_->inputs("key") < sentKeys_)
-            return false;
-        size_t last = since;
-        if (sentUps_) last = std::max(last, frameLog_->indexOfInput("up", sentUps_));
-        if (sentWheels_) last = std::max(last, frameLog_->indexOfInput("wheel", sentWheels_));
-        if (sentKeys_) last = std::max(last, frameLog_->indexOfInput("key", sentKeys_));
-        return frameLog_->quietAfter(last);
-    }, limit);
+    return waitUntil([&] { return quietNow(since); }, limit);
 }
 
 }  // namespace xtest

@@ -104,6 +104,9 @@ public:
     // Once the application has handled every input sent so far and its window has fallen quiet after that
     // (and after frame log line `since`): true, or false when that did not come within the limit.
     bool quiet(size_t since = 0, std::chrono::seconds limit = std::chrono::seconds(60));
+    // The same, as things stand now (no waiting); and whether every input sent so far has been handled.
+    bool quietNow(size_t since = 0) const;
+    bool inputsHandled() const;
     // The frame log's line of the last "up" sent (npos before any).
     size_t lastUpLine() const;
 
