@@ -245,6 +245,9 @@ protected:
 TEST_F(EarlyOnboardingTest, TheStoredCredentialsAreRemovedAtStartUp) {
     ASSERT_TRUE(controller().credentials());
     SideMenuNavigation::answerBackgroundRequests(*fake);
+    // The start-up goes on to onboarding; its pages are not what this test looks at.
+    views::Storyboard::registerScene("OnboardingV3", "pager", [] { return std::make_shared<views::ViewController>(); });
+    views::Storyboard::setInitialScene("OnboardingV3", "pager");
     app.start(window, "splash");
     runUntilIdle();
     auto credentials = controller().credentials();
