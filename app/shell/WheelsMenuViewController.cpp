@@ -50,7 +50,6 @@ std::weak_ptr<WheelsMenuViewController>& currentInstance() {
     return instance;
 }
 
-gfx::Color color(const char* html) { return *HTMLColor::colorWithHTMLColor(html); }
 
 constexpr double SplashTime = 1.8;
 constexpr double TopicUpdateFirst = 5;
