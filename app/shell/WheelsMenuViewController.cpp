@@ -11,6 +11,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
+#include "gfx/ImageBudget.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -488,6 +489,8 @@ void WheelsMenuViewController::switchToViewController(const std::shared_ptr<Main
         old->view()->setAlpha(0);
         old->view()->setHidden(true);
         old->endAppearanceTransition();
+        // What the view left drew is drawn again on return; its bitmaps go meanwhile.
+        gfx::ImageBudget::shared().relieve();
     }
     activeViewController_ = controller;
     controller->beginAppearanceTransition(true, false);

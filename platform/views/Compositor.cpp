@@ -18,6 +18,7 @@
 #include <pixman.h>
 
 #include "gfx/Image.h"
+#include "gfx/ImageBudget.h"
 #include "gfx/ScaledImageCache.h"
 #include "views/Animation.h"
 #include "views/Layer.h"
@@ -1488,7 +1489,7 @@ Box clipBox(cairo_t* cr) {
 
 // The bitmaps a compositor's frames left on layers. Those of layers taken out of the tree are let go, and
 // those of layers not shown (off the target, hidden, in a reuse pool) are kept only up to a budget, the
-// longest unseen let go first.
+// longest unseen let go first, and not at all after a relief of the picture budget (gfx::ImageBudget).
 struct KeptStores {
     static constexpr int64_t kUnshownBudget = int64_t(128) << 20;  // bytes
     static constexpr uint64_t kSweepEvery = 30;                     // frames
@@ -1500,6 +1501,7 @@ struct KeptStores {
     };
     std::unordered_map<const Layer*, Holder> holders;
     uint64_t frame = 0;
+    uint64_t reliefs = 0;  // the picture budget's reliefs seen
 
     static int64_t bytesOf(const std::shared_ptr<gfx::Image>& image) {
         return image ? int64_t(image->pixelWidth()) * image->pixelHeight() * 4 : 0;
@@ -1524,7 +1526,13 @@ struct KeptStores {
             holder.seen = frame;
             holder.bytes = bytesOf(*layer);
         }
-        if (frame % kSweepEvery) return;
+        auto& pictures = gfx::ImageBudget::shared();
+        pictures.keepWithin();
+        const uint64_t reliefsNow = pictures.reliefs();
+        const bool relieved = reliefsNow != reliefs;
+        reliefs = reliefsNow;
+        if (frame % kSweepEvery && !relieved) return;
+        const int64_t budget = relieved ? 0 : kUnshownBudget;
         std::vector<std::pair<uint64_t, const Layer*>> unshown;
         int64_t unshownBytes = 0;
         for (auto it = holders.begin(); it != holders.end();) {
@@ -1546,10 +1554,10 @@ struct KeptStores {
             }
             ++it;
         }
-        if (unshownBytes <= kUnshownBudget) return;
+        if (unshownBytes <= budget) return;
         std::sort(unshown.begin(), unshown.end());
         for (auto& [seen, pointer] : unshown) {
-            if (unshownBytes <= kUnshownBudget) break;
+            if (unshownBytes <= budget) break;
             auto found = holders.find(pointer);
             if (auto layer = found->second.layer.lock()) letGo(*layer);
             unshownBytes -= found->second.bytes;
