@@ -1,4 +1,4 @@
-// session_memory [--times N] [--cards N] [--viewers N] [--allocator]
+// session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--allocator]
 //
 // The application's resident memory over a long session. A child process serves a sample archive N times the
 // usual size (default 10) on loopback; this process signs in as the application does and shows the root
@@ -6,9 +6,11 @@
 // primary views (each paged ten screens down and back where it scrolls), scrolls the feed down through the
 // first 2,000 cards and back to the top, opening and closing 50 viewers (mail, notes, contacts, music, the
 // photo pager) from cards along the way, and opens and closes the editors of a record's tags, of a selection's
-// tags and of a record's place. Two identical passes run; the resident size is read after every step, and the
-// program prints it at the start, the peak and the end of each pass, with what the caches held at the peak
-// (and, with --allocator, the allocator's own figures). Run by hand (it takes minutes), not by ctest.
+// tags and of a record's place. Two identical passes run (--passes); the resident size is read after every
+// step, and the program prints it at the start, the peak and the end of each pass (and at the end once the
+// allocator has returned the memory it holds free), with what the caches held at the peak, and the highest in
+// each part with the bitmaps alive then (and, with --allocator, the allocator's own figures). Run by hand (it
+// takes minutes), not by ctest.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +39,7 @@
 #include "base/UserDefaults.h"
 #include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
-#include "gfx/ScaledImageCache.h"
+#include "gfx/ImageBudget.h"
 #include "net/HttpSession.h"
 #include "shell/MainStoryboard.h"
 #include "shell/WheelsMenuViewController.h"
@@ -60,6 +62,7 @@ struct Options {
     int times = 10;
     std::size_t cards = 2000;
     int viewers = 50;
+    int passes = 2;
 };
 
 double residentMegabytes() {
@@ -68,6 +71,17 @@ double residentMegabytes() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     return 0;
+}
+
+// What the allocator has taken from the system and not given back (0 where it cannot tell).
+double heapMegabytes() {
+#if MURVEL_USES_MIMALLOC
+    std::size_t elapsed, user, system, rss, peakRss, commit, peakCommit, faults;
+    mi_process_info(&elapsed, &user, &system, &rss, &peakRss, &commit, &peakCommit, &faults);
+    return double(commit) / (1 << 20);
+#else
+    return 0;
+#endif
 }
 
 // The backend in a process of its own, so that only the application's memory is measured: seeds the archive,
@@ -132,13 +146,19 @@ public:
 
     // What the caches hold, in MB.
     struct Caches {
-        double shownLayers = 0, unshownLayers = 0, scaledCopies = 0, keptBitmaps = 0, cardPictures = 0;
+        double shownLayers = 0, unshownLayers = 0, keptBitmaps = 0;
+        std::vector<std::pair<std::string, double>> pictures;  // the picture budget's members
     };
     struct Figures {
-        double start = 0, peak = 0, end = 0;
+        double start = 0, peak = 0, end = 0, endCollected = 0;
         Caches atPeak;
         std::string peakAt;  // the step that reached the peak
-        std::map<std::string, double> highest;  // the highest resident size in each part of the pass
+        // The highest resident size in each part of the pass, with the pixels of the bitmaps alive and the
+        // allocator's committed memory at that moment.
+        struct Part {
+            double resident = 0, bitmaps = 0, heap = 0;
+        };
+        std::map<std::string, Part> highest;
     };
 
     Figures pass() {
@@ -151,6 +171,11 @@ public:
         step(0, figures);
         figures.end = residentMegabytes();
         sample(figures);
+        // What of the end is memory let go of that the allocator still holds.
+#if MURVEL_USES_MIMALLOC
+        mi_collect(true);
+#endif
+        figures.endCollected = residentMegabytes();
         return figures;
     }
 
@@ -276,17 +301,16 @@ private:
     // Reads the resident size into `figures`, with what the caches hold when it is a new peak.
     void sample(Figures& figures) {
         double now = residentMegabytes();
+        constexpr double mb = 1 << 20;
         auto& highest = figures.highest[where_];
-        highest = std::max(highest, now);
+        if (now > highest.resident) highest = {now, double(gfx::BitmapMemory::liveBytes()) / mb, heapMegabytes()};
         if (now <= figures.peak) return;
         figures.peak = now;
         figures.peakAt = where_;
-        constexpr double mb = 1 << 20;
         auto kept = compositor_.keptBytes();
-        figures.atPeak = {double(kept.shown) / mb, double(kept.unshown) / mb,
-                          double(gfx::ScaledImageCache::shared().usedBytes()) / mb,
-                          double(gfx::BitmapMemory::keptBytes()) / mb,
-                          double(murvel::FeedItemData::pictureBytes()) / mb};
+        figures.atPeak = {double(kept.shown) / mb, double(kept.unshown) / mb, double(gfx::BitmapMemory::keptBytes()) / mb, {}};
+        for (const auto& [name, bytes] : gfx::ImageBudget::shared().held())
+            figures.atPeak.pictures.emplace_back(name, double(bytes) / mb);
     }
 
     // A frame as the window shows it: only what changed is drawn again, onto the same frame buffer.
@@ -340,7 +364,7 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: session_memory [--times N] [--cards N] [--viewers N] [--allocator]\n");
+    std::fprintf(stderr, "usage: session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--allocator]\n");
     return 2;
 }
 
@@ -361,6 +385,7 @@ int main(int argc, char** argv) {
         if (arg == "--times") options.times = static_cast<int>(value);
         else if (arg == "--cards") options.cards = static_cast<std::size_t>(value);
         else if (arg == "--viewers") options.viewers = static_cast<int>(value);
+        else if (arg == "--passes") options.passes = static_cast<int>(value);
         else return usage();
     }
 
@@ -413,18 +438,19 @@ int main(int argc, char** argv) {
         } else {
             std::printf("archive x%d; resident memory in MB\n", options.times);
             double firstEnd = 0, firstPeak = 0;
-            for (int pass = 1; pass <= 2; ++pass) {
+            for (int pass = 1; pass <= options.passes; ++pass) {
                 auto figures = session.pass();
-                std::printf("pass %d: start %.1f  peak %.1f  end %.1f  (%zu cards in the feed, %d viewers)\n", pass,
-                            figures.start, figures.peak, figures.end, session.cards(), session.viewersOpened());
+                std::printf("pass %d: start %.1f  peak %.1f  end %.1f, %.1f once the allocator has returned what it "
+                            "holds free  (%zu cards in the feed, %d viewers)\n", pass, figures.start, figures.peak,
+                            figures.end, figures.endCollected, session.cards(), session.viewersOpened());
                 const auto& c = figures.atPeak;
-                std::printf("  at the peak (%s): layer bitmaps %.1f shown + %.1f unshown, scaled copies %.1f, "
-                            "kept bitmap memory %.1f, card pictures %.1f\n",
-                            figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.scaledCopies, c.keptBitmaps,
-                            c.cardPictures);
-                std::printf("  highest in each part:");
-                for (const auto& [part, mb] : figures.highest) std::printf(" %s %.1f;", part.c_str(), mb);
+                std::printf("  at the peak (%s): layer bitmaps %.1f shown + %.1f unshown, kept bitmap memory %.1f; "
+                            "pictures:", figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.keptBitmaps);
+                for (const auto& [name, mb] : c.pictures) std::printf(" %s %.1f;", name.c_str(), mb);
                 std::printf("\n");
+                std::printf("  highest in each part (bitmaps alive, allocator's committed memory):\n");
+                for (const auto& [part, at] : figures.highest)
+                    std::printf("    %-24s %6.1f  (%.1f, %.1f)\n", part.c_str(), at.resident, at.bitmaps, at.heap);
                 if (details) {
 #if MURVEL_USES_MIMALLOC
                     mi_stats_print_out(nullptr, nullptr);

@@ -2,14 +2,38 @@
 
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
+#include "gfx/ImageCache.h"
 #include "Vello/ContentManager.h"
 #include "model/PreferencesManager.h"
 
 namespace murvel {
 
+namespace {
+
+// The pictures of the people and tags indexes, by image: the entries hold them weakly.
+gfx::ImageCache& indexPictures() {
+    static auto* cache = new gfx::ImageCache(32u << 20, "people and tag pictures");
+    return *cache;
+}
+
+std::string indexPictureKey(const gfx::Image& image) { return std::to_string(image.identity()); }
+
+}  // namespace
+
 IndexCellData::IndexCellData(std::optional<base::Dictionary> data, std::optional<std::string> partition,
                              bool placeholder)
     : data_(std::move(data)), isPlaceholder_(placeholder), partition_(std::move(partition)) {}
+
+std::shared_ptr<gfx::Image> IndexCellData::cachedImage() const {
+    auto image = cachedImage_.lock();
+    if (image) indexPictures().find(indexPictureKey(*image));  // now the most recently used
+    return image;
+}
+
+void IndexCellData::setCachedImage(std::shared_ptr<gfx::Image> image) {
+    if (image) indexPictures().put(indexPictureKey(*image), image);
+    cachedImage_ = image;
+}
 
 std::optional<std::string> IndexCellData::partitionOf(const base::Dictionary& entry) {
     const auto* text = entry.getString("partition");
@@ -60,8 +84,8 @@ DentFilterPtr IndexCellData::filterWithoutViewNode(const DentFilterPtr& filter, 
 
 void IndexCellData::requestImageWithCompletion(ImageCompletion completion, ImageFailure) {
     auto self = std::static_pointer_cast<WheelActionItem>(shared_from_this());
-    if (cachedImage_ || !imageURL() || !imageDigest()) {
-        if (completion) completion(cachedImage_, self);
+    if (auto image = cachedImage(); image || !imageURL() || !imageDigest()) {
+        if (completion) completion(image, self);
         return;
     }
     std::weak_ptr<WheelActionItem> weak = self;
@@ -73,7 +97,7 @@ void IndexCellData::requestImageWithCompletion(ImageCompletion completion, Image
             std::shared_ptr<gfx::Image> image = data ? gfx::Image::decode(*data) : nullptr;
             // The picture is kept and handed over on the main queue, where the cells read it.
             base::DispatchQueue::main()->async([item, image, completion] {
-                item->cachedImage_ = image;
+                item->setCachedImage(image);
                 if (completion) completion(image, item);
             });
         });

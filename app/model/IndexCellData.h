@@ -4,7 +4,8 @@
 //
 // Its filter is an "inSearchTokens" filter with one token for the entry, marked with the view that made it
 // ("tagsView" or "peopleView"); an entry without "id" gives no filter. Its picture comes from the content
-// store and is kept once loaded.
+// store and is kept once loaded, among the pictures of all entries, within a budget: one let go is loaded
+// again when asked for.
 #pragma once
 
 #include <optional>
@@ -22,8 +23,9 @@ public:
 
     const std::optional<base::Dictionary>& data() const { return data_; }
     void setData(std::optional<base::Dictionary> data) { data_ = std::move(data); }
-    const std::shared_ptr<gfx::Image>& cachedImage() const { return cachedImage_; }
-    void setCachedImage(std::shared_ptr<gfx::Image> image) { cachedImage_ = std::move(image); }
+    // The entry's picture while the process's pictures of people and tags keep it (main thread only).
+    std::shared_ptr<gfx::Image> cachedImage() const;
+    void setCachedImage(std::shared_ptr<gfx::Image> image);
     bool popupDone() const { return popupDone_; }
     void setPopupDone(bool done) { popupDone_ = done; }
     bool isPlaceholder() const { return isPlaceholder_; }
@@ -66,7 +68,7 @@ protected:
 
 private:
     std::optional<base::Dictionary> data_;
-    std::shared_ptr<gfx::Image> cachedImage_;
+    std::weak_ptr<gfx::Image> cachedImage_;
     bool popupDone_ = false;
     bool isPlaceholder_ = false;
     std::optional<std::string> partition_;

@@ -14,6 +14,7 @@
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
 #include "model/CheckPointSupervisor.h"
+#include "gfx/ImageBudget.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
@@ -98,6 +99,8 @@ void WheelsMenuViewController::switchToViewController(const std::shared_ptr<Main
         old->view()->setAlpha(0);
         old->view()->setHidden(true);
         old->endAppearanceTransition();
+        // What the view left drew is drawn again on return; its bitmaps go meanwhile.
+        gfx::ImageBudget::shared().relieve();
     }
     activeViewController_ = controller;
     controller->beginAppearanceTransition(true, false);

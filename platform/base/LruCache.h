@@ -1,15 +1,21 @@
 // A cache with a budget: values under keys, each with its cost (bytes, usually), the least recently used
 // leaving first once the costs together pass the budget. Not synchronised: its owner guards it where threads
-// share it.
+// share it. Each use is stamped from one process-wide count, so that caches can be compared by their least
+// recently used values (gfx::ImageBudget lets the oldest of several go first).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
 namespace base {
+
+// The next use stamp: larger than every stamp given before, on any thread.
+std::uint64_t nextUseStamp();
 
 template <class Key, class Value, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
 class LruCache {
@@ -21,6 +27,7 @@ public:
         auto found = index_.find(key);
         if (found == index_.end()) return nullptr;
         recent_.splice(recent_.begin(), recent_, found->second);
+        found->second->used = nextUseStamp();
         return &found->second->value;
     }
 
@@ -34,16 +41,29 @@ public:
     void put(const Key& key, Value value, std::size_t cost, Gone&& gone) {
         erase(key);
         if (cost > budget_) return;
-        recent_.push_front(Entry{key, std::move(value), cost});
+        recent_.push_front(Entry{key, std::move(value), cost, nextUseStamp()});
         index_.emplace(key, recent_.begin());
         used_ += cost;
-        while (used_ > budget_) {
-            Entry last = std::move(recent_.back());
-            used_ -= last.cost;
-            index_.erase(last.key);
-            recent_.pop_back();
-            gone(last.key, last.value);
-        }
+        while (used_ > budget_) dropOldest(gone);
+    }
+
+    // The use stamp of the least recently used value; none when the cache is empty.
+    std::optional<std::uint64_t> oldestUse() const {
+        if (recent_.empty()) return std::nullopt;
+        return recent_.back().used;
+    }
+    // Lets the least recently used value go, calling `gone(key, value)` once it has left the cache.
+    void dropOldest() {
+        dropOldest([](const Key&, Value&) {});
+    }
+    template <class Gone>
+    void dropOldest(Gone&& gone) {
+        if (recent_.empty()) return;
+        Entry last = std::move(recent_.back());
+        used_ -= last.cost;
+        index_.erase(last.key);
+        recent_.pop_back();
+        gone(last.key, last.value);
     }
 
     bool erase(const Key& key) {
@@ -70,6 +90,7 @@ private:
         Key key;
         Value value;
         std::size_t cost;
+        std::uint64_t used;  // stamp of the latest use
     };
 
     std::size_t budget_, used_ = 0;

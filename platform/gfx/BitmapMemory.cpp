@@ -5,6 +5,7 @@
 #include <sanitizer/asan_interface.h>  // the poisoning macros, which do nothing without AddressSanitizer
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -117,8 +118,11 @@ PixelKeeper& pixelKeeper() {
 
 const cairo_user_data_key_t pixelOwnerKey{};
 
+std::atomic<std::size_t> liveBitmapBytes{0};
+
 void givePixelsBack(void* owner) {
     auto* pixels = static_cast<KeptPixels*>(owner);
+    liveBitmapBytes.fetch_sub(pixels->capacity, std::memory_order_relaxed);
     pixelKeeper().give(*pixels);
     delete pixels;
 }
@@ -150,10 +154,13 @@ cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared
         delete owner;
         return nullptr;
     }
+    liveBitmapBytes.fetch_add(pixels.capacity, std::memory_order_relaxed);
     return surface;
 }
 
 std::size_t BitmapMemory::keptBytes() { return pixelKeeper().bytes(); }
+
+std::size_t BitmapMemory::liveBytes() { return liveBitmapBytes.load(std::memory_order_relaxed); }
 
 void BitmapMemory::releaseKept() { pixelKeeper().releaseAll(); }
 

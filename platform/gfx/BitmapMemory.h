@@ -20,7 +20,7 @@ namespace gfx {
 class BitmapMemory {
 public:
     // Bytes kept for reuse at most, the least recently let go dropped first.
-    static constexpr std::size_t kKeptBudget = std::size_t(48) << 20;
+    static constexpr std::size_t kKeptBudget = std::size_t(32) << 20;
     // Bitmaps this large and larger get pages of their own from the system.
     static constexpr std::size_t kMappedFrom = std::size_t(64) << 10;
 
@@ -30,6 +30,8 @@ public:
 
     // Bytes held for reuse now (for tests and measurements).
     static std::size_t keptBytes();
+    // Bytes of the bitmaps alive now (for measurements).
+    static std::size_t liveBytes();
     // Lets go of everything kept.
     static void releaseKept();
 };

@@ -1,5 +1,7 @@
 // Decoded pictures under text keys (digests, usually) with a budget of pixel bytes: the least recently used
-// go first once the budget is passed. Main thread only, like the views that fill it (checked in test builds).
+// go first once the budget is passed, or once the process's caches of pictures together pass theirs
+// (gfx::ImageBudget, which the cache joins). Main thread only, like the views that fill it (checked in test
+// builds).
 #pragma once
 
 #include <algorithm>
@@ -10,12 +12,19 @@
 #include "base/LruCache.h"
 #include "base/ThreadChecks.h"
 #include "gfx/Image.h"
+#include "gfx/ImageBudget.h"
 
 namespace gfx {
 
-class ImageCache {
+class ImageCache : private ImageBudget::Member {
 public:
-    explicit ImageCache(std::size_t budgetBytes) : images_(budgetBytes) {}
+    // `name`: what the cache holds, for measurements.
+    explicit ImageCache(std::size_t budgetBytes, std::string name = "pictures") : images_(budgetBytes) {
+        ImageBudget::shared().join(*this, std::move(name));
+    }
+    ~ImageCache() override { ImageBudget::shared().leave(*this); }
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
 
     // The picture under `key`, now the most recently used; nullptr when it is not kept (or never was).
     std::shared_ptr<Image> find(const std::string& key) {
@@ -28,6 +37,7 @@ public:
         if (!image) return;
         std::size_t cost = bytesOf(*image);
         images_.put(key, std::move(image), cost);
+        ImageBudget::shared().keepWithin();
     }
     void clear() {
         MURVEL_CHECK_MAIN_QUEUE("gfx::ImageCache");
@@ -42,6 +52,10 @@ public:
     }
 
 private:
+    std::size_t heldBytes() override { return images_.used(); }
+    std::optional<std::uint64_t> oldestUse() override { return images_.oldestUse(); }
+    void dropOldest() override { images_.dropOldest(); }
+
     base::LruCache<std::string, std::shared_ptr<Image>> images_;
 };
 

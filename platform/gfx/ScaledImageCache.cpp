@@ -23,8 +23,23 @@ void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_
 }
 
 ScaledImageCache& ScaledImageCache::shared() {
-    static ScaledImageCache* cache = new ScaledImageCache(kSharedBudget);  // lives for the process
+    static ScaledImageCache* cache = [] {
+        auto* made = new ScaledImageCache(kSharedBudget);  // lives for the process
+        ImageBudget::shared().join(*made, "scaled copies");
+        return made;
+    }();
     return *cache;
+}
+
+std::optional<std::uint64_t> ScaledImageCache::oldestUse() {
+    std::lock_guard lock(mutex_);
+    return copies_.oldestUse();
+}
+
+void ScaledImageCache::dropOldest() {
+    std::shared_ptr<Image> gone;  // let go of outside the lock
+    std::lock_guard lock(mutex_);
+    copies_.dropOldest([&](const Key&, std::shared_ptr<Image>& copy) { gone = std::move(copy); });
 }
 
 std::size_t ScaledImageCache::usedBytes() {

@@ -6,6 +6,7 @@
 #include "base/LruCache.h"
 #include "gfx/Geometry.h"
 #include "gfx/Image.h"
+#include "gfx/ImageBudget.h"
 
 #include <cairo.h>
 
@@ -20,7 +21,9 @@ namespace gfx {
 // the edges padded so that they stay crisp when scaled.
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_t filter);
 
-class ScaledImageCache {
+// The copies take part in the process's budget of pictures (gfx::ImageBudget) when the cache joins it, as the
+// shared one does.
+class ScaledImageCache : private ImageBudget::Member {
 public:
     // The table drawing uses; holds at most kSharedBudget bytes of copies.
     static ScaledImageCache& shared();
@@ -36,6 +39,10 @@ public:
     std::size_t usedBytes();
 
 private:
+    std::size_t heldBytes() override { return usedBytes(); }
+    std::optional<std::uint64_t> oldestUse() override;
+    void dropOldest() override;
+
     struct Key {
         std::uint64_t image;
         int width, height;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gfx/ImageBudget.h"
 #include "views/BackingStores.h"
 
 namespace views::compositing {
@@ -26,7 +27,13 @@ void KeptStores::frameDrawn(const Layer& root, const std::vector<const Layer*>& 
         holder.seen = frame;
         holder.bytes = bytesOf(*layer);
     }
-    if (frame % kSweepEvery) return;
+    auto& pictures = gfx::ImageBudget::shared();
+    pictures.keepWithin();
+    const uint64_t reliefsNow = pictures.reliefs();
+    const bool relieved = reliefsNow != reliefs;
+    reliefs = reliefsNow;
+    if (frame % kSweepEvery && !relieved) return;
+    const int64_t budget = relieved ? 0 : kUnshownBudget;
     std::vector<std::pair<uint64_t, const Layer*>> unshown;
     int64_t unshownBytes = 0;
     for (auto it = holders.begin(); it != holders.end();) {
@@ -48,10 +55,10 @@ void KeptStores::frameDrawn(const Layer& root, const std::vector<const Layer*>& 
         }
         ++it;
     }
-    if (unshownBytes <= kUnshownBudget) return;
+    if (unshownBytes <= budget) return;
     std::sort(unshown.begin(), unshown.end());
     for (auto& [seen, pointer] : unshown) {
-        if (unshownBytes <= kUnshownBudget) break;
+        if (unshownBytes <= budget) break;
         auto found = holders.find(pointer);
         if (auto layer = found->second.layer.lock()) letGo(*layer);
         unshownBytes -= found->second.bytes;

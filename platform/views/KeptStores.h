@@ -1,6 +1,6 @@
 // The bitmaps a compositor's frames left on layers. Those of layers taken out of the tree are let go, and
 // those of layers not shown (off the target, hidden, in a reuse pool) are kept only up to a budget, the
-// longest unseen let go first.
+// longest unseen let go first, and not at all after a relief of the picture budget (gfx::ImageBudget).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ struct KeptStores {
     };
     std::unordered_map<const Layer*, Holder> holders;
     uint64_t frame = 0;
+    uint64_t reliefs = 0;  // the picture budget's reliefs seen
 
     static int64_t bytesOf(const std::shared_ptr<gfx::Image>& image) {
         return image ? int64_t(image->pixelWidth()) * image->pixelHeight() * 4 : 0;

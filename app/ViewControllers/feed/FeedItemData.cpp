@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "base/LruCache.h"
 #include "gfx/Image.h"
+#include "gfx/ImageBudget.h"
 #include "gfx/ImageCache.h"
 #include "model/BackendCommands.h"
 #include "model/DentFilter.h"
@@ -262,10 +263,30 @@ void MusicSessionItem::getImageCollageWithCompletionHandler(std::function<void(s
 
 namespace {
 
-// The cards holding pictures, by the memory their pictures take (main thread only, like the cards' views).
-base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>& cardsWithPictures() {
+// The cards holding pictures, by the memory their pictures take (main thread only, like the cards' views),
+// within the process's budget of pictures too.
+class CardsWithPictures : public base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>,
+                          private gfx::ImageBudget::Member {
+public:
+    CardsWithPictures() : LruCache(FeedItemData::PictureBudget) { gfx::ImageBudget::shared().join(*this, "card pictures"); }
+
+    // A card's pictures go with it from the cache.
+    static void letGo(const FeedItemData*, std::weak_ptr<FeedItemData>& gone) {
+        if (auto card = gone.lock()) {
+            card->image.reset();
+            card->images.clear();
+        }
+    }
+
+private:
+    std::size_t heldBytes() override { return used(); }
+    std::optional<std::uint64_t> oldestUse() override { return LruCache::oldestUse(); }
+    void dropOldest() override { LruCache::dropOldest(letGo); }
+};
+
+CardsWithPictures& cardsWithPictures() {
     MURVEL_CHECK_MAIN_QUEUE("The cards' picture budget");
-    static auto* cards = new base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>(FeedItemData::PictureBudget);
+    static auto* cards = new CardsWithPictures();
     return *cards;
 }
 
@@ -294,12 +315,8 @@ void FeedItemData::picturesChanged() {
         cards.erase(this);
         return;
     }
-    cards.put(this, weak_from_this(), bytes, [](const FeedItemData*, std::weak_ptr<FeedItemData>& gone) {
-        if (auto card = gone.lock()) {
-            card->image.reset();
-            card->images.clear();
-        }
-    });
+    cards.put(this, weak_from_this(), bytes, CardsWithPictures::letGo);
+    gfx::ImageBudget::shared().keepWithin();
 }
 
 std::optional<gfx::Size> FeedItemData::pictureSize(const std::string& key) const {

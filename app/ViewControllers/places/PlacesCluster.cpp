@@ -18,7 +18,7 @@ namespace {
 
 // Disc photos by digest (main thread only); the least recently shown go first.
 gfx::ImageCache& clusterPhotoCache() {
-    static auto* cache = new gfx::ImageCache(32u << 20);
+    static auto* cache = new gfx::ImageCache(32u << 20, "place photos");
     return *cache;
 }
 

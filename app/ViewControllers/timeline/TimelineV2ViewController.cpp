@@ -39,7 +39,7 @@ std::function<void(WheelActionItemPtr, views::ViewController&)>& timelineWheelPr
 
 // Disc photos by image digest, for the whole process (main thread only); the least recently shown go first.
 gfx::ImageCache& photoCache() {
-    static auto* cache = new gfx::ImageCache(32u << 20);
+    static auto* cache = new gfx::ImageCache(32u << 20, "timeline disc photos");
     return *cache;
 }
 

@@ -68,7 +68,7 @@ void loadTopicContent(const std::optional<std::string>& url, const std::string& 
 
 // Covers by digest, shared by every item (main thread only); the least recently shown go first.
 gfx::ImageCache& topicCoverCache() {
-    static auto* cache = new gfx::ImageCache(32u << 20);
+    static auto* cache = new gfx::ImageCache(32u << 20, "topic covers");
     return *cache;
 }
 

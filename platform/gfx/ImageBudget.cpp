@@ -1,0 +1,80 @@
+#include "gfx/ImageBudget.h"
+
+#include <algorithm>
+
+#include "base/DispatchQueue.h"
+#include "gfx/BitmapMemory.h"
+
+namespace gfx {
+
+ImageBudget& ImageBudget::shared() {
+    static auto* budget = new ImageBudget(kSharedBytes);  // lives for the process: caches leave it at exit
+    return *budget;
+}
+
+void ImageBudget::join(Member& member, std::string name) {
+    std::lock_guard lock(mutex_);
+    members_.push_back({&member, std::move(name)});
+}
+
+void ImageBudget::leave(Member& member) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(members_, [&](const Entry& entry) { return entry.member == &member; });
+}
+
+std::vector<ImageBudget::Entry> ImageBudget::members() {
+    std::lock_guard lock(mutex_);
+    return members_;
+}
+
+void ImageBudget::setBudget(std::size_t bytes) {
+    bytes_ = bytes;
+    keepWithin();
+}
+
+std::size_t ImageBudget::heldBytes() {
+    std::size_t bytes = 0;
+    for (const auto& entry : members()) bytes += entry.member->heldBytes();
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::size_t>> ImageBudget::held() {
+    std::vector<std::pair<std::string, std::size_t>> list;
+    for (const auto& entry : members()) list.emplace_back(entry.name, entry.member->heldBytes());
+    return list;
+}
+
+void ImageBudget::keepWithin() {
+    if (keeping_ || !base::DispatchQueue::isMainThread()) return;
+    keeping_ = true;
+    auto all = members();
+    std::size_t held = 0;
+    for (const auto& entry : all) held += entry.member->heldBytes();
+    while (held > bytes_) {
+        Member* oldest = nullptr;
+        std::uint64_t stamp = 0;
+        for (const auto& entry : all) {
+            auto use = entry.member->oldestUse();
+            if (use && (!oldest || *use < stamp)) {
+                oldest = entry.member;
+                stamp = *use;
+            }
+        }
+        if (!oldest) break;
+        std::size_t before = oldest->heldBytes();
+        oldest->dropOldest();
+        std::size_t after = oldest->heldBytes();
+        held -= std::min(held, before - std::min(before, after));
+    }
+    keeping_ = false;
+}
+
+void ImageBudget::relieve(Relief relief) {
+    reliefs_.fetch_add(1, std::memory_order_relaxed);
+    BitmapMemory::releaseKept();
+    if (relief != Relief::Critical || !base::DispatchQueue::isMainThread()) return;
+    for (const auto& entry : members())
+        while (entry.member->oldestUse()) entry.member->dropOldest();
+}
+
+}  // namespace gfx

@@ -1,0 +1,118 @@
+// The process's budget of pictures: caches trimmed together, least recently used first, and the relief that
+// lets go of what a view left behind drew.
+#include <gtest/gtest.h>
+
+#include "ViewsFixture.h"
+#include "gfx/BitmapMemory.h"
+#include "gfx/Context.h"
+#include "gfx/ImageBudget.h"
+#include "gfx/ImageCache.h"
+#include "views/Compositor.h"
+#include "views/View.h"
+
+using namespace views;
+
+namespace {
+
+class ImageBudgetTest : public views::test::ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        saved_ = gfx::ImageBudget::shared().budget();
+    }
+    void TearDown() override {
+        gfx::ImageBudget::shared().setBudget(saved_);
+        ViewsTest::TearDown();
+    }
+
+    // A picture of 10 x 10 pixels: 400 bytes.
+    static std::shared_ptr<gfx::Image> picture() {
+        gfx::BitmapContext bitmap({10, 10}, 1, true);
+        return bitmap.makeImage();
+    }
+
+private:
+    std::size_t saved_ = 0;
+};
+
+TEST_F(ImageBudgetTest, TheLeastRecentlyUsedPictureOfAnyCacheGoesFirst) {
+    gfx::ImageCache timeline(1 << 20, "a"), places(1 << 20, "b");
+    // What other caches of the process hold counts too: the budget is what they hold and four pictures more.
+    auto& budget = gfx::ImageBudget::shared();
+    budget.setBudget(budget.heldBytes() + 4 * 400);
+    timeline.put("t1", picture());
+    places.put("p1", picture());
+    timeline.put("t2", picture());
+    places.put("p2", picture());
+    ASSERT_TRUE(timeline.find("t1"));  // used again: now the most recent
+    places.put("p3", picture());        // one over: p1 was used longest ago
+    EXPECT_FALSE(places.find("p1"));
+    timeline.put("t3", picture());  // then t2
+    EXPECT_FALSE(timeline.find("t2"));
+    EXPECT_TRUE(timeline.find("t1") && timeline.find("t3") && places.find("p2") && places.find("p3"));
+
+    // A cache's own limit holds as before, and a cache that goes leaves the budget.
+    budget.setBudget(std::size_t(1) << 30);
+    gfx::ImageCache small(400, "c");
+    small.put("s1", picture());
+    small.put("s2", picture());
+    EXPECT_FALSE(small.find("s1"));
+    std::size_t held = budget.heldBytes();
+    {
+        gfx::ImageCache gone(1 << 20, "d");
+        gone.put("g", picture());
+        EXPECT_EQ(budget.heldBytes(), held + 400);
+    }
+    EXPECT_EQ(budget.heldBytes(), held);
+}
+
+TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatIsShown) {
+    struct Disc : View {
+        using View::View;
+        int draws = 0;
+        void drawRect(gfx::Context& c, const gfx::Rect& r) override {
+            ++draws;
+            c.setFillColor(gfx::Color(0.2, 0.4, 0.8, 1));
+            c.fillEllipse(r);
+        }
+    };
+    auto root = View::create({0, 0, 120, 90});
+    auto left = std::make_shared<Disc>(gfx::Rect{0, 0, 60, 90});
+    auto shown = std::make_shared<Disc>(gfx::Rect{60, 0, 60, 90});
+    root->addSubview(left);
+    root->addSubview(shown);
+    gfx::BitmapContext target{{120, 90}, 2, true};
+    Compositor compositor;
+    auto frame = [&] {
+        root->layoutIfNeeded();
+        compositor.renderFrame(*root->layer(), target, gfx::Color::black());
+    };
+    frame();
+    left->setHidden(true);  // the view a person left
+    frame();
+    EXPECT_GT(compositor.keptBytes().unshown, 0) << "kept while within the budget of hidden layers";
+    { gfx::BitmapContext scratch({200, 200}, 1, true); }  // memory kept for reuse
+    ASSERT_GT(gfx::BitmapMemory::keptBytes(), 0u);
+
+    gfx::ImageCache photos(1 << 20, "photos");
+    photos.put("p", picture());
+    gfx::ImageBudget::shared().relieve();
+    EXPECT_EQ(gfx::BitmapMemory::keptBytes(), 0u);
+    frame();
+    EXPECT_EQ(compositor.keptBytes().unshown, 0);
+    EXPECT_GT(compositor.keptBytes().shown, 0);
+    EXPECT_TRUE(photos.find("p")) << "pictures stay: the next view may show them";
+    int leftDrawn = left->draws, shownDrawn = shown->draws;
+
+    // Shown again, the view is drawn again; what stayed shown is not.
+    left->setHidden(false);
+    frame();
+    EXPECT_GT(left->draws, leftDrawn);
+    EXPECT_EQ(shown->draws, shownDrawn);
+
+    // Short of memory, the caches are emptied too.
+    gfx::ImageBudget::shared().relieve(gfx::ImageBudget::Relief::Critical);
+    EXPECT_FALSE(photos.find("p"));
+}
+
+}  // namespace
