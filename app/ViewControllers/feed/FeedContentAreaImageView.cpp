@@ -72,8 +72,9 @@ void FeedContentAreaImageView::configureContentArea(const FeedItemData::Ptr& car
         showResized(card, found->second, key);
         return;
     }
-    if (requested_ || !card->dent) return;
-    requested_ = true;
+    // A view is reused for other cards: each card's image is asked for once, whichever view asked.
+    if (!card->dent || requestedFor_.lock() == card) return;
+    requestedFor_ = card;
     std::weak_ptr<FeedContentAreaImageView> weak = std::static_pointer_cast<FeedContentAreaImageView>(shared_from_this());
     std::weak_ptr<FeedItemData> weakCard = card;
     card->dent->requestImageWithCompletion(

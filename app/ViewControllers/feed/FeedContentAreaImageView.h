@@ -38,7 +38,7 @@ private:
     std::shared_ptr<views::ImageView> mainImage_;
     std::shared_ptr<views::ImageView> loadingImage_;
     std::weak_ptr<FeedItemData> data_;
-    bool requested_ = false;  // the record's image was asked for once
+    std::weak_ptr<FeedItemData> requestedFor_;  // the card whose image was asked for (once per card, not per view)
 };
 
 }  // namespace murvel

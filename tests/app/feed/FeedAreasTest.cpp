@@ -253,6 +253,24 @@ TEST(FeedAreaMedia, PhotoKeepsOneResizedCopyPerWidth) {
     EXPECT_EQ(area->queryRegularTitle(), "");
 }
 
+// A photo area reused for another card (a cell scrolled on) asks for that card's picture too, instead of
+// keeping the loading placeholder.
+TEST_F(FeedAreaRenderTest, AReusedPhotoAreaShowsTheNextCardsPicture) {
+    auto card = [] {
+        return areaCard("image", areaRecord("image", std::nullopt, {{"imageType", "image/png"}, {"image", areaPngBase64(6, 4)}}));
+    };
+    auto first = card();
+    auto area = areaShown<FeedContentAreaImageView>(first, {0, 0, 350, 233}, 0);
+    runUntilIdle();
+    ASSERT_TRUE(area->mainImage()->image());
+    auto second = card();
+    area->configureContentArea(second, [] {});
+    area->layoutSubviewsForFlowType(0);
+    runUntilIdle();
+    EXPECT_TRUE(second->images.count("thumb"));
+    EXPECT_TRUE(area->mainImage()->image());
+}
+
 TEST(FeedAreaMedia, DocumentLocationAndTheirLayouts) {
     auto text = areaRecord("document", std::nullopt, {{"dentContentType", "application/octet-stream"}});
     text->setContentData(base::Data::fromString("Meeting minutes"));
