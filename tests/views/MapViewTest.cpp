@@ -468,6 +468,8 @@ TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
 // the zoom left stand in for them, stretched (the larger ones when zooming in, the smaller when zooming out),
 // so the map shows land where land is; each picture that comes is shown as it was drawn.
 TEST_F(MapViewTest, ANewZoomShowsTheTilesAtHandUntilItsOwnAreDrawn) {
+    // Tiles shown as drawn, with no bitmap of their own, are whole device pixels at the phone's scale.
+    Screen::main().setScale(kPhoneScale);
     map->setShowsLabels(false);
     const MapCoordinate land{50.1, 10.2};  // inland Germany
     Compositor compositor;

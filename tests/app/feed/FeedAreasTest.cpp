@@ -484,7 +484,9 @@ TEST_F(FeedMusicAreaTest, LayoutsAtTwoWidths) {
         gfx::Rect title = listed->convertRectTo(listed->titleLabel()->frame(), cell.get());
         EXPECT_LE(title.maxY(), cellHeight);
         EXPECT_GE(title.y(), 4 + 30.0);
-        if (cellHeight > 100) EXPECT_EQ(listed->titleLabel()->frame().y(), 40);
+        if (cellHeight > 100) {
+            EXPECT_EQ(listed->titleLabel()->frame().y(), 40);
+        }
     }
     // A play inside an expanded session shows its bar and no category icons.
     auto inside = play(4, "spotify:track:x");
